@@ -1,0 +1,48 @@
+#include <testsupport/MessageLoop.h>
+#include <testsupport/TempFolder.h>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+TEST (MessageLoop, DispatchesAsyncCallsInPostingOrder)
+{
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i)
+        juce::MessageManager::callAsync ([&seen, i] { seen.push_back (i); });
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seen.size() == 5; }));
+    EXPECT_EQ (seen, (std::vector<int> { 0, 1, 2, 3, 4 }));
+}
+
+TEST (MessageLoop, TimerFiresWithinTheBound)
+{
+    struct CountingTimer : juce::Timer
+    {
+        int calls = 0;
+        void timerCallback() override { ++calls; }
+    } timer;
+
+    timer.startTimer (2);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return timer.calls >= 3; }));
+    timer.stopTimer();
+}
+
+TEST (MessageLoop, GivesUpWhenTheConditionNeverHolds)
+{
+    EXPECT_FALSE (runMessageLoopUntil ([] { return false; }, 20));
+}
+
+TEST (TempFolder, IsCreatedEmptyAndRemovedWithItsContents)
+{
+    juce::File where;
+    {
+        TempFolder tmp;
+        where = tmp.getFolder();
+        ASSERT_TRUE (where.isDirectory());
+        EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        auto f = tmp.writeFile ("a/b.txt", "one\ntwo\n");
+        EXPECT_EQ (f.loadFileAsString(), "one\ntwo\n"); // LF kept, not CR LF
+    }
+    EXPECT_FALSE (where.exists());
+}
