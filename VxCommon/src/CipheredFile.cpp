@@ -1,0 +1,96 @@
+#include <VxCommon/CipheredFile.h>
+
+namespace common
+{
+namespace
+{
+    constexpr int fileBufferSize = 16384;
+} // namespace
+
+bool CipheredFile::writeScrambled (const juce::File& file, const juce::MemoryBlock& scrambledPayload)
+{
+    // The rename below would replace an empty folder of that name.
+    if (file.isDirectory())
+        return false;
+
+    // The temporary file sits beside the target, so the final rename stays on one file system.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), fileBufferSize);
+
+        if (! out.openedOk() || ! out.setPosition (0))
+            return false;
+
+        const std::uint8_t header[] { signature0, signature1, currentVersion, bitShiftingKind };
+
+        for (auto byte : header)
+            if (! out.writeByte ((char) byte))
+                return false;
+
+        if (! out.writeInt64BigEndian ((juce::int64) scrambledPayload.getSize()))
+            return false;
+
+        if (! out.write (scrambledPayload.getData(), scrambledPayload.getSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool CipheredFile::readScrambled (const juce::File& file, juce::MemoryBlock& scrambledPayload)
+{
+    scrambledPayload.reset();
+
+    if (file.isDirectory())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    std::uint8_t header[4] {};
+
+    if (in.read (header, 4) != 4)
+        return false;
+
+    if (header[0] != signature0 || header[1] != signature1)
+        return false;
+
+    if (header[2] != 0x00 && header[2] != currentVersion)
+        return false;
+
+    if (header[3] != bitShiftingKind)
+        return false;
+
+    // A file that ends inside the length field declares no payload.
+    std::uint8_t lengthBytes[8] {};
+    juce::uint64 length = 0;
+
+    if (in.read (lengthBytes, 8) == 8)
+        for (auto byte : lengthBytes)
+            length = (length << 8) | byte;
+
+    const auto remaining = in.getTotalLength() - in.getPosition();
+
+    if (remaining < 0 || length != (juce::uint64) remaining)
+        return false;
+
+    if (length == 0)
+        return true;
+
+    if (in.readIntoMemoryBlock (scrambledPayload, (ssize_t) length) != (size_t) length)
+    {
+        scrambledPayload.reset();
+        return false;
+    }
+
+    return true;
+}
+} // namespace common
