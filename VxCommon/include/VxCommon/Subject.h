@@ -1,0 +1,4 @@
+#pragma once
+
+// Subjects and observers are one framework, declared together.
+#include <VxCommon/Observer.h>
