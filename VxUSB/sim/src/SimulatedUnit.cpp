@@ -1,0 +1,287 @@
+#include <VxDravonSim/SimulatedUnit.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace dravonsim
+{
+Report makeReport (std::initializer_list<std::uint8_t> leadingBytes)
+{
+    Report report {};
+    std::copy_n (leadingBytes.begin(), std::min (leadingBytes.size(), report.size()), report.begin());
+    return report;
+}
+
+Report makeReport (const std::uint8_t* data, std::size_t length)
+{
+    Report report {};
+    if (data != nullptr)
+        std::memcpy (report.data(), data, std::min (length, report.size()));
+    return report;
+}
+
+Unit::Unit (EnumerationRecord record) : record_ (std::move (record)) {}
+Unit::~Unit() = default;
+
+EnumerationRecord Unit::getRecord() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return record_;
+}
+
+std::string Unit::getSerialNumber() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return record_.serialNumber;
+}
+
+std::vector<Report> Unit::getWrittenReports() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return written_;
+}
+
+std::size_t Unit::getWrittenCount() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return written_.size();
+}
+
+void Unit::clearWrittenReports()
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    written_.clear();
+}
+
+bool Unit::waitForWrittenCount (std::size_t count, int maxMilliseconds) const
+{
+    std::unique_lock<std::mutex> lock (mutex_);
+    return changed_.wait_for (lock, std::chrono::milliseconds (maxMilliseconds),
+                              [&] { return written_.size() >= count; });
+}
+
+void Unit::queueReport (const Report& report)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        toHost_.push_back (report);
+    }
+    changed_.notify_all();
+}
+
+void Unit::queueReport (std::initializer_list<std::uint8_t> leadingBytes)
+{
+    queueReport (makeReport (leadingBytes));
+}
+
+std::size_t Unit::getQueuedCount() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return toHost_.size();
+}
+
+void Unit::setWriteFailure (bool shouldFail)
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    failWrites_ = shouldFail;
+}
+
+void Unit::setReadFailure (bool shouldFail)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        failReads_ = shouldFail;
+    }
+    changed_.notify_all();
+}
+
+void Unit::setSilent (bool shouldBeSilent)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        silent_ = shouldBeSilent;
+    }
+    changed_.notify_all();
+}
+
+void Unit::reboot (int goneMilliseconds)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        ++epoch_;  // every open connection dies with the old enumeration
+        ++rebootCount_;
+        record_.path = basePath_ + ".boot" + std::to_string (rebootCount_);
+        goneUntil_ = Clock::now() + std::chrono::milliseconds (std::max (0, goneMilliseconds));
+        toHost_.clear();  // what the unit had not sent yet is lost with its power
+    }
+    changed_.notify_all();
+}
+
+void Unit::comeBack()
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    goneUntil_ = Clock::now();
+}
+
+bool Unit::isPresent() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return isPresentLocked();
+}
+
+int Unit::getRebootCount() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return rebootCount_;
+}
+
+void Unit::handleReport (const Report&) {}
+
+bool Unit::isPresentLocked() const
+{
+    return plugged_ && Clock::now() >= goneUntil_;
+}
+
+void Unit::pluggedIn (const std::string& basePath)
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    if (record_.path.empty())
+        record_.path = basePath;
+    basePath_ = record_.path;
+    plugged_ = true;
+    ++epoch_;
+}
+
+void Unit::unplugged()
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        plugged_ = false;
+        ++epoch_;
+        toHost_.clear();
+    }
+    changed_.notify_all();
+}
+
+bool Unit::isConnectionAlive (std::uint64_t epoch) const
+{
+    return epoch == epoch_ && isPresentLocked();
+}
+
+int Unit::write (std::uint64_t epoch, const std::uint8_t* data, std::size_t length, std::string& error)
+{
+    Report report;
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        if (! isConnectionAlive (epoch))
+        {
+            error = "The device is gone";
+            return -1;
+        }
+        if (failWrites_)
+        {
+            error = "Simulated write failure";
+            return -1;
+        }
+        report = makeReport (data, length);
+        written_.push_back (report);
+    }
+    changed_.notify_all();
+    handleReport (report);
+    return (int) length;
+}
+
+int Unit::read (std::uint64_t epoch, std::uint8_t* data, std::size_t length, int timeoutMs, std::string& error)
+{
+    std::unique_lock<std::mutex> lock (mutex_);
+    const auto ready = [&] { return ! isConnectionAlive (epoch) || failReads_ || (! silent_ && ! toHost_.empty()); };
+
+    if (timeoutMs < 0)
+        changed_.wait (lock, ready);
+    else if (timeoutMs > 0)
+        changed_.wait_for (lock, std::chrono::milliseconds (timeoutMs), ready);
+
+    if (! isConnectionAlive (epoch))
+    {
+        error = "The device is gone";
+        return -1;
+    }
+    if (failReads_)
+    {
+        error = "Simulated read failure";
+        return -1;
+    }
+    if (silent_ || toHost_.empty())
+        return 0;
+
+    const auto report = toHost_.front();
+    toHost_.pop_front();
+    const auto count = std::min (length, report.size());
+    if (data != nullptr)
+        std::memcpy (data, report.data(), count);
+    return (int) count;
+}
+
+//======================================================================================
+namespace
+{
+struct ModelEntry
+{
+    const char* name;
+    std::uint16_t vendorId;
+    std::uint16_t productId;
+    const char* manufacturer;
+    const char* product;
+    const char* serialPrefix;  // the unit's type code, as units carry it in their serials
+};
+
+const ModelEntry models[] = {
+    { "orvel", 0x0483, 0xA334, "Velarune", "Dravon Orvel", "06" },
+    { "lunet", 0x0483, 0x5710, "Velarune", "Dravon Lunet", "03" },
+    { "tessel", 0x0483, 0x5710, "Velarune", "Dravon Tessel", "04" },
+    { "pivar", 0x0483, 0x5718, "Velarune", "Dravon Pivar", "07" },
+    { "lyrel", 0x2708, 0x0004, "Marquen", "Marquen Lyrel", "14" },
+    { "zp110", 0x0483, 0x5710, "Velarune", "Dravon ZP110", "01" },
+    { "zp220", 0x0483, 0x5710, "Velarune", "Dravon ZP220", "02" },
+};
+
+const ModelEntry* findModel (const std::string& name)
+{
+    for (const auto& m : models)
+        if (name == m.name)
+            return &m;
+    return nullptr;
+}
+} // namespace
+
+std::vector<std::string> knownModels()
+{
+    std::vector<std::string> names;
+    for (const auto& m : models)
+        names.emplace_back (m.name);
+    return names;
+}
+
+std::string defaultSerialNumber (const std::string& model, int n)
+{
+    const auto* m = findModel (model);
+    const std::string digits = std::to_string (n);
+    return std::string (m != nullptr ? m->serialPrefix : "00") + "SIM" + std::string (digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits;
+}
+
+std::shared_ptr<Unit> makeUnit (const std::string& model, const std::string& serialNumber)
+{
+    const auto* m = findModel (model);
+    if (m == nullptr)
+        return nullptr;
+
+    EnumerationRecord record;
+    record.vendorId = m->vendorId;
+    record.productId = m->productId;
+    record.serialNumber = serialNumber;
+    record.releaseNumber = 0x0100;
+    record.manufacturer = m->manufacturer;
+    record.product = m->product;
+    return std::make_shared<Unit> (std::move (record));
+}
+} // namespace dravonsim

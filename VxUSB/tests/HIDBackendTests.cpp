@@ -1,0 +1,66 @@
+#include <VxUSB/HIDBackend.h>
+#include <VxUSB/SimulatedHIDBackend.h>
+
+#include <VxDravonSim/SimulatedBus.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace usb;
+
+TEST (HidapiBackend, InitialisesEnumeratesAndRefusesBadPaths)
+{
+    auto hidapi = makeHidapiBackend();
+    ASSERT_TRUE (hidapi->initialise());
+    EXPECT_EQ (hidapi->getName(), "hidapi");
+
+    // No unit is attached to this machine; the calls must simply work.
+    for (const auto& info : hidapi->enumerate (0, 0))
+        EXPECT_FALSE (info.path.isEmpty());
+
+    EXPECT_EQ (hidapi->open (""), nullptr);
+    EXPECT_EQ (hidapi->open ("/dev/no-such-hidraw-node"), nullptr);
+    EXPECT_FALSE (hidapi->getLastError().isEmpty());
+    hidapi->shutdown();
+}
+
+TEST (SimulatedHIDBackend, ShowsTheBusRecordsAndOpensByPath)
+{
+    auto bus = std::make_shared<dravonsim::Bus>();
+    auto unit = bus->plugModel ("orvel");
+    SimulatedHIDBackend backend (bus);
+
+    const auto records = backend.enumerate (0x0483, 0xA334);
+    ASSERT_EQ (records.size(), 1u);
+    EXPECT_EQ (records[0].serialNumber, juce::String (unit->getSerialNumber()));
+    EXPECT_EQ (records[0].product, "Dravon Orvel");
+    EXPECT_TRUE (backend.enumerate (0x2708, 0x0004).empty());
+
+    auto handle = backend.open (records[0].path);
+    ASSERT_NE (handle, nullptr);
+    const juce::uint8 frame[64] = { 4, 1 };
+    EXPECT_EQ (handle->write (frame, 64), 64);
+    EXPECT_EQ (unit->getWrittenCount(), 1u);
+
+    EXPECT_EQ (backend.open ("/dev/elsewhere"), nullptr);
+    EXPECT_TRUE (backend.getLastError().contains ("/dev/elsewhere"));
+}
+
+TEST (HIDBackendChoice, TheEnvironmentSelectsSimulatedUnitsElseHidapi)
+{
+    ::unsetenv (HIDBackend::simulatedUnitsVariable);
+    HIDBackend::setInstance (nullptr);
+    EXPECT_EQ (HIDBackend::getInstance()->getName(), "hidapi");
+
+    ::setenv (HIDBackend::simulatedUnitsVariable, "orvel,lyrel", 1);
+    HIDBackend::setInstance (nullptr);
+    auto chosen = HIDBackend::getInstance();
+    EXPECT_EQ (chosen->getName(), "simulated");
+    EXPECT_EQ (chosen->enumerate (0x0483, 0xA334).size(), 1u);
+    EXPECT_EQ (chosen->enumerate (0x2708, 0x0004).size(), 1u);
+    EXPECT_EQ (HIDBackend::getInstance(), chosen) << "the choice is made once";
+
+    ::unsetenv (HIDBackend::simulatedUnitsVariable);
+    HIDBackend::setInstance (nullptr);
+}
