@@ -1,4 +1,5 @@
 #include <VxCommon/FeatureFlags.h>
+#include <VxCommon/ServiceLocator.h>
 
 #include <expat.h>
 
@@ -198,5 +199,36 @@ juce::File FileBasedFeatureFlagChecker::locateFeaturesFile (const juce::File& ex
 
     applicationDataFolder.createDirectory();
     return applicationDataFolder.getChildFile (fileName);
+}
+//==============================================================================
+const juce::String FeatureFlagCheckerAccessor::emptyString_;
+
+const FeatureFlagChecker* FeatureFlagCheckerAccessor::getChecker()
+{
+    return ServiceLocator::instance().getServiceInstance<FeatureFlagChecker> (serviceKey);
+}
+
+bool FeatureFlagCheckerAccessor::hasFeature (const juce::String& name)
+{
+    const auto* checker = getChecker();
+    return checker != nullptr && checker->hasFeature (name);
+}
+
+const juce::String& FeatureFlagCheckerAccessor::getFeatureValue (const juce::String& name)
+{
+    const auto* checker = getChecker();
+    return checker != nullptr ? checker->getFeatureValue (name) : emptyString_;
+}
+
+bool FeatureFlagCheckerAccessor::featureHasOption (const juce::String& name, const juce::String& option)
+{
+    const auto* checker = getChecker();
+    return checker != nullptr && checker->featureHasOption (name, option);
+}
+
+const juce::String& FeatureFlagCheckerAccessor::getFeatureOptionValue (const juce::String& name, const juce::String& option)
+{
+    const auto* checker = getChecker();
+    return checker != nullptr ? checker->getFeatureOptionValue (name, option) : emptyString_;
 }
 } // namespace common

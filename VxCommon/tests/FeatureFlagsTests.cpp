@@ -1,9 +1,11 @@
 #include <VxCommon/FeatureFlags.h>
+#include <VxCommon/ServiceLocator.h>
 
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
 
+using common::FeatureFlagCheckerAccessor;
 using common::FileBasedFeatureFlagChecker;
 
 namespace
@@ -149,4 +151,35 @@ TEST_F (FeatureFlagsTest, FeaturesFileIsLookedForBesideTheExecutableThenInApplic
     // The extension of the program file is not part of the name.
     const auto withExtension = temp.writeFile ("bin2/Orrinet.bin", "");
     EXPECT_EQ (FileBasedFeatureFlagChecker::locateFeaturesFile (withExtension, appData).getFileName(), "Orrinet.features");
+}
+
+TEST_F (FeatureFlagsTest, AccessorForwardsToTheRegisteredCheckerAndOtherwiseAnswersAbsent)
+{
+    ASSERT_TRUE (loadText ("<features><feature name=\"Skin\" variant=\"blue\">dark</feature></features>"));
+    auto& locator = common::ServiceLocator::instance();
+
+    const auto expectAbsent = []
+    {
+        EXPECT_FALSE (FeatureFlagCheckerAccessor::hasFeature ("Skin"));
+        EXPECT_EQ (FeatureFlagCheckerAccessor::getFeatureValue ("Skin"), "");
+        EXPECT_FALSE (FeatureFlagCheckerAccessor::featureHasOption ("Skin", "variant"));
+        EXPECT_EQ (FeatureFlagCheckerAccessor::getFeatureOptionValue ("Skin", "variant"), "");
+    };
+
+    expectAbsent();
+
+    locator.registerServiceInstance<common::FeatureFlagChecker> ("common::FeatureFlagChecker", &checker, false);
+    EXPECT_TRUE (FeatureFlagCheckerAccessor::hasFeature ("Skin"));
+    EXPECT_EQ (FeatureFlagCheckerAccessor::getFeatureValue ("Skin"), "dark");
+    EXPECT_TRUE (FeatureFlagCheckerAccessor::featureHasOption ("Skin", "variant"));
+    EXPECT_EQ (FeatureFlagCheckerAccessor::getFeatureOptionValue ("Skin", "variant"), "blue");
+    EXPECT_FALSE (FeatureFlagCheckerAccessor::hasFeature ("FastShutdown"));
+
+    // Registered for the implementation type rather than the interface: not the checker service.
+    locator.unregisterService ("common::FeatureFlagChecker");
+    locator.registerServiceInstance<FileBasedFeatureFlagChecker> ("common::FeatureFlagChecker", &checker, false);
+    expectAbsent();
+
+    locator.unregisterService ("common::FeatureFlagChecker");
+    expectAbsent();
 }

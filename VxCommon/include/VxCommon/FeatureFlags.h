@@ -69,4 +69,21 @@ private:
     std::map<juce::String, Feature> features_;
     const juce::String emptyValue_;
 };
+/** The front-end every reader of flags goes through. It asks the checker registered in the
+    service locator under `serviceKey` and treats every flag as absent while none is registered. */
+class FeatureFlagCheckerAccessor
+{
+public:
+    static constexpr const char* serviceKey = "common::FeatureFlagChecker";
+
+    static bool hasFeature (const juce::String& name);
+    static const juce::String& getFeatureValue (const juce::String& name);
+    static bool featureHasOption (const juce::String& name, const juce::String& option);
+    static const juce::String& getFeatureOptionValue (const juce::String& name, const juce::String& option);
+
+private:
+    static const FeatureFlagChecker* getChecker();
+
+    static const juce::String emptyString_;
+};
 } // namespace common
