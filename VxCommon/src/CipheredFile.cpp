@@ -1,46 +1,22 @@
 #include <VxCommon/CipheredFile.h>
 
+#include "ReplaceFile.h"
+
 namespace common
 {
-namespace
-{
-    constexpr int fileBufferSize = 16384;
-} // namespace
-
 bool CipheredFile::writeScrambled (const juce::File& file, const juce::MemoryBlock& scrambledPayload)
 {
-    // The rename below would replace an empty folder of that name.
-    if (file.isDirectory())
-        return false;
-
-    // The temporary file sits beside the target, so the final rename stays on one file system.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
+    return replaceFileThroughTemporary (file, [&scrambledPayload] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile(), fileBufferSize);
-
-        if (! out.openedOk() || ! out.setPosition (0))
-            return false;
-
         const std::uint8_t header[] { signature0, signature1, currentVersion, bitShiftingKind };
 
         for (auto byte : header)
             if (! out.writeByte ((char) byte))
                 return false;
 
-        if (! out.writeInt64BigEndian ((juce::int64) scrambledPayload.getSize()))
-            return false;
-
-        if (! out.write (scrambledPayload.getData(), scrambledPayload.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+        return out.writeInt64BigEndian ((juce::int64) scrambledPayload.getSize())
+            && (scrambledPayload.isEmpty() || out.write (scrambledPayload.getData(), scrambledPayload.getSize()));
+    });
 }
 
 bool CipheredFile::readScrambled (const juce::File& file, juce::MemoryBlock& scrambledPayload)

@@ -117,6 +117,10 @@ TEST_F (CipheredFileTest, ShortOrZeroLengthFieldGivesAnEmptyPayload)
         EXPECT_EQ (scrambled.getSize(), 0u);
         EXPECT_EQ (readContainer (file).getSize(), 0u);
     }
+
+    // An empty payload is written as such a file.
+    ASSERT_TRUE (CipheredFile::write<BitShiftingCiphering> (file, juce::MemoryBlock(), mode));
+    EXPECT_EQ (readAll (file), juce::MemoryBlock (zeroLength, sizeof (zeroLength)));
 }
 
 TEST_F (CipheredFileTest, ShortPayloadReplacesALongerFileWholly)
