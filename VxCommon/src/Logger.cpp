@@ -1,5 +1,6 @@
 #include <VxCommon/Logger.h>
 
+#include <VxCommon/Converter.h>
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/Scramblers.h>
 
@@ -61,7 +62,8 @@ juce::String Logger::protectSecret (const juce::String& secretText)
         return "DisabledLogCiphering[[" + secretText + "]]DisabledLogCiphering";
 
     // The terminating zero is part of the scrambled bytes, so even an empty secret shows.
-    const juce::MemoryBlock bytes (secretText.toRawUTF8(), secretText.getNumBytesAsUTF8() + 1);
+    juce::MemoryBlock bytes;
+    vx::Converter::stringToBytes (secretText, bytes);
     const auto scrambled = XorCiphering (XorCiphering::getDefaultKey(), XorCiphering::fromDataLength).cipher (bytes);
 
     return StringCipherer::cipheredPrefix_

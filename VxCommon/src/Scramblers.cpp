@@ -1,5 +1,15 @@
 #include <VxCommon/Scramblers.h>
 
+#include <VxCommon/Converter.h>
+
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if_arp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
 namespace common
 {
 const juce::String StringCipherer::cipheredPrefix_ { "[[[VXC<<" };
@@ -110,5 +120,105 @@ juce::MemoryBlock BitShiftingCiphering::decipher (const juce::MemoryBlock& data)
         result.removeSection (0, 1);
 
     return result;
+}
+//==============================================================================
+LocalCipherer::LocalCipherer()
+    : LocalCipherer (deriveKeyText (readHomeFolderInode(), readEthernetAddresses()))
+{
+}
+
+LocalCipherer::LocalCipherer (const juce::String& keyText)
+    : key_ (keyFromText (keyText))
+{
+}
+
+juce::MemoryBlock LocalCipherer::cipher (const juce::MemoryBlock& data) const
+{
+    juce::MemoryBlock result (header_, sizeof (header_));
+    result.append (XorCiphering (key_, XorCiphering::fromDataLength).cipher (data).getData(), data.getSize());
+    return result;
+}
+
+juce::MemoryBlock LocalCipherer::decipher (const juce::MemoryBlock& block) const
+{
+    if (block.getSize() < sizeof (header_))
+        return {};
+
+    const juce::MemoryBlock scrambled (static_cast<const char*> (block.getData()) + sizeof (header_),
+                                       block.getSize() - sizeof (header_));
+    return XorCiphering (key_, XorCiphering::fromDataLength).decipher (scrambled);
+}
+
+juce::String LocalCipherer::deriveKeyText (juce::uint64 homeFolderInode, const std::vector<EthernetAddress>& addresses)
+{
+    if (homeFolderInode != 0)
+        return juce::String::toHexString ((juce::int64) homeFolderInode);
+
+    const EthernetAddress zero {};
+
+    for (const auto& address : addresses)
+    {
+        if (address == zero)
+            continue;
+
+        juce::StringArray parts;
+
+        for (auto byte : address)
+            parts.add (juce::String::toHexString ((int) byte).paddedLeft ('0', 2));
+
+        return parts.joinIntoString ("-");
+    }
+
+    return {};
+}
+
+XorCiphering::Key LocalCipherer::keyFromText (const juce::String& keyText)
+{
+    juce::MemoryBlock bytes;
+    vx::Converter::stringToBytes (keyText, bytes);
+
+    const auto digest = juce::MD5 (bytes.getData(), bytes.getSize()).getRawChecksumData();
+    const auto* raw = static_cast<const std::uint8_t*> (digest.getData());
+    return XorCiphering::Key (raw, raw + digest.getSize());
+}
+
+juce::uint64 LocalCipherer::readHomeFolderInode()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    struct stat info {};
+
+    if (home.getFullPathName().isEmpty() || ::stat (home.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+
+    return (juce::uint64) info.st_ino;
+}
+
+std::vector<LocalCipherer::EthernetAddress> LocalCipherer::readEthernetAddresses()
+{
+    std::vector<EthernetAddress> addresses;
+    ifaddrs* interfaces = nullptr;
+
+    if (::getifaddrs (&interfaces) != 0)
+        return addresses;
+
+    for (auto* entry = interfaces; entry != nullptr; entry = entry->ifa_next)
+    {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET)
+            continue;
+
+        const auto* link = reinterpret_cast<const sockaddr_ll*> (entry->ifa_addr);
+
+        if (link->sll_hatype != ARPHRD_ETHER || link->sll_halen != 6)
+            continue;
+
+        EthernetAddress address;
+        std::copy (link->sll_addr, link->sll_addr + 6, address.begin());
+
+        if (address != EthernetAddress {} && std::find (addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back (address);
+    }
+
+    ::freeifaddrs (interfaces);
+    return addresses;
 }
 } // namespace common

@@ -154,3 +154,73 @@ TEST (StringCipherer, Markers)
     EXPECT_EQ (common::StringCipherer::cipheredPrefix_, "[[[VXC<<");
     EXPECT_EQ (common::StringCipherer::cipheredPostfix_, ">>CXV]]");
 }
+
+TEST (LocalCipherer, KeyTextComesFromTheHomeFolderInodeElseTheFirstEthernetAddress)
+{
+    using Address = common::LocalCipherer::EthernetAddress;
+    const Address none {};
+    const Address first { 0x00, 0x1b, 0x63, 0xaa, 0x0f, 0xe1 };
+    const Address second { 0x02, 0x42, 0xac, 0x11, 0x00, 0x02 };
+
+    struct Case { juce::uint64 inode; std::vector<Address> addresses; juce::String keyText; };
+    const Case cases[] {
+        { 0x1a2b3c, { first }, "1a2b3c" },
+        { 0xfedcba9876543210ull, {}, "fedcba9876543210" },
+        { 0, { none, first, second }, "00-1b-63-aa-0f-e1" },
+        { 0, { second, first }, "02-42-ac-11-00-02" },
+        { 0, { none }, "" },
+        { 0, {}, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (common::LocalCipherer::deriveKeyText (c.inode, c.addresses), c.keyText);
+}
+
+TEST (LocalCipherer, KeyIsTheMd5OfTheKeyTextAndAZeroByte)
+{
+    // MD5 of the single zero byte that the empty text becomes.
+    const auto emptyKey = common::LocalCipherer::keyFromText ({});
+    EXPECT_EQ (juce::String::toHexString (emptyKey.data(), (int) emptyKey.size(), 0), "93b885adfe0da089cdf634904fd59f71");
+
+    const char text[] = "1a2b3c"; // sizeof includes the terminating zero
+    const auto expected = juce::MD5 (text, sizeof (text)).getRawChecksumData();
+    const auto key = common::LocalCipherer::keyFromText ("1a2b3c");
+    EXPECT_EQ (juce::MemoryBlock (key.data(), key.size()), expected);
+}
+
+TEST (LocalCipherer, CipherPutsTheHeaderInFrontOfDataScrambledFromLengthModKey)
+{
+    const common::LocalCipherer cipherer ("1a2b3c");
+    const auto& key = cipherer.getKey();
+    ASSERT_EQ (key.size(), 16u);
+
+    EXPECT_EQ (cipherer.cipher ({}), bytes ({ 0x01, 0x00 }));
+
+    // Three zero bytes show the key from position 3 mod 16.
+    EXPECT_EQ (cipherer.cipher (juce::MemoryBlock (3, true)), bytes ({ 0x01, 0x00, key[3], key[4], key[5] }));
+
+    juce::Random random (3);
+    const auto data = randomBlock (random, 40);
+    const auto stored = cipherer.cipher (data);
+    EXPECT_EQ (stored.getSize(), 42u);
+
+    // A reader drops the header and unscrambles with the same key and start rule.
+    const juce::MemoryBlock body (static_cast<const char*> (stored.getData()) + 2, 40);
+    EXPECT_EQ (XorCiphering (key, XorCiphering::fromDataLength).decipher (body), data);
+    EXPECT_EQ (cipherer.decipher (stored), data);
+    EXPECT_EQ (cipherer.decipher (bytes ({ 0x01 })).getSize(), 0u);
+
+    // Another computer's key does not read it back.
+    EXPECT_NE (common::LocalCipherer ("02-42-ac-11-00-02").decipher (stored), data);
+}
+
+TEST (LocalCipherer, KeyOfThisComputerIsStable)
+{
+    const common::LocalCipherer a, b;
+    EXPECT_EQ (a.getKey(), b.getKey());
+    EXPECT_EQ (a.getKey(), common::LocalCipherer::keyFromText (common::LocalCipherer::deriveKeyText (
+                               common::LocalCipherer::readHomeFolderInode(), common::LocalCipherer::readEthernetAddresses())));
+
+    if (juce::File::getSpecialLocation (juce::File::userHomeDirectory).isDirectory())
+        EXPECT_NE (common::LocalCipherer::readHomeFolderInode(), 0u);
+}

@@ -81,6 +81,52 @@ private:
     std::uint8_t leadByte_ = 0;
 };
 
+/** Scrambles data with a key derived from this computer, so that what it scrambles on one
+    computer cannot be read back on another. Obfuscation only, like the other scramblers.
+
+    The key is the MD5 digest of a key text: the inode number of the home folder in lower-case
+    hexadecimal or, when that cannot be read, the first Ethernet hardware address of the computer
+    ("aa-bb-cc-dd-ee-ff"), or the empty text when there is none. The key stays the same from run
+    to run as long as the home folder and the network hardware do. */
+class LocalCipherer
+{
+public:
+    using EthernetAddress = std::array<std::uint8_t, 6>;
+
+    /** Derives the key from this computer. */
+    LocalCipherer();
+
+    /** Uses the key of a given key text. */
+    explicit LocalCipherer (const juce::String& keyText);
+
+    /** The two header bytes 0x01 0x00, then the data XOR-scrambled with the key, the key
+        starting at (data length mod 16). */
+    juce::MemoryBlock cipher (const juce::MemoryBlock& data) const;
+
+    /** The inverse of cipher(): drops the two header bytes and unscrambles the rest. A block
+        shorter than the header gives an empty block. */
+    juce::MemoryBlock decipher (const juce::MemoryBlock& block) const;
+
+    const XorCiphering::Key& getKey() const noexcept { return key_; }
+
+    /** The key text for a home-folder inode (0 when unknown) and the Ethernet addresses in the
+        order the system lists them; all-zero and repeated addresses are skipped. */
+    static juce::String deriveKeyText (juce::uint64 homeFolderInode, const std::vector<EthernetAddress>& addresses);
+
+    /** The 16-byte MD5 digest of the key text's UTF-8 bytes and a terminating zero byte. */
+    static XorCiphering::Key keyFromText (const juce::String& keyText);
+
+    /** What the computer offers: the inode of the home folder (0 when it cannot be read) and the
+        hardware addresses of its Ethernet-type network interfaces. */
+    static juce::uint64 readHomeFolderInode();
+    static std::vector<EthernetAddress> readEthernetAddresses();
+
+    static constexpr std::uint8_t header_[2] { 0x01, 0x00 };
+
+private:
+    XorCiphering::Key key_;
+};
+
 /** Markers around a scrambled fragment of a text line: the start marker, the Base64 form of the
     scrambled bytes, then the end marker. */
 struct StringCipherer
