@@ -1,12 +1,37 @@
 #include <testsupport/TempFolder.h>
 
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testsupport
 {
-TempFolder::TempFolder()
-    : folder_ (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vxtest", "", false))
+namespace
 {
-    folder_.createDirectory();
+/** ctest runs test processes side by side: the folder is claimed with mkdir, which fails
+    when another process got the same name first, so no two tests ever share a folder. */
+juce::File claimUniqueFolder()
+{
+    const auto parent = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    parent.createDirectory();
+    juce::Random random;
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        const auto candidate = parent.getChildFile ("vxtest-" + juce::String ((int) ::getpid()) + "-"
+                                                    + juce::String::toHexString (random.nextInt64()));
+        if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0700) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            break;
+    }
+    throw std::runtime_error ("cannot create a temporary test folder under " + parent.getFullPathName().toStdString());
+}
+} // namespace
+
+TempFolder::TempFolder()
+    : folder_ (claimUniqueFolder())
+{
 }
 
 TempFolder::~TempFolder()
