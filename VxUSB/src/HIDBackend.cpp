@@ -3,6 +3,8 @@
 
 #include <VxDravonSim/SimulatedBus.h>
 
+#include <VxCommon/Logger.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -23,8 +25,10 @@ std::shared_ptr<HIDBackend> chooseFromEnvironment()
 
     std::vector<std::string> unknown;
     auto bus = dravonsim::Bus::fromModelList (models, unknown);
+    auto& logger = common::Logger::instance();
     for (const auto& name : unknown)
-        DBG ("Unknown simulated unit model: " << juce::String (name));
+        logger.log (common::Logger::Warning, "Unknown simulated unit model '" + juce::String (name) + "' in " + HIDBackend::simulatedUnitsVariable);
+    logger.log (common::Logger::Information, "Using simulated units: " + juce::String (models));
     return std::make_shared<SimulatedHIDBackend> (std::move (bus));
 }
 } // namespace

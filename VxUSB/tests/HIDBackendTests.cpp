@@ -3,6 +3,8 @@
 
 #include <VxDravonSim/SimulatedBus.h>
 
+#include <VxCommon/Logger.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,6 +62,25 @@ TEST (HIDBackendChoice, TheEnvironmentSelectsSimulatedUnitsElseHidapi)
     EXPECT_EQ (chosen->enumerate (0x0483, 0xA334).size(), 1u);
     EXPECT_EQ (chosen->enumerate (0x2708, 0x0004).size(), 1u);
     EXPECT_EQ (HIDBackend::getInstance(), chosen) << "the choice is made once";
+
+    ::unsetenv (HIDBackend::simulatedUnitsVariable);
+    HIDBackend::setInstance (nullptr);
+}
+
+TEST (HIDBackendChoice, UnknownSimulatedModelsAreLoggedAndSkipped)
+{
+    juce::StringArray warnings;
+    common::ObserverFunction<common::Logger::Event> logged (common::Logger::instance().getEventSubject(),
+        [&] (const common::Logger::Event& e) {
+            if (e.type == common::Logger::Warning)
+                warnings.add (e.message);
+        });
+
+    ::setenv (HIDBackend::simulatedUnitsVariable, "orvel, gizmo", 1);
+    HIDBackend::setInstance (nullptr);
+    EXPECT_EQ (HIDBackend::getInstance()->enumerate (0, 0).size(), 1u);
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].contains ("gizmo"));
 
     ::unsetenv (HIDBackend::simulatedUnitsVariable);
     HIDBackend::setInstance (nullptr);
