@@ -6,9 +6,13 @@
 
 #include <VxDravonSim/SimulatedBus.h>
 
+#include <VxCommon/FeatureFlags.h>
+#include <VxCommon/ServiceLocator.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -54,6 +58,45 @@ public:
 private:
     mutable std::mutex mutex;
     std::vector<std::pair<juce::uint16, juce::uint16>> enumerations;
+};
+
+/** Feature flags set by the test (value only, no options unless given). */
+class FlagsFake : public common::FeatureFlagChecker
+{
+public:
+    std::map<juce::String, juce::String> values;
+
+    bool hasFeature (const juce::String& name) const override { return values.count (name) > 0; }
+    const juce::String& getFeatureValue (const juce::String& name) const override
+    {
+        const auto found = values.find (name);
+        return found != values.end() ? found->second : empty;
+    }
+    std::map<juce::String, juce::String> options; // "flag/option" to text
+
+    bool featureHasOption (const juce::String& name, const juce::String& option) const override
+    {
+        return hasFeature (name) && options.count (name + "/" + option) > 0;
+    }
+    const juce::String& getFeatureOptionValue (const juce::String& name, const juce::String& option) const override
+    {
+        const auto found = options.find (name + "/" + option);
+        return found != options.end() ? found->second : empty;
+    }
+
+private:
+    juce::String empty;
+};
+
+/** Registers a checker as the feature-flag service for its lifetime. */
+struct RegisteredFlags
+{
+    explicit RegisteredFlags (common::FeatureFlagChecker& checker)
+    {
+        common::ServiceLocator::instance().registerServiceInstance<common::FeatureFlagChecker> (
+            common::FeatureFlagCheckerAccessor::serviceKey, &checker, false);
+    }
+    ~RegisteredFlags() { common::ServiceLocator::instance().unregisterService (common::FeatureFlagCheckerAccessor::serviceKey); }
 };
 
 /** Puts a fresh simulated bus under the enumerator for the length of a test. */

@@ -2,9 +2,6 @@
 
 #include <VxUSB/USBDravonScanner.h>
 
-#include <VxCommon/FeatureFlags.h>
-#include <VxCommon/ServiceLocator.h>
-
 #include <testsupport/MessageLoop.h>
 
 #include <map>
@@ -13,24 +10,6 @@ using namespace usb;
 
 namespace
 {
-class FlagsFake : public common::FeatureFlagChecker
-{
-public:
-    std::map<juce::String, juce::String> values;
-
-    bool hasFeature (const juce::String& name) const override { return values.count (name) > 0; }
-    const juce::String& getFeatureValue (const juce::String& name) const override
-    {
-        const auto found = values.find (name);
-        return found != values.end() ? found->second : empty;
-    }
-    bool featureHasOption (const juce::String&, const juce::String&) const override { return false; }
-    const juce::String& getFeatureOptionValue (const juce::String&, const juce::String&) const override { return empty; }
-
-private:
-    juce::String empty;
-};
-
 struct Reported
 {
     juce::StringArray arrived, removed;
@@ -38,13 +17,6 @@ struct Reported
 
 struct ScannerTest : usbtest::SimulatedUnitsFixture
 {
-    ScannerTest()
-    {
-        common::ServiceLocator::instance().registerServiceInstance<common::FeatureFlagChecker> (
-            common::FeatureFlagCheckerAccessor::serviceKey, &flags, false);
-    }
-    ~ScannerTest() override { common::ServiceLocator::instance().unregisterService (common::FeatureFlagCheckerAccessor::serviceKey); }
-
     std::shared_ptr<dravonsim::Unit> plug (juce::uint16 productId, const std::string& manufacturer,
                                            const std::string& product, const std::string& serial)
     {
@@ -59,7 +31,8 @@ struct ScannerTest : usbtest::SimulatedUnitsFixture
         return unit;
     }
 
-    FlagsFake flags;
+    usbtest::FlagsFake flags;
+    usbtest::RegisteredFlags registered { flags };
     dravon::USBDravonScanner scanner;
     std::vector<Reported> events;
     std::vector<std::vector<HIDDeviceInfo>> removedRecords;
