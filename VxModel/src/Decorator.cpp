@@ -10,6 +10,15 @@ BuilderFactory& BuilderFactory::instance()
     return *instance_;
 }
 
+common::observer::ObserveResult guardedCall (const std::shared_ptr<bool>& alive, std::function<void()> call)
+{
+    return common::observer::ObserveResult ([weak = std::weak_ptr<bool> (alive), call = std::move (call)]
+                                            {
+                                                if (! weak.expired())
+                                                    call();
+                                            });
+}
+
 void registerStandardDecorators()
 {
     auto& factory = BuilderFactory::instance();

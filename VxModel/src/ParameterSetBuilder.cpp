@@ -2,10 +2,14 @@
 #include <VxModel/Decorator.h>
 #include <VxModel/XmlTags.h>
 
+#include <VxCommon/Logger.h>
+
 namespace model
 {
 namespace
 {
+using xml::quoted;
+
 /** Keeps the set on the construction stack while its element is parsed, also when the parse
     stops with an error. */
 struct ConstructionStackEntry
@@ -19,10 +23,6 @@ struct ConstructionStackEntry
     InitializationContext& context;
 };
 
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
 } // namespace
 
 //==============================================================================
@@ -52,6 +52,7 @@ ParameterSet::Builder::Builder (const juce::XmlElement& setElement, ParameterFac
     catch (const TemplateError& error)
     {
         result_ = juce::Result::fail (juce::String (error.what()));
+        common::Logger::instance().log (common::Logger::Error, "Parameter set template: " + result_.getErrorMessage());
     }
 }
 

@@ -1,6 +1,8 @@
 #include <VxModel/ParameterValuesXml.h>
 #include <VxModel/XmlTags.h>
 
+#include <VxCommon/Logger.h>
+
 namespace model::serialization
 {
 juce::Result XmlWriter::doWrite (juce::XmlElement& parent, const ParameterSet& set, const juce::String& name)
@@ -98,5 +100,6 @@ juce::Result XmlReader::readParameterSet (const juce::XmlElement& element, const
 void XmlReader::warn (const juce::String& message)
 {
     warnings_.add (message);
+    common::Logger::instance().log (common::Logger::Warning, "Parameter values: " + message);
 }
 } // namespace model::serialization

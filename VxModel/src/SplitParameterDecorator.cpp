@@ -9,10 +9,7 @@ namespace model
 {
 namespace
 {
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
+using xml::quoted;
 
 const NumericalParameterValue<int>* asInt (const ParameterValue& value)
 {
@@ -31,14 +28,6 @@ std::unique_ptr<ParameterValue> withBits (const ParameterValue& current, juce::u
     return {};
 }
 
-common::observer::ObserveResult guardedCall (const std::shared_ptr<bool>& alive, std::function<void()> call)
-{
-    return common::observer::ObserveResult ([weak = std::weak_ptr<bool> (alive), call = std::move (call)]
-                                            {
-                                                if (! weak.expired())
-                                                    call();
-                                            });
-}
 } // namespace
 
 namespace decorator

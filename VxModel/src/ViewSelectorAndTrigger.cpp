@@ -3,23 +3,7 @@
 
 namespace model::decorator
 {
-namespace
-{
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
-/** A delayed call that runs only while its decorator exists. */
-common::observer::ObserveResult guardedCall (const std::shared_ptr<bool>& alive, std::function<void()> call)
-{
-    return common::observer::ObserveResult ([weak = std::weak_ptr<bool> (alive), call = std::move (call)]
-                                            {
-                                                if (! weak.expired())
-                                                    call();
-                                            });
-}
-} // namespace
+using xml::quoted;
 
 //==============================================================================
 ParameterSetViewSelector::ParameterSetViewSelector (std::weak_ptr<Parameter> parameter)

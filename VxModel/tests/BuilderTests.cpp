@@ -232,6 +232,8 @@ TEST_F (Builder, MalformedTemplatesFailWithClearErrors)
         EXPECT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (c.message)) << result.getErrorMessage();
         EXPECT_NE (root, nullptr);
+        ASSERT_FALSE (log.messages.empty());
+        EXPECT_TRUE (log.messages.back().contains (result.getErrorMessage()));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <VxModel/Decorator.h>
 #include <VxModel/ParameterSetBuilder.h>
 
+#include <VxCommon/Logger.h>
+
 #include <gtest/gtest.h>
 
 /** A factory with the plain kinds, the standard decorators, a template library and a context:
@@ -41,6 +43,18 @@ struct ModelBuildFixture : ::testing::Test
         return parameter == nullptr ? juce::String ("<missing>") : parameter->getParameterValueReference().toString();
     }
 
+    /** Messages logged while the fixture exists. */
+    struct LogRecorder
+    {
+        LogRecorder() { common::Logger::instance().registerObserver (&observer); }
+        ~LogRecorder() { common::Logger::instance().unregisterObserver (&observer); }
+
+        std::vector<juce::String> messages;
+        common::ObserverFunction<common::Logger::Event> observer { [this] (const common::Logger::Event& e)
+                                                                   { messages.push_back (e.message); } };
+    };
+
+    LogRecorder log;
     model::ParameterFactory factory;
     model::DefaultParameterSetTemplateLibrary templates;
     model::InitializationContext context;

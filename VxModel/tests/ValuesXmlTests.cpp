@@ -136,6 +136,10 @@ TEST_F (ValuesXml, ReadingFailuresAndSkippedNames)
         ASSERT_EQ ((size_t) reader.getWarnings().size(), c.warnings.size());
         for (size_t i = 0; i < c.warnings.size(); ++i)
             EXPECT_TRUE (reader.getWarnings()[(int) i].contains (c.warnings[i])) << reader.getWarnings()[(int) i];
+        for (const auto& warning : reader.getWarnings())
+            EXPECT_NE (std::find_if (log.messages.begin(), log.messages.end(),
+                                     [&warning] (const juce::String& m) { return m.contains (warning); }),
+                       log.messages.end());
 
         // Nothing after a failure is read; read-only values never change.
         EXPECT_EQ (valueOf (*root, "a-shared/mode"), "1");

@@ -26,10 +26,13 @@ public:
 protected:
     std::weak_ptr<Parameter> parameter_;
 
-    /** Guards delayed calls: they run after the notification that queued them, by which time
-        the decorator may be gone. */
+    /** Guards the decorator's delayed calls (see guardedCall). */
     std::shared_ptr<bool> alive_ = std::make_shared<bool> (true);
 };
+
+/** A delayed call that runs only while alive still exists: delayed calls run after the
+    notification that queued them, by which time their owner may be gone. */
+common::observer::ObserveResult guardedCall (const std::shared_ptr<bool>& alive, std::function<void()> call);
 
 /** Makes one kind of decorator for a parameter. */
 class BuilderBase

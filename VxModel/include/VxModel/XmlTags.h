@@ -16,6 +16,12 @@ inline bool hasTagIgnoringCase (const juce::XmlElement& element, juce::StringRef
     return element.getTagName().equalsIgnoreCase (tag);
 }
 
+/** A name as messages show it: in double quotes. */
+inline juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
 /** The first child whose tag matches without case, or null. */
 inline const juce::XmlElement* findChild (const juce::XmlElement& element, juce::StringRef tag)
 {
