@@ -168,7 +168,9 @@ TEST_F (HIDDeviceTest, OpenWritesAZeroTestReportExceptToTheOrvel)
         EXPECT_TRUE (device.isOpen());
         ASSERT_EQ (unit->getWrittenCount(), c.testWrites) << c.model;
         if (c.testWrites > 0)
+        {
             EXPECT_EQ (unit->getWrittenReports()[0], dravonsim::Report {});
+        }
         EXPECT_EQ (device.getInfo().path, juce::String (unit->getRecord().path)) << "the record is refreshed";
         EXPECT_EQ (device.getInfo().manufacturer, juce::String (unit->getRecord().manufacturer));
     }
