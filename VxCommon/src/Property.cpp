@@ -1,6 +1,8 @@
 #include <VxCommon/Property.h>
 
+#include <algorithm>
 #include <locale>
+#include <vector>
 #include <sstream>
 
 namespace common
@@ -116,7 +118,10 @@ namespace
     {
         auto sequence = std::make_unique<juce::XmlElement> ("sequence");
         sequence->setAttribute ("size", (int) value.size());
-        for (const auto& entry : value)
+        // Sorted, so that an unchanged set is always written the same way.
+        std::vector<juce::String> sorted (value.begin(), value.end());
+        std::sort (sorted.begin(), sorted.end());
+        for (const auto& entry : sorted)
             sequence->createNewChildElement ("value")->addTextElement (entry);
         return sequence;
     }

@@ -1,5 +1,6 @@
-#include <VxCommon/Logger.h>
 #include <VxCommon/PropertySet.h>
+
+#include "LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,6 @@ namespace common
 
 namespace
 {
-/** Records the log lines written while it lives. */
-class LogRecorder : public Observer<Logger::Event>
-{
-public:
-    LogRecorder() { Logger::instance().registerObserver (this); }
-    ~LogRecorder() override { Logger::instance().unregisterObserver (this); }
-
-    observer::ObserveResult observe (const Logger::Event& event) override
-    {
-        lines.push_back (event.message);
-        types.push_back (event.type);
-        return {};
-    }
-
-    std::vector<juce::String> lines;
-    std::vector<Logger::LogType> types;
-};
-
 /** A preference object as the application declares them: properties as members, registered
     from the constructor. */
 class Sample : public PropertySet
@@ -148,8 +131,8 @@ TEST (PropertyText, PointTimeAndIdRoundTrip)
 TEST (PropertyText, SetAndMapTextFormsReadBack)
 {
     PropertyImpl<StringUnorderedSet> names;
-    names.set ({ "a", "b<&>\"c", "" });
-    EXPECT_TRUE (names.toString().startsWith ("<sequence size=\"3\">"));
+    names.set ({ "b<&>\"c", "a", "" });
+    EXPECT_EQ (names.toString(), "<sequence size=\"3\"><value></value><value>a</value><value>b&lt;&amp;&gt;&quot;c</value></sequence>");
 
     PropertyImpl<StringUnorderedSet> readNames;
     EXPECT_TRUE (readNames.fromString (names.toString()));
@@ -239,7 +222,7 @@ TEST (PropertySetXml, EveryTypeRoundTrips)
     Sample read;
     LogRecorder log;
     EXPECT_TRUE (read.setFromXmlElement (*xml));
-    EXPECT_TRUE (log.lines.empty());
+    EXPECT_TRUE (log.errors.empty());
 
     EXPECT_EQ (read.flag_.get(), true);
     EXPECT_EQ (read.count_.get(), -12);
@@ -315,11 +298,8 @@ TEST (PropertySetXml, OddInputIsLoggedAndSkipped)
     EXPECT_EQ (sample.size_.get(), 8u);
     EXPECT_FALSE (sample.id_.isDefined());
 
-    ASSERT_EQ (log.lines.size(), 2u);
-    EXPECT_EQ (log.lines[0], "setFromXmlElement@64: Cannot find property unknown member in property set");
-    EXPECT_EQ (log.lines[1], "setFromXmlElement@72: Invalid flag property type for :bool expected, int read in xml data");
-    EXPECT_EQ (log.types[0], Logger::Error);
-    EXPECT_EQ (log.types[1], Logger::Error);
+    EXPECT_EQ (log.errors, (std::vector<juce::String> { "setFromXmlElement@64: Cannot find property unknown member in property set",
+                                                        "setFromXmlElement@72: Invalid flag property type for :bool expected, int read in xml data" }));
 
     // a missing "defined" counts as not defined
     sample.count_.set (1);
