@@ -169,7 +169,10 @@ juce::File RuntimeEnvironment::getApplicationDataDirectory() const
 
 juce::File RuntimeEnvironment::getApplicationDataSubDirectory (const juce::String& name) const
 {
-    return createDirIfNotExist (getApplicationDataDirectory().getChildFile (name).getFullPathName());
+    const auto parent = getApplicationDataDirectory();
+    if (parent == juce::File())
+        return {}; // never a folder of that name relative to wherever the process runs
+    return createDirIfNotExist (parent.getChildFile (name).getFullPathName());
 }
 
 juce::File RuntimeEnvironment::getVelaruneDataSubDirectory (const juce::String& name) const

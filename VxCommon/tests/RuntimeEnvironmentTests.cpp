@@ -172,6 +172,14 @@ TEST_F (RuntimeEnvironmentTest, CreateDirIfNotExistHandlesFilesAndFailures)
     EXPECT_TRUE (log.errors[1].startsWith ("createDirIfNotExist@129: Fail to create " + below.getFullPathName() + " directory:"));
     EXPECT_GT (log.errors[1].length(), (int) juce::String ("createDirIfNotExist@129: Fail to create " + below.getFullPathName() + " directory:").length());
 
+    // an application-data "folder" that is a file gives no sub-folder anywhere else
+    temp_.writeFile ("data/Velarune/Blocked", "not a folder");
+    env().setApplicationName ("Blocked");
+    EXPECT_EQ (env().getApplicationDataSubDirectory ("Firmware"), juce::File());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("Firmware").exists());
+    env().setApplicationName ("Orrinet");
+    log.errors.resize (2);
+
     const auto deep = temp_.getChildFile ("a/b/c");
     EXPECT_EQ (env().createDirIfNotExist (deep.getFullPathName()), deep);
     EXPECT_TRUE (deep.isDirectory());
