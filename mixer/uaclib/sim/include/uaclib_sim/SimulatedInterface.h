@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include <JuceHeader.h>
+
+namespace UacSim
+{
+/** One control transfer as the simulated interface saw it. For OUT transfers `data` holds
+    the bytes sent; for IN transfers, the bytes it replied with. */
+struct RecordedRequest
+{
+    uint8_t bmRequestType = 0;
+    uint8_t bRequest = 0;
+    uint16_t wValue = 0;
+    uint16_t wIndex = 0;
+    uint16_t wLength = 0;
+    std::vector<uint8_t> data;
+};
+
+/** A USB Audio Class 2 interface at the level of its default control pipe: it answers the
+    standard descriptor requests from its own descriptors and the class requests CUR, RANGE
+    and MEM addressed to the entities of its audio-control interface (interface 0). */
+class SimulatedInterface
+{
+public:
+    struct Options
+    {
+        uint16_t vendorId = 0x2708;
+        uint16_t productId = 0x0004;
+        uint16_t bcdDevice = 0x0103;
+        juce::String productName = "Lyrel";
+        juce::String manufacturer = "Marquen";
+        juce::String serialNumber = "SIM00001";
+    };
+
+    /** Entity ids of the Lyrel layout. */
+    enum LyrelIds : uint8_t
+    {
+        clockSelectorId = 0x28,
+        internalClockId = 0x29,
+        opticalClockId = 0x2C,
+        usbPlaybackTerminalId = 0x01,
+        analogueInputTerminalId = 0x02,
+        opticalInputTerminalId = 0x03,
+        inputFeatureUnitId = 0x0A,
+        mixerUnitId = 0x0B,
+        mixFeatureUnitId = 0x0C,
+        headphoneFeatureUnitId = 0x0D,
+        routingUnitId = 0x33,
+        monitorUnitId = 0x36,
+        analogueOutputTerminalId = 0x14,
+        usbRecordTerminalId = 0x15
+    };
+
+    /** A Lyrel interface: three analogue and eight optical inputs, four playback channels,
+        a 15-in, 4-out mixer, a routing unit, a monitor controller, an internal and an optical
+        clock behind a clock selector, streaming interfaces and a DFU interface. */
+    static std::shared_ptr<SimulatedInterface> createLyrel (const Options& options);
+    static std::shared_ptr<SimulatedInterface> createLyrel() { return createLyrel (Options()); }
+
+    /** An interface with the given descriptors, for malformed-device tests. */
+    SimulatedInterface (const Options& options, std::vector<uint8_t> configurationDescriptor,
+                        std::map<uint8_t, juce::String> strings);
+
+    const Options& getOptions() const noexcept { return options; }
+    std::vector<uint8_t> getDeviceDescriptor() const;
+    const std::vector<uint8_t>& getConfigurationDescriptor() const noexcept { return configuration; }
+
+    //==============================================================================
+    /** Handles one transfer on the default pipe. Returns 0, or 2 for a stall. */
+    int handleControlTransfer (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
+                               uint8_t* data, uint16_t length, uint32_t& lengthDone);
+
+    //==============================================================================
+    /** The current value of a control; empty when it was never set. */
+    std::vector<uint8_t> getControl (uint8_t entity, uint8_t control, uint8_t channel) const;
+    void setControl (uint8_t entity, uint8_t control, uint8_t channel, std::vector<uint8_t> value);
+
+    /** The block that GET MEM at this offset of the entity's memory returns. */
+    void setMemory (uint8_t entity, uint16_t offset, std::vector<uint8_t> block);
+
+    void setSampleRate (uint8_t clockId, int32_t rate);
+    void setClockValid (uint8_t clockId, bool valid);
+    /** The selector's current input pin, 1-based. */
+    uint8_t getSelectedClockPin() const;
+
+    std::vector<RecordedRequest> getRequestLog() const;
+    void clearRequestLog();
+
+    //==============================================================================
+    // Faults.
+    /** What opening the device gives: 0, 1 (held exclusively elsewhere) or 2. */
+    void setOpenResult (int result);
+    int getOpenResult() const;
+    /** Every class request stalls. */
+    void setStallClassRequests (bool shouldStall);
+    /** Replies to IN transfers carry at most this many bytes; negative for none of this. */
+    void setShortReply (int maxBytes);
+    /** A detached interface fails every transfer (set by the bus on unplug). */
+    void setDetached (bool detached);
+    bool isDetached() const;
+
+    int getOpenCount() const;
+    void noteOpened();
+    void noteClosed();
+
+private:
+    using ControlKey = std::tuple<uint8_t, uint8_t, uint8_t>;
+
+    int standardRequest (uint8_t bRequest, uint16_t wValue, uint16_t wIndex, std::vector<uint8_t>& reply);
+    int classRequest (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
+                      const uint8_t* out, uint16_t length, std::vector<uint8_t>& reply);
+    bool hasEntity (uint8_t id) const;
+    std::vector<uint8_t> stringDescriptor (uint8_t index) const;
+
+    Options options;
+    std::vector<uint8_t> configuration;
+    std::map<uint8_t, juce::String> strings;
+    std::map<ControlKey, std::vector<uint8_t>> controls;
+    std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> memory;
+    std::vector<uint8_t> entities;
+    std::map<uint8_t, std::vector<uint8_t>> selectorPins;
+    std::vector<RecordedRequest> log;
+    int openResult = 0;
+    bool stallClass = false;
+    int shortReply = -1;
+    bool detached = false;
+    int openCount = 0;
+    mutable juce::CriticalSection lock;
+};
+} // namespace UacSim

@@ -1,0 +1,483 @@
+#include <uaclib_sim/SimulatedInterface.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace UacSim
+{
+namespace
+{
+constexpr uint8_t csInterface = 0x24;
+constexpr uint8_t csEndpoint = 0x25;
+
+void put16 (std::vector<uint8_t>& d, uint16_t v)
+{
+    d.push_back ((uint8_t) (v & 0xff));
+    d.push_back ((uint8_t) (v >> 8));
+}
+
+void put32 (std::vector<uint8_t>& d, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        d.push_back ((uint8_t) (v >> (8 * i)));
+}
+
+/** Prefixes a descriptor body with its length. */
+std::vector<uint8_t> descriptor (std::vector<uint8_t> body)
+{
+    body.insert (body.begin(), (uint8_t) (body.size() + 1));
+    return body;
+}
+
+void append (std::vector<uint8_t>& to, const std::vector<uint8_t>& d)
+{
+    to.insert (to.end(), d.begin(), d.end());
+}
+
+std::vector<uint8_t> clockSource (uint8_t id, uint8_t attributes, uint8_t stringIndex)
+{
+    return descriptor ({ csInterface, 0x0A, id, attributes, 0x07 /* frequency r/w, validity r */, 0, stringIndex });
+}
+
+std::vector<uint8_t> clockSelector (uint8_t id, const std::vector<uint8_t>& pins, uint8_t stringIndex)
+{
+    std::vector<uint8_t> b { csInterface, 0x0B, id, (uint8_t) pins.size() };
+    b.insert (b.end(), pins.begin(), pins.end());
+    b.push_back (0x03); // selector control read/write
+    b.push_back (stringIndex);
+    return descriptor (b);
+}
+
+std::vector<uint8_t> inputTerminal (uint8_t id, uint16_t terminalType, uint8_t clockId, uint8_t channels)
+{
+    std::vector<uint8_t> b { csInterface, 0x02, id };
+    put16 (b, terminalType);
+    b.push_back (0);       // bAssocTerminal
+    b.push_back (clockId); // bCSourceID
+    b.push_back (channels);
+    put32 (b, 0);           // bmChannelConfig
+    b.push_back (0);        // iChannelNames
+    put16 (b, 0);           // bmControls
+    b.push_back (0);        // iTerminal
+    return descriptor (b);
+}
+
+std::vector<uint8_t> outputTerminal (uint8_t id, uint16_t terminalType, uint8_t sourceId, uint8_t clockId)
+{
+    std::vector<uint8_t> b { csInterface, 0x03, id };
+    put16 (b, terminalType);
+    b.push_back (0);        // bAssocTerminal
+    b.push_back (sourceId); // bSourceID
+    b.push_back (clockId);  // bCSourceID
+    put16 (b, 0);           // bmControls
+    b.push_back (0);        // iTerminal
+    return descriptor (b);
+}
+
+std::vector<uint8_t> featureUnit (uint8_t id, uint8_t sourceId, uint8_t channels, uint32_t channelControls)
+{
+    std::vector<uint8_t> b { csInterface, 0x06, id, sourceId };
+    put32 (b, 0x0000000F); // master: mute and volume
+    for (uint8_t c = 0; c < channels; ++c)
+        put32 (b, channelControls);
+    b.push_back (0); // iFeature
+    return descriptor (b);
+}
+
+std::vector<uint8_t> mixerUnit (uint8_t id, const std::vector<uint8_t>& pins, uint8_t inputs, uint8_t outputs)
+{
+    std::vector<uint8_t> b { csInterface, 0x04, id, (uint8_t) pins.size() };
+    b.insert (b.end(), pins.begin(), pins.end());
+    b.push_back (outputs);
+    put32 (b, 0);
+    b.push_back (0); // iChannelNames
+    const auto controlBytes = (inputs * outputs + 7) / 8;
+    for (int i = 0; i < controlBytes; ++i)
+        b.push_back (0xFF); // every crossing programmable
+    b.push_back (0);        // bmControls
+    b.push_back (0);        // iMixer
+    return descriptor (b);
+}
+
+std::vector<uint8_t> extensionUnit (uint8_t id, uint16_t code, const std::vector<uint8_t>& pins, uint8_t outputs)
+{
+    std::vector<uint8_t> b { csInterface, 0x09, id };
+    put16 (b, code);
+    b.push_back ((uint8_t) pins.size());
+    b.insert (b.end(), pins.begin(), pins.end());
+    b.push_back (outputs);
+    put32 (b, 0);
+    b.push_back (0); // iChannelNames
+    b.push_back (0); // bmControls
+    b.push_back (0); // iExtension
+    return descriptor (b);
+}
+
+std::vector<uint8_t> interfaceDescriptor (uint8_t number, uint8_t alternate, uint8_t endpoints, uint8_t cls,
+                                          uint8_t subclass, uint8_t protocol)
+{
+    return descriptor ({ 0x04, number, alternate, endpoints, cls, subclass, protocol, 0 });
+}
+
+/** A streaming interface: zero-bandwidth setting 0, then setting 1 with its class-specific
+    descriptors and one isochronous endpoint. */
+void appendStreamingInterface (std::vector<uint8_t>& to, uint8_t number, uint8_t terminalId, uint8_t channels,
+                               uint8_t endpointAddress)
+{
+    append (to, interfaceDescriptor (number, 0, 0, 0x01, 0x02, 0x20));
+    append (to, interfaceDescriptor (number, 1, 1, 0x01, 0x02, 0x20));
+
+    std::vector<uint8_t> general { csInterface, 0x01, terminalId, 0x00, 0x01 /* PCM */ };
+    put32 (general, 0x00000001);
+    general.push_back (channels);
+    put32 (general, 0);
+    general.push_back (0);
+    append (to, descriptor (general));
+    append (to, descriptor ({ csInterface, 0x02, 0x01, 4, 24 })); // format type I, 4-byte slots, 24 bits
+
+    std::vector<uint8_t> endpoint { 0x05, endpointAddress, 0x05 };
+    put16 (endpoint, (uint16_t) (channels * 4 * 13));
+    endpoint.push_back (1);
+    append (to, descriptor (endpoint));
+    append (to, descriptor ({ csEndpoint, 0x01, 0, 0, 0, 0, 0 }));
+}
+
+std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds)
+{
+    using I = SimulatedInterface;
+
+    // Audio-control class-specific descriptors, in the order the device lists them.
+    std::vector<std::vector<uint8_t>> entities {
+        clockSource (I::internalClockId, 0x03, 4),
+        clockSource (I::opticalClockId, 0x00, 5),
+        clockSelector (I::clockSelectorId, { I::internalClockId, I::opticalClockId }, 6),
+        inputTerminal (I::usbPlaybackTerminalId, 0x0101, I::clockSelectorId, 4),
+        inputTerminal (I::analogueInputTerminalId, 0x0603, I::clockSelectorId, 3),
+        inputTerminal (I::opticalInputTerminalId, 0x0201, I::clockSelectorId, 8),
+        featureUnit (I::inputFeatureUnitId, I::analogueInputTerminalId, 3, 0x0300000F),
+        mixerUnit (I::mixerUnitId, { I::usbPlaybackTerminalId, I::inputFeatureUnitId, I::opticalInputTerminalId }, 15, 4),
+        featureUnit (I::mixFeatureUnitId, I::mixerUnitId, 4, 0x0000000F),
+        extensionUnit (I::routingUnitId, 0, { I::mixFeatureUnitId, I::usbPlaybackTerminalId }, 4),
+        extensionUnit (I::monitorUnitId, 1, { I::routingUnitId }, 4),
+        featureUnit (I::headphoneFeatureUnitId, I::monitorUnitId, 4, 0x0000000F),
+        outputTerminal (I::analogueOutputTerminalId, 0x0603, I::headphoneFeatureUnitId, I::clockSelectorId),
+        outputTerminal (I::usbRecordTerminalId, 0x0101, I::analogueInputTerminalId, I::clockSelectorId),
+    };
+
+    std::vector<uint8_t> header { csInterface, 0x01 };
+    put16 (header, 0x0200);
+    header.push_back (0x0A); // bCategory: pro-audio
+    std::size_t total = 9;
+    for (auto& e : entities)
+    {
+        total += e.size();
+        entityIds.push_back (e[3]);
+    }
+    put16 (header, (uint16_t) total);
+    header.push_back (0); // bmControls
+
+    std::vector<uint8_t> c;
+    append (c, descriptor ({ 0x02, 0, 0, 4, 1, 0, 0x80, 250 })); // wTotalLength patched below
+    append (c, descriptor ({ 0x0B, 0, 3, 0x01, 0x00, 0x20, 0 })); // interface association
+    append (c, interfaceDescriptor (0, 0, 0, 0x01, 0x01, 0x20));
+    append (c, descriptor (header));
+    for (auto& e : entities)
+        append (c, e);
+
+    appendStreamingInterface (c, 1, I::usbPlaybackTerminalId, 4, 0x01);
+    appendStreamingInterface (c, 2, I::usbRecordTerminalId, 3, 0x81);
+
+    append (c, interfaceDescriptor (3, 0, 0, 0xFE, 0x01, 0x01)); // DFU, run-time
+    std::vector<uint8_t> dfu { 0x21, 0x0B };
+    put16 (dfu, 1000);
+    put16 (dfu, 1024);
+    put16 (dfu, 0x0110);
+    append (c, descriptor (dfu));
+
+    c[2] = (uint8_t) (c.size() & 0xff);
+    c[3] = (uint8_t) (c.size() >> 8);
+    return c;
+}
+
+std::vector<uint8_t> scanEntityIds (const std::vector<uint8_t>& c)
+{
+    std::vector<uint8_t> ids;
+    std::size_t at = c.empty() ? 0 : c[0];
+    while (at + 1 < c.size() && c[at] >= 2)
+    {
+        if (c[at + 1] == csInterface && at + 3 < c.size() && c[at] >= 4)
+            ids.push_back (c[at + 3]);
+        at += c[at];
+    }
+    return ids;
+}
+
+std::vector<uint8_t> bytesOf (int32_t v)
+{
+    std::vector<uint8_t> b;
+    put32 (b, (uint32_t) v);
+    return b;
+}
+} // namespace
+
+//==============================================================================
+std::shared_ptr<SimulatedInterface> SimulatedInterface::createLyrel (const Options& options)
+{
+    std::vector<uint8_t> ids;
+    auto config = buildLyrelConfiguration (ids);
+    std::map<uint8_t, juce::String> strings { { 4, "Internal" }, { 5, "Optical 1" }, { 6, "Clock Selector" } };
+
+    auto device = std::make_shared<SimulatedInterface> (options, std::move (config), std::move (strings));
+    device->setSampleRate (internalClockId, 48000);
+    device->setClockValid (internalClockId, true);
+    device->setSampleRate (opticalClockId, 48000);
+    device->setClockValid (opticalClockId, false);
+    device->setControl (clockSelectorId, 1, 0, { 1 });
+    return device;
+}
+
+SimulatedInterface::SimulatedInterface (const Options& o, std::vector<uint8_t> configurationDescriptor,
+                                        std::map<uint8_t, juce::String> stringTable)
+    : options (o), configuration (std::move (configurationDescriptor)), strings (std::move (stringTable))
+{
+    strings[1] = options.manufacturer;
+    strings[2] = options.productName;
+    strings[3] = options.serialNumber;
+    entities = scanEntityIds (configuration);
+
+    // Clock selectors know their pins, so that a selection outside them stalls.
+    std::size_t at = configuration.empty() ? 0 : configuration[0];
+    while (at + 1 < configuration.size() && configuration[at] >= 2)
+    {
+        const std::size_t length = configuration[at];
+        if (at + length <= configuration.size() && length >= 5 && configuration[at + 1] == csInterface
+            && configuration[at + 2] == 0x0B)
+        {
+            const uint8_t pins = configuration[at + 4];
+            std::vector<uint8_t> list;
+            for (uint8_t p = 0; p < pins && 5u + p < length; ++p)
+                list.push_back (configuration[at + 5 + p]);
+            selectorPins[configuration[at + 3]] = list;
+        }
+        at += length;
+    }
+}
+
+std::vector<uint8_t> SimulatedInterface::getDeviceDescriptor() const
+{
+    std::vector<uint8_t> d { 0x12, 0x01 };
+    put16 (d, 0x0200);
+    d.insert (d.end(), { 0xEF, 0x02, 0x01, 64 });
+    put16 (d, options.vendorId);
+    put16 (d, options.productId);
+    put16 (d, options.bcdDevice);
+    d.insert (d.end(), { 1, 2, 3, 1 });
+    return d;
+}
+
+std::vector<uint8_t> SimulatedInterface::stringDescriptor (uint8_t index) const
+{
+    if (index == 0)
+        return { 4, 0x03, 0x09, 0x04 }; // English (United States)
+
+    auto it = strings.find (index);
+    if (it == strings.end())
+        return {};
+
+    std::vector<uint8_t> d { 0, 0x03 };
+    const auto utf16 = it->second.toUTF16();
+    const auto* units = utf16.getAddress();
+    for (int i = 0; units[i] != 0 && d.size() + 2 <= 254; ++i)
+        put16 (d, (uint16_t) units[i]);
+    d[0] = (uint8_t) d.size();
+    return d;
+}
+
+bool SimulatedInterface::hasEntity (uint8_t id) const
+{
+    return std::find (entities.begin(), entities.end(), id) != entities.end();
+}
+
+int SimulatedInterface::handleControlTransfer (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue,
+                                               uint16_t wIndex, uint8_t* data, uint16_t length,
+                                               uint32_t& lengthDone)
+{
+    const juce::ScopedLock sl (lock);
+    lengthDone = 0;
+
+    RecordedRequest record { bmRequestType, bRequest, wValue, wIndex, length, {} };
+    const bool in = (bmRequestType & 0x80) != 0;
+    if (! in && data != nullptr)
+        record.data.assign (data, data + length);
+
+    int result = 2;
+    std::vector<uint8_t> reply;
+
+    if (! detached)
+    {
+        const auto kind = bmRequestType & 0x60;
+        if (kind == 0x00)
+            result = standardRequest (bRequest, wValue, wIndex, reply);
+        else if (kind == 0x20 && (bmRequestType & 0x1F) == 0x01)
+            result = stallClass ? 2 : classRequest (bmRequestType, bRequest, wValue, wIndex, data, length, reply);
+    }
+
+    if (result == 0)
+    {
+        if (in)
+        {
+            std::size_t n = std::min<std::size_t> (reply.size(), length);
+            if (shortReply >= 0)
+                n = std::min<std::size_t> (n, (std::size_t) shortReply);
+            if (data != nullptr && n > 0)
+                std::memcpy (data, reply.data(), n);
+            lengthDone = (uint32_t) n;
+            record.data.assign (reply.begin(), reply.begin() + (std::ptrdiff_t) n);
+        }
+        else
+        {
+            lengthDone = length;
+        }
+    }
+
+    log.push_back (std::move (record));
+    return result;
+}
+
+int SimulatedInterface::standardRequest (uint8_t bRequest, uint16_t wValue, uint16_t, std::vector<uint8_t>& reply)
+{
+    constexpr uint8_t getDescriptor = 6, getConfiguration = 8;
+
+    if (bRequest == getConfiguration)
+    {
+        reply = { configuration.size() > 5 ? configuration[5] : (uint8_t) 0 };
+        return 0;
+    }
+    if (bRequest != getDescriptor)
+        return 2;
+
+    const auto type = (uint8_t) (wValue >> 8);
+    const auto index = (uint8_t) (wValue & 0xff);
+    switch (type)
+    {
+        case 1: reply = getDeviceDescriptor(); return 0;
+        case 2:
+            if (index != 0)
+                return 2;
+            reply = configuration;
+            return 0;
+        case 3:
+            reply = stringDescriptor (index);
+            return reply.empty() ? 2 : 0;
+        default:
+            return 2;
+    }
+}
+
+int SimulatedInterface::classRequest (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
+                                      const uint8_t* out, uint16_t length, std::vector<uint8_t>& reply)
+{
+    constexpr uint8_t cur = 1, range = 2, mem = 3;
+
+    const auto interfaceNumber = (uint8_t) (wIndex & 0xff);
+    const auto entity = (uint8_t) (wIndex >> 8);
+    if (interfaceNumber != 0 || ! hasEntity (entity))
+        return 2;
+
+    const auto control = (uint8_t) (wValue >> 8);
+    const auto channel = (uint8_t) (wValue & 0xff);
+    const bool in = (bmRequestType & 0x80) != 0;
+
+    if (bRequest == cur && ! in)
+    {
+        std::vector<uint8_t> value (out, out + (out != nullptr ? length : 0));
+        auto pins = selectorPins.find (entity);
+        if (pins != selectorPins.end() && control == 1)
+            if (value.size() != 1 || value[0] < 1 || value[0] > pins->second.size())
+                return 2;
+        controls[{ entity, control, channel }] = std::move (value);
+        return 0;
+    }
+
+    if (bRequest == cur && in)
+    {
+        auto it = controls.find ({ entity, control, channel });
+        reply = it != controls.end() ? it->second : std::vector<uint8_t> (length, 0);
+        return 0;
+    }
+
+    if (bRequest == range && in)
+    {
+        // Sampling-frequency ranges of a clock source: one discrete rate per subrange.
+        const std::vector<int32_t> rates { 44100, 48000, 88200, 96000 };
+        put16 (reply, (uint16_t) rates.size());
+        for (auto r : rates)
+        {
+            put32 (reply, (uint32_t) r);
+            put32 (reply, (uint32_t) r);
+            put32 (reply, 0);
+        }
+        return 0;
+    }
+
+    if (bRequest == mem && in)
+    {
+        auto it = memory.find ({ entity, wValue });
+        reply = it != memory.end() ? it->second : std::vector<uint8_t> (length, 0);
+        return 0;
+    }
+
+    return 2;
+}
+
+//==============================================================================
+std::vector<uint8_t> SimulatedInterface::getControl (uint8_t entity, uint8_t control, uint8_t channel) const
+{
+    const juce::ScopedLock sl (lock);
+    auto it = controls.find ({ entity, control, channel });
+    return it != controls.end() ? it->second : std::vector<uint8_t>();
+}
+
+void SimulatedInterface::setControl (uint8_t entity, uint8_t control, uint8_t channel, std::vector<uint8_t> value)
+{
+    const juce::ScopedLock sl (lock);
+    controls[{ entity, control, channel }] = std::move (value);
+}
+
+void SimulatedInterface::setMemory (uint8_t entity, uint16_t offset, std::vector<uint8_t> block)
+{
+    const juce::ScopedLock sl (lock);
+    memory[{ entity, offset }] = std::move (block);
+}
+
+void SimulatedInterface::setSampleRate (uint8_t clockId, int32_t rate) { setControl (clockId, 1, 0, bytesOf (rate)); }
+void SimulatedInterface::setClockValid (uint8_t clockId, bool valid) { setControl (clockId, 2, 0, { (uint8_t) (valid ? 1 : 0) }); }
+
+uint8_t SimulatedInterface::getSelectedClockPin() const
+{
+    auto value = getControl (clockSelectorId, 1, 0);
+    return value.empty() ? 0 : value[0];
+}
+
+std::vector<RecordedRequest> SimulatedInterface::getRequestLog() const
+{
+    const juce::ScopedLock sl (lock);
+    return log;
+}
+
+void SimulatedInterface::clearRequestLog()
+{
+    const juce::ScopedLock sl (lock);
+    log.clear();
+}
+
+void SimulatedInterface::setOpenResult (int result) { const juce::ScopedLock sl (lock); openResult = result; }
+int SimulatedInterface::getOpenResult() const { const juce::ScopedLock sl (lock); return openResult; }
+void SimulatedInterface::setStallClassRequests (bool s) { const juce::ScopedLock sl (lock); stallClass = s; }
+void SimulatedInterface::setShortReply (int maxBytes) { const juce::ScopedLock sl (lock); shortReply = maxBytes; }
+void SimulatedInterface::setDetached (bool d) { const juce::ScopedLock sl (lock); detached = d; }
+bool SimulatedInterface::isDetached() const { const juce::ScopedLock sl (lock); return detached; }
+int SimulatedInterface::getOpenCount() const { const juce::ScopedLock sl (lock); return openCount; }
+void SimulatedInterface::noteOpened() { const juce::ScopedLock sl (lock); ++openCount; }
+void SimulatedInterface::noteClosed() { const juce::ScopedLock sl (lock); openCount = std::max (0, openCount - 1); }
+} // namespace UacSim
