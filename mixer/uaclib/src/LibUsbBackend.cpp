@@ -54,29 +54,17 @@ public:
 
     bool getVendorId (uint16_t& vid) override
     {
-        libusb_device_descriptor d {};
-        if (libusb_get_device_descriptor (device, &d) != 0)
-            return false;
-        vid = d.idVendor;
-        return true;
+        return fromDeviceDescriptor ([&] (const libusb_device_descriptor& d) { vid = d.idVendor; });
     }
 
     bool getProductId (uint16_t& pid) override
     {
-        libusb_device_descriptor d {};
-        if (libusb_get_device_descriptor (device, &d) != 0)
-            return false;
-        pid = d.idProduct;
-        return true;
+        return fromDeviceDescriptor ([&] (const libusb_device_descriptor& d) { pid = d.idProduct; });
     }
 
     bool getNumberOfConfigurations (uint8_t& count) override
     {
-        libusb_device_descriptor d {};
-        if (libusb_get_device_descriptor (device, &d) != 0)
-            return false;
-        count = d.bNumConfigurations;
-        return true;
+        return fromDeviceDescriptor ([&] (const libusb_device_descriptor& d) { count = d.bNumConfigurations; });
     }
 
     bool getConfiguration (uint8_t& value) override
@@ -136,6 +124,17 @@ public:
     }
 
 private:
+    /** The kernel's cached copy of the device descriptor; reading it sends nothing. */
+    template <typename Reader>
+    bool fromDeviceDescriptor (Reader&& reader)
+    {
+        libusb_device_descriptor d {};
+        if (libusb_get_device_descriptor (device, &d) != 0)
+            return false;
+        reader (d);
+        return true;
+    }
+
     /** Standard requests are allowed while the device is closed, so a closed device is
         opened for the one transfer and closed again. */
     template <typename Operation>

@@ -295,3 +295,43 @@ TEST (LibUsbBackend, DeviceListOnTheRealBusBuildsAndFindsNoSimulatedDevice)
     EXPECT_TRUE (devices->getImpl()->getDevice (0x2708, 0x7FFF).isEmpty());
     UsbDevices::deleteInstance();
 }
+
+TEST (SimulatedInterfaceSelection, EnvironmentVariableNamesTheProduct)
+{
+    UsbDevices::deleteInstance();
+    const struct { const char* value; bool simulated; } cases[] = { { "lyrel", true }, { "LYREL", true }, { "zo17", false }, { "", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        ::setenv ("LYREL_SIMULATED_INTERFACE", c.value, 1);
+        auto bus = UacSim::installFromEnvironment();
+        EXPECT_EQ (bus != nullptr, c.simulated);
+        if (bus != nullptr)
+        {
+            auto found = UsbDevices::getInstance()->getImpl()->getDevice (0x2708, 0x0004);
+            ASSERT_EQ (found.size(), 1);
+            EXPECT_EQ (found[0]->getProductName(), "Lyrel");
+            UsbDevices::deleteInstance();
+        }
+        UsbDevices::setBackendFactory ({});
+    }
+    ::unsetenv ("LYREL_SIMULATED_INTERFACE");
+    EXPECT_EQ (UacSim::installFromEnvironment(), nullptr);
+}
+
+TEST_F (UsbDevicesTest, SimulatedClockSelectorAcceptsOnlyItsPins)
+{
+    auto lyrel = SimulatedInterface::createLyrel();
+    auto* handle = plugAndFind (lyrel);
+    UacLib::UsbAudioDevice audio (handle);
+    ASSERT_EQ (handle->open(), 0u);
+    auto* selector = audio.clockSelectors[0];
+
+    const struct { uint8_t pin; unsigned int result; uint8_t selected; } cases[] = { { 2, 0, 2 }, { 0, 2, 2 }, { 3, 2, 2 }, { 1, 0, 1 } };
+    for (const auto& c : cases)
+    {
+        unsigned char pin = c.pin;
+        EXPECT_EQ (selector->sendSetRequest (1, 0, &pin, 1), c.result) << (int) c.pin;
+        EXPECT_EQ (lyrel->getSelectedClockPin(), c.selected) << (int) c.pin;
+    }
+}

@@ -5,18 +5,17 @@
 namespace UacLib
 {
 /** Calls every listener, the most recently added first. A listener may remove itself or
-    others during the call: the walk then goes on from the list's new end. */
+    others during the call: the walk goes on with those still registered, and none is
+    called twice. */
 template <typename ListenerType, typename Callback>
 void callLastAddedFirst (const juce::Array<ListenerType*>& listeners, Callback&& callback)
 {
-    for (int i = listeners.size() - 1; i >= 0; --i)
+    const auto snapshot = listeners;
+    for (int i = snapshot.size(); --i >= 0;)
     {
-        if (i >= listeners.size())
-        {
-            i = listeners.size();
-            continue;
-        }
-        callback (listeners.getUnchecked (i));
+        auto* listener = snapshot.getUnchecked (i);
+        if (listeners.contains (listener))
+            callback (listener);
     }
 }
 } // namespace UacLib
