@@ -1,0 +1,57 @@
+#include <mixer/UnregisteredProducts.h>
+
+using ZoTypes::ChannelType;
+using ZoTypes::RoutingSourceType;
+
+std::vector<RoutingDefinition> Zo31RoutingDefinition::_routingDefinitions {
+    { "MAIN\nMIX", { RoutingSourceType::MainMix, 0 }, false },
+    { "ALT\nSPK", { RoutingSourceType::AltSpeakers, 0 }, false },
+    { "CUE\nA", { RoutingSourceType::CueMix, 0 }, true },
+    { "CUE\nB", { RoutingSourceType::CueMix, 1 }, true },
+    { "CUE\nC", { RoutingSourceType::CueMix, 2 }, true },
+    { "CUE\nD", { RoutingSourceType::CueMix, 3 }, true },
+    { "DAW\nTHRU", { RoutingSourceType::Daw, 0 }, true },
+};
+
+std::vector<ZoTypes::ChannelDefinition> Zo31ChannelLayoutDefinition::_channelDefinitions {
+    { 0, ChannelType::Analogue, 0, "Mic 1", "Mic 1+2", true, false },
+    { 0, ChannelType::Analogue, 1, "Mic 2", "Mic 1+2", true, false },
+    { 0, ChannelType::Analogue, 2, "Mic 3", "Mic 3+4", true, false },
+    { 0, ChannelType::Analogue, 3, "Mic 4", "Mic 3+4", true, false },
+    { 0, ChannelType::Digital, 0, "Digi 1", "Digi 1+2", true, false },
+    { 0, ChannelType::Digital, 1, "Digi 2", "Digi 1+2", true, false },
+    { 0, ChannelType::Digital, 2, "Digi 3", "Digi 3+4", true, false },
+    { 0, ChannelType::Digital, 3, "Digi 4", "Digi 3+4", true, false },
+    { 0, ChannelType::Digital, 4, "Digi 5", "Digi 5+6", true, false },
+    { 0, ChannelType::Digital, 5, "Digi 6", "Digi 5+6", true, false },
+    { 0, ChannelType::Digital, 6, "Digi 7", "Digi 7+8", true, false },
+    { 0, ChannelType::Digital, 7, "Digi 8", "Digi 7+8", true, false },
+    { 0, ChannelType::Digital, 8, "Digi 9", "Digi 9+10", true, false },
+    { 0, ChannelType::Digital, 9, "Digi 10", "Digi 9+10", true, false },
+    { 0, ChannelType::Digital, 10, "Digi 11", "Digi 11+12", true, false },
+    { 0, ChannelType::Digital, 11, "Digi 12", "Digi 11+12", true, false },
+    { 0, ChannelType::Digital, 12, "Digi 13", "Digi 13+14", true, false },
+    { 0, ChannelType::Digital, 13, "Digi 14", "Digi 13+14", true, false },
+    { 0, ChannelType::Digital, 14, "Digi 15", "Digi 15+16", true, false },
+    { 0, ChannelType::Digital, 15, "Digi 16", "Digi 15+16", true, false },
+    { 0, ChannelType::Daw, 0, "DAW 1", "DAW 1+2", true, false },
+    { 0, ChannelType::Daw, 1, "DAW 2", "DAW 1+2", true, false },
+    { 0, ChannelType::Daw, 2, "DAW 3", "DAW 3+4", true, false },
+    { 0, ChannelType::Daw, 3, "DAW 4", "DAW 3+4", true, false },
+    { 0, ChannelType::Daw, 4, "DAW 5", "DAW 5+6", true, false },
+    { 0, ChannelType::Daw, 5, "DAW 6", "DAW 5+6", true, false },
+    { 0, ChannelType::Daw, 6, "DAW 7", "DAW 7+8", true, false },
+    { 0, ChannelType::Daw, 7, "DAW 8", "DAW 7+8", true, false },
+    { 0, ChannelType::Daw, 8, "DAW 9", "DAW 9+10", true, false },
+    { 0, ChannelType::Daw, 9, "DAW 10", "DAW 9+10", true, false },
+    { 1, ChannelType::Master, 0, "MASTER L", "MASTER MIX", false, false },
+    { 1, ChannelType::Master, 1, "MASTER R", "MASTER MIX", false, false },
+    { 1, ChannelType::Cue, 0, "CUE A L", "CUE A", false, false },
+    { 1, ChannelType::Cue, 1, "CUE A R", "CUE A", false, false },
+    { 1, ChannelType::Cue, 2, "CUE B L", "CUE B", false, false },
+    { 1, ChannelType::Cue, 3, "CUE B R", "CUE B", false, false },
+    { 1, ChannelType::Cue, 4, "CUE C L", "CUE C", false, false },
+    { 1, ChannelType::Cue, 5, "CUE C R", "CUE C", false, false },
+    { 1, ChannelType::Cue, 6, "CUE D L", "CUE D", false, false },
+    { 1, ChannelType::Cue, 7, "CUE D R", "CUE D", false, false },
+};
