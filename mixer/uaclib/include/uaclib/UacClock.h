@@ -93,6 +93,11 @@ public:
 
     uint8_t getLastSelection() const noexcept { return lastSelection; }
 
+    /** Selects, through the platform's audio layer, the clock source with this clock id:
+        the platform clock source named as its string descriptor. Nothing happens when the
+        id has no clock source or the source has no name. */
+    void setClockSource (uint8_t clockId);
+
     void timerCallback() override;
 
     juce::Array<Listener*> listeners;

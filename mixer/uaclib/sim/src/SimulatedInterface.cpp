@@ -259,6 +259,9 @@ SimulatedInterface::SimulatedInterface (const Options& o, std::vector<uint8_t> c
                 list.push_back (configuration[at + 5 + p]);
             selectorPins[configuration[at + 3]] = list;
         }
+        if (at + length <= configuration.size() && length >= 5 && configuration[at + 1] == csInterface
+            && configuration[at + 2] == 0x0A)
+            clockStrings.push_back ({ configuration[at + 3], configuration[at + length - 1] });
         at += length;
     }
 }
@@ -457,6 +460,53 @@ uint8_t SimulatedInterface::getSelectedClockPin() const
 {
     auto value = getControl (clockSelectorId, 1, 0);
     return value.empty() ? 0 : value[0];
+}
+
+uint8_t SimulatedInterface::getSelectedClockId() const
+{
+    const juce::ScopedLock sl (lock);
+    auto pins = selectorPins.find (clockSelectorId);
+    const auto pin = getSelectedClockPin();
+    if (pins == selectorPins.end() || pin < 1 || pin > pins->second.size())
+        return 0;
+    return pins->second[pin - 1u];
+}
+
+bool SimulatedInterface::selectClock (uint8_t clockId)
+{
+    const juce::ScopedLock sl (lock);
+    auto pins = selectorPins.find (clockSelectorId);
+    if (pins == selectorPins.end())
+        return false;
+    for (size_t i = 0; i < pins->second.size(); ++i)
+    {
+        if (pins->second[i] == clockId)
+        {
+            controls[{ clockSelectorId, 1, 0 }] = { (uint8_t) (i + 1) };
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::pair<uint8_t, juce::String>> SimulatedInterface::getClockSourceNames() const
+{
+    const juce::ScopedLock sl (lock);
+    std::vector<std::pair<uint8_t, juce::String>> names;
+    for (auto& [id, index] : clockStrings)
+    {
+        auto it = strings.find (index);
+        names.push_back ({ id, it != strings.end() ? it->second : juce::String() });
+    }
+    return names;
+}
+
+int32_t SimulatedInterface::getSampleRate (uint8_t clockId) const
+{
+    const auto v = getControl (clockId, 1, 0);
+    if (v.size() < 4)
+        return 0;
+    return (int32_t) ((uint32_t) v[0] | ((uint32_t) v[1] << 8) | ((uint32_t) v[2] << 16) | ((uint32_t) v[3] << 24));
 }
 
 std::vector<RecordedRequest> SimulatedInterface::getRequestLog() const

@@ -88,6 +88,13 @@ public:
     void setClockValid (uint8_t clockId, bool valid);
     /** The selector's current input pin, 1-based. */
     uint8_t getSelectedClockPin() const;
+    /** The clock id behind the selector's current pin; 0 when none. */
+    uint8_t getSelectedClockId() const;
+    /** Moves the selector to the pin of this clock id; false when it has no such pin. */
+    bool selectClock (uint8_t clockId);
+    /** Every clock source: its id and the text of its string descriptor, in descriptor order. */
+    std::vector<std::pair<uint8_t, juce::String>> getClockSourceNames() const;
+    int32_t getSampleRate (uint8_t clockId) const;
 
     std::vector<RecordedRequest> getRequestLog() const;
     void clearRequestLog();
@@ -125,6 +132,7 @@ private:
     std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> memory;
     std::vector<uint8_t> entities;
     std::map<uint8_t, std::vector<uint8_t>> selectorPins;
+    std::vector<std::pair<uint8_t, uint8_t>> clockStrings; // clock id, string index
     std::vector<RecordedRequest> log;
     int openResult = 0;
     bool stallClass = false;
