@@ -1,0 +1,471 @@
+#include <VxEcosystem/CabinetLibrary.h>
+
+#include <VxEcosystem/CatalogueFiles.h>
+#include <VxEcosystem/VxcabReader.h>
+
+#include <VxCommon/Logger.h>
+
+#include <algorithm>
+
+namespace ecosystem
+{
+namespace cf = catalogue_files;
+
+namespace
+{
+void logLine (common::Logger::LogType type, const char* function, int line, const juce::String& text)
+{
+    common::Logger::instance().log (type, juce::String (function) + "@" + juce::String (line) + ": " + text);
+}
+
+void cipherLogLine (common::Logger::LogType type, const char* function, int line, const juce::String& clear,
+                    const juce::String& secret)
+{
+    common::Logger::instance().cipherLog (type, juce::String (function) + "@" + juce::String (line) + ": " + clear, secret);
+}
+
+juce::String fileUri (const juce::File& file)
+{
+    return "file://" + file.getFullPathName();
+}
+
+struct PictureFile
+{
+    const char* embeddedName;
+    const char* extension;
+};
+
+constexpr PictureFile pictureFiles[] = {
+    { "Image", ".fim" }, { "Image_b", ".bim" }, { "Image_t", ".tim" }, { "Image_c", ".cim" }
+};
+} // namespace
+
+//==============================================================================
+juce::String DefaultCabinetURIProvider::getCabinetImageURI (const Cabinet& cabinet, Cabinet::Image kind) const
+{
+    if (cabinet.status.get() == Cabinet::Status::Ready)
+    {
+        const char* extension = kind == Cabinet::Front       ? ".fim"
+                                : kind == Cabinet::Back      ? ".bim"
+                                : kind == Cabinet::Thumbnail ? ".tim"
+                                                             : "";
+        const auto file = cf::getChildForName (folder_, cabinet.name.get(), extension);
+        if (file != juce::File())
+            return fileUri (file);
+    }
+    const char* picture = kind == Cabinet::Front       ? "default_front.png"
+                          : kind == Cabinet::Back      ? "default_back.png"
+                          : kind == Cabinet::Thumbnail ? "default_thumbnail.png"
+                                                       : "";
+    return juce::String ("resource://cabinets/") + picture;
+}
+
+//==============================================================================
+DefaultCabinetLibrary::DefaultCabinetLibrary()
+{
+    comparator_.buildInstrumentMap();
+    comparator_.buildCabinetSizeMap();
+}
+
+DefaultCabinetLibrary::~DefaultCabinetLibrary()
+{
+    clear (false);
+}
+
+Cabinet* DefaultCabinetLibrary::getCabinet (EntryId id) const
+{
+    const auto found = byId_.find (id);
+    return found != byId_.end() ? found->second.get() : nullptr;
+}
+
+Cabinet* DefaultCabinetLibrary::getCabinet (const juce::String& name) const
+{
+    const auto found = byName_.find (name);
+    return found != byName_.end() ? found->second : nullptr;
+}
+
+juce::String DefaultCabinetLibrary::getCabinetImageURI (const Cabinet& cabinet, Cabinet::Image kind) const
+{
+    return DefaultCabinetURIProvider (libraryFolder_).getCabinetImageURI (cabinet, kind);
+}
+
+void DefaultCabinetLibrary::setUnavailable (Cabinet& cabinet, const juce::String& reason)
+{
+    cabinet.status.set (Cabinet::Status::Unavailable);
+    logLine (common::Logger::Error, "checkName", __LINE__,
+             "Cabinet " + cf::cutForLog (cabinet.name.get().quoted()) + " is unavailable: " + reason);
+}
+
+bool DefaultCabinetLibrary::checkName (Cabinet& cabinet)
+{
+    const auto reason = cf::getUnsafeNameReason (cabinet.name.get());
+    if (reason.isEmpty())
+        return true;
+    setUnavailable (cabinet, reason);
+    return false;
+}
+
+void DefaultCabinetLibrary::sort()
+{
+    comparator_.clearMaps();
+    comparator_.buildInstrumentMap();
+    comparator_.buildCabinetSizeMap();
+    std::stable_sort (cabinets_.begin(), cabinets_.end(),
+                      [this] (const Cabinet* a, const Cabinet* b) { return comparator_.compare (*a, *b); });
+}
+
+void DefaultCabinetLibrary::notifyUpdated()
+{
+    notifyObservers (LibraryUpdatedEvent { *this });
+}
+
+Cabinet* DefaultCabinetLibrary::addCabinet (std::unique_ptr<Cabinet> cabinet)
+{
+    if (cabinet == nullptr)
+        return nullptr;
+    // Ids are only ever handed out once, so two cabinets never share one.
+    if (! cabinet->id.isDefined() || ! cabinet->id.get().isDefined() || byId_.count (cabinet->id.get()) != 0)
+        cabinet->id.set (EntryId (nextId_++));
+    else
+        nextId_ = std::max (nextId_, cabinet->id.get().getValue() + 1);
+
+    auto* added = cabinet.get();
+    cabinets_.push_back (added);
+    sort();
+    byId_.emplace (added->id.get(), std::move (cabinet));
+    byName_.emplace (added->name.get(), added);
+    return added;
+}
+
+Cabinet* DefaultCabinetLibrary::createEmptyCabinet (const juce::String& name)
+{
+    auto cabinet = std::make_unique<Cabinet>();
+    cabinet->id.set (EntryId (nextId_++));
+    cabinet->name.set (name);
+    cabinet->status.set (Cabinet::Status::Pending);
+    cabinet->heightInCm.set (75);
+    cabinet->heightInPx.set (188);
+    cabinet->yOffset.set (257);
+    cabinet->micPosition.set ({ 172.0f, 134.0f });
+    cabinet->micBackPosition.set ({ 168.0f, 134.0f });
+    cabinet->studio.set ({});
+    cabinet->onSale.set (true);
+    cabinet->description.set ({});
+    checkName (*cabinet);
+    return addCabinet (std::move (cabinet));
+}
+
+Cabinet* DefaultCabinetLibrary::tryToCreateCabinetFromFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return nullptr;
+
+    juce::MemoryBlock compressed;
+    if (! file.loadFileAsData (compressed))
+        return nullptr;
+
+    auto cabinet = std::make_unique<Cabinet>();
+    VxcabReader reader;
+    reader.setTarget (cabinet.get());
+    try
+    {
+        if (! reader.setCompressedData (compressed))
+            return nullptr;
+        reader.createXmlDocument();
+        if (! reader.readCabinet())
+            return nullptr;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+
+    cabinet->id.set (EntryId (nextId_++));
+    const auto stem = file.getFileName().replace (".cabmeta", "");
+    cabinet->name.set (juce::File::createFileWithoutCheckingPath ("/" + stem).getFileNameWithoutExtension());
+    if (checkName (*cabinet) && ! validateCabinetFiles (*cabinet, true))
+        cabinet->status.set (Cabinet::Status::Pending);
+    return addCabinet (std::move (cabinet));
+}
+
+bool DefaultCabinetLibrary::validateCabinetFiles (const Cabinet& cabinet, bool skipZel) const
+{
+    const auto& name = cabinet.name.get();
+    if (! cf::isSafeNameComponent (name))
+        return false;
+
+    const auto location = cabinet.location.get();
+    if (! skipZel && (location == Cabinet::Location::Hardware || location == Cabinet::Location::Computer))
+        if (! getZelFileName (cabinet, {}).existsAsFile())
+            return false;
+
+    for (const auto* extension : { ".cabmeta", ".bim", ".cim", ".fim", ".tim" })
+        if (! cf::getChildForName (libraryFolder_, name, extension).existsAsFile())
+            return false;
+    return true;
+}
+
+void DefaultCabinetLibrary::initializeUserSession()
+{
+    zelFolder_ = juce::File();
+    if (! userSource_)
+        return;
+    const auto user = userSource_();
+    if (user.status != 1 && user.status != 4)
+        return;
+
+    zelFolder_ = libraryFolder_.getChildFile (cf::loginDigest (user.login));
+    if (! zelFolder_.isDirectory())
+    {
+        const auto result = zelFolder_.createDirectory();
+        if (result.failed())
+        {
+            cipherLogLine (common::Logger::Error, "initializeUserSession", __LINE__, "Failed to create zel folder ",
+                           zelFolder_.getFullPathName() + " :" + result.getErrorMessage());
+            return;
+        }
+    }
+
+    bool first = true;
+    for (const auto& entry : juce::RangedDirectoryIterator (libraryFolder_, false, "*.zel", juce::File::findFiles))
+    {
+        if (first)
+        {
+            logLine (common::Logger::Information, "initializeUserSession", __LINE__, "Migrating zel files");
+            first = false;
+        }
+        const auto source = entry.getFile();
+        const auto destination = zelFolder_.getChildFile (source.getFileName());
+        if (! source.moveFileTo (destination))
+            cipherLogLine (common::Logger::Error, "initializeUserSession", __LINE__, "Failed to move zel file ",
+                           source.getFullPathName() + " to " + destination.getFullPathName());
+    }
+}
+
+bool DefaultCabinetLibrary::initialize (const juce::File& folder)
+{
+    clear (true);
+    if (! folder.isDirectory())
+    {
+        logLine (common::Logger::Error, "initialize", __LINE__, folder.getFullPathName() + " doesn't exist");
+        return false;
+    }
+    libraryFolder_ = folder;
+    initializeUserSession();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (libraryFolder_, false, "*.cabmeta", juce::File::findFiles))
+        tryToCreateCabinetFromFile (entry.getFile());
+    return true;
+}
+
+void DefaultCabinetLibrary::addOrUpdateCabinetsFromHardware (const HardwareReport& report)
+{
+    for (auto* cabinet : cabinets_)
+        if (cabinet->location.get() == Cabinet::Location::Hardware)
+            cabinet->location.set (Cabinet::Location::Computer);
+    if (report.empty())
+        return;
+
+    for (const auto& [name, microphones] : report)
+    {
+        auto* cabinet = getCabinet (name);
+        if (cabinet == nullptr)
+        {
+            if (libraryFolder_ != juce::File())
+            {
+                const auto file = cf::getChildForName (libraryFolder_, name, ".cabmeta");
+                if (file != juce::File())
+                    cabinet = tryToCreateCabinetFromFile (file);
+            }
+            if (cabinet == nullptr)
+                cabinet = createEmptyCabinet (name);
+        }
+        cabinet->microphones.set (microphones);
+        cabinet->location.set (Cabinet::Location::Hardware);
+        notifyUpdated();
+    }
+}
+
+void DefaultCabinetLibrary::clear (bool notify)
+{
+    cabinets_.clear();
+    byName_.clear();
+    libraryFolder_ = juce::File();
+    pendingDownloads_.clear();
+    pendingCounts_.clear();
+    zelFolder_ = juce::File();
+    byId_.clear();
+    if (notify)
+        notifyUpdated();
+}
+
+bool DefaultCabinetLibrary::saveCabinetImages (const Cabinet& cabinet, const VxcabReader& reader)
+{
+    const auto& name = cabinet.name.get();
+    const auto* front = reader.getEmbeddedData ("Image");
+    for (const auto& picture : pictureFiles)
+    {
+        const auto* data = reader.getEmbeddedData (picture.embeddedName);
+        if (data == nullptr)
+        {
+            if (juce::String (picture.embeddedName) == "Image")
+            {
+                logLine (common::Logger::Error, "saveCabinetImages", __LINE__,
+                         "Failed to find cabinet image data Image for " + name);
+                return false;
+            }
+            logLine (common::Logger::Warning, "saveCabinetImages", __LINE__,
+                     "Failed to find cabinet image data " + juce::String (picture.embeddedName) + " for " + name
+                         + ". Using Image instead");
+            data = front;
+        }
+        const auto file = cf::getChildForName (libraryFolder_, name, picture.extension);
+        if (! cf::replaceFileContent (file, *data))
+        {
+            cipherLogLine (common::Logger::Error, "saveCabinetImages", __LINE__, "Failed to write cabinet image",
+                           file.getFullPathName());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DefaultCabinetLibrary::saveCabinetData (Cabinet& cabinet, const juce::MemoryBlock& compressedDocument)
+{
+    if (! checkName (cabinet))
+        return false;
+
+    VxcabReader reader;
+    reader.setTarget (&cabinet);
+    bool read = false;
+    try
+    {
+        if (reader.setCompressedData (compressedDocument))
+        {
+            reader.createXmlDocument();
+            read = reader.readCabinet();
+        }
+    }
+    catch (...)
+    {
+        read = false;
+    }
+    if (! read)
+    {
+        cabinet.status.set (Cabinet::Status::Unavailable);
+        logLine (common::Logger::Error, "saveCabinetData", __LINE__, "Failed to update cabinet " + cabinet.name.get());
+        return false;
+    }
+
+    const auto metaFile = cf::getChildForName (libraryFolder_, cabinet.name.get(), ".cabmeta");
+    const auto text = cf::toDefaultXmlText (*reader.getDocument());
+    if (! cf::replaceFileContent (metaFile, cf::deflateZlib (cf::bytesWithTerminator (text))))
+    {
+        cabinet.status.set (Cabinet::Status::Unavailable);
+        logLine (common::Logger::Error, "saveCabinetData", __LINE__, "Failed to write " + metaFile.getFullPathName());
+        return false;
+    }
+
+    if (! saveCabinetImages (cabinet, reader))
+    {
+        cabinet.status.set (Cabinet::Status::Unavailable);
+        logLine (common::Logger::Error, "saveCabinetData", __LINE__, "Failed to save cabinet images for " + cabinet.name.get());
+        return false;
+    }
+    return true;
+}
+
+juce::File DefaultCabinetLibrary::getZelFileName (const Cabinet& cabinet, const juce::String& subFolder) const
+{
+    if (subFolder.isEmpty())
+        return zelFolder_ == juce::File() ? juce::File() : cf::getChildForName (zelFolder_, cabinet.name.get(), ".zel");
+
+    const auto folder = cf::getChildForName (libraryFolder_, subFolder, {});
+    if (folder == juce::File())
+        return {};
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        cipherLogLine (common::Logger::Error, "getZelFileName", __LINE__, "Failed to create folder for " + subFolder,
+                       folder.getFullPathName());
+    return cf::getChildForName (folder, cabinet.name.get(), ".zel");
+}
+
+bool DefaultCabinetLibrary::saveCabinetZel (Cabinet& cabinet, const juce::MemoryBlock& compressedDocument,
+                                            const juce::String& subFolder)
+{
+    if (! checkName (cabinet))
+        return false;
+
+    VxcabReader reader;
+    const auto zel = reader.extractZel (compressedDocument);
+    const auto path = getZelFileName (cabinet, subFolder);
+    if (zel.isEmpty())
+    {
+        logLine (common::Logger::Error, "saveCabinetZel", __LINE__, "Error while extracting Zel data for'" + cabinet.name.get());
+        cabinet.status.set (Cabinet::Status::Unavailable);
+        return false;
+    }
+    if (path == juce::File() || ! cf::replaceFileContent (path, zel))
+    {
+        logLine (common::Logger::Error, "saveCabinetZel", __LINE__,
+                 "Error while writing Zel data in "
+                     + (path == juce::File() ? juce::String ("no folder (nobody is logged in)") : path.getFullPathName()));
+        cabinet.status.set (Cabinet::Status::Unavailable);
+        return false;
+    }
+    cabinet.zelUri.set (fileUri (path));
+    return true;
+}
+
+void DefaultCabinetLibrary::addPendingDownload (const juce::String& uri, Cabinet& cabinet)
+{
+    if (pendingDownloads_.count (uri) != 0)
+        return;
+    pendingDownloads_[uri] = &cabinet;
+    ++pendingCounts_[&cabinet];
+}
+
+int DefaultCabinetLibrary::getPendingDownloadCount (const Cabinet& cabinet) const
+{
+    const auto found = pendingCounts_.find (&cabinet);
+    return found != pendingCounts_.end() ? found->second : 0;
+}
+
+void DefaultCabinetLibrary::downloadFinished (const juce::String& uri, const juce::MemoryBlock& data, bool succeeded)
+{
+    const auto found = pendingDownloads_.find (uri);
+    if (found == pendingDownloads_.end())
+        return;
+    auto* cabinet = found->second;
+    pendingDownloads_.erase (found);
+
+    bool last = true;
+    const auto count = pendingCounts_.find (cabinet);
+    if (count != pendingCounts_.end() && --count->second > 0)
+        last = false;
+    else if (count != pendingCounts_.end())
+        pendingCounts_.erase (count);
+
+    if (cabinet->status.get() != Cabinet::Status::Unavailable)
+    {
+        if (! succeeded)
+            cabinet->status.set (Cabinet::Status::Unavailable);
+        else
+        {
+            if (uri.contains (".infocab"))
+                saveCabinetData (*cabinet, data);
+            else
+                saveCabinetZel (*cabinet, data, {});
+            if (last)
+            {
+                if (cabinet->status.get() == Cabinet::Status::Pending)
+                    cabinet->status.set (Cabinet::Status::Ready);
+                sort();
+                notifyUpdated();
+            }
+            return;
+        }
+    }
+    if (last)
+        notifyUpdated();
+}
+} // namespace ecosystem

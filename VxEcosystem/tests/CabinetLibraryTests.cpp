@@ -1,0 +1,374 @@
+#include <VxEcosystem/CabinetLibrary.h>
+#include <VxEcosystem/CatalogueFiles.h>
+
+#include "CatalogueFixtures.h"
+
+#include <testsupport/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+using namespace ecosystem;
+using namespace catalogue_test;
+
+namespace
+{
+const juce::MemoryBlock front = bytes ("\x89PNG front");
+const juce::MemoryBlock back = bytes ("back picture");
+const juce::MemoryBlock zel = bytes ("\x01\x02\x03zel");
+
+/** An information file as the store serves it, with the pictures it is given. */
+juce::MemoryBlock infoDocument (const juce::String& attributes, bool withFront = true, bool withBack = true)
+{
+    juce::String xml = "<DravonCab Version=\"2\" " + attributes + "><CabDsc>About it</CabDsc><mics><mic name=\"SM57\"/></mics>";
+    if (withFront)
+        xml << "<Image Data=\"" << hexOf (front) << "\"/>";
+    if (withBack)
+        xml << "<Image_b Data=\"" << hexOf (back) << "\"/>";
+    xml << "</DravonCab>";
+    return compressDocument (xml);
+}
+
+juce::MemoryBlock zelDocument()
+{
+    return compressDocument ("<DravonCab Version=\"2\"><Zel Data=\"" + hexOf (zel) + "\"/></DravonCab>");
+}
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+/** Writes a complete library entry: metadata and the four pictures. */
+void writeEntry (const testsupport::TempFolder& temp, const juce::String& metaStem, const juce::String& attributes,
+                 bool withThumbnail = true, juce::String fileStem = {})
+{
+    temp.writeFile (metaStem + ".cabmeta", compressDocument ("<DravonCab Version=\"2\" " + attributes + "/>"));
+    if (fileStem.isEmpty())
+        fileStem = metaStem;
+    for (const auto* extension : { ".fim", ".bim", ".cim" })
+        temp.writeFile (fileStem + extension, front);
+    if (withThumbnail)
+        temp.writeFile (fileStem + ".tim", front);
+}
+
+juce::StringArray names (const CabinetLibrary& library)
+{
+    juce::StringArray result;
+    for (const auto* cabinet : library.getCabinets())
+        result.add (cabinet->name.get());
+    return result;
+}
+
+struct EventCounter : common::Observer<CabinetLibrary::LibraryUpdatedEvent>
+{
+    common::observer::ObserveResult observe (const CabinetLibrary::LibraryUpdatedEvent&) override
+    {
+        ++count;
+        return {};
+    }
+    int count = 0;
+};
+
+CatalogueUser loggedIn (const juce::String& login)
+{
+    return { 1, login };
+}
+} // namespace
+
+TEST (DefaultCabinetLibrary, LoadsAFolderInDisplayOrder)
+{
+    ReferenceServices services;
+    testsupport::TempFolder temp;
+    // Guitar (id 0) ranks after Bass (id 1); 4x12 (size 0) after 1x12 (size 2).
+    writeEntry (temp, "Alpha 4x12.old", "Instrument=\"0\" Size=\"0\"", true, "Alpha 4x12");
+    writeEntry (temp, "Zulu 1x12", "Instrument=\"0\" Size=\"2\"", false);
+    writeEntry (temp, "Bass Box", "Instrument=\"1\" Size=\"0\"");
+    temp.writeFile ("broken.cabmeta", bytes ("not a document"));
+
+    DefaultCabinetLibrary library;
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    EXPECT_EQ (names (library), juce::StringArray ({ "Bass Box", "Zulu 1x12", "Alpha 4x12" }));
+
+    std::set<int> ids;
+    for (const auto* cabinet : library.getCabinets())
+    {
+        ids.insert (cabinet->id.get().getValue());
+        EXPECT_EQ (library.getCabinet (cabinet->id.get()), cabinet);
+        EXPECT_EQ (library.getCabinet (cabinet->name.get()), cabinet);
+    }
+    EXPECT_EQ (ids.size(), 3u);
+    EXPECT_EQ (library.getCabinet ("Zulu 1x12")->status.get(), Cabinet::Status::Pending);
+    EXPECT_EQ (library.getCabinet ("Bass Box")->status.get(), Cabinet::Status::Undef);
+    // Its files are checked under the cabinet's name, and there is no "Alpha 4x12.cabmeta".
+    EXPECT_EQ (library.getCabinet ("Alpha 4x12")->status.get(), Cabinet::Status::Pending);
+    EXPECT_EQ (library.getCabinet ("alpha 4x12"), nullptr);
+    EXPECT_EQ (library.getCabinet (EntryId (99)), nullptr);
+}
+
+TEST (DefaultCabinetLibrary, TwoFilesWithOneNameGetDistinctIds)
+{
+    testsupport::TempFolder temp;
+    writeEntry (temp, "Alpha", "");
+    writeEntry (temp, "Alpha.old", "");
+    DefaultCabinetLibrary library;
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    ASSERT_EQ (library.getCabinets().size(), 2u);
+    EXPECT_NE (library.getCabinets()[0]->id.get(), library.getCabinets()[1]->id.get());
+    EXPECT_NE (library.getCabinet (library.getCabinets()[0]->id.get()), library.getCabinet (library.getCabinets()[1]->id.get()));
+
+    auto* added = library.createEmptyCabinet ("Beta");
+    for (const auto* cabinet : library.getCabinets())
+        if (cabinet != added)
+        {
+            EXPECT_NE (cabinet->id.get(), added->id.get());
+        }
+}
+
+TEST (DefaultCabinetLibrary, OrderWithoutInstrumentOrSizeIsByName)
+{
+    ReferenceServices services;
+    DefaultCabinetLibrary library;
+    auto make = [&] (const char* name, int instrument, int size)
+    {
+        auto cabinet = std::make_unique<Cabinet>();
+        cabinet->name.set (name);
+        if (instrument >= 0)
+            cabinet->instrument.set (services.instruments.getInstrumentById (EntryId (instrument)));
+        if (size >= 0)
+            cabinet->size.set (services.sizes.getCabinetSizeWithId (EntryId (size)));
+        library.addCabinet (std::move (cabinet));
+    };
+    make ("b guitar", 0, 0);
+    make ("B guitar", 0, 0);
+    make ("Bass Combo", 1, 3);
+    make ("Unsized", 0, -1);
+    make ("Alien", 7, 0); // unknown instrument: ranked after the known ones
+    EXPECT_EQ (names (library), juce::StringArray ({ "Bass Combo", "B guitar", "b guitar", "Alien", "Unsized" }));
+}
+
+TEST (DefaultCabinetLibrary, MissingFolderAndClear)
+{
+    testsupport::TempFolder temp;
+    writeEntry (temp, "Alpha", "");
+    DefaultCabinetLibrary library;
+    EventCounter events;
+    library.getLibraryUpdatedEventSubject().registerObserver (&events);
+
+    LogRecorder log;
+    EXPECT_FALSE (library.initialize (temp.getChildFile ("missing")));
+    EXPECT_TRUE (log.contains (common::Logger::Error, "missing doesn't exist"));
+    EXPECT_EQ (events.count, 1);
+
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    EXPECT_EQ (events.count, 2);
+    EXPECT_EQ (library.getCabinets().size(), 1u);
+    library.clear (false);
+    EXPECT_EQ (events.count, 2);
+    EXPECT_TRUE (library.getCabinets().empty());
+    EXPECT_EQ (library.getLibraryFolder(), juce::File());
+    library.clear (true);
+    EXPECT_EQ (events.count, 3);
+}
+
+TEST (DefaultCabinetLibrary, FinishedDownloadWritesTheLibraryFiles)
+{
+    ReferenceServices services;
+    testsupport::TempFolder temp;
+    DefaultCabinetLibrary library;
+    library.setUserSource ([] { return loggedIn ("Player@Example.com"); });
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    EventCounter events;
+    library.getLibraryUpdatedEventSubject().registerObserver (&events);
+
+    auto* cabinet = library.createEmptyCabinet ("Gamma 2x12");
+    EXPECT_EQ (cabinet->status.get(), Cabinet::Status::Pending);
+    EXPECT_EQ (cabinet->heightInPx.get(), 188);
+    library.addPendingDownload ("http://127.0.0.1/cab/Gamma 2x12.infocab", *cabinet);
+    library.addPendingDownload ("http://127.0.0.1/cab/Gamma 2x12.vxcab", *cabinet);
+
+    LogRecorder log;
+    library.downloadFinished ("http://127.0.0.1/cab/Gamma 2x12.infocab",
+                              infoDocument ("Instrument=\"0\" Size=\"1\" HauteurCm=\"70\""), true);
+    EXPECT_EQ (events.count, 0);
+    EXPECT_EQ (cabinet->status.get(), Cabinet::Status::Pending);
+    library.downloadFinished ("http://127.0.0.1/unknown.vxcab", zelDocument(), true);
+    EXPECT_EQ (events.count, 0);
+    library.downloadFinished ("http://127.0.0.1/cab/Gamma 2x12.vxcab", zelDocument(), true);
+    EXPECT_EQ (events.count, 1);
+    EXPECT_EQ (cabinet->status.get(), Cabinet::Status::Ready);
+
+    // Pictures hold the document's bytes; missing ones fall back to the front picture.
+    EXPECT_EQ (fileBytes (temp.getChildFile ("Gamma 2x12.fim")), front);
+    EXPECT_EQ (fileBytes (temp.getChildFile ("Gamma 2x12.bim")), back);
+    EXPECT_EQ (fileBytes (temp.getChildFile ("Gamma 2x12.tim")), front);
+    EXPECT_EQ (fileBytes (temp.getChildFile ("Gamma 2x12.cim")), front);
+    EXPECT_EQ (log.count (common::Logger::Warning), 2);
+
+    // The metadata file is the stripped document: zlib around UTF-8 with a final zero byte.
+    juce::MemoryBlock meta;
+    ASSERT_TRUE (catalogue_files::inflateZlib (fileBytes (temp.getChildFile ("Gamma 2x12.cabmeta")), meta));
+    EXPECT_EQ (meta[meta.getSize() - 1], 0);
+    const auto text = catalogue_files::textFromBytes (meta);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE (text.contains ("Image"));
+    EXPECT_TRUE (text.contains ("CabDsc"));
+
+    const auto zelFile = temp.getFolder().getChildFile (catalogue_files::loginDigest ("player@example.com")).getChildFile ("Gamma 2x12.zel");
+    EXPECT_EQ (fileBytes (zelFile), zel);
+    EXPECT_EQ (cabinet->zelUri.get(), "file://" + zelFile.getFullPathName());
+    EXPECT_EQ (library.getCabinetImageURI (*cabinet, Cabinet::Back),
+               "file://" + temp.getChildFile ("Gamma 2x12.bim").getFullPathName());
+
+    // Reading the folder back gives the same cabinet.
+    DefaultCabinetLibrary reread;
+    reread.setUserSource ([] { return loggedIn ("player@example.com"); });
+    ASSERT_TRUE (reread.initialize (temp.getFolder()));
+    auto* again = reread.getCabinet ("Gamma 2x12");
+    ASSERT_NE (again, nullptr);
+    for (const auto& [name, property] : cabinet->getProperties())
+    {
+        if (juce::StringArray ({ "id", "status", "location", "zelUri" }).contains (name))
+            continue;
+        EXPECT_EQ (again->getProperty (name)->isDefined(), property->isDefined()) << name;
+        EXPECT_EQ (again->getProperty (name)->toString(), property->toString()) << name;
+    }
+    EXPECT_EQ (again->instrument.get(), cabinet->instrument.get());
+    EXPECT_EQ (again->size.get(), cabinet->size.get());
+    EXPECT_EQ (again->microphones.get(), cabinet->microphones.get());
+    EXPECT_TRUE (reread.validateCabinetFiles (*again, true));
+}
+
+TEST (DefaultCabinetLibrary, FailedDownloadsEndTheWaitWithoutSaving)
+{
+    testsupport::TempFolder temp;
+    DefaultCabinetLibrary library;
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    EventCounter events;
+    library.getLibraryUpdatedEventSubject().registerObserver (&events);
+
+    auto* cabinet = library.createEmptyCabinet ("Delta");
+    library.addPendingDownload ("u/Delta.infocab", *cabinet);
+    library.addPendingDownload ("u/Delta.vxcab", *cabinet);
+    library.downloadFinished ("u/Delta.infocab", {}, false);
+    EXPECT_EQ (cabinet->status.get(), Cabinet::Status::Unavailable);
+    library.downloadFinished ("u/Delta.vxcab", zelDocument(), true);
+    EXPECT_EQ (events.count, 1);
+    EXPECT_EQ (library.getPendingDownloadCount (*cabinet), 0);
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (library.getCabinetImageURI (*cabinet, Cabinet::Front), "resource://cabinets/default_front.png");
+
+    // Without a front picture: metadata only, no picture, Unavailable.
+    auto* noPicture = library.createEmptyCabinet ("Epsilon");
+    library.addPendingDownload ("u/Epsilon.infocab?x=1", *noPicture);
+    library.downloadFinished ("u/Epsilon.infocab?x=1", infoDocument ("", false, false), true);
+    EXPECT_EQ (noPicture->status.get(), Cabinet::Status::Unavailable);
+    EXPECT_TRUE (temp.getChildFile ("Epsilon.cabmeta").existsAsFile());
+    EXPECT_FALSE (temp.getChildFile ("Epsilon.fim").exists());
+}
+
+TEST (DefaultCabinetLibrary, NobodyLoggedInMeansNoIrDataFolder)
+{
+    testsupport::TempFolder temp;
+    const auto oldZel = temp.writeFile ("Alpha.zel", zel);
+    DefaultCabinetLibrary library;
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    EXPECT_EQ (library.getZelFolder(), juce::File());
+    EXPECT_TRUE (oldZel.existsAsFile());
+
+    auto* cabinet = library.createEmptyCabinet ("Alpha");
+    LogRecorder log;
+    EXPECT_FALSE (library.saveCabinetZel (*cabinet, zelDocument(), {}));
+    EXPECT_EQ (cabinet->status.get(), Cabinet::Status::Unavailable);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("Alpha.zel").exists());
+
+    // A named sub-folder does not need a user.
+    auto* preview = library.createEmptyCabinet ("Beta");
+    EXPECT_TRUE (library.saveCabinetZel (*preview, zelDocument(), "previews"));
+    EXPECT_EQ (fileBytes (temp.getChildFile ("previews/Beta.zel")), zel);
+}
+
+TEST (DefaultCabinetLibrary, LoginFolderIsCaseInsensitiveAndMigratesOldIrData)
+{
+    testsupport::TempFolder temp;
+    temp.writeFile ("Alpha.zel", zel);
+    DefaultCabinetLibrary library;
+    library.setUserSource ([] { return CatalogueUser { 4, "Player@Example.COM" }; });
+    LogRecorder log;
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    const auto expected = temp.getChildFile (catalogue_files::loginDigest ("player@example.com"));
+    EXPECT_EQ (library.getZelFolder(), expected);
+    EXPECT_EQ (fileBytes (expected.getChildFile ("Alpha.zel")), zel);
+    EXPECT_FALSE (temp.getChildFile ("Alpha.zel").exists());
+    EXPECT_TRUE (log.contains (common::Logger::Information, "Migrating zel files"));
+
+    library.setUserSource ([] { return CatalogueUser { 2, "guest" }; });
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    EXPECT_EQ (library.getZelFolder(), juce::File());
+}
+
+TEST (DefaultCabinetLibrary, UnsafeNamesNeverLeaveTheLibraryFolder)
+{
+    testsupport::TempFolder temp;
+    const auto folder = temp.getChildFile ("Cabinets");
+    ASSERT_TRUE (folder.createDirectory());
+    DefaultCabinetLibrary library;
+    library.setUserSource ([] { return loggedIn ("a@b.cd"); });
+    ASSERT_TRUE (library.initialize (folder));
+    // A document beside the library folder that a "../x" name would reach.
+    temp.writeFile ("x.cabmeta", compressDocument ("<DravonCab Version=\"2\"/>"));
+
+    LogRecorder log;
+    library.addOrUpdateCabinetsFromHardware ({ { "../x", {} }, { "..", {} }, { "a/b", {} } });
+    for (const auto* name : { "../x", "..", "a/b" })
+    {
+        auto* cabinet = library.getCabinet (name);
+        ASSERT_NE (cabinet, nullptr) << name;
+        EXPECT_EQ (cabinet->status.get(), Cabinet::Status::Unavailable) << name;
+        EXPECT_EQ (cabinet->location.get(), Cabinet::Location::Hardware) << name;
+        EXPECT_EQ (cabinet->heightInCm.get(), 75) << name; // created empty, not read from outside
+    }
+
+    auto* cabinet = library.getCabinet ("../x");
+    library.addPendingDownload ("s/../x.infocab", *cabinet);
+    library.downloadFinished ("s/../x.infocab", infoDocument (""), true);
+    EXPECT_FALSE (library.saveCabinetData (*cabinet, infoDocument ("")));
+    EXPECT_FALSE (library.saveCabinetZel (*cabinet, zelDocument(), {}));
+    EXPECT_FALSE (library.saveCabinetZel (*library.createEmptyCabinet ("ok"), zelDocument(), "../up"));
+    EXPECT_TRUE (log.contains (common::Logger::Error, "unavailable"));
+
+    // Only the library folder and the per-user folder were created; nothing beside them.
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_FALSE (temp.getChildFile ("x.fim").exists());
+    EXPECT_FALSE (temp.getChildFile ("up").exists());
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        ADD_FAILURE() << entry.getFile().getFullPathName();
+}
+
+TEST (DefaultCabinetLibrary, HardwareReports)
+{
+    ReferenceServices services;
+    testsupport::TempFolder temp;
+    DefaultCabinetLibrary library;
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    // Stored after the library was loaded: read from the folder when the unit reports it.
+    writeEntry (temp, "OnDisk", "Instrument=\"0\" Size=\"0\" HauteurCm=\"60\"");
+    EventCounter events;
+    library.getLibraryUpdatedEventSubject().registerObserver (&events);
+
+    const auto* sm57 = services.microphones.getMicrophoneWithAlias ("SM57");
+    library.addOrUpdateCabinetsFromHardware ({ { "OnDisk", { sm57 } }, { "New", { nullptr, sm57 } }, { "New", { sm57 } } });
+    EXPECT_EQ (events.count, 3);
+    EXPECT_EQ (library.getCabinets().size(), 2u);
+    auto* created = library.getCabinet ("New");
+    EXPECT_EQ (created->status.get(), Cabinet::Status::Pending);
+    EXPECT_EQ (created->microphones.get(), MicrophoneListProperty::List ({ sm57 }));
+    EXPECT_EQ (library.getCabinet ("OnDisk")->location.get(), Cabinet::Location::Hardware);
+    EXPECT_EQ (library.getCabinet ("OnDisk")->heightInCm.get(), 60);
+
+    library.addOrUpdateCabinetsFromHardware ({});
+    EXPECT_EQ (events.count, 3);
+    for (const auto* cabinet : library.getCabinets())
+        EXPECT_EQ (cabinet->location.get(), Cabinet::Location::Computer);
+}
