@@ -1,0 +1,156 @@
+#include <VxModel/Command.h>
+
+#include <VxCommon/Logger.h>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace model
+{
+namespace
+{
+juce::String typeNameOf (const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle (type.name(), nullptr, nullptr, &status);
+    juce::String name (status == 0 && demangled != nullptr ? demangled : type.name());
+    std::free (demangled);
+    return name;
+}
+} // namespace
+
+Command::Status Command::failed (juce::StringRef reason)
+{
+    status_ = statusFailed;
+    message_ = juce::String (reason.text);
+    common::Logger::instance().log (common::Logger::Error,
+                                    "Command::failed: Command " + typeNameOf (typeid (*this)) + " failed:" + message_);
+    return statusFailed;
+}
+
+//==============================================================================
+CommandBatch::CommandBatch (std::vector<std::unique_ptr<Command>> commands)
+{
+    for (auto& command : commands)
+        if (command != nullptr)
+            pendingCommands_.push_back (std::move (command));
+}
+
+Command::Status CommandBatch::execute (Model& model, common::ProgressBarProvider& provider)
+{
+    if (pendingCommands_.empty())
+    {
+        status_ = statusFinished;
+        return status_;
+    }
+
+    auto& first = *pendingCommands_.front();
+    const auto result = first.execute (model, provider);
+
+    switch (result)
+    {
+        case statusWaiting:
+            status_ = statusWaiting;
+            return status_;
+
+        case statusFailed:
+            return failed (first.getMessage());
+
+        case statusFinished:
+            executedCommands_.push_back (std::move (pendingCommands_.front()));
+            pendingCommands_.pop_front();
+            status_ = pendingCommands_.empty() ? statusFinished : statusRunning;
+            return status_;
+
+        default:
+            status_ = statusRunning;
+            return status_;
+    }
+}
+
+//==============================================================================
+Command::Status LambdaCommand::execute (Model& model, common::ProgressBarProvider& provider)
+{
+    const auto result = modelFunction_ ? modelFunction_ (model, provider)
+                                       : (function_ ? function_() : statusFailed);
+
+    if (result == statusFailed)
+        return failed ("No information about the error");
+
+    if (result == statusFinished)
+        status_ = statusFinished;
+
+    return result;
+}
+
+//==============================================================================
+Model::~Model()
+{
+    // Queued commands go without an execution event: their observers may already be gone.
+    commands_.clear();
+}
+
+std::unique_ptr<Command> Model::takeCommand (const Command* command)
+{
+    for (auto it = commands_.begin(); it != commands_.end(); ++it)
+    {
+        if (it->get() == command)
+        {
+            auto taken = std::move (*it);
+            commands_.erase (it);
+            return taken;
+        }
+    }
+    return {};
+}
+
+//==============================================================================
+Editor::Editor (Model& model)
+    : model_ (model),
+      provider_ (model.getProgressBarProvider() != nullptr ? *model.getProgressBarProvider()
+                                                           : model.getDefaultProgressBarProvider())
+{
+}
+
+Editor::~Editor()
+{
+    if (posted_)
+        model_.notifyCommandPending();
+}
+
+void Editor::post (std::unique_ptr<Command> command, common::Observer<CommandExecutionEvent>* observer)
+{
+    if (command == nullptr)
+        return;
+
+    posted_ = true;
+
+    if (observer != nullptr)
+        command->registerObserver (observer);
+
+    auto& queue = model_.getCommands();
+
+    if (! model_.isSuspended())
+    {
+        while (! queue.empty())
+        {
+            auto* front = queue.front().get();
+            if (! Command::isUnstarted (front->getStatus()) || ! command->canReplace (*front))
+                break;
+
+            auto replaced = std::move (queue.front());
+            queue.pop_front();
+            replaced->cancel();
+            replaced->notifyExecution();
+            replaced.reset();
+
+            if (model_.isSuspended())
+                break;
+        }
+    }
+
+    command->setStatus (Command::statusQueued);
+    queue.push_back (std::move (command));
+}
+} // namespace model

@@ -1,0 +1,196 @@
+#include <VxModel/ParameterEditor.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A number parameter with settable editing information. */
+template <typename T>
+class FakeNumber : public model::NumericalParameter<T>
+{
+public:
+    FakeNumber (T minimum, T maximum, T value, const juce::String& unit = "dB", T skew = T (1), int precision = 0)
+        : model::NumericalParameter<T> ("p", "int", unit), min_ (minimum), max_ (maximum), value_ (value),
+          skew_ (skew), precision_ (precision)
+    {
+    }
+
+    const model::ParameterValue& getParameterValueReference() const override { return dummy_; }
+    model::ParameterValue& getParameterValueReference() override { return dummy_; }
+    std::shared_ptr<model::Parameter> createView() override { return {}; }
+
+    T getValue() const override { return value_; }
+    void setValue (T value) override { value_ = value; }
+    T getMin() const override { return min_; }
+    T getMax() const override { return max_; }
+    T getDefault() const override { return min_; }
+    T getStep() const override { return T (1); }
+    T getSkewFactor() const override { return skew_; }
+    int getPrecision() const override { return precision_; }
+
+    T min_, max_, value_, skew_;
+    int precision_;
+    model::NumericalParameterValue<int> dummy_;
+};
+
+template <class Editor, typename T>
+juce::String display (FakeNumber<T>& parameter, const juce::String& options = "<c/>")
+{
+    Editor editor;
+    editor.initialize (parameter, options);
+    return editor.convertForDisplay();
+}
+} // namespace
+
+TEST (PercentEditor, DisplaysAndParsesWithHalfEvenRounding)
+{
+    struct Case { int value0, value100, value; const char* shown; };
+    const Case cases[] = {
+        { 0, 8, 1, "12 %" },   // 12.5 rounds to even
+        { 0, 8, 3, "38 %" },   // 37.5 rounds to even
+        { 0, 127, 64, "50 %" },
+        { 0, 127, 127, "100 %" },
+        { 0, 127, 0, "0 %" },
+    };
+    for (const auto& c : cases)
+    {
+        FakeNumber<int> parameter (0, 127, c.value, "%");
+        const auto options = "<c value0=\"" + juce::String (c.value0) + "\" value100=\"" + juce::String (c.value100) + "\"/>";
+        EXPECT_EQ (display<model::PercentParameterEditor> (parameter, options), c.shown) << c.value100 << " " << c.value;
+    }
+
+    FakeNumber<int> parameter (0, 127, 0, "%");
+    model::PercentParameterEditor editor;
+    editor.initialize (parameter, "<c value0=\"0\" value100=\"127\"/>");
+    EXPECT_TRUE (editor.setFromString ("50"));
+    EXPECT_EQ (parameter.value_, 64); // 63.5 rounds to even
+    EXPECT_FALSE (editor.setFromString ("abc"));
+    EXPECT_EQ (parameter.value_, 0);
+    EXPECT_EQ (editor.getMaximumCharCount(), 5);
+}
+
+TEST (PercentEditor, FallsBackToTheRangeAndSurvivesAnEmptyRange)
+{
+    FakeNumber<int> parameter (-10, 30, -10, "");
+    EXPECT_EQ (display<model::PercentParameterEditor> (parameter, "<c/>"), "0 ");
+    parameter.value_ = 30;
+    EXPECT_EQ (display<model::PercentParameterEditor> (parameter, "not xml"), "100 ");
+
+    model::PercentParameterEditor editor;
+    editor.initialize (parameter, "<c value0=\"5\" value100=\"5\"/>");
+    EXPECT_EQ (editor.convertForDisplay(), "0 ");
+    EXPECT_FALSE (editor.setFromString ("50"));
+    EXPECT_EQ (parameter.value_, 30);
+}
+
+TEST (PercentConverter, KeepsMissingAttributesAtTheirMarker)
+{
+    model::PercentConverter converter;
+    converter.initialize ("<c value0=\"0\" value100=\"127\"/>");
+    EXPECT_EQ (converter.convertForDisplay (64), "50");
+    EXPECT_EQ (converter.convertFromDisplay ("50"), std::make_pair (true, 64));
+    EXPECT_EQ (converter.convertFromDisplay ("x"), std::make_pair (false, 0));
+
+    converter.initialize ("<c value100=\"1\"/>"); // value0 stays -999
+    EXPECT_EQ (converter.convertForDisplay (-999), "0");
+}
+
+TEST (DefaultEditor, ShowsTwoDecimalsAndTheUnit)
+{
+    FakeNumber<double> number (-100.0, 100.0, 3.14159, "dB");
+    EXPECT_EQ (display<model::DefaultParameterEditor<double>> (number), "3.14 dB");
+    FakeNumber<float> single (-100.0f, 100.0f, 2.5f, "Hz");
+    EXPECT_EQ (display<model::DefaultParameterEditor<float>> (single), "2.50 Hz");
+    FakeNumber<int> integer (-12, 12, 3, "dB");
+    EXPECT_EQ (display<model::DefaultParameterEditor<int>> (integer), "3 dB");
+    integer.setUnit ("");
+    EXPECT_EQ (display<model::DefaultParameterEditor<int>> (integer), "3 ");
+}
+
+TEST (DefaultEditor, ClampsParsedTextAndAlwaysReturnsFalse)
+{
+    FakeNumber<int> parameter (20, 40, 30, "dB");
+    model::DefaultParameterEditor<int> editor;
+    editor.initialize (parameter, {});
+    EXPECT_FALSE (editor.setFromString ("oops"));
+    EXPECT_EQ (parameter.value_, 20);
+    EXPECT_FALSE (editor.setFromString ("35"));
+    EXPECT_EQ (parameter.value_, 35);
+    EXPECT_FALSE (editor.setFromString ("99"));
+    EXPECT_EQ (parameter.value_, 40);
+
+    FakeNumber<int> signedRange (-12, 12, 0, "dB");
+    model::DefaultParameterEditor<int> signedEditor;
+    signedEditor.initialize (signedRange, {});
+    EXPECT_EQ (signedEditor.getMaximumCharCount(), 6);
+}
+
+TEST (ZeroToTenEditor, MapsTheRangeOntoZeroToTen)
+{
+    FakeNumber<int> parameter (0, 127, 127, "", 1, 1);
+    model::ZeroToTenParameterEditor<int> editor;
+    editor.initialize (parameter, {});
+    EXPECT_EQ (editor.convertForDisplay(), "10.0");
+    parameter.value_ = 64;
+    EXPECT_EQ (editor.convertForDisplay(), "5.0");
+    EXPECT_TRUE (editor.setFromString ("5"));
+    EXPECT_EQ (parameter.value_, 63);
+    EXPECT_TRUE (editor.setFromString ("letters"));
+    EXPECT_EQ (parameter.value_, 12);
+    EXPECT_EQ (editor.getMaximumCharCount(), 4);
+
+    parameter.precision_ = 0;
+    EXPECT_EQ (editor.getMaximumCharCount(), 2);
+    parameter.precision_ = 2;
+    EXPECT_EQ (editor.getMaximumCharCount(), 5);
+
+    FakeNumber<double> number (0.0, 2.0, 1.0, "", 1.0, 2);
+    model::ZeroToTenParameterEditor<double> doubleEditor;
+    doubleEditor.initialize (number, {});
+    EXPECT_EQ (doubleEditor.convertForDisplay(), "5.00");
+    EXPECT_TRUE (doubleEditor.setFromString ("2.5"));
+    EXPECT_DOUBLE_EQ (number.value_, 0.5);
+}
+
+TEST (ZeroToTenEditor, EmptyRangeShowsZeroAndKeepsTheValue)
+{
+    FakeNumber<int> parameter (5, 5, 5, "", 1, 1);
+    model::ZeroToTenParameterEditor<int> editor;
+    editor.initialize (parameter, {});
+    EXPECT_EQ (editor.convertForDisplay(), "0.0");
+    EXPECT_FALSE (editor.setFromString ("7"));
+    EXPECT_EQ (parameter.value_, 5);
+}
+
+TEST (DefaultIntEditor, UsesTheConverterOfTheRootSourceAndClamps)
+{
+    model::editing::registerStandardEditors();
+    FakeNumber<int> parameter (0, 100, 50, "%");
+    parameter.setConverterInfo ({ "percent", "<c value0=\"0\" value100=\"100\"/>" });
+
+    model::DefaultIntParameterEditor editor;
+    editor.initialize (parameter, parameter.getConverterInfo().element);
+    EXPECT_EQ (editor.convertForDisplay(), "50 %");
+    EXPECT_TRUE (editor.setFromString ("250"));
+    EXPECT_EQ (parameter.value_, 100);
+    EXPECT_FALSE (editor.setFromString ("x"));
+    EXPECT_EQ (parameter.value_, 0);
+    EXPECT_EQ (editor.getMaximumCharCount(), 5); // "100", "%", one more
+
+    FakeNumber<int> unknown (0, 10, 4, "dB");
+    unknown.setConverterInfo ({ "no_such_converter", "<c/>" });
+    model::DefaultIntParameterEditor plain;
+    plain.initialize (unknown, "<c/>");
+    EXPECT_EQ (plain.convertForDisplay(), "4 dB");
+    EXPECT_FALSE (plain.setFromString ("7"));
+    EXPECT_EQ (unknown.value_, 4);
+}
+
+TEST (EditorFactories, HoldTheGenericNames)
+{
+    model::editing::registerStandardEditors();
+    for (const auto* name : { "DEFAULT_PARAMETER_EDITOR_INT", "DEFAULT_PARAMETER_EDITOR_FLOAT", "DEFAULT_PARAMETER_EDITOR_DOUBLE",
+                              "percent", "zero_to_ten_int", "zero_to_ten_float", "zero_to_ten_double" })
+        EXPECT_NE (model::ParameterEditorFactory::instance().create (name), nullptr) << name;
+    EXPECT_NE (model::UIIntConverterFactory::instance().create ("percent"), nullptr);
+}
