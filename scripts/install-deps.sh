@@ -9,6 +9,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache git
   libgl-dev libgl1-mesa-dri libjpeg-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev libhidapi-dev libusb-1.0-0-dev
   libsecret-1-dev libexpat1-dev
+  libsoxr-dev
   xvfb xauth x11-utils xdotool fontconfig-config fonts-dejavu-core"
 
 missing=""

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace audio
+{
+/** The running state of one resampling pass: the input window, the samples produced but not
+    yet handed out and the current time. Opaque outside the resampler. */
+struct ResamplerState;
+
+/** Releases a state where its type is unknown. */
+struct ResamplerStateDeleter
+{
+    void operator() (ResamplerState*) const noexcept;
+};
+
+using ResamplerStatePtr = std::unique_ptr<ResamplerState, ResamplerStateDeleter>;
+
+/** Band-limited resampling of one fixed-length block of float samples (Julius O. Smith's
+    method): a Kaiser-windowed sinc low-pass, stored as a finely sampled table of one wing, is
+    centred on each output instant; when the rate goes down the filter is stretched, so the
+    cut-off follows the lower rate.
+
+    The filter has 35 zero crossings, 4096 table entries per crossing, a cut-off of 0.45 of
+    the lower rate and a Kaiser beta of 6. Coefficients are taken at the nearest table entry
+    below the exact position (no interpolation between entries).
+
+    Every call of resample() starts from silence, so equal inputs give equal outputs. The
+    object holds no shared state and is used by one thread. */
+class Resampler
+{
+public:
+    static constexpr int zeroCrossings = 35;
+    static constexpr int tableResolution = 4096;
+    static constexpr int wingLength = tableResolution * (zeroCrossings - 1) / 2; // 69632
+    static constexpr double cutOff = 0.45;
+    static constexpr double kaiserBeta = 6.0;
+
+    /** Prepares the conversion from inputRate to outputRate of buffers of `length` samples,
+        handed to the filter at most blockSize input samples at a time. */
+    Resampler (int inputRate, int outputRate, int blockSize, int length);
+    ~Resampler();
+
+    Resampler (const Resampler&) = delete;
+    Resampler& operator= (const Resampler&) = delete;
+
+    /** Replaces the `length` samples of buffer by the resampled signal. The output covers the
+        input's duration (length × factor samples, at most `length`); the rest is zero.
+        Rates that give no usable factor (zero, negative) write `length` zeros. */
+    void resample (float* buffer);
+
+    /** The same on a vector, which must hold at least `length` samples. */
+    void resample (std::vector<float>& buffer);
+
+    double getFactor() const noexcept { return factor_; }
+    int getLength() const noexcept { return length_; }
+
+    /** The one-wing filter table (wingLength entries). */
+    const std::vector<double>& getFilterTable() const noexcept { return table_; }
+
+    /** The result of the last resample() call (`length` samples). */
+    const std::vector<float>& getOutput() const noexcept { return output_; }
+
+private:
+    int blockSize_;
+    int length_;
+    double factor_;
+    std::vector<double> table_;
+    std::vector<float> output_;
+    ResamplerStatePtr state_;
+};
+
+/** Opens a resampler state for factors between minimumFactor and maximumFactor with the given
+    one-wing filter table (Resampler::wingLength entries); null when the minimum exceeds the
+    maximum or either is not a finite number above zero. */
+ResamplerStatePtr resample_open (const std::vector<double>& table, double minimumFactor, double maximumFactor);
+} // namespace audio

@@ -1,0 +1,212 @@
+#include <VxAudio/Resampler.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+std::vector<float> sine (int length, double frequency, double rate, double amplitude = 0.5)
+{
+    std::vector<float> samples ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        samples[(size_t) i] = (float) (amplitude * std::sin (twoPi * frequency * i / rate));
+    return samples;
+}
+
+std::vector<float> impulseAt (int length, int position)
+{
+    std::vector<float> samples ((size_t) length, 0.0f);
+    samples[(size_t) position] = 1.0f;
+    return samples;
+}
+
+double rms (const std::vector<float>& samples, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) samples[(size_t) i] * samples[(size_t) i];
+    return std::sqrt (sum / (to - from));
+}
+
+int lastNonZero (const std::vector<float>& samples)
+{
+    for (int i = (int) samples.size() - 1; i >= 0; --i)
+        if (samples[(size_t) i] != 0.0f)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST (ResamplerTable, IsAKaiserWindowedSincOfCutOffPointFortyFive)
+{
+    const audio::Resampler resampler (48000, 48000, 16, 16);
+    const auto& table = resampler.getFilterTable();
+    ASSERT_EQ (table.size(), 69632u);
+    EXPECT_DOUBLE_EQ (table[0], 0.9);
+
+    // Computed here from the textbook definitions, with the library's Bessel function.
+    const double i0Beta = std::cyl_bessel_i (0.0, 6.0);
+    for (int i : { 1, 2048, 4096, 12345, 40000, 69000, 69631 })
+    {
+        const double t = M_PI * i / 4096.0;
+        const double u = i / 69631.0;
+        const double expected = std::sin (0.9 * t) / t * std::cyl_bessel_i (0.0, 6.0 * std::sqrt (1.0 - u * u)) / i0Beta;
+        EXPECT_NEAR (table[(size_t) i], expected, 1e-12) << "entry " << i;
+    }
+}
+
+TEST (Resampler, EqualRatesApplyTheSymmetricFilterWithoutDelay)
+{
+    constexpr int length = 300;
+    constexpr int position = 100;
+    audio::Resampler resampler (48000, 48000, length, length);
+    auto samples = impulseAt (length, position);
+    resampler.resample (samples);
+
+    const auto& table = resampler.getFilterTable();
+    for (int i = 0; i < length; ++i)
+    {
+        const int distance = std::abs (i - position);
+        const float expected = distance <= 16 ? (float) table[(size_t) (4096 * distance)] : 0.0f;
+        EXPECT_FLOAT_EQ (samples[(size_t) i], expected) << "sample " << i;
+    }
+}
+
+TEST (Resampler, HalvingTheRateStretchesTheFilterAndScalesItByTheFactor)
+{
+    constexpr int length = 400;
+    constexpr int position = 101;
+    audio::Resampler resampler (96000, 48000, length, length);
+    auto samples = impulseAt (length, position);
+    resampler.resample (samples);
+
+    const auto& table = resampler.getFilterTable();
+    for (int i = 0; i < length; ++i)
+    {
+        const int distance = std::abs (2 * i - position);
+        const float expected = i < length / 2 && distance <= 33 ? (float) table[(size_t) (2048 * distance)] * 0.5f : 0.0f;
+        EXPECT_FLOAT_EQ (samples[(size_t) i], expected) << "sample " << i;
+    }
+}
+
+TEST (Resampler, CabinetSegmentFrom96To48KeepsItsDurationAndPassBand)
+{
+    constexpr int length = 1992;
+    audio::Resampler resampler (96000, 48000, length, length);
+    auto samples = sine (length, 1000.0, 96000.0);
+    resampler.resample (samples);
+
+    // About 996 meaningful samples, zeros after them up to 1992.
+    EXPECT_GE (lastNonZero (samples), 990);
+    EXPECT_LE (lastNonZero (samples), 996);
+
+    // Away from the edges the 1 kHz tone comes out as the same tone at 48 kHz.
+    const auto expected = sine (length, 1000.0, 48000.0);
+    for (int i = 50; i < 946; ++i)
+        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << "sample " << i;
+}
+
+TEST (Resampler, DownsamplingRejectsTheBandAboveTheNewNyquistFrequency)
+{
+    constexpr int length = 8192;
+    audio::Resampler resampler (96000, 48000, length, length);
+    auto samples = sine (length, 30000.0, 96000.0);
+    const double inputLevel = rms (samples, 0, length);
+    resampler.resample (samples);
+
+    // 30 kHz would fold to 18 kHz; it must be at least 60 dB down.
+    EXPECT_LT (rms (samples, 100, length / 2 - 100), inputLevel * 1e-3);
+}
+
+TEST (Resampler, UpsamplingFrom441To48FollowsTheTone)
+{
+    constexpr int length = 1234;
+    audio::Resampler resampler (44100, 48000, length, length);
+    auto samples = sine (length, 440.0, 44100.0);
+    resampler.resample (samples);
+
+    const auto expected = sine (length, 440.0, 48000.0);
+    for (int i = 40; i < 1300 && i < length; ++i)
+        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << "sample " << i;
+}
+
+TEST (Resampler, EveryCallStartsFromSilence)
+{
+    constexpr int length = 1992;
+    audio::Resampler resampler (96000, 48000, 500, length);
+    const auto input = sine (length, 3000.0, 96000.0);
+
+    auto first = input;
+    resampler.resample (first);
+    auto second = input;
+    resampler.resample (second);
+    EXPECT_EQ (first, second);
+    EXPECT_EQ (second, resampler.getOutput());
+}
+
+TEST (Resampler, SmallBlocksGiveTheSameResultAsOneBlock)
+{
+    constexpr int length = 1992;
+    const auto input = sine (length, 5000.0, 96000.0);
+
+    auto whole = input;
+    audio::Resampler (96000, 48000, length, length).resample (whole);
+    auto blocks = input;
+    audio::Resampler (96000, 48000, 100, length).resample (blocks);
+    EXPECT_EQ (whole, blocks);
+}
+
+TEST (Resampler, UnusableRatesWriteSilenceInsteadOfFailing)
+{
+    for (auto rates : { std::pair<int, int> { 0, 48000 }, { 48000, 0 }, { -44100, 48000 } })
+    {
+        auto samples = sine (64, 1000.0, 48000.0);
+        audio::Resampler resampler (rates.first, rates.second, 64, 64);
+        resampler.resample (samples);
+        EXPECT_EQ (samples, std::vector<float> (64, 0.0f)) << rates.first << " to " << rates.second;
+    }
+}
+
+TEST (Resampler, UpsamplingALongBufferStopsWhenTheOutputIsFull)
+{
+    // Longer than the input window can run ahead of the output: the conversion must end
+    // with a full output instead of going round for ever.
+    constexpr int length = 20000;
+    audio::Resampler resampler (48000, 96000, length, length);
+    auto samples = sine (length, 1000.0, 48000.0);
+    resampler.resample (samples);
+
+    const auto expected = sine (length, 1000.0, 96000.0);
+    for (int i = 100; i < length; i += 97)
+        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << "sample " << i;
+}
+
+TEST (Resampler, EmptyAndTinyBuffers)
+{
+    audio::Resampler empty (96000, 48000, 1992, 0);
+    std::vector<float> none;
+    empty.resample (none);
+    EXPECT_TRUE (none.empty());
+
+    audio::Resampler one (96000, 48000, 1, 1);
+    std::vector<float> single { 1.0f };
+    one.resample (single);
+    EXPECT_EQ (single.size(), 1u);
+}
+
+TEST (ResampleOpen, RefusesFactorsThatAreNotPositiveOrOutOfOrder)
+{
+    const audio::Resampler resampler (48000, 48000, 16, 16);
+    const auto& table = resampler.getFilterTable();
+    EXPECT_NE (audio::resample_open (table, 0.5, 2.0), nullptr);
+    EXPECT_NE (audio::resample_open (table, 1.0, 1.0), nullptr);
+    EXPECT_EQ (audio::resample_open (table, 2.0, 0.5), nullptr);
+    EXPECT_EQ (audio::resample_open (table, 0.0, 1.0), nullptr);
+    EXPECT_EQ (audio::resample_open (table, -1.0, 1.0), nullptr);
+    EXPECT_EQ (audio::resample_open (table, 1.0, std::numeric_limits<double>::infinity()), nullptr);
+}
