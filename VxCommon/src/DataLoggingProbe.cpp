@@ -1,6 +1,7 @@
 #include <VxCommon/DataLoggingProbe.h>
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/RuntimeEnvironment.h>
 
 #include <climits>
 #include <cstdlib>
@@ -16,10 +17,7 @@ std::mutex providerMutex;
 
 juce::File defaultLogFolder()
 {
-    auto root = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    if (! juce::File::isAbsolutePath (root))
-        root = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share").getFullPathName();
-    return juce::File (root).getChildFile ("Velarune");
+    return RuntimeEnvironment::instance().getApplicationDataDirectory();
 }
 
 std::function<juce::File()>& logFolderProvider()

@@ -1,11 +1,13 @@
 #include <VxCommon/CommunicationChannel.h>
 #include <VxCommon/DataLoggingProbe.h>
 #include <VxCommon/FeatureFlags.h>
+#include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
 
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace
@@ -319,4 +321,30 @@ TEST_F (TrafficLog, UnopenableFileIsReportedAndSkipped)
     ASSERT_EQ (channel.getProbes().size(), 1u); // kept: it retries at each dump
     EXPECT_TRUE (channel.write (report (1)));
     EXPECT_FALSE (logFolder().getChildFile ("missing-folder").exists());
+}
+
+TEST_F (TrafficLog, DefaultFolderIsTheApplicationDataFolder)
+{
+    auto& env = common::RuntimeEnvironment::instance();
+    const auto oldDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const bool hadDataHome = std::getenv ("XDG_DATA_HOME") != nullptr;
+    const auto oldName = env.getApplicationName();
+    ::setenv ("XDG_DATA_HOME", temp.getChildFile ("xdg").getFullPathName().toRawUTF8(), 1);
+    env.setApplicationName ("Orrinet");
+    env.locateCompanyFolders();
+
+    setFlag ("", "traffic.log");
+    common::probe::DataLoggingProbe::setLogFolderProvider (nullptr);
+    {
+        FakeChannel channel;
+        channel.write (report (1));
+    }
+    EXPECT_TRUE (temp.getChildFile ("xdg/Velarune/Orrinet/traffic.log").existsAsFile());
+
+    if (hadDataHome)
+        ::setenv ("XDG_DATA_HOME", oldDataHome.toRawUTF8(), 1);
+    else
+        ::unsetenv ("XDG_DATA_HOME");
+    env.setApplicationName (oldName);
+    env.locateCompanyFolders();
 }
