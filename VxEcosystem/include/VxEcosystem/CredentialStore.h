@@ -1,0 +1,29 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+namespace ecosystem
+{
+/** Where the remembered password forms are kept when the desktop offers a safer place than the
+    preferences file. One secret per user of the computer. */
+class CredentialStore
+{
+public:
+    virtual ~CredentialStore() = default;
+
+    /** Keeps the secret, replacing the previous one; false when it could not be kept. */
+    virtual bool store (const juce::String& secret) = 0;
+
+    /** The kept secret; empty when there is none or the store cannot be reached. */
+    virtual juce::String lookup() = 0;
+
+    /** Forgets the secret (nothing happens when there is none). */
+    virtual void remove() = 0;
+
+    /** The desktop's Secret Service through libsecret, or null when no session bus runs (then
+        the password forms stay in the preferences file, readable by the user alone). */
+    static std::shared_ptr<CredentialStore> createSecretServiceStore();
+};
+} // namespace ecosystem

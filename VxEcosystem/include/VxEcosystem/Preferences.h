@@ -1,0 +1,104 @@
+#pragma once
+
+#include <VxCommon/Observer.h>
+#include <VxCommon/Property.h>
+#include <VxCommon/PropertySet.h>
+#include <VxEcosystem/CredentialStore.h>
+#include <VxEcosystem/Password.h>
+
+#include <memory>
+
+namespace common
+{
+/** A password's text form: <sequence size="2"><value>MD5 form</value><value>RSA form</value></sequence>.
+    Reading takes the "value" children of whatever root element by position; with fewer than
+    two the password is left as it was. */
+template <>
+struct PropertyStringifier<ecosystem::Password>
+{
+    static juce::String toString (const ecosystem::Password& value);
+    static bool fromString (const juce::String& text, ecosystem::Password& value);
+};
+
+template <>
+struct PropertyXmlifier<ecosystem::Password>
+{
+    static void toXml (const ecosystem::Password& value, juce::XmlElement& element);
+    static bool fromXml (const juce::XmlElement& element, ecosystem::Password& value, bool& defined);
+};
+} // namespace common
+
+namespace ecosystem
+{
+/** The remembered login: whether to log in automatically, the login, the password (its two
+    forms) and the user's impulse-response folder. Kept in "userinfo.dat", scrambled with the
+    computer-local key and rewritten, through a temporary file, on every change; the file and
+    its folder are readable by the user alone.
+
+    When the desktop's Secret Service runs, the password forms are kept there and the file
+    holds the password property as not defined; a file that still holds them loads as before.
+    While "rememberMe" is off the password forms are stored nowhere. */
+class Preferences : public common::Observer<common::PropertyChangeEvent>,
+                    public common::PropertySet
+{
+public:
+    static constexpr const char* fileName = "userinfo.dat";
+    static constexpr const char* oldFileName = "preferences.xml";
+    static constexpr const char* licensesFolderName = "Licenses";
+
+    struct Locations
+    {
+        juce::File licensesFolder;        // holds "userinfo.dat"
+        juce::File applicationDataFolder; // may hold the old "preferences.xml"
+    };
+
+    /** Uses the default folders and the Secret Service when it runs. */
+    Preferences();
+
+    /** The folders of the process-wide preferences, set by the application at start-up. Without
+        them nothing is read or written. */
+    static void setDefaultLocations (const Locations& locations);
+
+    /** Uses the given folders and credential store (null: the file keeps the password forms). */
+    Preferences (const Locations& locations, std::shared_ptr<CredentialStore> credentialStore);
+
+    ~Preferences() override;
+
+    /** The process-wide preferences, created (and loaded) on first use. */
+    static Preferences& getInstance();
+
+    /** Installs the process-wide preferences (the application at start-up, tests). */
+    static void setInstance (std::unique_ptr<Preferences> preferences);
+
+    /** Destroys the process-wide preferences. */
+    static void deleteInstance();
+
+    static Preferences* instance_;
+
+    /** Rewrites "userinfo.dat" with the whole set. */
+    common::observer::ObserveResult observe (const common::PropertyChangeEvent& event) override;
+
+    /** Empties the remembered password and removes it from wherever it is stored. */
+    void forgetPassword();
+
+    juce::File getFile() const { return locations_.licensesFolder.getChildFile (fileName); }
+
+    /** The plain text of the file for the current values (the password forms left out when they
+        are kept elsewhere or not remembered). */
+    juce::String createFileText (bool includePassword) const;
+
+    common::PropertyImpl<bool> rememberMe;
+    common::PropertyImpl<juce::String> rememberedLogin;
+    common::PropertyImpl<Password> rememberedPassword;
+    common::PropertyImpl<juce::String> userIRsFolder;
+
+private:
+    static Locations defaultLocations_;
+    void load();
+    bool applyText (const juce::String& text);
+    void save();
+
+    Locations locations_;
+    std::shared_ptr<CredentialStore> credentialStore_;
+};
+} // namespace ecosystem

@@ -1,0 +1,263 @@
+#include <VxEcosystem/Preferences.h>
+
+#include "PrivateFile.h"
+
+#include <VxCommon/Converter.h>
+#include <VxCommon/Logger.h>
+#include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/Scramblers.h>
+
+namespace common
+{
+juce::String PropertyStringifier<ecosystem::Password>::toString (const ecosystem::Password& value)
+{
+    // The forms are hexadecimal: written as they are.
+    return "<sequence size=\"2\"><value>" + value.getMD5Form() + "</value><value>" + value.getRSAForm() + "</value></sequence>";
+}
+
+bool PropertyStringifier<ecosystem::Password>::fromString (const juce::String& text, ecosystem::Password& value)
+{
+    const auto root = juce::parseXML (text);
+    if (root == nullptr)
+        return false;
+
+    juce::StringArray values;
+    if (root->hasAttribute ("size"))
+        values.ensureStorageAllocated (juce::jlimit (0, 16, root->getIntAttribute ("size")));
+    for (const auto* child : root->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("value"))
+            values.add (child->getAllSubText());
+
+    if (values.size() < 2)
+        return false;
+    value.setForms (values[0], values[1]);
+    return true;
+}
+
+void PropertyXmlifier<ecosystem::Password>::toXml (const ecosystem::Password& value, juce::XmlElement& element)
+{
+    element.addTextElement (PropertyStringifier<ecosystem::Password>::toString (value));
+}
+
+bool PropertyXmlifier<ecosystem::Password>::fromXml (const juce::XmlElement& element, ecosystem::Password& value, bool& defined)
+{
+    const auto text = element.getAllSubText();
+    if (text.isEmpty())
+    {
+        defined = false;
+        return true;
+    }
+    // A text without two forms leaves the password as it was; the other properties still load.
+    if (PropertyStringifier<ecosystem::Password>::fromString (text, value))
+        defined = true;
+    return true;
+}
+} // namespace common
+
+namespace ecosystem
+{
+namespace
+{
+const juce::String passwordPropertyName ("rememberedPassword");
+
+void logLine (common::Logger::LogType type, const juce::String& text)
+{
+    common::Logger::instance().log (type, text);
+}
+
+juce::MemoryBlock scramble (const juce::String& text)
+{
+    juce::MemoryBlock bytes;
+    vx::Converter::stringToBytes (text, bytes);
+    return common::LocalCipherer().cipher (bytes);
+}
+} // namespace
+
+Preferences* Preferences::instance_ = nullptr;
+
+Preferences::Locations Preferences::defaultLocations_;
+
+void Preferences::setDefaultLocations (const Locations& locations)
+{
+    defaultLocations_ = locations;
+}
+
+Preferences::Preferences() : Preferences (defaultLocations_, CredentialStore::createSecretServiceStore())
+{
+}
+Preferences::Preferences (const Locations& locations, std::shared_ptr<CredentialStore> credentialStore)
+    : locations_ (locations), credentialStore_ (std::move (credentialStore))
+{
+    registerProperty ("rememberMe", rememberMe, "bool");
+    registerProperty ("rememberedLogin", rememberedLogin, "vx::String");
+    registerProperty (passwordPropertyName, rememberedPassword, "Password");
+    registerProperty ("userIRsFolder", userIRsFolder, "vx::String");
+    rememberMe.setDefined (true);
+    userIRsFolder.setDefined (true);
+
+    load();
+
+    getChangeSubject().registerObserver (this);
+}
+
+Preferences::~Preferences()
+{
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+Preferences& Preferences::getInstance()
+{
+    if (instance_ == nullptr)
+        instance_ = new Preferences();
+    return *instance_;
+}
+
+void Preferences::setInstance (std::unique_ptr<Preferences> preferences)
+{
+    deleteInstance();
+    instance_ = preferences.release();
+}
+
+void Preferences::deleteInstance()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+//==============================================================================
+bool Preferences::applyText (const juce::String& text)
+{
+    const auto root = juce::parseXML (text);
+    if (root == nullptr)
+        return false;
+    if (auto* first = root->getFirstChildElement())
+        setFromXmlElement (*first);
+    return true;
+}
+
+void Preferences::load()
+{
+    if (locations_.licensesFolder == juce::File())
+        return; // nowhere to read from: the defaults hold
+
+    const auto file = getFile();
+    bool passwordFromFile = false;
+
+    if (file.existsAsFile())
+    {
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+        {
+            common::Logger::instance().cipherLog (common::Logger::Information, "WARNING:", "Failed to load user login information");
+        }
+        else if (data.getSize() > sizeof (common::LocalCipherer::header_))
+        {
+            const auto plain = common::LocalCipherer().decipher (data);
+            // The text ends at its terminating zero byte.
+            const auto* chars = static_cast<const char*> (plain.getData());
+            const auto length = strnlen (chars, plain.getSize());
+            if (juce::CharPointer_UTF8::isValidString (chars, (int) length))
+                applyText (juce::String::fromUTF8 (chars, (int) length));
+            passwordFromFile = rememberedPassword.isDefined();
+        }
+    }
+    else
+    {
+        const auto oldFile = locations_.applicationDataFolder.getChildFile (oldFileName);
+        if (oldFile.existsAsFile())
+        {
+            const auto text = oldFile.loadFileAsString();
+            if (text.isNotEmpty())
+            {
+                const auto scrambled = scramble (text);
+                if (privatefile::replaceWithPrivateData (file, scrambled.getData(), scrambled.getSize()))
+                {
+                    if (oldFile.deleteFile())
+                        logLine (common::Logger::Information, "User login information migrated");
+                    else
+                        logLine (common::Logger::Warning, "convert_5_0_13_File@81: User login information partially migrated");
+                }
+            }
+            applyText (text);
+            passwordFromFile = rememberedPassword.isDefined();
+        }
+    }
+
+    if (credentialStore_ == nullptr || ! rememberMe.get())
+        return;
+
+    if (passwordFromFile)
+    {
+        // An older file still holds the password forms: move them to the Secret Service.
+        save();
+        return;
+    }
+
+    const auto secret = credentialStore_->lookup();
+    Password stored;
+    if (secret.isNotEmpty() && common::PropertyStringifier<Password>::fromString (secret, stored))
+    {
+        common::PropertyImpl<Password> restored (stored);
+        restored.setDefined (true);
+        rememberedPassword.fromProperty (&restored, false);
+    }
+}
+
+juce::String Preferences::createFileText (bool includePassword) const
+{
+    auto xml = getXmlElement();
+    if (! includePassword)
+    {
+        for (auto* property : xml->getChildIterator())
+        {
+            if (property->getStringAttribute ("name") == passwordPropertyName)
+            {
+                property->deleteAllTextElements();
+                property->deleteAllChildElements();
+                property->setAttribute ("defined", "0");
+            }
+        }
+    }
+    return xml->toString();
+}
+
+void Preferences::save()
+{
+    if (locations_.licensesFolder == juce::File())
+    {
+        logLine (common::Logger::Error, "observe@0: No folder for " + juce::String (fileName));
+        return;
+    }
+
+    const bool remembered = rememberMe.get() && rememberedPassword.isDefined();
+    bool passwordInFile = remembered;
+
+    if (credentialStore_ != nullptr)
+    {
+        if (remembered && credentialStore_->store (common::PropertyStringifier<Password>::toString (rememberedPassword.get())))
+            passwordInFile = false;
+        else if (! remembered)
+            credentialStore_->remove();
+    }
+
+    const auto scrambled = scramble (createFileText (passwordInFile));
+    if (! privatefile::replaceWithPrivateData (getFile(), scrambled.getData(), scrambled.getSize()))
+        logLine (common::Logger::Error, "observe@0: Cannot write " + getFile().getFullPathName());
+}
+
+common::observer::ObserveResult Preferences::observe (const common::PropertyChangeEvent&)
+{
+    save();
+    return {};
+}
+
+void Preferences::forgetPassword()
+{
+    common::PropertyImpl<Password> empty;
+    empty.setDefined (true);
+    rememberedPassword.fromProperty (&empty, false);
+    rememberedPassword.setDefined (false);
+    rememberedPassword.notifyChange();
+}
+} // namespace ecosystem

@@ -1,0 +1,69 @@
+#include <VxEcosystem/CredentialStore.h>
+
+#include <libsecret/secret.h>
+
+namespace ecosystem
+{
+namespace
+{
+const SecretSchema* rememberedLoginSchema()
+{
+    static const SecretSchema schema = []
+    {
+        SecretSchema s {};
+        s.name = "com.velarune.Orrinet.RememberedLogin";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = { "application", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        return s;
+    }();
+    return &schema;
+}
+
+constexpr const char* applicationName = "Orrinet";
+
+class SecretServiceCredentialStore final : public CredentialStore
+{
+public:
+    bool store (const juce::String& secret) override
+    {
+        GError* error = nullptr;
+        const gboolean stored = secret_password_store_sync (rememberedLoginSchema(), SECRET_COLLECTION_DEFAULT,
+                                                            "Orrinet remembered login", secret.toRawUTF8(), nullptr, &error,
+                                                            "application", applicationName, nullptr);
+        if (error != nullptr)
+            g_error_free (error);
+        return stored != FALSE && error == nullptr;
+    }
+
+    juce::String lookup() override
+    {
+        GError* error = nullptr;
+        gchar* password = secret_password_lookup_sync (rememberedLoginSchema(), nullptr, &error,
+                                                       "application", applicationName, nullptr);
+        if (error != nullptr)
+            g_error_free (error);
+        if (password == nullptr)
+            return {};
+        const auto text = juce::String::fromUTF8 (password);
+        secret_password_free (password);
+        return text;
+    }
+
+    void remove() override
+    {
+        GError* error = nullptr;
+        secret_password_clear_sync (rememberedLoginSchema(), nullptr, &error, "application", applicationName, nullptr);
+        if (error != nullptr)
+            g_error_free (error);
+    }
+};
+} // namespace
+
+std::shared_ptr<CredentialStore> CredentialStore::createSecretServiceStore()
+{
+    // Without a session bus libsecret would try to start one; the file is the fallback then.
+    if (juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {}).isEmpty())
+        return nullptr;
+    return std::make_shared<SecretServiceCredentialStore>();
+}
+} // namespace ecosystem

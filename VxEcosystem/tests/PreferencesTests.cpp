@@ -1,0 +1,277 @@
+#include "LogCapture.h"
+
+#include <VxCommon/Scramblers.h>
+#include <VxEcosystem/Preferences.h>
+#include <testsupport/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace ecosystem;
+using ecosystem::testing::LogCapture;
+
+namespace
+{
+/** Stands in for the desktop's Secret Service. */
+struct MemoryCredentialStore : CredentialStore
+{
+    bool store (const juce::String& text) override
+    {
+        if (! works)
+            return false;
+        secret = text;
+        return true;
+    }
+    juce::String lookup() override { return secret; }
+    void remove() override { secret.clear(); }
+
+    juce::String secret;
+    bool works = true;
+};
+
+int modeOf (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+    return (int) (info.st_mode & 0777);
+}
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Preferences::deleteInstance(); }
+
+    Preferences::Locations locations() const
+    {
+        return { temp.getChildFile ("Velarune/Licenses"), temp.getChildFile ("Velarune/Orrinet") };
+    }
+
+    std::unique_ptr<Preferences> make (std::shared_ptr<CredentialStore> store = nullptr) const
+    {
+        return std::make_unique<Preferences> (locations(), std::move (store));
+    }
+
+    juce::File file() const { return locations().licensesFolder.getChildFile ("userinfo.dat"); }
+
+    /** The file's plain text, deciphered with this computer's key. */
+    juce::String plainText() const
+    {
+        juce::MemoryBlock data;
+        file().loadFileAsData (data);
+        const auto plain = common::LocalCipherer().decipher (data);
+        return juce::String::fromUTF8 (static_cast<const char*> (plain.getData()), (int) strnlen (static_cast<const char*> (plain.getData()), plain.getSize()));
+    }
+
+    static void remember (Preferences& preferences, const juce::String& login, const Password& password)
+    {
+        preferences.rememberMe.set (true);
+        preferences.rememberedLogin.set (login);
+        preferences.rememberedPassword.set (password);
+    }
+
+    testsupport::TempFolder temp;
+    const Password password = Password::fromForms ("0123456789abcdef0123456789abcdef", "fedcba9876543210");
+};
+} // namespace
+
+TEST_F (PreferencesTest, WithoutAFileTheDefaultsHoldAndNothingIsWritten)
+{
+    const auto preferences = make();
+    EXPECT_FALSE (preferences->rememberMe.get());
+    EXPECT_TRUE (preferences->rememberMe.isDefined());
+    EXPECT_TRUE (preferences->userIRsFolder.get().isEmpty());
+    EXPECT_TRUE (preferences->userIRsFolder.isDefined());
+    EXPECT_FALSE (preferences->rememberedLogin.isDefined());
+    EXPECT_FALSE (preferences->rememberedPassword.isDefined());
+    EXPECT_FALSE (file().exists());
+}
+
+TEST_F (PreferencesTest, WrittenFileReadsBackAndIsPrivate)
+{
+    {
+        const auto preferences = make();
+        remember (*preferences, "me@example.com", password);
+        preferences->userIRsFolder.set ("/home/me/IRs");
+    }
+
+    ASSERT_TRUE (file().existsAsFile());
+    EXPECT_EQ (modeOf (file()), 0600);
+    EXPECT_EQ (modeOf (file().getParentDirectory()), 0700);
+    EXPECT_TRUE (locations().licensesFolder.findChildFiles (juce::File::findFiles, false).size() == 1); // no temporary left
+
+    const auto text = plainText();
+    EXPECT_TRUE (text.startsWith ("<?xml")) << text;
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_TRUE (text.contains ("name=\"rememberedPassword\" type=\"Password\" defined=\"1\"")) << text;
+    EXPECT_TRUE (text.contains ("&lt;sequence size=&quot;2&quot;&gt;&lt;value&gt;0123456789abcdef0123456789abcdef&lt;/value&gt;")) << text;
+    EXPECT_FALSE (file().loadFileAsString().contains ("me@example.com")); // scrambled on disk
+
+    const auto reread = make();
+    EXPECT_TRUE (reread->rememberMe.get());
+    EXPECT_EQ (reread->rememberedLogin.get(), "me@example.com");
+    EXPECT_TRUE (reread->rememberedPassword.isDefined());
+    EXPECT_EQ (reread->rememberedPassword.get().getMD5Form(), password.getMD5Form());
+    EXPECT_EQ (reread->rememberedPassword.get().getRSAForm(), password.getRSAForm());
+    EXPECT_EQ (reread->userIRsFolder.get(), "/home/me/IRs");
+}
+
+TEST_F (PreferencesTest, EveryChangeRewritesTheWholeFile)
+{
+    const auto preferences = make();
+    remember (*preferences, "me@example.com", password);
+    file().deleteFile();
+    preferences->rememberMe.set (true);
+    const auto text = plainText();
+    EXPECT_TRUE (text.contains ("me@example.com"));
+    EXPECT_TRUE (text.contains (password.getMD5Form()));
+    EXPECT_TRUE (text.contains ("userIRsFolder"));
+}
+
+TEST_F (PreferencesTest, RememberOffStoresNoPasswordForm)
+{
+    auto store = std::make_shared<MemoryCredentialStore>();
+    for (const auto& credentialStore : { std::shared_ptr<MemoryCredentialStore> {}, store })
+    {
+        SCOPED_TRACE (credentialStore != nullptr ? "secret service" : "file only");
+        file().deleteFile();
+        Preferences::setInstance (make (credentialStore));
+        auto& preferences = Preferences::getInstance();
+        remember (preferences, "me@example.com", password);
+        preferences.rememberMe.set (false);
+        preferences.forgetPassword();
+
+        EXPECT_FALSE (preferences.rememberMe.get());
+        EXPECT_FALSE (preferences.rememberedPassword.isDefined());
+        EXPECT_EQ (preferences.rememberedLogin.get(), "me@example.com");
+        EXPECT_FALSE (plainText().contains (password.getMD5Form()));
+        EXPECT_FALSE (plainText().contains (password.getRSAForm()));
+        EXPECT_TRUE (store->secret.isEmpty());
+
+        Preferences::setInstance (make (credentialStore));
+        EXPECT_FALSE (Preferences::getInstance().rememberedPassword.isDefined());
+    }
+}
+
+TEST_F (PreferencesTest, SecretServiceKeepsThePasswordFormsOutOfTheFile)
+{
+    auto store = std::make_shared<MemoryCredentialStore>();
+    {
+        const auto preferences = make (store);
+        remember (*preferences, "me@example.com", password);
+    }
+    EXPECT_FALSE (plainText().contains (password.getMD5Form()));
+    EXPECT_TRUE (plainText().contains ("name=\"rememberedPassword\" type=\"Password\" defined=\"0\"")) << plainText();
+    EXPECT_TRUE (store->secret.contains (password.getMD5Form()));
+
+    const auto reread = make (store);
+    EXPECT_TRUE (reread->rememberedPassword.isDefined());
+    EXPECT_EQ (reread->rememberedPassword.get().getRSAForm(), password.getRSAForm());
+
+    // An older file that holds the forms loads, and the forms move to the Secret Service.
+    store->secret.clear();
+    {
+        const auto fileOnly = make();
+        remember (*fileOnly, "me@example.com", password); // the file holds the forms
+    }
+    ASSERT_TRUE (plainText().contains (password.getMD5Form()));
+    const auto migrated = make (store);
+    EXPECT_EQ (migrated->rememberedPassword.get().getMD5Form(), password.getMD5Form());
+    EXPECT_TRUE (store->secret.contains (password.getMD5Form()));
+    EXPECT_FALSE (plainText().contains (password.getMD5Form()));
+
+    // When the Secret Service refuses, the file keeps the forms.
+    store->works = false;
+    migrated->rememberMe.set (true);
+    EXPECT_TRUE (plainText().contains (password.getMD5Form()));
+}
+
+TEST_F (PreferencesTest, OldPreferencesFileIsMigratedOnce)
+{
+    const juce::String oldText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<properties>"
+                                "<property name=\"rememberMe\" type=\"bool\" defined=\"1\">1</property>"
+                                "<property name=\"rememberedLogin\" type=\"vx::String\" defined=\"1\">old@example.com</property>"
+                                "</properties>");
+    const auto oldFile = locations().applicationDataFolder.getChildFile ("preferences.xml");
+    ASSERT_TRUE (oldFile.create());
+    ASSERT_TRUE (oldFile.replaceWithData (oldText.toRawUTF8(), oldText.getNumBytesAsUTF8()));
+
+    LogCapture log;
+    const auto preferences = make();
+    EXPECT_TRUE (preferences->rememberMe.get());
+    EXPECT_EQ (preferences->rememberedLogin.get(), "old@example.com");
+    EXPECT_FALSE (oldFile.exists());
+    ASSERT_TRUE (file().existsAsFile());
+    EXPECT_EQ (modeOf (file()), 0600);
+    EXPECT_EQ (plainText(), oldText);
+    EXPECT_TRUE (log.contains ("User login information migrated"));
+
+    // With both files, only "userinfo.dat" is read and the old file stays.
+    const auto otherText = oldText.replace ("old@", "other@");
+    ASSERT_TRUE (oldFile.replaceWithData (otherText.toRawUTF8(), otherText.getNumBytesAsUTF8()));
+    const auto again = make();
+    EXPECT_EQ (again->rememberedLogin.get(), "old@example.com");
+    EXPECT_TRUE (oldFile.exists());
+}
+
+TEST_F (PreferencesTest, DamagedFilesGiveTheDefaults)
+{
+    static const char garbage[] = "\x01\x00garbage that is no XML";
+    const juce::MemoryBlock damaged[] = {
+        juce::MemoryBlock ("\x01", 1),
+        juce::MemoryBlock ("\x01\x00", 2),
+        juce::MemoryBlock (garbage, sizeof (garbage) - 1),
+        common::LocalCipherer ("another computer").cipher (juce::MemoryBlock ("<properties/>", 14)),
+    };
+    for (const auto& data : damaged)
+    {
+        ASSERT_TRUE (locations().licensesFolder.createDirectory());
+        ASSERT_TRUE (file().replaceWithData (data.getData(), data.getSize()));
+        const auto preferences = make();
+        EXPECT_FALSE (preferences->rememberMe.get());
+        EXPECT_FALSE (preferences->rememberedLogin.isDefined());
+        preferences->rememberMe.set (false); // the next change overwrites the damaged file
+        EXPECT_TRUE (plainText().startsWith ("<?xml"));
+    }
+}
+
+TEST (PasswordTextFormTest, WritesAndReadsTheSequence)
+{
+    using Stringifier = common::PropertyStringifier<Password>;
+    EXPECT_EQ (Stringifier::toString (Password()), "<sequence size=\"2\"><value></value><value></value></sequence>");
+    EXPECT_EQ (Stringifier::toString (Password::fromForms ("ab", "cd")), "<sequence size=\"2\"><value>ab</value><value>cd</value></sequence>");
+
+    struct Case
+    {
+        const char* text;
+        bool read;
+        const char* md5;
+        const char* rsa;
+    };
+    const Case cases[] = {
+        { "<sequence size=\"2\"><value>ab</value><value>cd</value></sequence>", true, "ab", "cd" },
+        { "<list><VALUE>ab</VALUE><other>x</other><value>cd</value></list>", true, "ab", "cd" }, // any root, any case
+        { "<sequence><value>ab</value><value>cd</value><value>ef</value></sequence>", true, "ab", "cd" },
+        { "<sequence size=\"2\"><value>ab</value></sequence>", false, "keep", "this" },            // too few: unchanged
+        { "not xml", false, "keep", "this" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        auto value = Password::fromForms ("keep", "this");
+        EXPECT_EQ (Stringifier::fromString (c.text, value), c.read);
+        EXPECT_EQ (value.getMD5Form(), c.md5);
+        EXPECT_EQ (value.getRSAForm(), c.rsa);
+    }
+}
+
+TEST (PreferencesWithoutFoldersTest, ReadsAndWritesNothing)
+{
+    LogCapture log;
+    Preferences preferences (Preferences::Locations {}, nullptr);
+    preferences.rememberMe.set (true);
+    EXPECT_TRUE (preferences.rememberMe.get());
+    EXPECT_TRUE (log.contains ("No folder for userinfo.dat"));
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("userinfo.dat").exists());
+}
