@@ -82,7 +82,16 @@ void Preferences::setDefaultLocations (const Locations& locations)
     defaultLocations_ = locations;
 }
 
-Preferences::Preferences() : Preferences (defaultLocations_, CredentialStore::createSecretServiceStore())
+Preferences::Locations Preferences::getDefaultLocations()
+{
+    if (defaultLocations_.licensesFolder != juce::File())
+        return defaultLocations_;
+
+    auto& environment = common::RuntimeEnvironment::instance();
+    return { environment.getVelaruneDataSubDirectory (licensesFolderName), environment.getApplicationDataDirectory() };
+}
+
+Preferences::Preferences() : Preferences (getDefaultLocations(), CredentialStore::createSecretServiceStore())
 {
 }
 Preferences::Preferences (const Locations& locations, std::shared_ptr<CredentialStore> credentialStore)

@@ -55,9 +55,10 @@ public:
     /** Uses the default folders and the Secret Service when it runs. */
     Preferences();
 
-    /** The folders of the process-wide preferences, set by the application at start-up. Without
-        them nothing is read or written. */
+    /** Replaces the default folders: the "Licenses" folder of the maker's data folder and the
+        application-data folder of the runtime environment. */
     static void setDefaultLocations (const Locations& locations);
+    static Locations getDefaultLocations();
 
     /** Uses the given folders and credential store (null: the file keeps the password forms). */
     Preferences (const Locations& locations, std::shared_ptr<CredentialStore> credentialStore);
