@@ -1,5 +1,8 @@
 #include <VxCommon/ResourceManager.h>
 
+#include <VxCommon/Package.h>
+#include <VxCommon/RuntimeEnvironment.h>
+
 #include <algorithm>
 #include <regex>
 
@@ -252,8 +255,11 @@ std::list<juce::String> FolderResourceHandler::listResources (juce::StringRef pa
 //==============================================================================
 juce::StringArray ResourceManager::registeredPackageNames()
 {
-    // Filled from the runtime environment's package list once that exists.
-    return {};
+    juce::StringArray names;
+    if (auto* environment = RuntimeEnvironment::getInstanceWithoutCreating())
+        for (auto* package : environment->getPackages())
+            names.add (package->getName());
+    return names;
 }
 
 ResourceManager& ResourceManager::instance()

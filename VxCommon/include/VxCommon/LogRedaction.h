@@ -1,0 +1,26 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace common
+{
+/** What may reach the log (scrambled or not) and error texts about web requests.
+
+    Every text that carries a URL or request data goes through redact() before it is logged
+    or recorded: values of credential and personal parameters (passwords in any spelling such
+    as "pwdR" or "pass", tokens, keys, sessions, e-mail addresses, logins and names) become
+    "***", and so does the user information of an address ("user:password@"). */
+struct LogRedaction
+{
+    static constexpr const char* mask = "***";
+
+    /** The text with every sensitive parameter value and address user information masked. */
+    static juce::String redact (const juce::String& text);
+
+    /** True for a parameter name whose value must not be logged. */
+    static bool isSensitiveParameter (const juce::String& name);
+
+    /** True for headers left out of error texts: cookies and authorization. */
+    static bool isSensitiveHeader (const juce::String& name);
+};
+} // namespace common
