@@ -114,7 +114,7 @@ void reportQuality (benchmark::State& state, const Conversion& conversion, Conve
 const Conversion from44100 { 44100, 48000, 21500.0 };
 const Conversion from96000 { 96000, 48000, 30000.0 };
 
-void resampler (benchmark::State& state, const Conversion& conversion)
+void ours (benchmark::State& state, const Conversion& conversion)
 {
     const auto input = tone (length, 1000.0, conversion.inputRate);
     audio::Resampler resampler (conversion.inputRate, conversion.outputRate, length, length);
@@ -129,7 +129,7 @@ void resampler (benchmark::State& state, const Conversion& conversion)
     reportQuality (state, conversion, convertWithOurs);
 }
 
-void resamplerIncludingTable (benchmark::State& state, const Conversion& conversion)
+void oursIncludingTable (benchmark::State& state, const Conversion& conversion)
 {
     const auto input = tone (length, 1000.0, conversion.inputRate);
     std::vector<float> buffer;
@@ -142,7 +142,7 @@ void resamplerIncludingTable (benchmark::State& state, const Conversion& convers
     state.SetItemsProcessed (state.iterations() * length);
 }
 
-void soxr (benchmark::State& state, const Conversion& conversion)
+void libsoxr (benchmark::State& state, const Conversion& conversion)
 {
     const auto input = tone (length, 1000.0, conversion.inputRate);
     for (auto _ : state)
@@ -155,11 +155,11 @@ void soxr (benchmark::State& state, const Conversion& conversion)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (resampler, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (soxr, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (resampler, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (soxr, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (resamplerIncludingTable, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (resamplerIncludingTable, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (ours, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (libsoxr, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (ours, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (libsoxr, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (oursIncludingTable, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (oursIncludingTable, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
