@@ -1,11 +1,13 @@
 #include <VxEcosystem/VxEcosystemLibrary.h>
 
+#include <VxCommon/VxCommonLibrary.h>
+
 void VxEcosystemInitializer::initialize()
 {
     if (! beginInitialization())
         return;
-    // The libraries this one builds on have no anchors of their own yet; their
-    // initialisation joins here when they get one.
+
+    VxCommonLibrary::use();
 }
 
 void VxEcosystemLibrary::use()

@@ -144,4 +144,11 @@ TEST (VxEcosystemLibrary, RegistersOncePerProcess)
     EXPECT_EQ (VxEcosystemInitializer::instance_->getName(), "VxEcosystem");
     const auto& packages = common::RuntimeEnvironment::instance().getPackages();
     EXPECT_EQ (std::count (packages.begin(), packages.end(), VxEcosystemInitializer::instance_), 1);
+
+    // The library lists itself before the libraries it brings up.
+    const auto position = [&packages] (const juce::String& name) {
+        return std::find_if (packages.begin(), packages.end(), [&name] (const common::Package* p) { return p->getName() == name; });
+    };
+    ASSERT_NE (position ("VxCommon"), packages.end());
+    EXPECT_LT (std::distance (packages.begin(), position ("VxEcosystem")), std::distance (packages.begin(), position ("VxCommon")));
 }

@@ -4,6 +4,7 @@
 #include <VxUSB/HIDEnumerator.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/VxCommonLibrary.h>
 #include <VxCommon/RuntimeEnvironment.h>
 
 void VxUSBLibrary::use()
@@ -15,6 +16,8 @@ void VxUSBInitializer::initialize()
 {
     if (! beginInitialization())
         return;
+
+    VxCommonLibrary::use();
 
     auto backend = usb::HIDBackend::getInstance();
     if (! backend->initialise())
