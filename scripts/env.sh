@@ -1,6 +1,8 @@
 # Sourced by the build scripts: settings that let ccache serve a build from any clone.
 REPO_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="$REPO_ROOT"
+# Debug info would otherwise tie each cache entry to the build folder it was made in.
+export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
