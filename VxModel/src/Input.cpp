@@ -1,5 +1,8 @@
 #include <VxModel/Input.h>
 
+#include <VxCommon/Logger.h>
+#include <VxCommon/ServiceLocator.h>
+
 namespace model::edition
 {
 void Input::complete()
@@ -79,5 +82,67 @@ Command::Status BackgroundProcessingInput::completeProcessing()
             workerThread_->rethrowException();
     }
     return processingDone_ ? processingDone_() : Command::statusFinished;
+}
+
+//==============================================================================
+URIInput::URIInput (juce::URL url, bool usePost, juce::String headers, SuccessFunction onSuccess, ErrorFunction onError,
+                    common::ProgressBar* progressBar)
+    : url_ (std::move (url)),
+      usePost_ (usePost),
+      headers_ (std::move (headers)),
+      loaderObserver_ ([this] (const common::URILoadedEvent& event) { onLoaded (event); }),
+      onSuccess_ (std::move (onSuccess)),
+      onError_ (std::move (onError)),
+      progressBar_ (progressBar)
+{
+    setCompletion ([this] { return completeLoad(); });
+}
+
+URIInput::~URIInput()
+{
+    // The loader drops its pending request when it goes, so it must go before the observer
+    // that request would reach.
+    loader_.reset();
+}
+
+void URIInput::start()
+{
+    loader_.reset();
+
+    auto* factory = common::ServiceLocator::instance().getServiceInstance<common::AsyncURILoaderFactory> (
+        common::AsyncURILoaderFactory::serviceKey);
+    if (factory == nullptr)
+    {
+        const juce::String reason ("The service " + juce::String (common::AsyncURILoaderFactory::serviceKey)
+                                   + " is not registered");
+        common::Logger::instance().log (common::Logger::Error, reason);
+        asyncCaller_.call ([this, reason]
+                           {
+                               common::URILoadedEvent failure;
+                               failure.error = reason;
+                               onLoaded (failure);
+                           });
+        return;
+    }
+
+    loader_ = factory->buildAsyncURILoader();
+    loader_->request (url_, usePost_, headers_, &loaderObserver_, progressBar_);
+}
+
+void URIInput::onLoaded (const common::URILoadedEvent& event)
+{
+    success_ = event.success;
+    if (success_)
+        data_ = event.data;
+    else
+        error_ = event.error;
+    complete();
+}
+
+Command::Status URIInput::completeLoad()
+{
+    if (success_)
+        return onSuccess_ ? onSuccess_ (data_) : Command::statusFinished;
+    return onError_ ? onError_ (error_) : Command::statusFailed;
 }
 } // namespace model::edition

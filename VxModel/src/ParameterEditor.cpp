@@ -25,6 +25,12 @@ int readIntAttribute (const juce::String& options, const juce::String& name, int
     return std::atoi (element->getStringAttribute (name).toRawUTF8());
 }
 
+juce::String readStringAttribute (const juce::String& options, const juce::String& name)
+{
+    const auto element = juce::parseXML (options);
+    return element != nullptr ? element->getStringAttribute (name) : juce::String();
+}
+
 namespace
 {
 constexpr int missingAttribute = -999;
@@ -300,16 +306,73 @@ template class ZeroToTenParameterEditor<float>;
 template class ZeroToTenParameterEditor<double>;
 
 //==============================================================================
+namespace
+{
+/** The accessor adds the separating slash to a context that lacks one. */
+common::UserMessageAccessor messagesOfContext (const juce::String& options)
+{
+    return common::UserMessageAccessor (readStringAttribute (options, "context"));
+}
+
+juce::String itemMessage (const common::UserMessageAccessor& accessor, int value)
+{
+    return accessor ("Item" + juce::String (value));
+}
+} // namespace
+
+void UserMessageParameterEditor::initialize (Parameter& parameter, const juce::String& options)
+{
+    ParameterEditor::initialize (parameter, options);
+    accessor_ = messagesOfContext (options);
+}
+
+juce::String UserMessageParameterEditor::convertForDisplay() const
+{
+    const auto* parameter = numerical<int>();
+    return parameter != nullptr ? itemMessage (accessor_, parameter->getValue()) : juce::String();
+}
+
+bool UserMessageParameterEditor::setFromString (const juce::String&)
+{
+    return false;
+}
+
+int UserMessageParameterEditor::getMaximumCharCount() const
+{
+    DefaultParameterEditor<int> sameWidth;
+    if (parameter_ != nullptr)
+        sameWidth.initialize (*parameter_, {});
+    return sameWidth.getMaximumCharCount();
+}
+
+void UserMessageConverter::initialize (const juce::String& options)
+{
+    accessor_ = messagesOfContext (options);
+}
+
+juce::String UserMessageConverter::convertForDisplay (int value) const
+{
+    return itemMessage (accessor_, value);
+}
+
+std::pair<bool, int> UserMessageConverter::convertFromDisplay (const juce::String&) const
+{
+    return { false, 0 };
+}
+
+//==============================================================================
 void editing::registerStandardEditors()
 {
     auto& converters = UIIntConverterFactory::instance();
     converters.registerBuilderClass<PercentConverter> ("percent");
+    converters.registerBuilderClass<UserMessageConverter> ("user_message");
 
     auto& editors = ParameterEditorFactory::instance();
     editors.registerBuilderClass<DefaultParameterEditor<int>> ("DEFAULT_PARAMETER_EDITOR_INT");
     editors.registerBuilderClass<DefaultParameterEditor<float>> ("DEFAULT_PARAMETER_EDITOR_FLOAT");
     editors.registerBuilderClass<DefaultParameterEditor<double>> ("DEFAULT_PARAMETER_EDITOR_DOUBLE");
     editors.registerBuilderClass<PercentParameterEditor> ("percent");
+    editors.registerBuilderClass<UserMessageParameterEditor> ("user_message");
     editors.registerBuilderClass<ZeroToTenParameterEditor<int>> ("zero_to_ten_int");
     editors.registerBuilderClass<ZeroToTenParameterEditor<float>> ("zero_to_ten_float");
     editors.registerBuilderClass<ZeroToTenParameterEditor<double>> ("zero_to_ten_double");

@@ -456,3 +456,24 @@ TEST (DefaultComponentModelService, KeepsTheFirstRegistrationUntilRemoved)
     service.unregisterComponentModel (&model);
     EXPECT_EQ (service.getComponent (&model), nullptr);
 }
+
+TEST (ZipFolderCommand, LeavesSymbolicLinksOut)
+{
+    testsupport::TempFolder temp;
+    const auto folder = temp.getFolder().getChildFile ("backup");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("kept.txt").replaceWithText ("k"));
+    const auto outside = temp.getFolder().getChildFile ("secret.txt");
+    ASSERT_TRUE (outside.replaceWithText ("s"));
+    ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("link.txt"), false));
+    const auto archive = temp.getFolder().getChildFile ("out.zip");
+
+    TestModel model;
+    model::zip::ZipFolderCommand command (folder, archive, true);
+    EXPECT_EQ (command.execute (model, model.getDefaultProgressBarProvider()), 1);
+
+    juce::ZipFile zip (archive);
+    ASSERT_EQ (zip.getNumEntries(), 1);
+    EXPECT_EQ (zip.getEntry (0)->filename, "kept.txt");
+    EXPECT_TRUE (outside.existsAsFile()); // deleting the folder does not follow the link either
+}

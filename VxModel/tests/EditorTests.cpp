@@ -1,6 +1,15 @@
 #include <VxModel/ParameterEditor.h>
+#include <VxModel/VxModelLibrary.h>
+
+#include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/ServiceLocator.h>
+#include <VxCommon/VxCommonLibrary.h>
+#include <VxModel/ComponentModelService.h>
+#include <VxModel/Decorator.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -186,11 +195,112 @@ TEST (DefaultIntEditor, UsesTheConverterOfTheRootSourceAndClamps)
     EXPECT_EQ (unknown.value_, 4);
 }
 
-TEST (EditorFactories, HoldTheGenericNames)
+namespace
 {
+/** A message library with the texts of one group, registered for the test only. */
+class MessageLibraryScope
+{
+public:
+    MessageLibraryScope()
+    {
+        const juce::String xml = "<strings><group id=\"Modes\"><group id=\"Amp\">"
+                                 "<string id=\"Item0\">Clean</string>"
+                                 "<string id=\"Item2\">Crunch</string>"
+                                 "</group></group></strings>";
+        auto library = std::make_unique<common::DefaultUserMessageLibrary>();
+        EXPECT_TRUE (library->load ({ juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()) }));
+        common::ServiceLocator::instance().pushScope();
+        common::ServiceLocator::instance().registerServiceInstance<common::UserMessageLibrary> (
+            common::UserMessageLibrary::serviceKey, library.release(), true);
+    }
+    ~MessageLibraryScope() { common::ServiceLocator::instance().popScope(); }
+};
+} // namespace
+
+TEST (UserMessageEditor, ShowsTheItemMessageOfTheContextAndIgnoresTypedText)
+{
+    MessageLibraryScope messages;
+    for (const auto* context : { "Modes/Amp", "Modes/Amp/" }) // the missing slash is added
+    {
+        FakeNumber<int> parameter (-12, 12, 2, "dB");
+        model::UserMessageParameterEditor editor;
+        editor.initialize (parameter, juce::String ("<c context=\"") + context + "\"/>");
+        EXPECT_EQ (editor.convertForDisplay(), "Crunch") << context; // no unit
+        parameter.value_ = 0;
+        EXPECT_EQ (editor.convertForDisplay(), "Clean") << context;
+
+        EXPECT_FALSE (editor.setFromString ("Crunch"));
+        EXPECT_FALSE (editor.setFromString ("2"));
+        EXPECT_EQ (parameter.value_, 0);
+        EXPECT_EQ (editor.getMaximumCharCount(), 6); // as the default int editor
+    }
+
+    FakeNumber<int> parameter (0, 5, 1, "");
+    model::UserMessageParameterEditor noContext;
+    noContext.initialize (parameter, "not xml");
+    EXPECT_EQ (noContext.convertForDisplay(), common::UserMessageAccessor::missingText);
+}
+
+TEST (UserMessageConverter, ShowsItemMessagesAndReadsNothingBack)
+{
+    MessageLibraryScope messages;
+    model::UserMessageConverter converter;
+    converter.initialize ("<c context=\"Modes/Amp\"/>");
+    EXPECT_EQ (converter.convertForDisplay (2), "Crunch");
+    EXPECT_EQ (converter.convertForDisplay (0), "Clean");
+    EXPECT_EQ (converter.convertFromDisplay ("Crunch"), std::make_pair (false, 0));
+
+    // Through the int editor, as a parameter whose converter is "user_message" is shown.
     model::editing::registerStandardEditors();
-    for (const auto* name : { "DEFAULT_PARAMETER_EDITOR_INT", "DEFAULT_PARAMETER_EDITOR_FLOAT", "DEFAULT_PARAMETER_EDITOR_DOUBLE",
-                              "percent", "zero_to_ten_int", "zero_to_ten_float", "zero_to_ten_double" })
-        EXPECT_NE (model::ParameterEditorFactory::instance().create (name), nullptr) << name;
-    EXPECT_NE (model::UIIntConverterFactory::instance().create ("percent"), nullptr);
+    FakeNumber<int> parameter (0, 2, 2, "");
+    parameter.setConverterInfo ({ "user_message", "<c context=\"Modes/Amp\"/>" });
+    model::DefaultIntParameterEditor editor;
+    editor.initialize (parameter, parameter.getConverterInfo().element);
+    EXPECT_EQ (editor.convertForDisplay(), "Crunch ");
+    EXPECT_FALSE (editor.setFromString ("Clean"));
+    EXPECT_EQ (parameter.value_, 0);
+}
+
+namespace
+{
+template <class Factory>
+std::vector<juce::String> keysOf (const Factory& factory)
+{
+    std::vector<juce::String> keys;
+    factory.forEachKey ([&] (const juce::String& key) { keys.push_back (key); });
+    return keys;
+}
+} // namespace
+
+TEST (VxModelLibrary, RegistersOnceAndIsListedBeforeVxCommon)
+{
+    const bool freshStart = VxCommonInitializer::instance_ == nullptr; // as when ctest runs this case alone
+    VxModelLibrary::use();
+    VxModelLibrary::use();
+
+    juce::StringArray packages;
+    for (const auto* package : common::RuntimeEnvironment::instance().getPackages())
+        packages.add (package->getName());
+    auto listed = [&] (const char* name) { return std::count (packages.begin(), packages.end(), juce::String (name)); };
+    EXPECT_EQ (listed ("VxModel"), 1);
+    EXPECT_EQ (listed ("VxCommon"), 1);
+    if (freshStart)
+        EXPECT_LT (packages.indexOf ("VxModel"), packages.indexOf ("VxCommon"));
+
+    using Keys = std::vector<juce::String>;
+    EXPECT_EQ (keysOf (model::ParameterEditorFactory::instance()),
+               (Keys { "DEFAULT_PARAMETER_EDITOR_DOUBLE", "DEFAULT_PARAMETER_EDITOR_FLOAT", "DEFAULT_PARAMETER_EDITOR_INT",
+                       "percent", "user_message", "zero_to_ten_double", "zero_to_ten_float", "zero_to_ten_int" }));
+    EXPECT_EQ (keysOf (model::UIIntConverterFactory::instance()), (Keys { "percent", "user_message" }));
+    EXPECT_EQ (keysOf (model::decorator::BuilderFactory::instance()),
+               (Keys { "parameter-set-view-selector", "parameter-splitter", "value-changed-trigger", "value-linker" }));
+
+    for (const auto& key : keysOf (model::ParameterEditorFactory::instance()))
+        EXPECT_NE (model::ParameterEditorFactory::instance().create (key), nullptr) << key;
+    for (const auto& key : keysOf (model::decorator::BuilderFactory::instance()))
+        EXPECT_NE (model::decorator::BuilderFactory::instance().create (key)->build ({}), nullptr) << key;
+
+    auto* service = common::ServiceLocator::instance().getServiceInstance<model::ComponentModelService> (
+        model::ComponentModelService::serviceKey);
+    EXPECT_NE (dynamic_cast<model::DefaultComponentModelService*> (service), nullptr);
 }

@@ -11,6 +11,8 @@ namespace model
 class ComponentModelService
 {
 public:
+    static constexpr const char* serviceKey = "model::ComponentModelService";
+
     virtual ~ComponentModelService() = default;
 
     virtual void registerComponentModel (const Model* model, juce::Component* component) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VxCommon/AsyncURILoader.h>
 #include <VxCommon/SafeASyncCaller.h>
 #include <VxCommon/Thread.h>
 #include <VxCommon/Timer.h>
@@ -97,5 +98,43 @@ private:
     common::ObserverFunction<common::Thread::Event> threadEventObserver_;
     common::SafeASyncCaller asyncCaller_;
     NotificationType notificationType_;
+};
+
+/** Downloads one address through a loader of the registered "common::AsyncURILoaderFactory"
+    service; the completion hands the content to onSuccess or the loader's error text to
+    onError, whose status becomes the command's next status. Without that service the load
+    fails (on the message thread, after start() has returned) with an error text naming it. */
+class URIInput : public Input
+{
+public:
+    using SuccessFunction = std::function<Command::Status (const juce::MemoryBlock&)>;
+    using ErrorFunction = std::function<Command::Status (const juce::String&)>;
+
+    URIInput (juce::URL url, bool usePost, juce::String headers, SuccessFunction onSuccess, ErrorFunction onError,
+              common::ProgressBar* progressBar = nullptr);
+    ~URIInput() override;
+
+    void start() override;
+
+    bool succeeded() const noexcept { return success_; }
+    const juce::MemoryBlock& getData() const noexcept { return data_; }
+    const juce::String& getError() const noexcept { return error_; }
+
+private:
+    void onLoaded (const common::URILoadedEvent& event);
+    Command::Status completeLoad();
+
+    juce::URL url_;
+    bool usePost_;
+    juce::String headers_;
+    std::unique_ptr<common::AsyncURILoader> loader_;
+    common::ObserverFunction<common::URILoadedEvent> loaderObserver_;
+    SuccessFunction onSuccess_;
+    ErrorFunction onError_;
+    bool success_ = false;
+    juce::MemoryBlock data_;
+    juce::String error_;
+    common::ProgressBar* progressBar_;
+    common::SafeASyncCaller asyncCaller_;
 };
 } // namespace model::edition

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <VxCommon/Factory.h>
+#include <VxCommon/UserMessages.h>
 #include <VxModel/Parameter.h>
 
 #include <memory>
@@ -119,6 +120,34 @@ private:
     int value100_ = 100;
 };
 
+/** Shows an int value as the user message "<context>/Item<value>", where context is the
+    "context" attribute of the options' root element. Typed text changes nothing. */
+class UserMessageParameterEditor : public ParameterEditor
+{
+public:
+    void initialize (Parameter& parameter, const juce::String& options) override;
+    juce::String convertForDisplay() const override;
+    /** Always false; the value is left alone. */
+    bool setFromString (const juce::String& text) override;
+    /** As DefaultParameterEditor<int>. */
+    int getMaximumCharCount() const override;
+
+private:
+    common::UserMessageAccessor accessor_;
+};
+
+/** Shows a value as the user message "<context>/Item<value>"; reads nothing back. */
+class UserMessageConverter : public UIConverter<int>
+{
+public:
+    void initialize (const juce::String& options) override;
+    juce::String convertForDisplay (int value) const override;
+    std::pair<bool, int> convertFromDisplay (const juce::String& text) const override;
+
+private:
+    common::UserMessageAccessor accessor_;
+};
+
 namespace editing
 {
 /** The nearest integer, ties to the even neighbour. */
@@ -127,6 +156,10 @@ int roundHalfEven (double value);
 /** The root element's integer attribute read as atoi does; missingValue when there is no
     root element or no such attribute. */
 int readIntAttribute (const juce::String& options, const juce::String& name, int missingValue);
+
+/** The root element's text attribute; empty when there is no root element or no such
+    attribute. */
+juce::String readStringAttribute (const juce::String& options, const juce::String& name);
 
 /** Registers the generic converters and editors under their names; first registration wins. */
 void registerStandardEditors();
