@@ -167,6 +167,15 @@ struct FakeWebServer::Impl
         for (auto& h : req.headers)
             r.headers.emplace_back (fromStd (h.first), fromStd (h.second));
         r.body.append (req.body.data(), req.body.size());
+        for (auto& f : req.files)
+        {
+            WebFormPart part;
+            part.name = fromStd (f.second.name);
+            part.filename = fromStd (f.second.filename);
+            part.contentType = fromStd (f.second.content_type);
+            part.content.append (f.second.content.data(), f.second.content.size());
+            r.formParts.push_back (std::move (part));
+        }
         return r;
     }
 

@@ -35,6 +35,15 @@ struct WebReply
     WebReply& withDelay (int milliseconds);
 };
 
+/** One part of a multipart form the fake web server received. */
+struct WebFormPart
+{
+    juce::String name;
+    juce::String filename;    // empty for a plain field
+    juce::String contentType;
+    juce::MemoryBlock content;
+};
+
 /** What the fake web server received. */
 struct WebRequestRecord
 {
@@ -43,7 +52,8 @@ struct WebRequestRecord
     juce::String query;   // the raw query text, without "?"
     juce::StringPairArray params;   // query and form parameters, decoded
     std::vector<std::pair<juce::String, juce::String>> headers;
-    juce::MemoryBlock body;
+    juce::MemoryBlock body;   // empty for a multipart form: its parts are in formParts
+    std::vector<WebFormPart> formParts;   // grouped by name, in name order
 
     juce::String getHeader (const juce::String& name) const;   // case-insensitive; empty when absent
 };
