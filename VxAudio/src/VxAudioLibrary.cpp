@@ -1,11 +1,13 @@
 #include <VxAudio/VxAudioLibrary.h>
 
+#include <VxCommon/VxCommonLibrary.h>
+
 void VxAudioInitializer::initialize()
 {
     if (! beginInitialization())
         return;
-    // The common foundation has no anchor of its own yet; its initialisation joins here
-    // when it gets one.
+
+    VxCommonLibrary::use();
 }
 
 void VxAudioLibrary::use()

@@ -1,5 +1,6 @@
 #include <VxEcosystem/VxEcosystemLibrary.h>
 
+#include <VxAudio/VxAudioLibrary.h>
 #include <VxCommon/VxCommonLibrary.h>
 
 void VxEcosystemInitializer::initialize()
@@ -8,6 +9,7 @@ void VxEcosystemInitializer::initialize()
         return;
 
     VxCommonLibrary::use();
+    VxAudioLibrary::use();
 }
 
 void VxEcosystemLibrary::use()

@@ -1,6 +1,8 @@
 #include <VxEcosystem/CabinetSizeNameComparator.h>
 #include <VxEcosystem/CatalogueFiles.h>
 #include <VxEcosystem/VxEcosystemLibrary.h>
+
+#include <VxAudio/VxAudioLibrary.h>
 #include <VxCommon/RuntimeEnvironment.h>
 
 #include <testsupport/TempFolder.h>
@@ -151,4 +153,9 @@ TEST (VxEcosystemLibrary, RegistersOncePerProcess)
     };
     ASSERT_NE (position ("VxCommon"), packages.end());
     EXPECT_LT (std::distance (packages.begin(), position ("VxEcosystem")), std::distance (packages.begin(), position ("VxCommon")));
+
+    // The impulse-response conversions need the signal-processing library.
+    ASSERT_NE (position ("VxAudio"), packages.end());
+    ASSERT_NE (VxAudioInitializer::instance_, nullptr);
+    EXPECT_TRUE (VxAudioInitializer::instance_->isInitialized());
 }
