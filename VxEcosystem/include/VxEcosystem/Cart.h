@@ -61,9 +61,17 @@ public:
     /** Adds an entry for the product; false when the product is unknown. */
     virtual bool addItem (CartItem::ProductId productId, unsigned int quantity) = 0;
 
+    /** Takes the entry out of the cart. Its observers hear of it (kind removed) while the item
+        still exists; it is deleted afterwards. False when the item is not in this cart. */
+    bool removeItem (const CartItem* item);
+
     const std::list<std::unique_ptr<CartItem>>& getItems() const noexcept { return items; }
 
 protected:
+    /** Deletes every item without telling the observers (the store empties its cart this way
+        when its cabinets go). */
+    void deleteAllItems() noexcept { items.clear(); }
+
     std::list<std::unique_ptr<CartItem>> items;
 };
 } // namespace ecosystem
