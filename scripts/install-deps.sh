@@ -10,6 +10,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache git
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev libhidapi-dev libusb-1.0-0-dev
   libsecret-1-dev libexpat1-dev
   libsoxr-dev
+  clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool fontconfig-config fonts-dejavu-core"
 
 missing=""

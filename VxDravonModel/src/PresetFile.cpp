@@ -1,0 +1,62 @@
+#include <VxDravonModel/PresetFile.h>
+
+#include <VxDravonHardware/SafeXml.h>
+
+namespace dravonmodel
+{
+const juce::String PresetFile::fileExtension (".kop");
+
+juce::String PresetFile::toText (const juce::XmlElement& root)
+{
+    return root.toString();   // the framework's default form is the file format's
+}
+
+std::unique_ptr<juce::XmlElement> PresetFile::parse (const juce::String& text)
+{
+    return dravon::parseUntrustedXml (text);
+}
+
+juce::Result PresetFile::load (const juce::File& file, std::unique_ptr<juce::XmlElement>& root)
+{
+    root.reset();
+
+    if (! file.existsAsFile())
+        return juce::Result::fail ("Cannot find " + file.getFullPathName());
+    if (file.getSize() > maxFileBytes)
+        return juce::Result::fail (file.getFullPathName() + " is too large to be a preset file");
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return juce::Result::fail ("Cannot read " + file.getFullPathName());
+
+    juce::MemoryBlock bytes;
+    // One byte more than allowed tells a file that grew since its size was looked at.
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1);
+    if ((juce::int64) bytes.getSize() > maxFileBytes)
+        return juce::Result::fail (file.getFullPathName() + " is too large to be a preset file");
+
+    root = dravon::parseUntrustedXml (bytes);
+    if (root == nullptr)
+        return juce::Result::fail (file.getFullPathName() + " is not a valid preset file");
+    return juce::Result::ok();
+}
+
+juce::Result PresetFile::save (const juce::File& file, const juce::XmlElement& root)
+{
+    const auto text = toText (root);
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return juce::Result::fail ("Cannot write " + file.getFullPathName());
+        out.flush();
+        if (out.getStatus().failed())
+            return juce::Result::fail ("Cannot write " + file.getFullPathName());
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("Cannot write " + file.getFullPathName());
+    return juce::Result::ok();
+}
+} // namespace dravonmodel
