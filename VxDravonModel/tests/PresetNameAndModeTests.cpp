@@ -1,6 +1,8 @@
 #include <VxDravonModel/PresetModeConverters.h>
 #include <VxDravonModel/PresetParameterNameConverter.h>
 
+#include <VxDravonHardware/SymbolicIndex.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -58,7 +60,9 @@ TEST (PresetParameterNameConverter, WritingUsesOnlyTheCurrentKeys)
                                       || i == dravon::symbolic::PARAM_SIMUHP_WAVE0 || i == dravon::symbolic::PARAM_SIMUHP_WAVE1;
         EXPECT_EQ (key.isEmpty(), writtenElsewhere) << i;
         if (key.isNotEmpty())
+        {
             EXPECT_TRUE (keys.insert (key).second) << key;
+        }
     }
 }
 
