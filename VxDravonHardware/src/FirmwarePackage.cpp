@@ -157,6 +157,8 @@ juce::Result FirmwarePackage::open()
     hasEmbeddedProductType_ = false;
     embeddedProductType = -1;
     mainHeader.reset();
+    parts.clear();   // a second opening must not append to the first one's parts
+    metadata.reset();
 
     juce::MemoryBlock zipBytes;
     const auto result = loadPackageBytes (zipBytes);

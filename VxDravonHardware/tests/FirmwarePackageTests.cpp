@@ -184,6 +184,8 @@ TEST (FirmwarePackage, ContainerAndMetadataErrors)
         { temp.writeFile ("notzip.vxf", juce::String ("this is not an archive")), "Cannot find firmware metadata" },
         { temp.writeFile ("nometa.vxf", Builder::makeZip ({ { "other.xml", bytesOf ("<a/>") } })), "Cannot find firmware metadata" },
         { temp.writeFile ("badxml.vxf", Builder::makeZip ({ { "firmware.xml", bytesOf ("not xml <") } })), "Cannot parse firmware metadata" },
+        { temp.writeFile ("dtd.vxf", Builder::makeZip ({ { "firmware.xml", bytesOf ("<!DOCTYPE f [<!ENTITY t \"7\">]><f><dravon-type>&t;</dravon-type></f>") } })),
+          "Cannot parse firmware metadata" },
     };
 
     for (const auto& c : cases)
@@ -356,5 +358,9 @@ TEST (FirmwarePackage, MovesKeepTheParts)
     FirmwarePackage package (juce::File ("/x/p.vxf"), source.zip(), false);
     ASSERT_TRUE (package.open().wasOk());
     FirmwarePackage moved (std::move (package));
+    expectPivarParts (moved, source);
+
+    // Opening again reads the package afresh.
+    ASSERT_TRUE (moved.open().wasOk());
     expectPivarParts (moved, source);
 }

@@ -50,7 +50,7 @@ private:
     void registerWriter (const juce::String& parameterName, ElementWriter writer);
 
     std::map<juce::String, ElementWriter> parameterWriters_;
-    const dravon::Dravon::HardwareDescription& hardwareDescription_;
+    const dravon::Dravon::HardwareDescription hardwareDescription_;   // a copy: writers outlive temporaries
     juce::int32 product_ = 0;
 };
 } // namespace dravonmodel
