@@ -1,5 +1,7 @@
 #include <VxEcosystem/AccountCreationWorkflow.h>
 
+#include "LogLine.h"
+
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/StringValidator.h>
@@ -9,15 +11,6 @@
 
 namespace ecosystem
 {
-namespace
-{
-void logError (const char* function, int line, const juce::String& text)
-{
-    common::Logger::instance().log (common::Logger::Error, juce::String (function) + "@" + juce::String (line) + ": " + text);
-}
-
-} // namespace
-
 const juce::String AccountCreationWorkflow::UnexpectedError ("UnexpectedError");
 const juce::String AccountCreationWorkflow::ServerError ("ServerError");
 const juce::String AccountCreationWorkflow::InvalidEmail ("InvalidEmail");

@@ -1,5 +1,7 @@
 #include <VxEcosystem/CabinetLibrary.h>
 
+#include "LogLine.h"
+
 #include <VxEcosystem/CatalogueFiles.h>
 #include <VxEcosystem/VxcabReader.h>
 
@@ -13,17 +15,6 @@ namespace cf = catalogue_files;
 
 namespace
 {
-void logLine (common::Logger::LogType type, const char* function, int line, const juce::String& text)
-{
-    common::Logger::instance().log (type, juce::String (function) + "@" + juce::String (line) + ": " + text);
-}
-
-void cipherLogLine (common::Logger::LogType type, const char* function, int line, const juce::String& clear,
-                    const juce::String& secret)
-{
-    common::Logger::instance().cipherLog (type, juce::String (function) + "@" + juce::String (line) + ": " + clear, secret);
-}
-
 juce::String fileUri (const juce::File& file)
 {
     return "file://" + file.getFullPathName();

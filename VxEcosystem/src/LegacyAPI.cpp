@@ -1,5 +1,7 @@
 #include <VxEcosystem/LegacyAPI.h>
 
+#include "LogLine.h"
+
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
@@ -13,11 +15,6 @@ namespace ecosystem
 {
 namespace
 {
-void logLine (common::Logger::LogType type, const char* function, int line, const juce::String& text)
-{
-    common::Logger::instance().log (type, juce::String (function) + "@" + juce::String (line) + ": " + text);
-}
-
 /** The address with the value of every query parameter masked but the few that only describe
     the request (operation, client, interface version, options). Sign-up requests carry names,
     birth dates and postal addresses that no general rule recognises. */

@@ -1,5 +1,7 @@
 #include <VxEcosystem/ReferenceLibraryUpdaters.h>
 
+#include "LogLine.h"
+
 #include <VxEcosystem/CatalogueFiles.h>
 
 #include <VxCommon/Logger.h>
@@ -7,14 +9,6 @@
 namespace ecosystem
 {
 namespace cf = catalogue_files;
-
-namespace
-{
-void logLine (common::Logger::LogType type, const char* function, int line, const juce::String& text)
-{
-    common::Logger::instance().log (type, juce::String (function) + "@" + juce::String (line) + ": " + text);
-}
-} // namespace
 
 void ReferenceLibraryUpdater::start()
 {

@@ -1,16 +1,13 @@
 #include <VxEcosystem/ServiceListParser.h>
 
+#include "LogLine.h"
+
 #include <VxCommon/Logger.h>
 
 namespace ecosystem
 {
 namespace
 {
-void logError (const char* function, int line, const juce::String& text)
-{
-    common::Logger::instance().log (common::Logger::Error, juce::String (function) + "@" + juce::String (line) + ": " + text);
-}
-
 const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
 {
     for (const auto* child : parent.getChildIterator())

@@ -1,5 +1,7 @@
 #include <VxEcosystem/Store.h>
 
+#include "LogLine.h"
+
 #include <VxEcosystem/Cabinet.h>
 #include <VxEcosystem/LegacyAPI.h>
 #include <VxEcosystem/UserSession.h>
@@ -17,11 +19,6 @@ namespace ecosystem
 {
 namespace
 {
-void logError (const char* function, int line, const juce::String& text)
-{
-    common::Logger::instance().log (common::Logger::Error, juce::String (function) + "@" + juce::String (line) + ": " + text);
-}
-
 const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
 {
     for (const auto* child : parent.getChildIterator())

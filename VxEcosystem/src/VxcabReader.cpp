@@ -1,5 +1,7 @@
 #include <VxEcosystem/VxcabReader.h>
 
+#include "LogLine.h"
+
 #include <VxEcosystem/CatalogueFiles.h>
 #include <VxEcosystem/ReferenceLibraries.h>
 
@@ -11,11 +13,6 @@ namespace ecosystem
 {
 namespace
 {
-void logError (const char* function, int line, const juce::String& text)
-{
-    common::Logger::instance().log (common::Logger::Error, juce::String (function) + "@" + juce::String (line) + ": " + text);
-}
-
 const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
 {
     for (auto* child : parent.getChildIterator())
