@@ -1,5 +1,7 @@
 #include <mixer/MixerModel.h>
 
+#include <mixer/MonitorControllerModel.h>
+
 #include <cmath>
 #include <iostream>
 
@@ -350,6 +352,12 @@ MixerModel::MixerModel (MarquenInterface* owner_, UacLib::UsbAudioDevice& device
     for (auto* unit : device.mixerUnits)
         mixerUnits.add (unit);
 
+    // The monitor controller sizes its cue solos by the number of mixes.
+    for (auto* unit : mixerUnits)
+        numMixNodes += (int) (unit->getNumOutputChannels() / 2);
+    if (MonitorControllerModel::deviceHasMonitorController (device))
+        monitorController = std::make_unique<MonitorControllerModel> (*this, device, definition);
+
     // The input feature unit sits behind the first input terminal that is not a USB stream.
     int terminalId = 0;
     for (auto* terminal : device.inputTerminals)
@@ -369,10 +377,7 @@ MixerModel::MixerModel (MarquenInterface* owner_, UacLib::UsbAudioDevice& device
 
     unsigned int inputLimit = 0;
     for (auto* unit : mixerUnits)
-    {
-        numMixNodes += (int) (unit->getNumOutputChannels() / 2);
         inputLimit = std::max (inputLimit, unit->getNumInputChannels());
-    }
 
     const auto* layout = definition.getChannelLayoutDefinition();
     static const std::vector<ZoTypes::ChannelDefinition> noChannels;
@@ -423,6 +428,7 @@ MixerModel::~MixerModel()
 {
     stopTimer();
     masterReference.clear();
+    monitorController.reset();
     while (! outputChannels.isEmpty())
         outputChannels.removeLast();
     while (! inputChannels.isEmpty())
@@ -451,8 +457,10 @@ void MixerModel::clearGlobalSoloStatus (InputChannelModel* keep, const juce::Arr
     for (auto* c : inputChannels)
         if (c != keep)
             c->setSolo (false, false);
-    // Cue solos live in the monitor controller, which this build does not have yet.
-    juce::ignoreUnused (keepCues);
+    if (monitorController != nullptr)
+        for (int cue = 0; cue + 1 < numMixNodes; ++cue)
+            if (! keepCues.contains (cue))
+                monitorController->setCueSolo (cue, false);
 }
 
 void MixerModel::clearAllPeaks()
@@ -487,8 +495,14 @@ void MixerModel::pollPeaks (short offset, unsigned int count, const std::functio
 
 void MixerModel::timerCallback()
 {
-    if (mixerUnits.isEmpty())
-        return;
+    if (! mixerUnits.isEmpty())
+        pollMixer();
+    if (monitorController != nullptr)
+        monitorController->poll();
+}
+
+void MixerModel::pollMixer()
+{
     const auto inputs = mixerUnits[0]->getNumInputChannels();
     const auto outputs = (unsigned int) outputChannels.size();
 

@@ -362,7 +362,11 @@ TEST_F (MixerModelTest, PollReadsFourBlocksAndMapsLevels)
 
     mixer->timerCallback();
 
-    const auto log = lyrel->getRequestLog();
+    // The monitor controller's part of the poll follows; the mixer's own reads are the MEM reads.
+    std::vector<RecordedRequest> log;
+    for (auto& r : lyrel->getRequestLog())
+        if (r.bRequest == 0x03)
+            log.push_back (r);
     ASSERT_EQ (log.size(), 4u);
     const uint16_t lengths[] = { 30, 8, 15, 4 };
     for (uint16_t i = 0; i < 4; ++i)

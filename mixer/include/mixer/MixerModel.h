@@ -9,6 +9,7 @@
 
 class MarquenInterface;
 class MixerModel;
+class MonitorControllerModel;
 class InputChannelModel;
 
 /** The contribution of one input channel to one stereo mix. */
@@ -147,7 +148,10 @@ public:
     UacLib::UacFeatureUnit* getInputFeatureUnit() const noexcept { return inputFeatureUnit; }
     const ProductDefinition& getDefinition() const noexcept { return definition; }
     MarquenInterface* getOwner() const noexcept { return owner; }
+    /** Null when the interface has no monitor-controller unit. */
+    MonitorControllerModel* getMonitorController() const noexcept { return monitorController.get(); }
 
+    /** Index of the input channel in talkback mode, -1 when none; kept by the monitor controller. */
     int talkbackChannel = -1;
 
     /** The 50 ms poll; public so that callers without a running message loop can drive it. */
@@ -156,6 +160,7 @@ public:
 private:
     friend class InputChannelModel;
     void setGlobalSolo (bool);
+    void pollMixer();
     void pollLevels (short offset, unsigned int count, const std::function<void (int, double)>& store);
     void pollPeaks (short offset, unsigned int count, const std::function<void (int, bool)>& store);
 
@@ -168,6 +173,7 @@ private:
     juce::OwnedArray<MixerOutputChannelModel> outputChannels;
     juce::ListenerList<Listener> listeners;
     const ProductDefinition& definition;
+    std::unique_ptr<MonitorControllerModel> monitorController;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MixerModel)
     JUCE_DECLARE_NON_COPYABLE (MixerModel)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace marquen
+{
+/** Application command IDs that the models and the interface object use. */
+namespace CommandIDs
+{
+enum : juce::CommandID
+{
+    showSystemPanel = 0x2000C,
+    sampleRate44100 = 0x20030,
+    sampleRate48000 = 0x20031,
+    sampleRate88200 = 0x20032,
+    sampleRate96000 = 0x20033,
+    storeStandaloneState = 0x20034,
+    softwareControlledMixerMode = 0x20037,
+    saveStateAndClose = 0x20038,
+    restoreState = 0x20039,
+    clockSourceInternal = 0x20040,
+    clockSourceOptical1 = 0x20041,
+    clockSourceOptical2 = 0x20042,
+    loopbackMainOutput = 0x20043,
+    loopbackDaw34 = 0x20044,
+    loopbackSend = 0x20045
+};
+} // namespace CommandIDs
+
+/** The application's command manager, with which command targets register and through which
+    commands are invoked. The application object installs its own at start-up and removes it
+    at shut-down; null while there is none. */
+juce::ApplicationCommandManager* getApplicationCommandManager() noexcept;
+void setApplicationCommandManager (juce::ApplicationCommandManager* manager) noexcept;
+} // namespace marquen
