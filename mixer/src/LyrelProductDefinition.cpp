@@ -1,3 +1,4 @@
+#include <mixer/LyrelFactory.h>
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/ProductDictionary.h>
 
@@ -88,10 +89,9 @@ juce::URL lyrelProductDefinition::getHelpdeskURL() const
     return juce::URL ("https://support.marquen.com/hc/en-us/categories/lyrel");
 }
 
-std::unique_ptr<ProductFactory> lyrelProductDefinition::build (MarquenInterface*) const
+std::unique_ptr<ProductFactory> lyrelProductDefinition::build (MarquenInterface* interface) const
 {
-    // The Lyrel factory (GUI sections, settings and defaults) is not part of this library yet.
-    return {};
+    return std::make_unique<lyrelFactory> (interface);
 }
 
 const ProductDefinition::Resource& lyrelProductDefinition::getResource (Resource::Id id) const

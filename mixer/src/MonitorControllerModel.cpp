@@ -17,7 +17,7 @@ constexpr char headphoneRight = 4;
 
 int16_t toFixed (double dB)
 {
-    return (int16_t) (int) std::trunc (dB * 256.0);
+    return (int16_t) juce::jlimit (-32768.0, 32767.0, std::trunc (dB * 256.0));
 }
 
 /** Whole dB, truncated toward zero. */
@@ -162,6 +162,20 @@ void MonitorControllerModel::setAltMonTrim (double dB)
     altMonitorTrim = juce::jlimit (-12.0, 12.0, dB);
     sendWord (altMonitorTrimSelector, 1, toFixed (altMonitorTrim));
     notify (AltMonitorTrim, altMonitorTrim);
+}
+
+void MonitorControllerModel::setDeviceLevel (double dB)
+{
+    deviceLevel = dB;
+    sendWord (deviceLevelSelector, 0, toFixed (dB));
+    notify (DeviceLevel, deviceLevel);
+}
+
+void MonitorControllerModel::setActiveMonitorOutput (int output)
+{
+    activeMonitorOutput = output;
+    sendByte (activeMonitorOutputSelector, (unsigned char) output);
+    notify (ActiveMonitorOutput, activeMonitorOutput);
 }
 
 void MonitorControllerModel::setHeadphoneCut (int, bool shouldCut)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <testsupport/MessageLoop.h>
 #include <uaclib/UsbAudioDevice.h>
+#include <uaclib/ClockManager.h>
+#include <uaclib_sim/SimulatedAudioHardware.h>
 #include <uaclib_sim/SimulatedUsbBus.h>
 
 namespace mixertest
@@ -35,6 +37,19 @@ protected:
         UacLib::UsbDevices::setBackendFactory ({});
         testsupport::drainMessageQueue();
     }
+
+    /** Lets the clock manager see the simulated interface as a platform audio device running
+        at `rate`; undone by uninstallSimulatedAudioHardware(). */
+    UacSim::SimulatedAudioHardware* installSimulatedAudioHardware (double rate)
+    {
+        auto owned = std::make_unique<UacSim::SimulatedAudioHardware> (std::vector<std::shared_ptr<SimulatedInterface>> { lyrel });
+        auto* hardware = owned.get();
+        UacLib::clockManager.setAudioHardwareSystem (std::move (owned));
+        hardware->setActualSampleRate (0, rate);
+        return hardware;
+    }
+
+    static void uninstallSimulatedAudioHardware() { UacLib::clockManager.setAudioHardwareSystem (nullptr); }
 
     /** SET CUR requests sent since the log was last cleared. */
     std::vector<RecordedRequest> setRequests() const

@@ -47,17 +47,14 @@ protected:
     void SetUp() override
     {
         LyrelSimTest::SetUp();
-        auto owned = std::make_unique<UacSim::SimulatedAudioHardware> (std::vector<std::shared_ptr<SimulatedInterface>> { lyrel });
-        hardware = owned.get();
-        UacLib::clockManager.setAudioHardwareSystem (std::move (owned));
-        hardware->setActualSampleRate (0, 48000);
+        hardware = installSimulatedAudioHardware (48000);
     }
 
     void TearDown() override
     {
         interface.reset();
         marquen::setApplicationCommandManager (nullptr);
-        UacLib::clockManager.setAudioHardwareSystem (nullptr);
+        uninstallSimulatedAudioHardware();
         LyrelSimTest::TearDown();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mixer/LyrelFactory.h>
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/ProductDictionary.h>
 #include <mixer/UnregisteredProducts.h>
@@ -204,9 +205,18 @@ TEST (LyrelDefinition, RoutingTablesAndSourceNumbers)
     EXPECT_EQ ((uint8_t) routing->getOutputSourceIndex (src (RoutingSourceType::None, 0), 0, false), 0xFF);
 }
 
-TEST (LyrelDefinition, BuildGivesNoFactoryYet)
+TEST (LyrelDefinition, BuildGivesTheLyrelFactoryWithoutClassicSections)
 {
-    EXPECT_EQ (lyrel().build (nullptr), nullptr);
+    auto factory = lyrel().build (nullptr);
+    ASSERT_NE (dynamic_cast<lyrelFactory*> (factory.get()), nullptr);
+    EXPECT_EQ (factory->buildMasterSection(), nullptr);
+    EXPECT_EQ (factory->buildSystemPanel(), nullptr);
+    EXPECT_EQ (factory->buildMonoChannelStrip (nullptr), nullptr);
+    EXPECT_EQ (factory->buildTalkbackChannelStrip (nullptr), nullptr);
+    EXPECT_EQ (factory->buildStereoChannelStrip (nullptr, nullptr), nullptr);
+    EXPECT_NE (factory->buildSettingsSerialiser(), nullptr);
+    EXPECT_NE (factory->buildSettingsDeserialiser(), nullptr);
+    EXPECT_NE (factory->buildDefaults(), nullptr);
 }
 
 TEST (BaseDefinition, BaseResources)

@@ -100,6 +100,10 @@ public:
     void setFunctionKeyMode (unsigned int key, FunctionKeyMode mode);
     void setHwMonitorMode (bool on, bool quiet);
     void setTalkbackInput (int input);
+    /** Stores the level, sends it on selector 0x12 and notifies `DeviceLevel`. */
+    void setDeviceLevel (double dB);
+    /** Stores the output, sends it on selector 0x0C and notifies `ActiveMonitorOutput`. */
+    void setActiveMonitorOutput (int output);
 
     /** Opens the talkback path into output `channel`; false (and a retry in 2000 ms) when the
         interface's audio output device is not there yet. */

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+
+#include <JuceHeader.h>
+#include <mixer/ProductDefinition.h>
+
+class MarquenInterface;
+class WindowContent;
+
+/** Stores and recalls the interface's settings as XML: named presets in the product's preset
+    folder, preset files anywhere, and the state file with the last state of every product.
+    Shows no messages; every file operation parses afresh and writes through a temporary file. */
+class SaveRestore
+{
+public:
+    /** One preset or state document on disk. */
+    class ZoPresetFile
+    {
+    public:
+        /** Parses the file at once; `multiPreset` chooses the state-file form for writing. */
+        ZoPresetFile (const juce::File& file, bool multiPreset);
+
+        /** The product's "preset" element of the document, or null; owned by the document. */
+        juce::XmlElement* getPreset (const ProductDefinition& definition) const;
+
+        /** Writes the product's preset (taking the elements, either may be null) into the
+            document and the document to the file; false when the file could not be written,
+            in which case the file keeps its former content. */
+        bool save (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                   const ProductDefinition& definition, const juce::String& name);
+
+        const juce::File& getFile() const noexcept { return file; }
+        juce::XmlElement* getDocument() const noexcept { return document.get(); }
+
+    private:
+        juce::File file;
+        bool multiPreset = false;
+        std::unique_ptr<juce::XmlElement> document;
+    };
+
+    /** Files above this size are not taken for presets. */
+    static constexpr juce::int64 maximumPresetFileSize = 4 * 1024 * 1024;
+    /** Preset names are cut to this many characters for file names and renames. */
+    static constexpr int maximumFileNameLength = 20;
+
+    SaveRestore (MarquenInterface* interface, WindowContent* windowContent, const ProductDefinition& definition);
+
+    /** Saves the current device settings as a preset into `file`; an empty name takes the
+        file's name without its extension. */
+    bool saveToFile (juce::File file, const juce::String& name);
+    /** Saves the current device settings as the named preset in the preset folder. */
+    bool savePreset (const juce::String& name);
+    /** Restores this product's preset held in the file, if any. */
+    void restoreFromFile (juce::File file);
+    /** Restores the stored preset with exactly this name, if any. */
+    void restorePreset (const juce::String& name);
+    /** Applies the preset's "device" element to the interface. */
+    void restoreDeviceElement (juce::XmlElement* preset);
+
+    /** The product folder: $XDG_DATA_HOME (default ~/.local/share)/Marquen/<display name>. */
+    static juce::File getProductFolder (const ProductDefinition&);
+    /** The preset folder, ending in a separator. */
+    static juce::String getPresetPath (const ProductDefinition&);
+    static juce::String getStateFilePath (const ProductDefinition&);
+
+    /** Appends the names of the stored presets, then sorts the array by code points. */
+    static void listPresets (const ProductDefinition&, juce::Array<juce::String>& names);
+    static bool presetExists (const juce::String& name, const ProductDefinition&);
+    /** Deletes every preset file holding a preset of this name. */
+    static void deletePreset (const juce::String& name, const ProductDefinition&);
+    /** Renames a preset (the new name cut to 20 characters); false when the old name does not
+        exist, the new one exists or is empty, or nothing could be written. */
+    static bool renamePreset (juce::String oldName, juce::String newName, const ProductDefinition&);
+
+    /** Writes the product's last state into the state file; other products' states stay. */
+    static bool saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                                 const ProductDefinition&);
+    /** A copy of the product preset's "device" element in the file at `path`, or null. */
+    static std::unique_ptr<juce::XmlElement> getDeviceElementFromFile (const juce::String& path, const ProductDefinition&);
+    /** A copy of the product preset's "gui" element in the state file, or null. */
+    static std::unique_ptr<juce::XmlElement> getGuiElementFromPreviousState (const ProductDefinition&);
+
+    /** The preset name as a file name stem: lower case, no spaces, nothing a file system could
+        take as a separator or a hidden name, at most 20 characters; never empty. */
+    static juce::String presetFileStem (const juce::String& name);
+
+private:
+    /** Every preset file candidate of the preset folder: "*.xml", recursively, no symbolic links,
+        no oversized files. */
+    static juce::Array<juce::File> discoverPresetFiles (const ProductDefinition&);
+    /** The name of the product's preset in the file, or empty when the file has none. */
+    static juce::String presetNameInFile (const juce::File&, const ProductDefinition&);
+    /** `stem` + ".xml" in the preset folder, or a numbered variant of it when that file exists
+        and is not `allowed`. */
+    static juce::File uniquePresetFile (const ProductDefinition&, const juce::String& stem, const juce::File& allowed);
+
+    MarquenInterface* interface = nullptr;
+    WindowContent* windowContent = nullptr;
+    const ProductDefinition& definition;
+};

@@ -1,0 +1,343 @@
+#include <mixer/SaveRestore.h>
+
+#include <mixer/MarquenInterface.h>
+#include <mixer/WindowContent.h>
+
+namespace
+{
+const char* const company = "marquen ltd";
+const char* const schemaVersion = "0.1.0";
+const char* const softwareVersion = "4.1.2";
+
+bool hasTag (const juce::XmlElement& e, const char* tag)
+{
+    return e.getTagName().equalsIgnoreCase (tag);
+}
+
+const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (hasTag (*child, tag))
+            return child;
+    return nullptr;
+}
+
+bool belongsToProduct (const juce::XmlElement& e, const ProductDefinition& definition)
+{
+    return hasTag (e, "preset") && e.getStringAttribute ("company") == company
+           && e.getStringAttribute ("product") == definition.getName().toLowerCase();
+}
+
+/** A file-name stem that names a file inside its folder: no separators, control characters
+    or leading dots; never empty. */
+juce::String legalStem (const juce::String& text)
+{
+    juce::String stem;
+    for (auto c : text)
+        if (c >= 0x20 && c != 0x7F && c != '/' && c != '\\')
+            stem += juce::String::charToString (c);
+    stem = stem.trimCharactersAtStart (".").substring (0, SaveRestore::maximumFileNameLength);
+    return stem.isEmpty() ? juce::String ("preset") : stem;
+}
+
+juce::File fileFromPath (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+} // namespace
+
+//==============================================================================
+SaveRestore::ZoPresetFile::ZoPresetFile (const juce::File& file_, bool multiPreset_) : file (file_), multiPreset (multiPreset_)
+{
+    if (file.existsAsFile())
+        document = juce::XmlDocument::parse (file);
+}
+
+juce::XmlElement* SaveRestore::ZoPresetFile::getPreset (const ProductDefinition& definition) const
+{
+    if (document == nullptr)
+        return nullptr;
+    if (hasTag (*document, "presets"))
+    {
+        for (auto* child : document->getChildIterator())
+            if (belongsToProduct (*child, definition))
+                return child;
+        return nullptr;
+    }
+    return belongsToProduct (*document, definition) ? document.get() : nullptr;
+}
+
+bool SaveRestore::ZoPresetFile::save (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                                      const ProductDefinition& definition, const juce::String& name)
+{
+    juce::XmlElement* preset = nullptr;
+
+    if (document != nullptr)
+    {
+        // An older state file held a lone preset: it becomes the first preset of the list.
+        if (multiPreset && ! hasTag (*document, "presets"))
+        {
+            auto root = std::make_unique<juce::XmlElement> ("presets");
+            root->addChildElement (document.release());
+            document = std::move (root);
+        }
+
+        preset = getPreset (definition);
+        if (preset != nullptr)
+        {
+            preset->deleteAllChildElements();
+            preset->removeAllAttributes();
+        }
+        else if (multiPreset)
+        {
+            preset = document->createNewChildElement ("preset");
+        }
+        else if (hasTag (*document, "presets"))
+        {
+            document->deleteAllChildElements();
+            document->removeAllAttributes();
+            preset = document->createNewChildElement ("preset");
+        }
+        else
+        {
+            // A foreign document gets a fresh preset root, so that the export can be read back.
+            document = std::make_unique<juce::XmlElement> ("preset");
+            preset = document.get();
+        }
+    }
+    else if (multiPreset)
+    {
+        document = std::make_unique<juce::XmlElement> ("presets");
+        preset = document->createNewChildElement ("preset");
+    }
+    else
+    {
+        document = std::make_unique<juce::XmlElement> ("preset");
+        preset = document.get();
+    }
+
+    preset->setAttribute ("company", company);
+    preset->setAttribute ("product", definition.getName().toLowerCase());
+    preset->setAttribute ("schema-version", schemaVersion);
+    preset->setAttribute ("software-version", softwareVersion);
+    if (name.isNotEmpty())
+        preset->setAttribute ("name", name);
+    if (device != nullptr)
+        preset->addChildElement (device.release());
+    if (gui != nullptr)
+        preset->addChildElement (gui.release());
+
+    // Written to a temporary file and moved over the old one: a failed write leaves the
+    // file (and every other product's state in it) as it was.
+    file.getParentDirectory().createDirectory();
+    return document->writeTo (file);
+}
+
+//==============================================================================
+SaveRestore::SaveRestore (MarquenInterface* interface_, WindowContent* windowContent_, const ProductDefinition& definition_)
+    : interface (interface_), windowContent (windowContent_), definition (definition_)
+{
+}
+
+juce::File SaveRestore::getProductFolder (const ProductDefinition& definition)
+{
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto dataHome = juce::File::isAbsolutePath (xdg)
+                              ? juce::File (xdg)
+                              : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    const auto displayName = definition.getResource (ProductDefinition::Resource::DisplayName).asText();
+    return dataHome.getChildFile ("Marquen").getChildFile (juce::File::createLegalFileName (displayName));
+}
+
+juce::String SaveRestore::getPresetPath (const ProductDefinition& definition)
+{
+    return getProductFolder (definition).getChildFile ("presets").getFullPathName() + juce::File::getSeparatorString();
+}
+
+juce::String SaveRestore::getStateFilePath (const ProductDefinition& definition)
+{
+    return getProductFolder (definition).getChildFile ("state.xml").getFullPathName();
+}
+
+juce::String SaveRestore::presetFileStem (const juce::String& name)
+{
+    return legalStem (name.toLowerCase().removeCharacters (" "));
+}
+
+juce::Array<juce::File> SaveRestore::discoverPresetFiles (const ProductDefinition& definition)
+{
+    const juce::File folder (getPresetPath (definition));
+    juce::Array<juce::File> files;
+    if (! folder.isDirectory())
+        return files;
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::no))
+        if (! f.isSymbolicLink() && f.getSize() <= maximumPresetFileSize)
+            files.add (f);
+    return files;
+}
+
+juce::String SaveRestore::presetNameInFile (const juce::File& file, const ProductDefinition& definition)
+{
+    ZoPresetFile presetFile (file, false);
+    auto* preset = presetFile.getPreset (definition);
+    return preset != nullptr ? preset->getStringAttribute ("name") : juce::String();
+}
+
+juce::File SaveRestore::uniquePresetFile (const ProductDefinition& definition, const juce::String& stem,
+                                          const juce::File& allowed)
+{
+    const juce::File folder (getPresetPath (definition));
+    auto candidate = folder.getChildFile (stem + ".xml");
+    for (int n = 2; candidate.exists() && candidate != allowed; ++n)
+        candidate = folder.getChildFile (stem + "-" + juce::String (n) + ".xml");
+    return candidate;
+}
+
+//==============================================================================
+bool SaveRestore::saveToFile (juce::File file, const juce::String& name)
+{
+    ZoPresetFile presetFile (file, false);
+
+    auto device = std::make_unique<juce::XmlElement> ("device");
+    if (auto factory = definition.build (interface))
+        if (auto serialiser = factory->buildSettingsSerialiser())
+            serialiser->serialiseDeviceSettings (*device);
+
+    return presetFile.save (std::move (device), nullptr, definition,
+                            name.isEmpty() ? file.getFileNameWithoutExtension() : name);
+}
+
+bool SaveRestore::savePreset (const juce::String& name)
+{
+    // Presets are found by their content: a preset of this name keeps its file, whatever it
+    // is called; a new one never takes the file of another.
+    juce::File target;
+    for (auto& f : discoverPresetFiles (definition))
+        if (presetNameInFile (f, definition) == name && name.isNotEmpty())
+        {
+            target = f;
+            break;
+        }
+    if (target == juce::File())
+        target = uniquePresetFile (definition, presetFileStem (name), {});
+    return saveToFile (target, name);
+}
+
+void SaveRestore::restoreDeviceElement (juce::XmlElement* preset)
+{
+    if (preset == nullptr || interface == nullptr)
+        return;
+    auto* device = firstChildNamed (*preset, "device");
+    if (device == nullptr)
+        return;
+    if (auto factory = interface->getDefinition().build (interface))
+        if (auto deserialiser = factory->buildSettingsDeserialiser())
+            deserialiser->deserialiseDeviceSettings (*device);
+}
+
+void SaveRestore::restoreFromFile (juce::File file)
+{
+    ZoPresetFile presetFile (file, false);
+    auto* preset = presetFile.getPreset (definition);
+    if (preset == nullptr)
+        return;
+
+    restoreDeviceElement (preset);
+    if (auto* gui = firstChildNamed (*preset, "gui"); gui != nullptr && windowContent != nullptr)
+        windowContent->restoreSerialisedSettings (juce::XmlElement (*gui));
+}
+
+void SaveRestore::restorePreset (const juce::String& name)
+{
+    for (auto& f : discoverPresetFiles (definition))
+    {
+        ZoPresetFile presetFile (f, false);
+        auto* preset = presetFile.getPreset (definition);
+        if (preset == nullptr || ! preset->hasAttribute ("name") || preset->getStringAttribute ("name") != name)
+            continue;
+        restoreFromFile (f);
+        return;
+    }
+}
+
+//==============================================================================
+void SaveRestore::listPresets (const ProductDefinition& definition, juce::Array<juce::String>& names)
+{
+    for (auto& f : discoverPresetFiles (definition))
+    {
+        ZoPresetFile presetFile (f, false);
+        if (auto* preset = presetFile.getPreset (definition); preset != nullptr && preset->hasAttribute ("name"))
+            names.add (preset->getStringAttribute ("name"));
+    }
+    if (names.size() >= 2)
+        names.sort();
+}
+
+bool SaveRestore::presetExists (const juce::String& name, const ProductDefinition& definition)
+{
+    juce::Array<juce::String> names;
+    listPresets (definition, names);
+    return names.contains (name);
+}
+
+void SaveRestore::deletePreset (const juce::String& name, const ProductDefinition& definition)
+{
+    for (auto& f : discoverPresetFiles (definition))
+    {
+        ZoPresetFile presetFile (f, false);
+        if (auto* preset = presetFile.getPreset (definition);
+            preset != nullptr && preset->hasAttribute ("name") && preset->getStringAttribute ("name") == name)
+            f.deleteFile();
+    }
+}
+
+bool SaveRestore::renamePreset (juce::String oldName, juce::String newName, const ProductDefinition& definition)
+{
+    // The name that will be stored is the one tested, so that no two presets end up sharing it.
+    newName = newName.substring (0, maximumFileNameLength);
+    if (newName.isEmpty() || ! presetExists (oldName, definition) || presetExists (newName, definition))
+        return false;
+
+    for (auto& f : discoverPresetFiles (definition))
+    {
+        ZoPresetFile presetFile (f, false);
+        auto* preset = presetFile.getPreset (definition);
+        if (preset == nullptr || ! preset->hasAttribute ("name") || preset->getStringAttribute ("name") != oldName)
+            continue;
+
+        preset->setAttribute ("name", newName);
+        if (! presetFile.getDocument()->writeTo (f))
+            return false;
+        const auto target = uniquePresetFile (definition, legalStem (newName), f);
+        if (target != f)
+            f.moveFileTo (target);
+        return true;
+    }
+    return false;
+}
+
+bool SaveRestore::saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                                   const ProductDefinition& definition)
+{
+    ZoPresetFile stateFile (juce::File (getStateFilePath (definition)), true);
+    return stateFile.save (std::move (device), std::move (gui), definition, {});
+}
+
+std::unique_ptr<juce::XmlElement> SaveRestore::getDeviceElementFromFile (const juce::String& path,
+                                                                        const ProductDefinition& definition)
+{
+    ZoPresetFile presetFile (fileFromPath (path), true);
+    if (auto* preset = presetFile.getPreset (definition))
+        if (auto* device = firstChildNamed (*preset, "device"))
+            return std::make_unique<juce::XmlElement> (*device);
+    return nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> SaveRestore::getGuiElementFromPreviousState (const ProductDefinition& definition)
+{
+    ZoPresetFile stateFile (juce::File (getStateFilePath (definition)), true);
+    if (auto* preset = stateFile.getPreset (definition))
+        if (auto* gui = firstChildNamed (*preset, "gui"))
+            return std::make_unique<juce::XmlElement> (*gui);
+    return nullptr;
+}

@@ -1,0 +1,298 @@
+#include "LyrelSimFixture.h"
+
+#include <mixer/LyrelProductDefinition.h>
+#include <mixer/MarquenInterface.h>
+#include <mixer/SaveRestore.h>
+#include <mixer/WindowContent.h>
+#include <testsupport/TempFolder.h>
+
+#include <cstdlib>
+
+using namespace mixertest;
+
+namespace
+{
+/** Points the XDG data folder at a temporary folder for the test's lifetime. */
+class DataFolder
+{
+public:
+    DataFolder()
+    {
+        const char* previous = std::getenv ("XDG_DATA_HOME");
+        if (previous != nullptr)
+            saved = previous;
+        hadPrevious = previous != nullptr;
+        ::setenv ("XDG_DATA_HOME", temp.getFolder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~DataFolder()
+    {
+        if (hadPrevious)
+            ::setenv ("XDG_DATA_HOME", saved.c_str(), 1);
+        else
+            ::unsetenv ("XDG_DATA_HOME");
+    }
+
+    testsupport::TempFolder temp;
+
+private:
+    std::string saved;
+    bool hadPrevious = false;
+};
+
+struct RecordingContent : WindowContent
+{
+    void initialise() override {}
+    void serialiseSettings (juce::XmlElement*) override {}
+    void restoreSerialisedSettings (juce::XmlElement settings) override { restored.push_back (settings.toString()); }
+    int getMinimumWidth() const override { return 0; }
+    int getMaximumWidth() const override { return 0; }
+    int getFixedHeight() const override { return 0; }
+    bool setVisibility (GuiProperty, bool) override { return false; }
+    bool getVisibility (GuiProperty) override { return false; }
+    void addListener (WindowContentListener*) override {}
+    void removeListener (WindowContentListener*) override {}
+    void showLoadPresetUI() override {}
+    void showSavePresetUI() override {}
+    std::vector<juce::String> restored;
+};
+
+class SaveRestoreTest : public LyrelSimTest
+{
+protected:
+    void SetUp() override
+    {
+        LyrelSimTest::SetUp();
+        interface = std::make_unique<MarquenInterface> (definition, *audio);
+        presets = juce::File (SaveRestore::getPresetPath (definition));
+    }
+
+    void TearDown() override
+    {
+        interface.reset();
+        LyrelSimTest::TearDown();
+    }
+
+    SaveRestore saveRestore (WindowContent* content = nullptr) { return SaveRestore (interface.get(), content, definition); }
+
+    juce::StringArray names()
+    {
+        juce::Array<juce::String> list;
+        SaveRestore::listPresets (definition, list);
+        return juce::StringArray (list);
+    }
+
+    juce::File writePreset (const juce::String& fileName, const juce::String& name, const juce::String& product = "lyrel",
+                            const juce::String& company = "marquen ltd")
+    {
+        auto file = presets.getChildFile (fileName);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<preset company=\"" + company + "\" product=\"" + product + "\" name=\"" + name
+                              + "\"><device/></preset>");
+        return file;
+    }
+
+    DataFolder data;
+    lyrelProductDefinition definition;
+    std::unique_ptr<MarquenInterface> interface;
+    juce::File presets;
+};
+
+//==============================================================================
+TEST_F (SaveRestoreTest, FoldersFollowTheXdgDataFolder)
+{
+    const auto product = data.temp.getFolder().getChildFile ("Marquen/Lyrel");
+    EXPECT_EQ (SaveRestore::getProductFolder (definition), product);
+    EXPECT_EQ (SaveRestore::getPresetPath (definition), product.getChildFile ("presets").getFullPathName() + "/");
+    EXPECT_EQ (SaveRestore::getStateFilePath (definition), product.getChildFile ("state.xml").getFullPathName());
+}
+
+TEST_F (SaveRestoreTest, ASavedPresetHasTheDocumentedForm)
+{
+    ASSERT_TRUE (saveRestore().savePreset ("Saturday Drum Overdub Mix"));
+    const auto file = presets.getChildFile ("saturdaydrumoverdubm.xml");
+    ASSERT_TRUE (file.existsAsFile());
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"));
+    auto root = juce::parseXML (file);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "preset");
+    const juce::StringArray attributes { "company", "product", "schema-version", "software-version", "name" };
+    const juce::StringArray values { "marquen ltd", "lyrel", "0.1.0", "4.1.2", "Saturday Drum Overdub Mix" };
+    ASSERT_EQ (root->getNumAttributes(), attributes.size());
+    for (int i = 0; i < attributes.size(); ++i)
+    {
+        EXPECT_EQ (root->getAttributeName (i), attributes[i]);
+        EXPECT_EQ (root->getAttributeValue (i), values[i]);
+    }
+    ASSERT_EQ (root->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "device");
+    EXPECT_NE (root->getChildElement (0)->getChildByName ("mixer"), nullptr);
+}
+
+TEST_F (SaveRestoreTest, ExportTakesTheFileNameAndReplacesAForeignDocument)
+{
+    auto evening = data.temp.getChildFile ("Evening Mix.xml");
+    ASSERT_TRUE (saveRestore().saveToFile (evening, {}));
+    EXPECT_EQ (juce::parseXML (evening)->getStringAttribute ("name"), "Evening Mix");
+
+    auto foreign = data.temp.writeFile ("foreign.xml", "<song><track/></song>");
+    ASSERT_TRUE (saveRestore().saveToFile (foreign, "Export"));
+    auto root = juce::parseXML (foreign);
+    EXPECT_EQ (root->getTagName(), "preset") << "read back as a preset of this product";
+    EXPECT_NE (SaveRestore::getDeviceElementFromFile (foreign.getFullPathName(), definition), nullptr);
+}
+
+TEST_F (SaveRestoreTest, PresetsAreListedSortedByCodePointAndFoundByExactName)
+{
+    for (auto name : { "gamma", "alpha", "Beta", "Mix" })
+        ASSERT_TRUE (saveRestore().savePreset (name));
+    writePreset ("other-product.xml", "Zeta", "aplo");
+    writePreset ("other-maker.xml", "Eta", "lyrel", "someone else");
+    data.temp.writeFile ("Marquen/Lyrel/presets/notes.xml", "<notes/>");
+    data.temp.writeFile ("Marquen/Lyrel/presets/broken.xml", "<preset");
+    writePreset ("sub/nested.xml", "Nested");
+
+    EXPECT_EQ (names(), juce::StringArray ({ "Beta", "Mix", "Nested", "alpha", "gamma" }));
+    EXPECT_TRUE (SaveRestore::presetExists ("Mix", definition));
+    EXPECT_FALSE (SaveRestore::presetExists ("mix", definition));
+    EXPECT_FALSE (SaveRestore::presetExists ("Zeta", definition));
+
+    juce::Array<juce::String> kept { "zz" };
+    SaveRestore::listPresets (definition, kept);
+    EXPECT_EQ (kept.size(), 6) << "the array is not cleared";
+}
+
+TEST_F (SaveRestoreTest, NamesThatMapToOneFileKeepBothPresets)
+{
+    ASSERT_TRUE (saveRestore().savePreset ("My Mix"));
+    ASSERT_TRUE (saveRestore().savePreset ("mymix"));
+    EXPECT_EQ (names(), juce::StringArray ({ "My Mix", "mymix" }));
+    EXPECT_TRUE (presets.getChildFile ("mymix.xml").existsAsFile());
+    EXPECT_TRUE (presets.getChildFile ("mymix-2.xml").existsAsFile());
+
+    ASSERT_TRUE (saveRestore().savePreset ("My Mix"));
+    EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, false, "*.xml").size(), 2) << "saving again keeps its file";
+}
+
+TEST_F (SaveRestoreTest, PresetNamesStayInsideThePresetFolder)
+{
+    for (auto name : { "../../x", "..", "/etc/passwd", "a\\b" })
+        ASSERT_TRUE (saveRestore().savePreset (name)) << name;
+    EXPECT_EQ (names(), juce::StringArray ({ "..", "../../x", "/etc/passwd", "a\\b" }));
+    for (auto& f : data.temp.getFolder().findChildFiles (juce::File::findFiles, true, "*"))
+        EXPECT_TRUE (f.isAChildOf (presets)) << f.getFullPathName();
+    EXPECT_EQ (SaveRestore::presetFileStem ("../../x"), "x");
+    EXPECT_EQ (SaveRestore::presetFileStem (".."), "preset");
+}
+
+TEST_F (SaveRestoreTest, RenameCutsTheNameAndMovesTheFile)
+{
+    ASSERT_TRUE (saveRestore().savePreset ("Old"));
+    ASSERT_TRUE (saveRestore().savePreset ("Other"));
+
+    EXPECT_FALSE (SaveRestore::renamePreset ("Old", "Other", definition));
+    EXPECT_FALSE (SaveRestore::renamePreset ("Old", "", definition));
+    EXPECT_FALSE (SaveRestore::renamePreset ("Missing", "New", definition));
+    EXPECT_EQ (names(), juce::StringArray ({ "Old", "Other" }));
+
+    ASSERT_TRUE (SaveRestore::renamePreset ("Old", "A Much Longer Name Than 20", definition));
+    EXPECT_EQ (names(), juce::StringArray ({ "A Much Longer Name T", "Other" }));
+    EXPECT_TRUE (presets.getChildFile ("A Much Longer Name T.xml").existsAsFile());
+    EXPECT_FALSE (presets.getChildFile ("old.xml").existsAsFile());
+
+    // The existence test takes the cut name, so no two presets come to share a name.
+    EXPECT_FALSE (SaveRestore::renamePreset ("Other", "A Much Longer Name That Differs", definition));
+}
+
+TEST_F (SaveRestoreTest, DeleteRemovesEveryFileOfTheName)
+{
+    writePreset ("one.xml", "Twice");
+    writePreset ("two.xml", "Twice");
+    writePreset ("three.xml", "Once");
+    SaveRestore::deletePreset ("Twice", definition);
+    EXPECT_EQ (names(), juce::StringArray ({ "Once" }));
+}
+
+TEST_F (SaveRestoreTest, DiscoverySkipsLinksAndOversizedFiles)
+{
+    auto outside = data.temp.writeFile ("elsewhere/linked.xml",
+                                        "<preset company=\"marquen ltd\" product=\"lyrel\" name=\"Linked\"><device/></preset>");
+    presets.createDirectory();
+    ASSERT_TRUE (outside.createSymbolicLink (presets.getChildFile ("linked.xml"), true));
+    ASSERT_TRUE (outside.getParentDirectory().createSymbolicLink (presets.getChildFile ("linkedfolder"), true));
+
+    juce::String big ("<preset company=\"marquen ltd\" product=\"lyrel\" name=\"Big\"><device/>");
+    big << juce::String::repeatedString ("<pad/>", (int) (SaveRestore::maximumPresetFileSize / 6) + 10) << "</preset>";
+    presets.getChildFile ("big.xml").replaceWithText (big);
+    writePreset ("small.xml", "Small");
+
+    EXPECT_EQ (names(), juce::StringArray ({ "Small" }));
+}
+
+TEST_F (SaveRestoreTest, RestoringAPresetSendsItsDeviceSettingsAndGivesTheGuiToTheContent)
+{
+    auto* mixer = interface->getMixerModel();
+    mixer->getOutputChannel (0)->setVolume (-12.0);
+    ASSERT_TRUE (saveRestore().savePreset ("Loud"));
+    mixer->getOutputChannel (0)->setVolume (-60.0);
+
+    saveRestore().restorePreset ("loud");
+    EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -60.0) << "names are compared exactly";
+    lyrel->clearRequestLog();
+    saveRestore().restorePreset ("Loud");
+    EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -12.0);
+    EXPECT_FALSE (setRequests().empty());
+
+    // A preset file with GUI settings: they go to the window content only when there is one.
+    auto file = presets.getChildFile ("withgui.xml");
+    auto root = juce::parseXML (presets.getChildFile ("loud.xml"));
+    root->setAttribute ("name", "With Gui");
+    root->createNewChildElement ("GUI")->setAttribute ("window-width", 900);
+    root->writeTo (file);
+    mixer->getOutputChannel (0)->setVolume (-60.0);
+    saveRestore().restoreFromFile (file);
+    EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -12.0);
+
+    RecordingContent content;
+    saveRestore (&content).restorePreset ("With Gui");
+    ASSERT_EQ (content.restored.size(), 1u);
+    EXPECT_TRUE (content.restored[0].contains ("window-width=\"900\""));
+}
+
+TEST_F (SaveRestoreTest, StateFileKeepsOtherProductsAndUpgradesALonePreset)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    state.getParentDirectory().createDirectory();
+
+    // An older state file: a lone preset of this product as the root.
+    state.replaceWithText ("<preset company=\"marquen ltd\" product=\"lyrel\"><device><old/></device></preset>");
+    ASSERT_TRUE (SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"),
+                                               std::make_unique<juce::XmlElement> ("gui"), definition));
+    auto root = juce::parseXML (state);
+    ASSERT_EQ (root->getTagName(), "presets");
+    ASSERT_EQ (root->getNumChildElements(), 1) << "its preset is reused";
+    EXPECT_FALSE (root->getChildElement (0)->hasAttribute ("name"));
+
+    // Another product's state in the same file stays where it is.
+    root->createNewChildElement ("preset")->setAttribute ("product", "aplo");
+    root->getChildElement (1)->setAttribute ("company", "marquen ltd");
+    root->getChildElement (1)->createNewChildElement ("device")->setAttribute ("keep", "me");
+    root->writeTo (state);
+
+    auto gui = std::make_unique<juce::XmlElement> ("gui");
+    gui->setAttribute ("window-open", 1);
+    ASSERT_TRUE (SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), std::move (gui), definition));
+    root = juce::parseXML (state);
+    ASSERT_EQ (root->getNumChildElements(), 2);
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("product"), "lyrel");
+    EXPECT_EQ (root->getChildElement (1)->getChildElement (0)->getStringAttribute ("keep"), "me");
+
+    EXPECT_NE (SaveRestore::getDeviceElementFromFile (state.getFullPathName(), definition), nullptr);
+    auto previousGui = SaveRestore::getGuiElementFromPreviousState (definition);
+    ASSERT_NE (previousGui, nullptr);
+    EXPECT_TRUE (previousGui->getBoolAttribute ("window-open"));
+    EXPECT_EQ (SaveRestore::getDeviceElementFromFile (data.temp.getChildFile ("none.xml").getFullPathName(), definition), nullptr);
+}
+} // namespace
