@@ -214,9 +214,11 @@ bool MultiAudioDeviceManager::open (const juce::String& deviceName, unsigned cha
     if (type == nullptr)
         return false;
 
+    // The product's name is lower case while the platform shows the interface under its
+    // display name ("Lyrel ..."): the match ignores case, or the device would never be found.
     juce::String outputName;
     for (auto& name : type->getDeviceNames (false))
-        if (deviceName.isEmpty() || name.contains (deviceName))
+        if (deviceName.isEmpty() || name.containsIgnoreCase (deviceName))
         {
             outputName = name;
             break;

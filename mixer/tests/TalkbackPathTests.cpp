@@ -294,6 +294,16 @@ TEST_F (TalkbackPathTest, WithoutTheInterfaceOutputTheOpeningIsRetried)
     EXPECT_EQ (playbackDevices->findLive (interfaceOutput)->getActiveOutputChannels().toString (2), "1");
 }
 
+TEST_F (TalkbackPathTest, TheInterfaceIsFoundUnderItsDisplayName)
+{
+    playbackDevices->devices.erase (playbackDevices->devices.begin() + 1);
+    playbackDevices->add ({ "Lyrel, USB Audio", false, { 48000 }, { 512 }, 4 });
+    build();
+    monitor->setTalkbackInput (daw1);
+    EXPECT_TRUE (path->isAttached());
+    EXPECT_NE (playbackDevices->findLive ("Lyrel, USB Audio"), nullptr);
+}
+
 TEST_F (TalkbackPathTest, AnotherTalkbackInputCancelsThePendingRetry)
 {
     playbackDevices->devices.clear();

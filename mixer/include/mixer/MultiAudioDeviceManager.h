@@ -103,7 +103,7 @@ public:
     juce::String getDeviceTypeName() const { return deviceTypeName; }
 
     /** Opens the path into output `outputChannel` of the first output device whose name
-        contains `deviceName`. False when there is no such device (the caller retries);
+        contains `deviceName` (in any case). False when there is no such device (the caller retries);
         true once the device was found, even when opening a device then failed.
         `savedCaptureSettings` (may be null) is the capture device's saved state. */
     bool open (const juce::String& deviceName, unsigned char outputChannel, const juce::XmlElement* savedCaptureSettings);
