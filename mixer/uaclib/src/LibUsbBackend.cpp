@@ -123,6 +123,23 @@ public:
         return ok ? 0 : 2;
     }
 
+    int claimInterface (uint8_t number) override
+    {
+        if (handle == nullptr)
+            return 2;
+        // A kernel driver bound to the interface is set aside for as long as it is claimed.
+        libusb_set_auto_detach_kernel_driver (handle, 1);
+        const int result = libusb_claim_interface (handle, number);
+        return result == 0 ? 0 : (result == LIBUSB_ERROR_BUSY ? 1 : 2);
+    }
+
+    int releaseInterface (uint8_t number) override
+    {
+        if (handle == nullptr)
+            return 2;
+        return libusb_release_interface (handle, number) == 0 ? 0 : 2;
+    }
+
 private:
     /** The kernel's cached copy of the device descriptor; reading it sends nothing. */
     template <typename Reader>

@@ -195,6 +195,16 @@ unsigned int UsbDeviceImpl::sendRequest (UsbRequest& request)
 
 unsigned int UsbDeviceImpl::getStatus() { return status; }
 
+unsigned int UsbDeviceImpl::claimInterface (uint8_t number)
+{
+    return deviceInterface->claimInterface (number) == 0 ? usbSuccess : usbFailure;
+}
+
+unsigned int UsbDeviceImpl::releaseInterface (uint8_t number)
+{
+    return deviceInterface->releaseInterface (number) == 0 ? usbSuccess : usbFailure;
+}
+
 void UsbDeviceImpl::readIdentityAndDescriptors()
 {
     productName = deviceInterface->getPlatformProductName();

@@ -1,7 +1,9 @@
 #include <uaclib/ListenerCalls.h>
 #include <uaclib/UsbDevices.h>
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
 
 namespace UacLib
 {
@@ -26,7 +28,9 @@ UsbDevicesImpl::~UsbDevicesImpl()
 {
     *alive = false;
     const juce::ScopedLock sl (lock);
+    const juce::ScopedLock retainedLock (retainLock);
     devices.clear();
+    retired.clear();
     backend.reset();
 }
 
@@ -52,6 +56,50 @@ juce::Array<UsbDevice*> UsbDevicesImpl::getDevice (short vid, short pid)
     for (auto* device : devices)
         if (device->getVid() == (unsigned short) vid && device->getPid() == (unsigned short) pid)
             found.add (device->getHandle());
+    return found;
+}
+
+bool UsbDevicesImpl::retain (UsbDevice* handle)
+{
+    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock retainedLock (retainLock);
+    const auto listed = [handle] (UsbDeviceImpl* d) { return d->getHandle() == handle; };
+    if (handle == nullptr
+        || (std::none_of (devices.begin(), devices.end(), listed) && std::none_of (retired.begin(), retired.end(), listed)))
+        return false;
+    ++retainCounts[handle];
+    return true;
+}
+
+void UsbDevicesImpl::release (UsbDevice* handle)
+{
+    const juce::ScopedLock retainedLock (retainLock);
+    auto count = retainCounts.find (handle);
+    if (count == retainCounts.end() || --count->second > 0)
+        return;
+    retainCounts.erase (count);
+    for (int i = retired.size(); --i >= 0;)
+        if (retired.getUnchecked (i)->getHandle() == handle)
+            retired.remove (i);
+}
+
+UsbDevice* UsbDevicesImpl::retainDevice (short vid, short pid, const UsbDevice* excluding)
+{
+    // The message thread may be in a rescan whose listener waits for this very thread.
+    while (! lock.tryEnter())
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return nullptr;
+        juce::Thread::sleep (5);
+    }
+    UsbDevice* found = nullptr;
+    for (auto* handle : getDevice (vid, pid))
+        if (handle != excluding && retain (handle))
+        {
+            found = handle;
+            break;
+        }
+    lock.exit();
     return found;
 }
 
@@ -87,7 +135,11 @@ void UsbDevicesImpl::removeDisconnectedDevices()
         auto* handle = device->getHandle();
         callLastAddedFirst (owner.listeners, [handle] (UsbDevices::Listener* l) { l->deviceRemoved (handle); });
         std::cerr << "Removed: " << device->getProductName() << std::endl;
-        devices.removeObject (device);
+        const juce::ScopedLock retainedLock (retainLock);
+        const bool inUse = retainCounts.count (handle) != 0;
+        devices.removeObject (device, ! inUse);
+        if (inUse)
+            retired.add (device);
     }
 }
 
@@ -153,6 +205,48 @@ void UsbDevices::deleteInstance()
 void UsbDevices::setBackendFactory (BackendFactory factory)
 {
     backendFactory() = std::move (factory);
+}
+
+//==============================================================================
+UsbDeviceLease::UsbDeviceLease (UsbDeviceLease&& other) noexcept
+    : owner (std::exchange (other.owner, nullptr)), device (std::exchange (other.device, nullptr))
+{
+}
+
+UsbDeviceLease& UsbDeviceLease::operator= (UsbDeviceLease&& other) noexcept
+{
+    if (this != &other)
+    {
+        reset();
+        owner = std::exchange (other.owner, nullptr);
+        device = std::exchange (other.device, nullptr);
+    }
+    return *this;
+}
+
+UsbDeviceLease UsbDeviceLease::retain (UsbDevice* handle)
+{
+    auto* list = UsbDevices::getInstance()->getImpl();
+    if (list != nullptr && list->retain (handle))
+        return UsbDeviceLease (list, handle);
+    return {};
+}
+
+UsbDeviceLease UsbDeviceLease::find (short vid, short pid, const UsbDevice* excluding)
+{
+    auto* list = UsbDevices::getInstance()->getImpl();
+    if (list == nullptr)
+        return {};
+    auto* handle = list->retainDevice (vid, pid, excluding);
+    return handle != nullptr ? UsbDeviceLease (list, handle) : UsbDeviceLease();
+}
+
+void UsbDeviceLease::reset()
+{
+    if (owner != nullptr && device != nullptr)
+        owner->release (device);
+    owner = nullptr;
+    device = nullptr;
 }
 
 void UsbDevices::addListener (Listener* listener)

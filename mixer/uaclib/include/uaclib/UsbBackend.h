@@ -47,6 +47,12 @@ public:
     virtual int controlTransfer (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
                                  uint8_t* data, uint16_t length, unsigned int timeoutMs,
                                  uint32_t& lengthDone) = 0;
+
+    /** Takes and gives back one interface of the open device for this program's own use, as
+        firmware transfers need. Result codes as for open(); a platform without the notion
+        refuses. */
+    virtual int claimInterface (uint8_t /*interfaceNumber*/) { return 2; }
+    virtual int releaseInterface (uint8_t /*interfaceNumber*/) { return 2; }
 };
 
 /** The platform's USB bus: which devices are present, and a way to learn that this changed. */

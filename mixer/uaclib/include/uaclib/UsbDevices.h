@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
     virtual unsigned int close() = 0;
     virtual unsigned int sendRequest (UsbRequest& request) = 0;
     virtual unsigned int getStatus() = 0;
+
+    /** Claims or releases one interface of the open device (0 success, 2 failure). */
+    virtual unsigned int claimInterface (uint8_t) { return 2; }
+    virtual unsigned int releaseInterface (uint8_t) { return 2; }
 };
 
 /** The handle the rest of the system passes around. Owned by the device list; its address
@@ -76,6 +81,8 @@ public:
     unsigned int close() { return impl->close(); }
     unsigned int sendRequest (UsbRequest& request) { return impl->sendRequest (request); }
     unsigned int getStatus() { return impl->getStatus(); }
+    unsigned int claimInterface (uint8_t number) { return impl->claimInterface (number); }
+    unsigned int releaseInterface (uint8_t number) { return impl->releaseInterface (number); }
 
 private:
     UsbDeviceImplBase* impl;
@@ -108,6 +115,8 @@ public:
     unsigned int close() override;
     unsigned int sendRequest (UsbRequest& request) override;
     unsigned int getStatus() override;
+    unsigned int claimInterface (uint8_t number) override;
+    unsigned int releaseInterface (uint8_t number) override;
 
     UsbDevice* getHandle() const noexcept { return handle.get(); }
     const UsbLocation& getLocation() const noexcept { return location; }
@@ -144,6 +153,19 @@ public:
     void removeDisconnectedDevices();
     void addNewDevices();
 
+    /** Keeps a listed device's handle valid until release(), even when the device leaves the
+        bus meanwhile: a worker thread may then go on using it (its transfers fail) without the
+        message thread's rescan deleting it underneath. False when the handle is not listed. */
+    bool retain (UsbDevice* handle);
+    /** Never waits for a rescan, so a worker can release while the message thread, in the
+        middle of one, waits for that worker. */
+    void release (UsbDevice* handle);
+
+    /** Atomically finds the first listed device with these ids other than `excluding`, and
+        retains it; null when there is none, or when the calling thread is asked to exit while
+        a rescan holds the list. */
+    UsbDevice* retainDevice (short vid, short pid, const UsbDevice* excluding);
+
     /** Both halves, as a change notification does. */
     void rescan();
 
@@ -154,7 +176,10 @@ private:
     UsbDevices& owner;
     std::unique_ptr<UsbBackend> backend;
     juce::OwnedArray<UsbDeviceImpl> devices;
+    juce::OwnedArray<UsbDeviceImpl> retired; // gone from the bus, still retained
+    std::map<UsbDevice*, int> retainCounts;
     juce::CriticalSection lock;
+    juce::CriticalSection retainLock; // retired and retainCounts; taken after `lock`, never before
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (UsbDevicesImpl)
@@ -196,5 +221,33 @@ private:
 
     juce::Array<Listener*> listeners;
     std::unique_ptr<UsbDevicesImpl> impl;
+};
+
+/** A retained device handle (see UsbDevicesImpl::retain), released on destruction. */
+class UsbDeviceLease
+{
+public:
+    UsbDeviceLease() = default;
+    ~UsbDeviceLease() { reset(); }
+
+    UsbDeviceLease (UsbDeviceLease&& other) noexcept;
+    UsbDeviceLease& operator= (UsbDeviceLease&& other) noexcept;
+
+    /** Retains a listed handle of the current device list; empty when it is not listed. */
+    static UsbDeviceLease retain (UsbDevice* handle);
+    /** The first listed device with these ids other than `excluding`, retained; or empty. */
+    static UsbDeviceLease find (short vid, short pid, const UsbDevice* excluding);
+
+    UsbDevice* get() const noexcept { return device; }
+    explicit operator bool() const noexcept { return device != nullptr; }
+    void reset();
+
+private:
+    UsbDeviceLease (UsbDevicesImpl* list, UsbDevice* handle) : owner (list), device (handle) {}
+
+    UsbDevicesImpl* owner = nullptr;
+    UsbDevice* device = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (UsbDeviceLease)
 };
 } // namespace UacLib

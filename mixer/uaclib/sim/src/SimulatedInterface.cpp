@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace UacSim
 {
@@ -199,6 +200,22 @@ std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds)
     return c;
 }
 
+/** What the device shows in DFU mode: one configuration with the DFU interface alone. */
+std::vector<uint8_t> buildDfuModeConfiguration()
+{
+    std::vector<uint8_t> c;
+    append (c, descriptor ({ 0x02, 0, 0, 1, 1, 0, 0x80, 50 }));
+    append (c, interfaceDescriptor (0, 0, 0, 0xFE, 0x01, 0x02)); // DFU mode
+    std::vector<uint8_t> functional { 0x21, 0x0B };
+    put16 (functional, 1000);
+    put16 (functional, 64);
+    put16 (functional, 0x0110);
+    append (c, descriptor (functional));
+    c[2] = (uint8_t) (c.size() & 0xff);
+    c[3] = (uint8_t) (c.size() >> 8);
+    return c;
+}
+
 std::vector<uint8_t> scanEntityIds (const std::vector<uint8_t>& c)
 {
     std::vector<uint8_t> ids;
@@ -244,6 +261,7 @@ SimulatedInterface::SimulatedInterface (const Options& o, std::vector<uint8_t> c
     strings[2] = options.productName;
     strings[3] = options.serialNumber;
     entities = scanEntityIds (configuration);
+    dfuConfiguration = buildDfuModeConfiguration();
 
     // Clock selectors know their pins, so that a selection outside them stalls.
     std::size_t at = configuration.empty() ? 0 : configuration[0];
@@ -321,6 +339,10 @@ int SimulatedInterface::handleControlTransfer (uint8_t bmRequestType, uint8_t bR
         const auto kind = bmRequestType & 0x60;
         if (kind == 0x00)
             result = standardRequest (bRequest, wValue, wIndex, reply);
+        else if (kind == 0x20 && (bmRequestType & 0x1F) == 0x01 && dfuMode)
+            result = dfuRequest (bmRequestType, bRequest, wValue, wIndex, data, length, reply);
+        else if (kind == 0x20 && (bmRequestType & 0x1F) == 0x01 && bRequest >= 0xF1 && bRequest <= 0xF3)
+            result = runTimeDfuRequest (bRequest, wIndex);
         else if (kind == 0x20 && (bmRequestType & 0x1F) == 0x01)
             result = stallClass ? 2 : classRequest (bmRequestType, bRequest, wValue, wIndex, data, length, reply);
     }
@@ -351,9 +373,10 @@ int SimulatedInterface::standardRequest (uint8_t bRequest, uint16_t wValue, uint
 {
     constexpr uint8_t getDescriptor = 6, getConfiguration = 8;
 
+    const auto& shown = currentConfiguration();
     if (bRequest == getConfiguration)
     {
-        reply = { configuration.size() > 5 ? configuration[5] : (uint8_t) 0 };
+        reply = { shown.size() > 5 ? shown[5] : (uint8_t) 0 };
         return 0;
     }
     if (bRequest != getDescriptor)
@@ -367,7 +390,7 @@ int SimulatedInterface::standardRequest (uint8_t bRequest, uint16_t wValue, uint
         case 2:
             if (index != 0)
                 return 2;
-            reply = configuration;
+            reply = shown;
             return 0;
         case 3:
             reply = stringDescriptor (index);
@@ -431,6 +454,191 @@ int SimulatedInterface::classRequest (uint8_t bmRequestType, uint8_t bRequest, u
     }
 
     return 2;
+}
+
+//==============================================================================
+const std::vector<uint8_t>& SimulatedInterface::currentConfiguration() const
+{
+    return dfuMode ? dfuConfiguration : configuration;
+}
+
+bool SimulatedInterface::hasInterface (uint8_t number) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto& c = currentConfiguration();
+    std::size_t at = c.empty() ? 0 : c[0];
+    while (at + 2 < c.size() && c[at] >= 2)
+    {
+        if (c[at + 1] == 0x04 && c[at + 2] == number)
+            return true;
+        at += c[at];
+    }
+    return false;
+}
+
+int SimulatedInterface::runTimeDfuRequest (uint8_t bRequest, uint16_t wIndex)
+{
+    constexpr uint8_t enterDfu = 0xF2;
+    if (bRequest != enterDfu)
+        return 2; // reboot and revert only exist in DFU mode
+
+    // The request must name the run-time DFU interface.
+    std::size_t at = configuration.empty() ? 0 : configuration[0];
+    while (at + 6 < configuration.size() && configuration[at] >= 2)
+    {
+        const auto* d = configuration.data() + at;
+        if (d[1] == 0x04 && d[5] == 0xFE && d[6] == 0x01)
+        {
+            if (wIndex != d[2])
+                return 2;
+            pendingSwitch = ModeSwitch::toDfu;
+            return 0;
+        }
+        at += d[0];
+    }
+    return 2;
+}
+
+int SimulatedInterface::dfuRequest (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
+                                    const uint8_t* out, uint16_t length, std::vector<uint8_t>& reply)
+{
+    enum : uint8_t { dnload = 1, getStatus = 3, clrStatus = 4, getState = 5, abort = 6 };
+    enum : uint8_t { revert = 0xF1, reboot = 0xF3 };
+    enum : uint8_t { appIdle = 0, dfuIdle = 2, dnloadSync = 3, dnloadIdle = 5, manifestSync = 6, manifest = 7,
+                     manifestWaitReset = 8, dfuError = 10 };
+    constexpr uint8_t errWrite = 0x03, errStalledPacket = 0x0F;
+
+    const bool in = (bmRequestType & 0x80) != 0;
+    const auto stall = [this]
+    {
+        dfuState = dfuError;
+        if (dfuStatus == 0)
+            dfuStatus = errStalledPacket;
+        return 2;
+    };
+
+    if ((wIndex & 0xff) != 0)
+        return stall();
+
+    if (bRequest == getStatus && in)
+    {
+        // The reply shows the state that this request moves the device to.
+        if (dfuState == dnloadSync)
+        {
+            const bool failedBlock = ! downloadedBlocks.empty()
+                                     && downloadedBlocks.back().first == (uint16_t) dfuBehaviour.errorAfterBlock
+                                     && ! downloadedBlocks.back().second.empty();
+            if (failedBlock)
+            {
+                dfuState = dfuError;
+                dfuStatus = errWrite;
+            }
+            else
+            {
+                dfuState = dnloadIdle;
+            }
+        }
+        else if (dfuState == manifestSync)
+        {
+            dfuState = manifest;
+        }
+        else if (dfuState == manifest)
+        {
+            dfuState = manifestWaitReset; // not manifestation tolerant
+        }
+        reply = { dfuStatus, 0, 0, 0, dfuState, 0 };
+        return 0;
+    }
+
+    if (bRequest == getState && in)
+    {
+        reply = { dfuState };
+        return 0;
+    }
+
+    if (bRequest == clrStatus && ! in)
+    {
+        if (dfuState != dfuError)
+            return stall();
+        dfuState = dfuIdle;
+        dfuStatus = 0;
+        return 0;
+    }
+
+    if (bRequest == abort && ! in)
+    {
+        if (dfuState == dfuError)
+            return stall();
+        dfuState = dfuIdle;
+        return 0;
+    }
+
+    if (bRequest == dnload && ! in)
+    {
+        const bool dataBlock = length > 0;
+        if (dfuState == dfuIdle && dataBlock)
+        {
+            // A new transfer begins.
+        }
+        else if (dfuState != dnloadIdle)
+        {
+            return stall();
+        }
+
+        if (dataBlock && wValue == (uint16_t) dfuBehaviour.stallAtBlock)
+            return stall();
+
+        downloadedBlocks.push_back ({ wValue, std::vector<uint8_t> (out, out + (out != nullptr ? length : 0)) });
+        dfuState = dataBlock ? dnloadSync : manifestSync;
+        return 0;
+    }
+
+    if (bRequest == revert && ! in)
+    {
+        if (dfuState != dfuIdle)
+            return stall();
+        ++revertCount;
+        return 0;
+    }
+
+    if (bRequest == reboot && ! in)
+    {
+        if (dfuBehaviour.stallReboot)
+            return 2;
+        pendingSwitch = ModeSwitch::toApplication;
+        return 0;
+    }
+
+    juce::ignoreUnused (appIdle);
+    return stall();
+}
+
+void SimulatedInterface::setDfuBehaviour (const DfuBehaviour& b) { const juce::ScopedLock sl (lock); dfuBehaviour = b; }
+SimulatedInterface::DfuBehaviour SimulatedInterface::getDfuBehaviour() const { const juce::ScopedLock sl (lock); return dfuBehaviour; }
+bool SimulatedInterface::isInDfuMode() const { const juce::ScopedLock sl (lock); return dfuMode; }
+uint8_t SimulatedInterface::getDfuState() const { const juce::ScopedLock sl (lock); return dfuState; }
+int SimulatedInterface::getRevertCount() const { const juce::ScopedLock sl (lock); return revertCount; }
+
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> SimulatedInterface::getDownloadedBlocks() const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadedBlocks;
+}
+
+SimulatedInterface::ModeSwitch SimulatedInterface::takePendingModeSwitch()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (pendingSwitch, ModeSwitch::none);
+}
+
+void SimulatedInterface::completeModeSwitch (ModeSwitch to)
+{
+    const juce::ScopedLock sl (lock);
+    if (to == ModeSwitch::none)
+        return;
+    dfuMode = to == ModeSwitch::toDfu;
+    dfuState = dfuMode ? dfuBehaviour.stateOnEntry : 0;
+    dfuStatus = 0;
 }
 
 //==============================================================================

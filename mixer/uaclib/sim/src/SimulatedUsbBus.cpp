@@ -8,7 +8,10 @@ namespace
 class SimulatedPort final : public UacLib::UsbPort
 {
 public:
-    explicit SimulatedPort (std::shared_ptr<SimulatedInterface> d) : device (std::move (d)) {}
+    SimulatedPort (std::shared_ptr<SimulatedInterface> d, std::weak_ptr<SimulatedUsbBus> b)
+        : device (std::move (d)), bus (std::move (b))
+    {
+    }
 
     ~SimulatedPort() override
     {
@@ -73,11 +76,27 @@ public:
     int controlTransfer (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex, uint8_t* data,
                          uint16_t length, unsigned int, uint32_t& lengthDone) override
     {
-        return device->handleControlTransfer (bmRequestType, bRequest, wValue, wIndex, data, length, lengthDone);
+        const auto result = device->handleControlTransfer (bmRequestType, bRequest, wValue, wIndex, data, length,
+                                                           lengthDone);
+        // A request that switches the firmware mode takes the device off the bus once answered.
+        if (const auto to = device->takePendingModeSwitch(); to != SimulatedInterface::ModeSwitch::none)
+            if (auto b = bus.lock())
+                b->switchMode (device, to);
+        return result;
     }
+
+    int claimInterface (uint8_t number) override
+    {
+        if (device->isDetached() || ! isOpen || ! device->hasInterface (number))
+            return 2;
+        return 0;
+    }
+
+    int releaseInterface (uint8_t) override { return device->isDetached() || ! isOpen ? 2 : 0; }
 
 private:
     std::shared_ptr<SimulatedInterface> device;
+    std::weak_ptr<SimulatedUsbBus> bus;
     bool isOpen = false;
 };
 
@@ -98,7 +117,7 @@ public:
     std::unique_ptr<UacLib::UsbPort> createPort (const UacLib::UsbLocation& location) override
     {
         auto device = bus->find (location);
-        return device != nullptr ? std::make_unique<SimulatedPort> (device) : nullptr;
+        return device != nullptr ? std::make_unique<SimulatedPort> (device, bus) : nullptr;
     }
 
 private:
@@ -141,6 +160,81 @@ void SimulatedUsbBus::unplug (const std::shared_ptr<SimulatedInterface>& device)
         device->setDetached (true);
     }
     notify();
+}
+
+class SimulatedUsbBus::ReturnSchedule final : public juce::Timer
+{
+public:
+    explicit ReturnSchedule (SimulatedUsbBus& b) : bus (b) {}
+    ~ReturnSchedule() override { stopTimer(); }
+
+    /** Message thread only. */
+    void add (std::weak_ptr<SimulatedInterface> device, SimulatedInterface::ModeSwitch to, int delayMs)
+    {
+        pending.push_back ({ juce::Time::getMillisecondCounterHiRes() + delayMs, std::move (device), to });
+        if (! isTimerRunning())
+            startTimer (1);
+    }
+
+private:
+    struct Return
+    {
+        double due;
+        std::weak_ptr<SimulatedInterface> device;
+        SimulatedInterface::ModeSwitch to;
+    };
+
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        std::vector<Return> due;
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            if (it->due <= now)
+            {
+                due.push_back (*it);
+                it = pending.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        if (pending.empty())
+            stopTimer();
+
+        for (auto& r : due)
+            if (auto d = r.device.lock())
+            {
+                d->completeModeSwitch (r.to);
+                bus.plug (d);
+            }
+    }
+
+    SimulatedUsbBus& bus;
+    std::vector<Return> pending;
+};
+
+SimulatedUsbBus::SimulatedUsbBus() : returns (std::make_unique<ReturnSchedule> (*this)) {}
+
+SimulatedUsbBus::~SimulatedUsbBus() = default;
+
+void SimulatedUsbBus::switchMode (const std::shared_ptr<SimulatedInterface>& device, SimulatedInterface::ModeSwitch to)
+{
+    unplug (device);
+
+    const auto behaviour = device->getDfuBehaviour();
+    if (to == SimulatedInterface::ModeSwitch::toDfu && ! behaviour.comesBack)
+        return;
+
+    std::weak_ptr<SimulatedUsbBus> weakBus = shared_from_this();
+    std::weak_ptr<SimulatedInterface> weakDevice = device;
+    const auto delay = std::max (1, behaviour.returnDelayMs);
+    juce::MessageManager::callAsync ([weakBus, weakDevice, to, delay]
+                                     {
+                                         if (auto b = weakBus.lock())
+                                             b->returns->add (weakDevice, to, delay);
+                                     });
 }
 
 bool SimulatedUsbBus::listPresent (std::vector<UacLib::UsbLocation>& locations) const

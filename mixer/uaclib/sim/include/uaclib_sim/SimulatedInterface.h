@@ -116,7 +116,43 @@ public:
     void noteOpened();
     void noteClosed();
 
+    //==============================================================================
+    // Firmware update: DFU 1.1 plus the maker's vendor requests 0xF2 (enter DFU mode, wIndex
+    // the run-time DFU interface), 0xF3 (reboot to the application) and 0xF1 (revert to the
+    // factory image). Switching mode takes the device off the bus for a while.
+    struct DfuBehaviour
+    {
+        int returnDelayMs = 1000;  // time off the bus when switching mode
+        bool comesBack = true;     // false: never returns after entering DFU mode
+        int stallAtBlock = -1;     // the DNLOAD carrying data with this block number stalls
+        int errorAfterBlock = -1;  // GETSTATUS after this data block reports errWRITE in dfuERROR
+        uint8_t stateOnEntry = 2;  // bState after coming back in DFU mode (dfuIDLE)
+        bool stallReboot = false;  // the reboot request stalls
+    };
+
+    enum class ModeSwitch { none, toDfu, toApplication };
+
+    void setDfuBehaviour (const DfuBehaviour& behaviour);
+    DfuBehaviour getDfuBehaviour() const;
+    bool isInDfuMode() const;
+    uint8_t getDfuState() const;
+    /** Every DNLOAD the device took, the closing zero-length one included: block number and data. */
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> getDownloadedBlocks() const;
+    int getRevertCount() const;
+    /** Whether the interface exists in the configuration now shown. */
+    bool hasInterface (uint8_t number) const;
+
+    /** Used by the bus: the mode switch a request has asked for, handed out once. */
+    ModeSwitch takePendingModeSwitch();
+    /** Used by the bus before the device comes back. */
+    void completeModeSwitch (ModeSwitch to);
+
 private:
+    int dfuRequest (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex, const uint8_t* out,
+                    uint16_t length, std::vector<uint8_t>& reply);
+    int runTimeDfuRequest (uint8_t bRequest, uint16_t wIndex);
+    const std::vector<uint8_t>& currentConfiguration() const;
+
     using ControlKey = std::tuple<uint8_t, uint8_t, uint8_t>;
 
     int standardRequest (uint8_t bRequest, uint16_t wValue, uint16_t wIndex, std::vector<uint8_t>& reply);
@@ -139,6 +175,15 @@ private:
     int shortReply = -1;
     bool detached = false;
     int openCount = 0;
+
+    std::vector<uint8_t> dfuConfiguration;
+    DfuBehaviour dfuBehaviour;
+    bool dfuMode = false;
+    uint8_t dfuState = 2;
+    uint8_t dfuStatus = 0;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> downloadedBlocks;
+    int revertCount = 0;
+    ModeSwitch pendingSwitch = ModeSwitch::none;
     mutable juce::CriticalSection lock;
 };
 } // namespace UacSim

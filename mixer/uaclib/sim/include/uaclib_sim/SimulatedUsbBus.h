@@ -13,7 +13,8 @@ namespace UacSim
 class SimulatedUsbBus : public std::enable_shared_from_this<SimulatedUsbBus>
 {
 public:
-    SimulatedUsbBus() = default;
+    SimulatedUsbBus();
+    ~SimulatedUsbBus();
 
     /** Attaches the interface at a new address and returns its place. */
     UacLib::UsbLocation plug (std::shared_ptr<SimulatedInterface> device);
@@ -25,6 +26,10 @@ public:
 
     /** Makes the next device list use this bus. */
     void install();
+
+    /** Takes the device off the bus and, unless it never comes back, plugs it in again in the
+        other mode after its DFU return delay (timed on the message thread). */
+    void switchMode (const std::shared_ptr<SimulatedInterface>& device, SimulatedInterface::ModeSwitch to);
 
     // Used by the backend.
     bool listPresent (std::vector<UacLib::UsbLocation>& locations) const;
@@ -43,6 +48,10 @@ private:
     std::vector<Slot> slots;
     std::vector<std::weak_ptr<std::function<void()>>> watchers;
     uint16_t nextAddress = 1;
+
+    /** Devices due back on the bus; timed on the message thread, and gone with the bus. */
+    class ReturnSchedule;
+    std::unique_ptr<ReturnSchedule> returns;
     mutable juce::CriticalSection lock;
 };
 
