@@ -1,0 +1,57 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** Reads the maker's firmware feed (JSON), finds the latest release of one firmware component
+    of one product, and downloads, verifies and stores its image.
+
+    Addresses: the feed must be https, or a "file:" address, or http on the loopback host
+    (127.0.0.1, localhost, ::1). An image must be https; http and "file:" images are taken
+    only when the feed itself is local or on the loopback host. Redirects are followed (up to
+    five) only to addresses that the same rules accept. Everything runs on the calling thread
+    and blocks it. */
+class MarquenUpdate
+{
+public:
+    /** The release object of the first matching component, or a void var. The product name
+        matches whatever its letter case; the component name argument is compared with the
+        lower-cased feed name as it stands. */
+    static juce::var findLatestRelease (const juce::String& productName, const juce::String& componentName);
+
+    /** The release's "version" as text; empty without a release. */
+    static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName);
+
+    /** Downloads the latest release's image, checks it against the release's MD5 checksum and
+        stores it in `folder` (an absolute path; empty for the default download folder) under
+        the last segment of its address. Gives the stored file's full path, or empty on any
+        failure. */
+    static juce::String downloadLatestVersion (const juce::String& productName, const juce::String& componentName,
+                                               const juce::String& folder);
+
+    /** Reads a firmware image for flashing. An image that downloadLatestVersion stored is
+        checked against its checksum again, so a file changed since is refused. False, with
+        the image emptied, when the file cannot be read, is empty, is too large or fails the
+        check. */
+    static bool loadImageForFlashing (const juce::File& file, juce::MemoryBlock& image);
+
+    //==============================================================================
+    /** The feed address setting; the maker's feed until changed. */
+    static void setUpdateServerURL (const juce::String& address);
+    static juce::String getUpdateServerURL();
+    static const char* const defaultUpdateServerURL;
+
+    /** "<XDG cache>/Marquen/Zo/Update", private to the user. */
+    static juce::File getDefaultDownloadFolder();
+
+    /** Whether `address` may be read for a feed at `feed` (the feed's own address is checked
+        with itself). */
+    static bool isAddressAllowed (const juce::URL& address, const juce::URL& feed, bool isImage);
+
+    /** Size limits of what is read; larger answers are refused. */
+    static void setSizeLimits (juce::int64 feedBytes, juce::int64 imageBytes);
+    static constexpr juce::int64 defaultMaxFeedBytes = 4 * 1024 * 1024;
+    static constexpr juce::int64 defaultMaxImageBytes = 16 * 1024 * 1024;
+
+private:
+    MarquenUpdate() = delete;
+};

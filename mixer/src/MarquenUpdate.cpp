@@ -1,0 +1,342 @@
+#include <mixer/MarquenUpdate.h>
+
+#include <iostream>
+#include <map>
+
+#include <sys/stat.h>
+
+namespace
+{
+constexpr int maxRedirects = 5;
+constexpr int writeBufferBytes = 16384;
+
+juce::CriticalSection& settingsLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::String& serverUrlSetting()
+{
+    static juce::String url (MarquenUpdate::defaultUpdateServerURL);
+    return url;
+}
+
+juce::int64 maxFeedBytes = MarquenUpdate::defaultMaxFeedBytes;
+juce::int64 maxImageBytes = MarquenUpdate::defaultMaxImageBytes;
+
+/** The checksum of every image stored in this run, by full path, for the check before
+    flashing. */
+std::map<juce::String, juce::String>& storedChecksums()
+{
+    static std::map<juce::String, juce::String> checksums;
+    return checksums;
+}
+
+bool isLoopbackHost (const juce::URL& url)
+{
+    auto host = url.getDomain().toLowerCase();
+    if (host.startsWithChar ('['))
+        host = host.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+    return host == "127.0.0.1" || host == "localhost" || host == "::1";
+}
+
+bool isLocalOrLoopback (const juce::URL& feed)
+{
+    const auto scheme = feed.getScheme().toLowerCase();
+    return scheme == "file" || (scheme == "http" && isLoopbackHost (feed)) || (scheme == "https" && isLoopbackHost (feed));
+}
+
+/** Reads at most `limit` bytes of a stream; false when it holds more. */
+bool readLimited (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& out)
+{
+    const auto announced = in.getTotalLength();
+    if (announced > limit)
+        return false;
+
+    juce::MemoryOutputStream collected (out, false);
+    juce::HeapBlock<char> buffer (65536);
+    for (;;)
+    {
+        const auto got = in.read (buffer.get(), 65536);
+        if (got <= 0)
+            break;
+        if (collected.getDataSize() + (size_t) got > (size_t) limit)
+            return false;
+        collected.write (buffer.get(), (size_t) got);
+    }
+    collected.flush();
+    out.setSize (collected.getDataSize());
+    return true;
+}
+
+/** Fetches an address that the rules accept, following redirects by hand so that each hop is
+    checked against the same rules. */
+bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out)
+{
+    out.reset();
+    for (int hop = 0; hop <= maxRedirects; ++hop)
+    {
+        // A server never sends the program to a local file.
+        const bool redirectedToFile = hop > 0 && address.isLocalFile();
+        if (redirectedToFile || ! MarquenUpdate::isAddressAllowed (address, feed, isImage))
+        {
+            std::cerr << "Firmware update: address refused: " << address.toString (false) << std::endl;
+            return false;
+        }
+
+        if (address.isLocalFile())
+        {
+            const auto file = address.getLocalFile();
+            if (! file.existsAsFile())
+                return false;
+            auto in = file.createInputStream();
+            return in != nullptr && readLimited (*in, limit, out);
+        }
+
+        int status = 0;
+        juce::StringPairArray headers;
+        auto in = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                 .withNumRedirectsToFollow (0)
+                                                 .withStatusCode (&status)
+                                                 .withResponseHeaders (&headers));
+        if (in == nullptr)
+            return false;
+
+        if (status >= 300 && status < 400)
+        {
+            auto location = headers.getValue ("Location", {}).trim();
+            if (location.isEmpty())
+                return false;
+            if (location.startsWithChar ('/'))
+            {
+                auto base = address.toString (false);
+                const auto afterScheme = base.indexOf ("://");
+                const auto pathStart = afterScheme >= 0 ? base.indexOfChar (afterScheme + 3, '/') : -1;
+                location = (pathStart >= 0 ? base.substring (0, pathStart) : base) + location;
+            }
+            address = juce::URL (location);
+            continue;
+        }
+
+        if (status != 0 && (status < 200 || status >= 300))
+            return false;
+        return readLimited (*in, limit, out);
+    }
+    return false;
+}
+
+juce::String readFeedText()
+{
+    const juce::URL feed (MarquenUpdate::getUpdateServerURL());
+    juce::MemoryBlock data;
+    juce::int64 limit;
+    {
+        const juce::ScopedLock sl (settingsLock());
+        limit = maxFeedBytes;
+    }
+    if (feed.isEmpty() || ! fetch (feed, feed, false, limit, data))
+        return {};
+    return data.toString();
+}
+
+void makePrivate (const juce::File& folder)
+{
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+}
+} // namespace
+
+const char* const MarquenUpdate::defaultUpdateServerURL = "https://update.marquen.com/products.json";
+
+void MarquenUpdate::setUpdateServerURL (const juce::String& address)
+{
+    const juce::ScopedLock sl (settingsLock());
+    serverUrlSetting() = address;
+}
+
+juce::String MarquenUpdate::getUpdateServerURL()
+{
+    const juce::ScopedLock sl (settingsLock());
+    return serverUrlSetting();
+}
+
+void MarquenUpdate::setSizeLimits (juce::int64 feedBytes, juce::int64 imageBytes)
+{
+    const juce::ScopedLock sl (settingsLock());
+    maxFeedBytes = feedBytes;
+    maxImageBytes = imageBytes;
+}
+
+bool MarquenUpdate::isAddressAllowed (const juce::URL& address, const juce::URL& feed, bool isImage)
+{
+    const auto scheme = address.getScheme().toLowerCase();
+    if (scheme == "https")
+        return true;
+
+    if (! isImage)
+        return scheme == "file" || (scheme == "http" && isLoopbackHost (address));
+
+    return (scheme == "http" || scheme == "file") && isLocalOrLoopback (feed);
+}
+
+juce::File MarquenUpdate::getDefaultDownloadFolder()
+{
+    auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto root = juce::File::isAbsolutePath (cache)
+                          ? juce::File (cache)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+    return root.getChildFile ("Marquen").getChildFile ("Zo").getChildFile ("Update");
+}
+
+juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, const juce::String& componentName)
+{
+    const auto text = readFeedText();
+    if (text.isEmpty())
+        return {};
+
+    juce::var root;
+    if (juce::JSON::parse (text, root).failed() || ! root.isObject())
+        return {};
+
+    const auto products = root.getProperty ("products", {});
+    if (! products.isArray())
+        return {};
+
+    const auto wantedProduct = productName.toLowerCase();
+    for (const auto& product : *products.getArray())
+    {
+        if (product.getProperty ("name", "not present").toString().toLowerCase() != wantedProduct)
+            continue;
+
+        // A product without a component list has nothing to offer; the next one may.
+        const auto components = product.getProperty ("components", {});
+        if (! components.isArray())
+            continue;
+
+        for (const auto& component : *components.getArray())
+        {
+            if (component.getProperty ("name", "not present").toString().toLowerCase() != componentName)
+                continue;
+            const auto release = component.getProperty ("latest_release", {});
+            if (release.isObject())
+                return release;
+        }
+    }
+    return {};
+}
+
+juce::String MarquenUpdate::getLatestVersionString (const juce::String& productName, const juce::String& componentName)
+{
+    const auto release = findLatestRelease (productName, componentName);
+    if (release.isVoid())
+        return {};
+    return release.getProperty ("version", {}).toString();
+}
+
+juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productName, const juce::String& componentName,
+                                                   const juce::String& folderText)
+{
+    const auto release = findLatestRelease (productName, componentName);
+    if (release.isVoid())
+        return {};
+
+    const bool defaultFolder = folderText.isEmpty();
+    if (! defaultFolder && ! juce::File::isAbsolutePath (folderText))
+        return {};
+    const auto folder = defaultFolder ? getDefaultDownloadFolder() : juce::File (folderText);
+
+    const auto checksum = release.getProperty ("checksum", {}).toString();
+    const auto binary = release.getProperty ("binary", {});
+    const auto addressValue = binary.getProperty ("url", {});
+
+    std::cerr << juce::JSON::toString (release, false, 15) << std::endl;
+    std::cerr << addressValue.toString() << std::endl;
+
+    if (! release.isObject() || ! addressValue.isString())
+        return {};
+
+    const juce::URL address (addressValue.toString().replace (" ", "%20"));
+    if (address.isEmpty())
+        return {};
+
+    juce::int64 limit;
+    {
+        const juce::ScopedLock sl (settingsLock());
+        limit = maxImageBytes;
+    }
+    juce::MemoryBlock image;
+    if (! fetch (address, juce::URL (getUpdateServerURL()), true, limit, image))
+        return {};
+
+    if (juce::MD5 (image).toHexString() != checksum)
+        return {};
+
+    // The stored name is the address's last path segment, decoded, made a legal file name
+    // that stays inside the folder.
+    // A plus sign in a path is itself, not an encoded space.
+    auto name = juce::URL::removeEscapeChars (address.getSubPath (false).replace ("+", "%2B"))
+                    .fromLastOccurrenceOf ("/", false, false);
+    name = juce::File::createLegalFileName (name);
+    if (name.isEmpty() || name.containsOnly ("."))
+        name = "firmware.bin";
+    const auto target = folder.getChildFile (name);
+    if (target.getParentDirectory() != folder)
+        return {};
+
+    if (! folder.createDirectory())
+        return {};
+    if (defaultFolder)
+    {
+        // Marquen, Zo and Update: only the user reaches the images.
+        makePrivate (folder.getParentDirectory().getParentDirectory());
+        makePrivate (folder.getParentDirectory());
+        makePrivate (folder);
+    }
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
+        if (! out.openedOk() || ! out.write (image.getData(), image.getSize()))
+            return {};
+        out.flush();
+        if (out.getStatus().failed())
+            return {};
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return {};
+
+    {
+        const juce::ScopedLock sl (settingsLock());
+        storedChecksums()[target.getFullPathName()] = checksum;
+    }
+    return target.getFullPathName();
+}
+
+bool MarquenUpdate::loadImageForFlashing (const juce::File& file, juce::MemoryBlock& image)
+{
+    image.reset();
+    juce::int64 limit;
+    juce::String expected;
+    {
+        const juce::ScopedLock sl (settingsLock());
+        limit = maxImageBytes;
+        const auto known = storedChecksums().find (file.getFullPathName());
+        if (known != storedChecksums().end())
+            expected = known->second;
+    }
+
+    auto in = file.existsAsFile() ? file.createInputStream() : nullptr;
+    if (in == nullptr || ! readLimited (*in, limit, image) || image.isEmpty())
+    {
+        image.reset();
+        return false;
+    }
+
+    if (expected.isNotEmpty() && juce::MD5 (image).toHexString() != expected)
+    {
+        std::cerr << "Firmware image changed since it was downloaded: " << file.getFullPathName() << std::endl;
+        image.reset();
+        return false;
+    }
+    return true;
+}
