@@ -186,6 +186,8 @@ TEST (FirmwarePackage, ContainerAndMetadataErrors)
         { temp.writeFile ("badxml.vxf", Builder::makeZip ({ { "firmware.xml", bytesOf ("not xml <") } })), "Cannot parse firmware metadata" },
         { temp.writeFile ("dtd.vxf", Builder::makeZip ({ { "firmware.xml", bytesOf ("<!DOCTYPE f [<!ENTITY t \"7\">]><f><dravon-type>&t;</dravon-type></f>") } })),
           "Cannot parse firmware metadata" },
+        { temp.writeFile ("pi.vxf", Builder::makeZip ({ { "firmware.xml", bytesOf ("<f><dravon-type> <?x?>7</dravon-type></f>") } })),
+          "Cannot parse firmware metadata" },
     };
 
     for (const auto& c : cases)

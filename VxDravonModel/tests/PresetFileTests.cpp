@@ -664,6 +664,10 @@ TEST (PresetFile, LoadAndSaveFailures)
                         + "\">]><KOP><KOP_VERSION value=\"&x;\"/></KOP>";
     EXPECT_TRUE (PresetFile::load (temp.writeFile ("entity.kop", entity), root).failed());
     EXPECT_EQ (PresetFile::parse ("<!DOCTYPE a [<!ENTITY a \"&a;&a;\">]><a>&a;</a>"), nullptr);
+    // A processing instruction followed by text would hang the parser (the test's time-out
+    // catches a regression); the declaration itself is fine.
+    EXPECT_EQ (PresetFile::parse ("<?xml version=\"1.0\"?><KOP> <?x?>text</KOP>"), nullptr);
+    EXPECT_NE (PresetFile::parse ("\n <?xml version=\"1.0\"?>\r\n<KOP><A value=\"?\"/></KOP>"), nullptr);
 
     juce::MemoryBlock large ((size_t) PresetFile::maxFileBytes + 1, true);
     EXPECT_TRUE (PresetFile::load (temp.writeFile ("large.kop", large), root).failed());

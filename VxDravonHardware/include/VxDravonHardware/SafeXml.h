@@ -10,7 +10,8 @@ namespace dravon
 
     Such documents never need a document type declaration, and the framework's parser would
     follow one to other files and expand its entities without bound, so a document that carries
-    one is refused. The text is parsed as it stands, with no input source, so nothing else is
+    one is refused; so is a processing instruction past the XML declaration, on which the
+    parser can loop for ever. The text is parsed as it stands, with no input source, so nothing else is
     ever read. Returns null for such a document and for empty or malformed text. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
