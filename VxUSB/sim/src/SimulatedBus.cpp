@@ -61,22 +61,28 @@ void Bus::plug (std::shared_ptr<Unit> unit)
     units_.push_back (std::move (unit));
 }
 
+std::string Bus::freeSerialNumber (const std::string& model) const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    int n = 1;
+    const auto taken = [this] (const std::string& s) {
+        return std::any_of (units_.begin(), units_.end(), [&] (const auto& u) { return u->getSerialNumber() == s; });
+    };
+    while (taken (defaultSerialNumber (model, n)))
+        ++n;
+    return defaultSerialNumber (model, n);
+}
+
 std::shared_ptr<Unit> Bus::plugModel (const std::string& model, const std::string& serialNumber)
 {
-    std::string serial = serialNumber;
-    if (serial.empty())
-    {
-        std::lock_guard<std::mutex> lock (mutex_);
-        int n = 1;
-        const auto taken = [this] (const std::string& s) {
-            return std::any_of (units_.begin(), units_.end(), [&] (const auto& u) { return u->getSerialNumber() == s; });
-        };
-        while (taken (defaultSerialNumber (model, n)))
-            ++n;
-        serial = defaultSerialNumber (model, n);
-    }
+    auto unit = makeUnit (model, serialNumber.empty() ? freeSerialNumber (model) : serialNumber);
+    plug (unit);
+    return unit;
+}
 
-    auto unit = makeUnit (model, serial);
+std::shared_ptr<ProtocolUnit> Bus::plugProtocolModel (const std::string& model, const std::string& serialNumber)
+{
+    auto unit = makeProtocolUnit (model, serialNumber.empty() ? freeSerialNumber (model) : serialNumber);
     plug (unit);
     return unit;
 }
@@ -165,7 +171,7 @@ std::shared_ptr<Bus> Bus::fromModelList (const std::string& commaSeparatedModels
         name = first == std::string::npos ? std::string() : name.substr (first, last - first + 1);
         std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
 
-        if (! name.empty() && bus->plugModel (name) == nullptr)
+        if (! name.empty() && bus->plugProtocolModel (name) == nullptr)
             unknown.push_back (name);
 
         start = end + 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimulatedUnit.h"
+#include "ProtocolUnit.h"
 
 #include <memory>
 #include <mutex>
@@ -46,6 +46,8 @@ public:
     void plug (std::shared_ptr<Unit> unit);
     /** Plugs in a unit of a known model; returns null for an unknown model. */
     std::shared_ptr<Unit> plugModel (const std::string& model, const std::string& serialNumber = {});
+    /** Plugs in a unit of a known model that answers the protocol; null for an unknown model. */
+    std::shared_ptr<ProtocolUnit> plugProtocolModel (const std::string& model, const std::string& serialNumber = {});
     /** Unplugs every unit with this serial number; returns whether there was one. */
     bool unplug (const std::string& serialNumber);
     void unplugAll();
@@ -58,12 +60,14 @@ public:
     /** Opens the present unit with this path; null when there is none. */
     std::unique_ptr<Connection> open (const std::string& path) const;
 
-    /** Builds a bus with one unit of each model named in a comma-separated list (blanks
-        around names are ignored). Names that are not models are returned in @p unknown. */
+    /** Builds a bus with one protocol-speaking unit of each model named in a comma-separated
+        list (blanks around names are ignored). Names that are not models are returned in @p unknown. */
     static std::shared_ptr<Bus> fromModelList (const std::string& commaSeparatedModels,
                                                std::vector<std::string>& unknown);
 
 private:
+    std::string freeSerialNumber (const std::string& model) const;
+
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Unit>> units_;
     std::uint64_t nextPath_ = 1;

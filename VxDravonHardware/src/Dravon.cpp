@@ -1,0 +1,188 @@
+#include <VxDravonHardware/Identification.h>
+
+#include <VxCommon/Logger.h>
+
+#include <chrono>
+
+namespace dravon
+{
+namespace
+{
+juce::String logPrefix (const char* function, int line)
+{
+    return juce::String (function) + "@" + juce::String (line) + ": ";
+}
+} // namespace
+
+Dravon::Dravon (std::unique_ptr<common::CommunicationChannel> channel)
+    : ownedChannel_ (std::move (channel)), channel_ (ownedChannel_.get())
+{
+    attachChannel();
+}
+
+Dravon::Dravon (common::CommunicationChannel& channel) : channel_ (&channel)
+{
+    attachChannel();
+}
+
+Dravon::~Dravon()
+{
+    destroyChannel();
+}
+
+void Dravon::attachChannel()
+{
+    channelErrorObserver_.setFunction ([this] (const common::communication_channel::ChannelErrorEvent&)
+                                       { disconnectedSubject_.notifyLocked (DisconnectedEvent { *this }); });
+    if (channel_ != nullptr)
+        channel_->getErrorSubject().registerObserver (&channelErrorObserver_);
+}
+
+void Dravon::destroyChannel()
+{
+    if (channel_ != nullptr)
+        channel_->getErrorSubject().unregisterObserver (&channelErrorObserver_);
+    channel_ = nullptr;
+    ownedChannel_.reset();
+}
+
+void Dravon::processIncomingMessage (const Report& report)
+{
+    const Report copy = report;  // the lookup key refers to it
+    std::unique_ptr<protocol::IncomingMessage> message (
+        protocol::IncomingMessageFactory::instance().create (protocol::IncomingMessageIdentifier::forReport (copy)));
+    if (message == nullptr)
+        return;
+
+    message->process (copy, *this);
+    if (identificationInProgress_)
+        return;  // parsed, acknowledged, and not delivered while the unit is being identified
+    sendIncomingMessageReceivedNotification (std::move (message));
+}
+
+bool Dravon::updateHardwareDescription (bool direct, int budgetMs)
+{
+    const bool wasInProgress = identificationInProgress_.exchange (true);
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsedMs = [&start]
+    {
+        return (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    std::unique_ptr<protocol::IdentificationQuery> query;
+    bool identified = false;
+    for (;;)
+    {
+        query = std::make_unique<protocol::IdentificationQuery>();
+        if (direct)
+        {
+            const int result = channel_ != nullptr ? query->process (*this, identificationTryMs) : (int) protocol::Failed;
+            if (result == protocol::Done && ! query->isFailed() && query->getResult() != nullptr)
+            {
+                identified = true;
+                break;
+            }
+            if (result == protocol::Done || result == protocol::Failed || elapsedMs() >= budgetMs)
+                break;
+        }
+        else
+        {
+            send (query.get(), identificationTryMs);
+            if (! query->isFailed())
+            {
+                identified = query->getResult() != nullptr;
+                break;
+            }
+            if (elapsedMs() >= budgetMs)
+                break;
+        }
+    }
+
+    bool described = false;
+    if (identified)
+    {
+        common::Logger::instance().log (common::Logger::Information,
+                                        logPrefix ("updateHardwareDescription", __LINE__) + "Identification received in "
+                                            + juce::String (elapsedMs()) + "ms");
+        const auto identifier = (channel_ != nullptr && channel_->allowLargeTransfers()) ? channel_->getIdentifier()
+                                                                                         : query->getResult()->serial;
+        described = HardwareDescriptionInitializer::initializeDescription (identifier, *query->getResult(), description_);
+    }
+    else
+    {
+        common::Logger::instance().log (common::Logger::Warning,
+                                        logPrefix ("updateHardwareDescription", __LINE__) + "Fail to query identification: "
+                                            + query->getErrorMessage());
+    }
+
+    identificationInProgress_ = wasInProgress;
+    return described;
+}
+
+//======================================================================================
+void processToCompletion (Dravon& dravon, protocol::OutgoingMessage& message, int timeoutMs)
+{
+    auto* channel = dravon.getChannel();
+    const int multiplier = channel != nullptr ? std::max (1, channel->getTimeoutMultiplier()) : 1;
+    const int t = timeoutMs * multiplier;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (t);
+
+    for (;;)
+    {
+        if ((channel == nullptr || channel->isOnError()) && ! dravon.disconnectionCanOccur() && ! message.manageDisconnection())
+        {
+            message.fail ("Not connected");
+            return;
+        }
+        const int result = message.process (dravon, t);
+        if (result != protocol::Pending)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            message.fail ("Timeout");
+            return;
+        }
+    }
+}
+
+DirectDravon::DirectDravon (std::unique_ptr<common::CommunicationChannel> channel) : Dravon (std::move (channel)) {}
+DirectDravon::DirectDravon (common::CommunicationChannel& channel) : Dravon (channel) {}
+DirectDravon::~DirectDravon() = default;
+
+void DirectDravon::processStatusInfo (const DravonStatusInfo& info)
+{
+    getStatusSubject().notifyLocked (StatusEvent (std::make_unique<DravonStatusInfo> (info), *this));
+}
+
+void DirectDravon::setDisconnectionCanOccur (bool canOccur, int timeoutMs)
+{
+    disconnectionCanOccur_ = canOccur;
+    if (! canOccur)
+    {
+        updateHardwareDescription (true, timeoutMs);
+        getReconnectedSubject().notifyLocked (ReconnectedEvent { *this });
+    }
+}
+
+void DirectDravon::post (int timeoutMs, protocol::OutgoingMessage* message)
+{
+    if (message == nullptr)
+        return;
+    processToCompletion (*this, *message, timeoutMs);
+    const SentMessageEvent event (std::unique_ptr<protocol::OutgoingMessage> (message), *this);
+    message->notifyObservers (event);
+    getSentMessageSubject().notifyLocked (event);
+}
+
+void DirectDravon::send (protocol::OutgoingMessage* message, int timeoutMs)
+{
+    if (message != nullptr)
+        processToCompletion (*this, *message, timeoutMs);
+}
+
+void DirectDravon::sendIncomingMessageReceivedNotification (std::unique_ptr<protocol::IncomingMessage> message)
+{
+    if (message != nullptr)
+        getIncomingMessageSubject().notifyLocked (IncomingMessageEvent (std::move (message), *this));
+}
+} // namespace dravon

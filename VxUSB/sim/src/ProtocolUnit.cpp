@@ -1,0 +1,116 @@
+#include <VxDravonSim/ProtocolUnit.h>
+
+#include <algorithm>
+
+namespace dravonsim
+{
+ProtocolUnit::ProtocolUnit (EnumerationRecord record, Identity identity)
+    : Unit (std::move (record)), identity_ (std::move (identity))
+{
+}
+
+Identity ProtocolUnit::getIdentity() const
+{
+    std::lock_guard<std::mutex> lock (identityMutex_);
+    return identity_;
+}
+
+void ProtocolUnit::setIdentity (const Identity& identity)
+{
+    std::lock_guard<std::mutex> lock (identityMutex_);
+    identity_ = identity;
+}
+
+Report ProtocolUnit::identificationReply (const Identity& id)
+{
+    Report r {};
+    r[0] = 11;
+    r[1] = id.state;
+    r[2] = id.bootLoaderMajor;
+    r[3] = id.bootLoaderMinor;
+    r[4] = id.firmwareMajor;
+    r[5] = id.firmwareMinor;
+    r[6] = id.type;
+    for (std::size_t i = 0; i < 8 && i < id.serial.size(); ++i)
+        r[7 + i] = (std::uint8_t) id.serial[i];
+    if (id.type == 9)
+    {
+        const auto value = (std::uint32_t) id.embeddedProductType;
+        for (std::size_t i = 0; i < 4; ++i)
+            r[15 + i] = (std::uint8_t) (value >> (8 * i));
+    }
+    r[19] = id.buildYear;
+    r[20] = id.buildMonth;
+    r[21] = id.buildDay;
+    r[22] = id.buildHour;
+    r[23] = id.buildMinute;
+    r[24] = id.buildSecond;
+    r[25] = id.extra;
+    return r;
+}
+
+std::size_t ProtocolUnit::getAcknowledgementCount() const
+{
+    const auto written = getWrittenReports();
+    return (std::size_t) std::count_if (written.begin(), written.end(), [] (const Report& r) { return r[0] == 0x7E; });
+}
+
+void ProtocolUnit::injectBeforeNextAnswer (const std::vector<Report>& reports)
+{
+    std::lock_guard<std::mutex> lock (identityMutex_);
+    beforeNextAnswer_.insert (beforeNextAnswer_.end(), reports.begin(), reports.end());
+}
+
+void ProtocolUnit::reply (const Report& report)
+{
+    std::vector<Report> before;
+    {
+        std::lock_guard<std::mutex> lock (identityMutex_);
+        before.swap (beforeNextAnswer_);
+    }
+    for (const auto& r : before)
+        queueReport (r);
+    queueReport (report);
+}
+
+void ProtocolUnit::handleReport (const Report& fromHost)
+{
+    if (fromHost[0] == 0x7E)
+        return;  // the host's acknowledgement asks for nothing
+    answer (fromHost);
+}
+
+bool ProtocolUnit::answer (const Report& fromHost)
+{
+    if (fromHost[0] == 4 && fromHost[1] == 1)
+    {
+        reply (identificationReply (getIdentity()));
+        return true;
+    }
+    return false;
+}
+
+//======================================================================================
+std::uint8_t typeOfModel (const std::string& model)
+{
+    static const std::pair<const char*, std::uint8_t> types[] = {
+        { "zp110", 1 }, { "zp220", 2 }, { "lunet", 3 }, { "tessel", 4 }, { "orvel", 6 }, { "pivar", 7 }, { "lyrel", 14 },
+    };
+    for (const auto& t : types)
+        if (model == t.first)
+            return t.second;
+    return 0;
+}
+
+std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const std::string& serialNumber)
+{
+    const auto bare = makeUnit (model, serialNumber);
+    if (bare == nullptr)
+        return nullptr;
+
+    Identity identity;
+    identity.type = typeOfModel (model);
+    identity.serial = serialNumber.substr (0, 8);
+    return std::make_shared<ProtocolUnit> (bare->getRecord(), identity);
+}
+} // namespace dravonsim
