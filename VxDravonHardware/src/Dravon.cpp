@@ -6,13 +6,10 @@
 
 namespace dravon
 {
-namespace
-{
 juce::String logPrefix (const char* function, int line)
 {
     return juce::String (function) + "@" + juce::String (line) + ": ";
 }
-} // namespace
 
 Dravon::Dravon (std::unique_ptr<common::CommunicationChannel> channel)
     : ownedChannel_ (std::move (channel)), channel_ (ownedChannel_.get())
@@ -55,6 +52,13 @@ void Dravon::processIncomingMessage (const Report& report)
         return;
 
     message->process (copy, *this);
+    if (message->isFailed())
+    {
+        // A report naming a parameter, setup item or instance the unit does not have.
+        common::Logger::instance().log (common::Logger::Warning, logPrefix ("processIncomingMessage", __LINE__)
+                                                                     + "Report dropped: " + message->getErrorMessage());
+        return;
+    }
     if (identificationInProgress_)
         return;  // parsed, acknowledged, and not delivered while the unit is being identified
     sendIncomingMessageReceivedNotification (std::move (message));

@@ -94,11 +94,6 @@ const std::map<EmbeddedProductType, const char*>& embeddedNames()
     return names;
 }
 
-juce::String logPrefix (const char* function, int line)
-{
-    return juce::String (function) + "@" + juce::String (line) + ": ";
-}
-
 juce::String getDravonSerialNumber (Dravon::Type type, const juce::String& serialText)
 {
     auto converter = SerialNumberConverterFactory::instance().create (juce::String (type));

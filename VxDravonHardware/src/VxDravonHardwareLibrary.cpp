@@ -1,6 +1,7 @@
 #include <VxDravonHardware/VxDravonHardwareLibrary.h>
 
 #include <VxDravonHardware/Converters.h>
+#include <VxDravonHardware/IncomingMessages.h>
 
 #include <VxUSB/VxUSBLibrary.h>
 
@@ -20,6 +21,7 @@ void VxDravonHardwareInitializer::initialize()
     VxUSBLibrary::use();
 
     using namespace dravon;
+    protocol::registerIncomingMessages();
     SerialNumberConverterFactory::instance().registerBuilderClass<lyrel::SerialNumberConverter> (lyrel::SerialNumberConverter::registrationName_);
     PresetIdToNameConverterFactory::instance().registerBuilderClass<lyrel::PresetIdToNameConverter> (
         lyrel::PresetIdToNameConverter::registrationName_);

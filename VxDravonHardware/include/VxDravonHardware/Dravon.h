@@ -312,6 +312,9 @@ private:
     std::atomic<bool> idle_ { false };
 };
 
+/** The start of a log line: the function's name, "@", the source line and ": ". */
+juce::String logPrefix (const char* function, int line);
+
 /** Runs one message to its end on the calling thread with the communication loop's rules:
     "Not connected" when the channel is in error (unless a disconnection is expected or the
     message copes with it), process() again while it is pending, "Timeout" once

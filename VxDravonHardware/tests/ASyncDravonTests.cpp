@@ -1,0 +1,277 @@
+#include "ProtocolFixtures.h"
+
+#include <VxDravonHardware/ASyncDravon.h>
+#include <VxDravonHardware/Identification.h>
+#include <VxDravonHardware/IncomingMessages.h>
+#include <VxDravonHardware/VxDravonHardwareLibrary.h>
+
+#include <VxUSB/SimulatedHIDBackend.h>
+#include <VxUSB/USBChannel.h>
+
+#include <VxDravonSim/SimulatedBus.h>
+
+#include <testsupport/MessageLoop.h>
+
+#include <thread>
+
+using namespace dravon;
+using namespace dravon::protocol;
+using dravontest::LogCapture;
+
+namespace
+{
+/** Records, on the I/O thread, the order in which messages are processed. */
+struct ProcessLog
+{
+    std::mutex mutex;
+    std::vector<juce::String> names;
+    void add (const juce::String& name)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        names.push_back (name);
+    }
+    std::vector<juce::String> get()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return names;
+    }
+};
+
+/** Pending for a while, then done; writes nothing. */
+struct Slow : OutgoingMessage
+{
+    Slow (ProcessLog& log, juce::String name, int busyMs = 0) : log_ (log), name_ (std::move (name)), busyMs_ (busyMs) {}
+    int process (Dravon&, int) override
+    {
+        if (! started_)
+        {
+            started_ = true;
+            everStarted = true;
+            startedAt_ = juce::Time::getMillisecondCounter();
+        }
+        if (juce::Time::getMillisecondCounter() - startedAt_ < (juce::uint32) busyMs_)
+            return Pending;
+        log_.add (name_);
+        return Done;
+    }
+    ProcessLog& log_;
+    juce::String name_;
+    int busyMs_;
+    bool started_ = false;
+    juce::uint32 startedAt_ = 0;
+    std::atomic<bool> everStarted { false };
+};
+
+struct Forever : OutgoingMessage
+{
+    int process (Dravon&, int) override { return Pending; }
+};
+
+struct Device : ::testing::Test
+{
+    Device()
+    {
+        VxDravonHardwareLibrary::use();
+        usb::HIDBackend::setInstance (backend);
+    }
+    ~Device() override
+    {
+        dravon.reset();
+        testsupport::drainMessageQueue();
+        usb::HIDBackend::setInstance (nullptr);
+    }
+
+    void connect (const std::string& model)
+    {
+        unit = bus->plugProtocolModel (model);
+        open();
+    }
+
+    void open()
+    {
+        usb::HIDDeviceInfo info;
+        for (const auto& d : backend->enumerate (0, 0))
+            if (d.serialNumber == juce::String (unit->getSerialNumber()))
+                info = d;
+        dravon = std::make_unique<ASyncDravon> (std::make_unique<usb::USBChannel> (info), async::MessageManagerNotifierBuilder());
+    }
+
+    /** Posts a message whose end the test observes on the message thread. */
+    void post (OutgoingMessage* message, int timeoutMs, const juce::String& name)
+    {
+        observers.push_back (std::make_unique<common::ObserverFunction<Dravon::SentMessageEvent>> (
+            *message, [this, name] (const Dravon::SentMessageEvent& e) {
+                finished.push_back (name + (e.getPayload().isFailed() ? ": " + e.getPayload().getErrorMessage() : juce::String()));
+            }));
+        dravon->post (timeoutMs, message);
+    }
+
+    std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();
+    std::shared_ptr<usb::SimulatedHIDBackend> backend = std::make_shared<usb::SimulatedHIDBackend> (bus);
+    std::shared_ptr<dravonsim::ProtocolUnit> unit;
+    std::unique_ptr<ASyncDravon> dravon;
+    std::vector<std::unique_ptr<common::ObserverFunction<Dravon::SentMessageEvent>>> observers;
+    std::vector<juce::String> finished;
+    ProcessLog processed;
+};
+} // namespace
+
+TEST_F (Device, PostedMessagesRunInOrderAndASendOvertakesTheQueue)
+{
+    connect ("pivar");
+    ASSERT_TRUE (dravon->isConnected());
+    EXPECT_EQ (dravon->getHardwareDescription().type, 7);
+
+    auto* first = new Slow (processed, "first", 150);
+    post (first, 2000, "first");
+    post (new Slow (processed, "second"), 2000, "second");
+    post (new Slow (processed, "third"), 2000, "third");
+    Slow urgent (processed, "sent");
+    for (int i = 0; i < 1000 && ! first->everStarted; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));  // the first one is under way
+    dravon->send (&urgent, 2000);  // blocks the message thread until processed
+    EXPECT_FALSE (urgent.isFailed());
+    EXPECT_TRUE (finished.empty()) << "nothing is delivered while the message thread is blocked";
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return finished.size() == 3; }, 5000));
+    EXPECT_EQ (finished, (std::vector<juce::String> { "first", "second", "third" }));
+    EXPECT_EQ (processed.get(), (std::vector<juce::String> { "first", "sent", "second", "third" }));
+}
+
+TEST_F (Device, APendingMessageTimesOut)
+{
+    connect ("lunet");
+    post (new Forever(), 100, "forever");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! finished.empty(); }, 5000));
+    EXPECT_EQ (finished, std::vector<juce::String> { "forever: Timeout" });
+}
+
+TEST_F (Device, AnUnpluggedUnitIsDisconnectedOnceAndMessagesEndNotConnected)
+{
+    connect ("orvel");
+    std::atomic<int> disconnections { 0 };
+    common::ObserverFunction<Dravon::DisconnectedEvent> observer;
+    observer.setFunction ([&] (const Dravon::DisconnectedEvent&) { ++disconnections; });
+    dravon->getDisconnectedSubject().registerLocked (&observer);
+
+    bus->unplug (unit->getSerialNumber());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return disconnections > 0; }, 5000));
+    post (new Slow (processed, "after"), 1000, "after");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! finished.empty(); }, 5000));
+    EXPECT_EQ (finished, std::vector<juce::String> { "after: Not connected" });
+    EXPECT_EQ (disconnections, 1);
+    EXPECT_TRUE (processed.get().empty());
+    dravon->getDisconnectedSubject().unregisterLocked (&observer);
+}
+
+TEST_F (Device, AUnitThatWasNotIdentifiedRunsNoLoopAndFailsAtOnce)
+{
+    unit = bus->plugProtocolModel ("tessel");
+    unit->setSilent (true);
+    open();
+    EXPECT_FALSE (dravon->isConnected());
+    EXPECT_FALSE (dravon->isDescribed());
+
+    Slow message (processed, "sent");
+    dravon->send (&message, 10000);
+    EXPECT_EQ (message.getErrorMessage(), "Not connected");
+    post (new Slow (processed, "posted"), 1000, "posted");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! finished.empty(); }, 5000));
+    EXPECT_EQ (finished, std::vector<juce::String> { "posted: Not connected" });
+}
+
+TEST_F (Device, UnsolicitedReportsReachTheMessageThreadAfterTheirAcknowledgement)
+{
+    connect ("orvel");
+    std::vector<juce::String> seen;
+    size_t acknowledgedBefore = 0;
+    common::ObserverFunction<Dravon::IncomingMessageEvent> observer (dravon->getIncomingMessageSubject(), [&] (const Dravon::IncomingMessageEvent& e) {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        if (auto* change = dynamic_cast<ParameterChangedMessage*> (e.get()))
+        {
+            seen.push_back ("parameter " + juce::String (change->getResult()->channel) + " " + juce::String (change->getResult()->index) + " "
+                            + juce::String (change->getResult()->value));
+            EXPECT_GE (unit->getAcknowledgementCount(), acknowledgedBefore + 1) << "acknowledged before it is delivered";
+        }
+        else if (dynamic_cast<PingMessage*> (e.get()) != nullptr)
+            seen.push_back ("ping");
+        else
+            seen.push_back ("other");
+    });
+
+    acknowledgedBefore = unit->getAcknowledgementCount();
+    unit->queueReport ({ 77, 1 });  // unknown: dropped unacknowledged
+    unit->queueReport ({ 1, 70, 42 });
+    unit->queueReport ({ 4, 2 });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return seen.size() >= 2; }, 5000));
+    EXPECT_EQ (seen, (std::vector<juce::String> { "parameter 1 " + juce::String (symbolic::PARAM_SIMUAMP_GAIN) + " 42", "ping" }));
+    EXPECT_EQ (unit->getAcknowledgementCount(), acknowledgedBefore + 2);
+}
+
+TEST_F (Device, AStatusErrorReportIsLoggedAndNotified)
+{
+    connect ("lunet");
+    LogCapture log;
+    std::vector<int> levels;
+    common::ObserverFunction<Dravon::StatusEvent> observer (dravon->getStatusSubject(), [&] (const Dravon::StatusEvent& e) { levels.push_back (e.getPayload().level); });
+    unit->queueReport ({ 8, 3, 2, 7 });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! levels.empty(); }, 5000));
+    EXPECT_EQ (levels, std::vector<int> { 3 });
+    EXPECT_EQ (log.matching (common::Logger::Information, "Dravon hardware message -> Error:2.7").size(), 1u);
+}
+
+TEST_F (Device, AReportInterleavedWithAQueryIsDeliveredBeforeTheQuery)
+{
+    connect ("pivar");
+    std::vector<juce::String> order;
+    common::ObserverFunction<Dravon::IncomingMessageEvent> incoming (dravon->getIncomingMessageSubject(), [&] (const Dravon::IncomingMessageEvent&) { order.push_back ("incoming"); });
+    common::ObserverFunction<Dravon::SentMessageEvent> sent (dravon->getSentMessageSubject(), [&] (const Dravon::SentMessageEvent& e) {
+        auto* query = dynamic_cast<IdentificationQuery*> (e.get());
+        order.push_back (query != nullptr && query->getResult() != nullptr ? "identified" : "failed");
+    });
+    unit->injectBeforeNextAnswer ({ dravonsim::makeReport ({ 12, 1, 5 }) });
+    dravon->post (2000, new IdentificationQuery());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return order.size() >= 2; }, 5000));
+    EXPECT_EQ (order, (std::vector<juce::String> { "incoming", "identified" }));
+}
+
+TEST_F (Device, IdleUnitsNeitherWriteNorRead)
+{
+    connect ("lunet");
+    dravon->setIdleState (true);
+    EXPECT_TRUE (dravon->isIdle());
+    testsupport::runMessageLoopFor (30);  // the pass under way when idle was set ends
+    unit->clearWrittenReports();
+    unit->queueReport ({ 4, 2 });
+    dravon->post (1000, new EndOfBatchCommand());
+    testsupport::runMessageLoopFor (60);
+    EXPECT_EQ (unit->getWrittenCount(), 0u);
+    EXPECT_EQ (unit->getQueuedCount(), 1u);
+
+    dravon->setIdleState (false);
+    ASSERT_TRUE (unit->waitForWrittenCount (1, 5000));
+}
+
+TEST_F (Device, ReidentificationAfterAnExpectedDisconnectionNotifiesReconnection)
+{
+    connect ("lunet");
+    int reconnections = 0;
+    common::ObserverFunction<Dravon::ReconnectedEvent> observer (dravon->getReconnectedSubject(), [&] (const Dravon::ReconnectedEvent&) { ++reconnections; });
+    dravon->setDisconnectionCanOccur (true, 0);
+    auto identity = unit->getIdentity();
+    identity.firmwareMinor = 30;
+    unit->setIdentity (identity);
+    dravon->setDisconnectionCanOccur (false, 3000);
+    EXPECT_EQ (dravon->getHardwareDescription().firmwareVersion, common::VersionNumber (4, 30, 0));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return reconnections == 1; }, 5000));
+}
+
+TEST_F (Device, DestroyingTheDeviceWithWorkQueuedFailsNothingToObservers)
+{
+    connect ("pivar");
+    for (int i = 0; i < 5; ++i)
+        post (new Slow (processed, "queued", 50), 1000, "queued");
+    dravon.reset();
+    testsupport::drainMessageQueue();
+    EXPECT_TRUE (finished.empty());
+}
