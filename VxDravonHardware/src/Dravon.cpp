@@ -1,4 +1,6 @@
+#include <VxDravonHardware/BankManagers.h>
 #include <VxDravonHardware/Identification.h>
+#include <VxDravonHardware/PresetManager.h>
 
 #include <VxCommon/Logger.h>
 
@@ -29,6 +31,11 @@ Dravon::~Dravon()
 
 void Dravon::attachChannel()
 {
+    presetManager_ = std::make_unique<PresetManager> (*this);
+    incomingMessageSubject_.registerLocked (presetManager_.get());
+    cabinetBankManager_ = std::make_unique<CabinetBankManager> (*this);
+    userIRBankManager_ = std::make_unique<UserIRBankManager> (*this);
+
     channelErrorObserver_.setFunction ([this] (const common::communication_channel::ChannelErrorEvent&)
                                        { disconnectedSubject_.notifyLocked (DisconnectedEvent { *this }); });
     if (channel_ != nullptr)

@@ -16,17 +16,7 @@ namespace
 {
 struct Incoming : ::testing::Test
 {
-    void describe (int type, int major, int minor, int embedded = 0)
-    {
-        unit.getHardwareDescription() = Dravon::HardwareDescription();
-        IdentificationQuery::Result r;
-        r.state = 2;
-        r.type = type;
-        r.firmwareMajor = major;
-        r.firmwareMinor = minor;
-        r.embeddedProductType = embedded;
-        ASSERT_TRUE (HardwareDescriptionInitializer::initializeDescription ("S", r, unit.getHardwareDescription()));
-    }
+    void describe (int type, int major, int minor, int embedded = 0) { dravontest::describe (unit, type, major, minor, 0, embedded); }
 
     /** Runs the report through the unit as the communication loop does; the delivered message. */
     template <class M>

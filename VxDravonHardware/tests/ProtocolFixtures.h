@@ -1,6 +1,6 @@
 #pragma once
 
-#include <VxDravonHardware/Protocol.h>
+#include <VxDravonHardware/Identification.h>
 
 #include <VxCommon/Logger.h>
 
@@ -119,6 +119,20 @@ private:
                                                                     events_.push_back (e);
                                                                 } };
 };
+
+/** Gives the unit a fresh description of this model and firmware, as identification would. */
+inline void describe (dravon::Dravon& unit, int type, int major, int minor, int release = 0, int embedded = 0)
+{
+    unit.getHardwareDescription() = dravon::Dravon::HardwareDescription();
+    dravon::protocol::IdentificationQuery::Result r;
+    r.state = 2;
+    r.type = type;
+    r.firmwareMajor = major;
+    r.firmwareMinor = minor;
+    r.embeddedProductType = embedded;
+    ASSERT_TRUE (dravon::HardwareDescriptionInitializer::initializeDescription ("S", r, unit.getHardwareDescription()));
+    unit.getHardwareDescription().firmwareVersion = common::VersionNumber (major, minor, release);
+}
 
 inline dravon::Report reportOf (std::initializer_list<juce::uint8> bytes)
 {

@@ -97,6 +97,10 @@ class OutgoingMessage;
 class IncomingMessage;
 } // namespace protocol
 
+class PresetManager;
+class CabinetBankManager;
+class UserIRBankManager;
+
 /** The program's handle on one connected unit: its channel, what is known of its model, and
     the subjects through which the rest of the program hears from it. The device object with
     its communication thread derives from it. */
@@ -252,6 +256,10 @@ public:
     const HardwareDescription& getHardwareDescription() const noexcept { return description_; }
     bool isIdentificationInProgress() const noexcept { return identificationInProgress_; }
 
+    PresetManager& getPresetManager() noexcept { return *presetManager_; }
+    CabinetBankManager& getCabinetBankManager() noexcept { return *cabinetBankManager_; }
+    UserIRBankManager& getUserIRBankManager() noexcept { return *userIRBankManager_; }
+
     GuardedSubject<ReconnectedEvent>& getReconnectedSubject() noexcept { return reconnectedSubject_; }
     GuardedSubject<SentMessageEvent>& getSentMessageSubject() noexcept { return sentMessageSubject_; }
     GuardedSubject<IncomingMessageEvent>& getIncomingMessageSubject() noexcept { return incomingMessageSubject_; }
@@ -280,6 +288,9 @@ private:
     common::CommunicationChannel* channel_ = nullptr;
     HardwareDescription description_;
     std::atomic<bool> identificationInProgress_ { false };
+    std::unique_ptr<PresetManager> presetManager_;
+    std::unique_ptr<CabinetBankManager> cabinetBankManager_;
+    std::unique_ptr<UserIRBankManager> userIRBankManager_;
 };
 
 /** A unit spoken to on the calling thread, without a communication loop: what the rack and

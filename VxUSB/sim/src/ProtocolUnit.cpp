@@ -1,5 +1,7 @@
 #include <VxDravonSim/ProtocolUnit.h>
 
+#include <VxDravonSim/MemoryUnit.h>
+
 #include <algorithm>
 
 namespace dravonsim
@@ -111,6 +113,6 @@ std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const 
     Identity identity;
     identity.type = typeOfModel (model);
     identity.serial = serialNumber.substr (0, 8);
-    return std::make_shared<ProtocolUnit> (bare->getRecord(), identity);
+    return std::make_shared<MemoryUnit> (bare->getRecord(), identity);
 }
 } // namespace dravonsim

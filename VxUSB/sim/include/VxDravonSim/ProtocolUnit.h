@@ -64,6 +64,7 @@ private:
 /** The type code of a model name ("orvel" is 6); 0 for an unknown name. */
 std::uint8_t typeOfModel (const std::string& model);
 
-/** A protocol-speaking unit of a known model; null for an unknown model. */
+/** A protocol-speaking unit of a known model, with its memory (a MemoryUnit); null for an
+    unknown model. */
 std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const std::string& serialNumber);
 } // namespace dravonsim

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ProtocolUnit.h"
+
+#include <map>
+
+namespace dravonsim
+{
+/** A unit with memory: its presets (mode, name, parameter values per instance, speaker
+    names), the star preset, a cabinet bank and user impulse-response banks, and the live
+    parameter and setup values. It answers the preset, bank and speaker-name commands from
+    the units' wire tables. */
+class MemoryUnit : public ProtocolUnit
+{
+public:
+    struct Preset
+    {
+        std::uint8_t mode = 0;
+        std::string name;  // the bytes as the unit keeps them (Latin-1)
+        std::vector<std::vector<std::uint8_t>> values;  // per instance, by report position
+        std::string speakerNames[2];
+    };
+
+    /** Sizes follow the model's type: 100 presets and two instances on type 6, 3 presets on
+        type 14, 128 otherwise. */
+    MemoryUnit (EnumerationRecord record, Identity identity);
+
+    int getPresetCount() const;
+    Preset getPreset (int slot) const;  // the star preset at getPresetCount()
+    void setPreset (int slot, const Preset& preset);
+
+    /** A bank's slots: slot number to the slot's data block (as many bytes as given). */
+    std::map<int, std::vector<std::uint8_t>> getBank (int bank) const;
+    void setBankSlot (int bank, int slot, const std::vector<std::uint8_t>& block);
+
+    /** The speaker file names of the current preset, as [4, 51] and [4, 52] read them. */
+    void setCurrentSpeakerName (int speaker, const std::string& name);
+
+    std::uint8_t getParameter (int position) const;
+
+    /** The report the unit sends when its own panel renames a preset. */
+    static Report renameReport (int slot, std::uint8_t mode, const std::string& latin1Name);
+
+protected:
+    bool answer (const Report& fromHost) override;
+
+private:
+    bool answerCommand (const Report& r);
+    void sendName (int slot);
+    void sendBank (int bank);
+    void acknowledgeBatch();
+
+    mutable std::mutex memoryMutex_;
+    int presetCount_;
+    int instances_;
+    std::vector<Preset> presets_;  // presetCount_ + 1: the star preset last
+    std::map<int, std::map<int, std::vector<std::uint8_t>>> banks_;
+    std::string currentSpeakers_[2];
+    std::map<int, std::uint8_t> parameters_;
+};
+} // namespace dravonsim

@@ -1,0 +1,261 @@
+#include <VxDravonSim/MemoryUnit.h>
+
+#include <algorithm>
+
+namespace dravonsim
+{
+namespace
+{
+constexpr std::uint8_t ack13[] = { 4, 13 };
+
+std::string textFrom (const Report& r, std::size_t start, std::size_t maxLength)
+{
+    std::string text;
+    for (std::size_t i = start; i < r.size() && i < start + maxLength && r[i] != 0; ++i)
+        text += (char) r[i];
+    return text;
+}
+} // namespace
+
+MemoryUnit::MemoryUnit (EnumerationRecord record, Identity identity) : ProtocolUnit (std::move (record), identity)
+{
+    presetCount_ = identity.type == 6 ? 100 : identity.type == 14 ? 3 : 128;
+    instances_ = identity.type == 6 ? 2 : 1;
+    presets_.resize ((std::size_t) presetCount_ + 1);
+    for (int i = 0; i <= presetCount_; ++i)
+        presets_[(std::size_t) i].name = i == presetCount_ ? "STAR" : "PRESET " + std::to_string (i + 1);
+}
+
+int MemoryUnit::getPresetCount() const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    return presetCount_;
+}
+
+MemoryUnit::Preset MemoryUnit::getPreset (int slot) const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    return slot >= 0 && slot <= presetCount_ ? presets_[(std::size_t) slot] : Preset {};
+}
+
+void MemoryUnit::setPreset (int slot, const Preset& preset)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    if (slot >= 0 && slot <= presetCount_)
+        presets_[(std::size_t) slot] = preset;
+}
+
+std::map<int, std::vector<std::uint8_t>> MemoryUnit::getBank (int bank) const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    const auto found = banks_.find (bank);
+    return found != banks_.end() ? found->second : std::map<int, std::vector<std::uint8_t>> {};
+}
+
+void MemoryUnit::setBankSlot (int bank, int slot, const std::vector<std::uint8_t>& block)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    banks_[bank][slot] = block;
+}
+
+void MemoryUnit::setCurrentSpeakerName (int speaker, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    currentSpeakers_[speaker == 0 ? 0 : 1] = name;
+}
+
+std::uint8_t MemoryUnit::getParameter (int position) const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    const auto found = parameters_.find (position);
+    return found != parameters_.end() ? found->second : 0;
+}
+
+Report MemoryUnit::renameReport (int slot, std::uint8_t mode, const std::string& latin1Name)
+{
+    Report r {};
+    r[0] = 3;
+    r[1] = (std::uint8_t) slot;
+    r[2] = mode;
+    for (std::size_t i = 0; i < latin1Name.size() && i < 32; ++i)
+        r[3 + i] = (std::uint8_t) latin1Name[i];
+    return r;
+}
+
+void MemoryUnit::sendName (int slot)
+{
+    Preset preset;
+    {
+        std::lock_guard<std::mutex> lock (memoryMutex_);
+        preset = presets_[(std::size_t) slot];
+    }
+    reply (renameReport (slot, preset.mode, preset.name));
+}
+
+void MemoryUnit::sendBank (int bank)
+{
+    const auto slots = getBank (bank);
+    for (const auto& [slot, block] : slots)
+    {
+        // 60 data bytes per listing report, all reports of a slot carrying its number.
+        for (std::size_t offset = 0; offset < std::max<std::size_t> (block.size(), 1); offset += 60)
+        {
+            Report r {};
+            r[0] = 6;
+            r[2] = (std::uint8_t) slot;
+            for (std::size_t i = 0; i < 60 && offset + i < block.size(); ++i)
+                r[4 + i] = block[offset + i];
+            reply (r);
+        }
+    }
+    reply (makeReport ({ 4, 16 }));
+}
+
+void MemoryUnit::acknowledgeBatch()
+{
+    reply (makeReport (ack13, sizeof (ack13)));
+}
+
+bool MemoryUnit::answer (const Report& r)
+{
+    switch (r[0])
+    {
+        case 1:
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            parameters_[r[1]] = r[2];
+            return false;
+        }
+        case 2:  // a full preset: [2, slot, instance, (report), values]
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            if (r[1] > presetCount_ || r[2] >= instances_)
+                return false;
+            const auto id = getIdentity();
+            const bool longForm = id.type == 6 || id.firmwareMajor * 100 + id.firmwareMinor >= 422;
+            const std::size_t report = longForm ? (std::size_t) std::max (1, (int) r[3]) - 1 : 0;
+            const std::size_t start = longForm ? 4 : 3;
+            auto& preset = presets_[r[1]];
+            preset.values.resize ((std::size_t) instances_);
+            auto& values = preset.values[r[2]];
+            values.resize (std::max (values.size(), report * 60 + (64 - start)));
+            std::copy (r.begin() + (long) start, r.end(), values.begin() + (long) (report * 60));
+            return false;
+        }
+        case 3:  // a name: [3, slot, name, 0]
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            if (r[1] <= presetCount_)
+                presets_[r[1]].name = textFrom (r, 2, 32);
+            return false;
+        }
+        case 4:
+            return answerCommand (r);
+        default:
+            return ProtocolUnit::answer (r);
+    }
+}
+
+bool MemoryUnit::answerCommand (const Report& r)
+{
+    const int count = getPresetCount();
+    switch (r[1])
+    {
+        case 8:
+            sendBank (r[2]);
+            return true;
+        case 9:
+            if (r[2] == count)
+                sendName (count);
+            else
+                for (int slot = 0; slot < std::min<int> (r[2], count + 1); ++slot)
+                    sendName (slot);
+            return true;
+        case 14:
+            acknowledgeBatch();
+            return true;
+        case 15:  // a speaker name: [4, 15, slot, speaker, field]
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            if (r[2] <= presetCount_ && r[3] < 2)
+                presets_[r[2]].speakerNames[r[3]] = textFrom (r, 4, 58);
+            return false;
+        }
+        case 49:  // a further part: [4, 49, slot, speaker, part, field]
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            if (r[2] <= presetCount_ && r[3] < 2)
+                presets_[r[2]].speakerNames[r[3]] += textFrom (r, 5, 58);
+            return false;
+        }
+        case 51:
+        case 52:
+        {
+            std::string name;
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                name = currentSpeakers_[r[1] == 51 ? 0 : 1];
+            }
+            const bool orvel = getIdentity().type == 6;
+            Report first {};
+            first[0] = 4;
+            first[1] = 15;
+            for (std::size_t i = 0; i < 58 && i < name.size(); ++i)
+                first[(orvel ? 4 : 3) + i] = (std::uint8_t) name[i];
+            reply (first);
+            for (std::size_t part = 1; part <= 3; ++part)
+            {
+                Report path {};
+                path[0] = 4;
+                path[1] = 49;
+                for (std::size_t i = 0; i < 58 && part * 58 + i < name.size(); ++i)
+                    path[4 + i] = (std::uint8_t) name[part * 58 + i];
+                reply (path);
+            }
+            return true;
+        }
+        case 104:  // move: [4, 104, source, destination]
+        {
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                if (r[2] < presetCount_ && r[3] < presetCount_)
+                    presets_[r[3]] = presets_[r[2]];
+            }
+            acknowledgeBatch();
+            return true;
+        }
+        case 105:  // reset: [4, 105, slot]
+        {
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                if (r[2] < presetCount_)
+                    presets_[r[2]] = Preset { 0, "INIT", {}, {} };
+            }
+            acknowledgeBatch();
+            return true;
+        }
+        case 108:  // clear: [4, 108, slot, bank]
+        {
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                banks_[r[3]].erase (r[2]);
+            }
+            acknowledgeBatch();
+            return true;
+        }
+        case 115:  // save into a slot: the star preset's name first, then the slot's
+        {
+            const int slot = std::min<int> (r[2], count - 1);
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                presets_[(std::size_t) slot] = presets_[(std::size_t) count];
+            }
+            sendName (count);
+            sendName (slot);
+            return true;
+        }
+        default:
+            return ProtocolUnit::answer (r);
+    }
+}
+} // namespace dravonsim
