@@ -171,10 +171,11 @@ bool HttpHandler::open (const URIInfo& uri)
     data_.reset();
     readDone_ = false;
 
-    juce::URL url (uri.getURI());
+    // A GET goes out with the address text exactly as given: parsing it into parameters and
+    // back would drop the "=" of empty values and fold repeated separators.
     const bool post = uri.hasPostData();
-    if (post)
-        url = url.withParameter ("data", uri.getPostData());
+    auto url = post ? juce::URL (uri.getURI()).withParameter ("data", uri.getPostData())
+                    : juce::URL::createWithoutParsing (uri.getURI());
 
     if (useURLForDownload_)
     {

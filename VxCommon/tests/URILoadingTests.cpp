@@ -171,6 +171,18 @@ TEST_F (URILoading, PostDataGoesInTheDataFormParameter)
     EXPECT_EQ (requests[1].params["data"], "");
 }
 
+TEST_F (URILoading, AGetSendsItsQueryTextUnchanged)
+{
+    server.addRoute ("/api.php", WebReply::text ("ok"));
+    for (const juce::String query : { "opt=clp&login=a%20b%2Bc&pwdR=", "a=1&&b=&c" })
+    {
+        EXPECT_EQ (load (URIInfo (server.urlFor ("/api.php?" + query))).data.toString(), "ok");
+        const auto requests = server.getRequests();
+        ASSERT_FALSE (requests.empty());
+        EXPECT_EQ (requests.back().query, query);
+    }
+}
+
 TEST_F (URILoading, TheOneCallReadFlagSkipsTheStatusCheck)
 {
     ScopedFlags flags ("<features><feature name=\"UseURLForDownload\"/></features>");
