@@ -71,6 +71,197 @@ std::uint8_t MemoryUnit::getParameter (int position) const
     return found != parameters_.end() ? found->second : 0;
 }
 
+void MemoryUnit::setParameterCount (int count)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    parameterCount_ = std::max (0, count);
+}
+
+void MemoryUnit::setSetupCount (int count)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    setupCount_ = std::max (0, std::min (count, 63));
+}
+
+void MemoryUnit::setSetup (int item, std::uint8_t value)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    setups_[item] = value;
+}
+
+std::uint8_t MemoryUnit::getSetup (int item) const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    const auto found = setups_.find (item);
+    return found != setups_.end() ? found->second : 0;
+}
+
+int MemoryUnit::getSelectedPreset() const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    return selectedPreset_;
+}
+
+bool MemoryUnit::isComparing() const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    return comparing_;
+}
+
+std::uint8_t MemoryUnit::valueAt (const Preset& preset, int instance, int position) const
+{
+    if (instance < 0 || (std::size_t) instance >= preset.values.size())
+        return 0;
+    const auto& values = preset.values[(std::size_t) instance];
+    return position >= 0 && (std::size_t) position < values.size() ? values[(std::size_t) position] : 0;
+}
+
+// The current values are the star preset's: [4, 10] answers with them.
+void MemoryUnit::sendParameters()
+{
+    const auto id = getIdentity();
+    Preset star;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock (memoryMutex_);
+        star = presets_[(std::size_t) presetCount_];
+        count = parameterCount_;
+    }
+    if (id.type == 6)
+    {
+        for (int instance = 0; instance < 2; ++instance)
+            for (int chunk = 1; (chunk - 1) * 60 < count; ++chunk)
+            {
+                Report r {};
+                r[0] = 2;
+                r[2] = (std::uint8_t) instance;
+                r[3] = (std::uint8_t) chunk;
+                for (int k = 0; k < 60 && (chunk - 1) * 60 + k < count; ++k)
+                    r[(std::size_t) (4 + k)] = valueAt (star, instance, (chunk - 1) * 60 + k);
+                reply (r);
+            }
+        return;
+    }
+    for (int p = 0; p < count && p < 256; ++p)
+        reply (makeReport ({ 1, (std::uint8_t) p, valueAt (star, 0, p) }));
+}
+
+void MemoryUnit::sendPreset (int slot)
+{
+    const auto id = getIdentity();
+    const int version = id.firmwareMajor * 100 + id.firmwareMinor;
+    Preset preset;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock (memoryMutex_);
+        if (slot < 0 || slot > presetCount_)
+            return;
+        preset = presets_[(std::size_t) slot];
+        count = parameterCount_;
+    }
+
+    auto speakerReport = [] (std::size_t instanceByte, std::uint8_t instance, std::size_t start, const std::string& name)
+    {
+        Report r {};
+        r[0] = 4;
+        r[1] = 15;
+        if (instanceByte != 0)
+            r[instanceByte] = instance;
+        for (std::size_t i = 0; i < 58 && i < name.size(); ++i)
+            r[start + i] = (std::uint8_t) name[i];
+        return r;
+    };
+
+    if (id.type == 6)
+    {
+        for (std::uint8_t instance = 0; instance < 2; ++instance)
+            reply (speakerReport (3, instance, 4, preset.speakerNames[instance]));
+        for (int instance = 0; instance < 2; ++instance)
+            for (int chunk = 1; chunk <= 2; ++chunk)
+            {
+                Report r {};
+                r[0] = 2;
+                r[1] = (std::uint8_t) slot;
+                r[2] = (std::uint8_t) instance;
+                r[3] = (std::uint8_t) chunk;
+                for (int k = 0; k < 60; ++k)
+                    r[(std::size_t) (4 + k)] = valueAt (preset, instance, (chunk - 1) * 60 + k);
+                reply (r);
+            }
+        return;
+    }
+
+    reply (renameReport (slot, preset.mode, preset.name));
+
+    if (id.firmwareMajor < 4)
+        reply (speakerReport (0, 0, 2, preset.speakerNames[0]));
+    else
+    {
+        // From 4.13 each name is followed by path parts: three on units with long speaker
+        // paths (from 4.12 on every model but the Lyrel), else one.
+        const int parts = version >= 413 ? (id.type != 14 ? 3 : 1) : 0;
+        for (std::uint8_t instance = 0; instance < 2; ++instance)
+        {
+            const auto& name = preset.speakerNames[instance];
+            reply (speakerReport (2, instance, 3, name));
+            for (int part = 1; part <= parts; ++part)
+            {
+                Report r {};
+                r[0] = 4;
+                r[1] = 49;
+                for (std::size_t i = 0; i < 58 && (std::size_t) part * 58 + i < name.size(); ++i)
+                    r[4 + i] = (std::uint8_t) name[(std::size_t) part * 58 + i];
+                reply (r);
+            }
+        }
+    }
+
+    if (version >= 422)
+    {
+        for (int chunk = 1; (chunk - 1) * 60 < count; ++chunk)
+        {
+            Report r {};
+            r[0] = 2;
+            r[1] = (std::uint8_t) slot;
+            r[3] = (std::uint8_t) chunk;
+            for (int k = 0; k < 60 && (chunk - 1) * 60 + k < count; ++k)
+                r[(std::size_t) (4 + k)] = valueAt (preset, 0, (chunk - 1) * 60 + k);
+            reply (r);
+        }
+    }
+    else
+    {
+        Report r {};
+        r[0] = 2;
+        r[1] = (std::uint8_t) slot;
+        for (int k = 0; k < 62; ++k)
+            r[(std::size_t) (2 + k)] = valueAt (preset, 0, k);
+        reply (r);
+    }
+}
+
+void MemoryUnit::sendSetups()
+{
+    const auto id = getIdentity();
+    std::map<int, std::uint8_t> setups;
+    int count = 0, stride = 0;
+    {
+        std::lock_guard<std::mutex> lock (memoryMutex_);
+        setups = setups_;
+        count = setupCount_;
+        stride = parameterCount_ * 2;
+    }
+    auto value = [&] (int item) { return setups.count (item) != 0 ? setups[item] : (std::uint8_t) 0; };
+    if (id.type == 6)
+    {
+        for (int item = 0; item <= 14; ++item)
+            reply (makeReport ({ 1, (std::uint8_t) (stride + item), value (item) }));
+        return;
+    }
+    for (int item = 0; item < count; ++item)
+        reply (makeReport ({ 12, (std::uint8_t) item, value (item) }));
+}
+
 Report MemoryUnit::renameReport (int slot, std::uint8_t mode, const std::string& latin1Name)
 {
     Report r {};
@@ -124,6 +315,15 @@ bool MemoryUnit::answer (const Report& r)
         {
             std::lock_guard<std::mutex> lock (memoryMutex_);
             parameters_[r[1]] = r[2];
+            // On an Orvel the setup items follow both instances' parameters.
+            if (getIdentity().type == 6 && r[1] >= parameterCount_ * 2)
+                setups_[r[1] - parameterCount_ * 2] = r[2];
+            return false;
+        }
+        case 12:  // a setup item: [12, item, value]
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            setups_[r[1]] = r[2];
             return false;
         }
         case 2:  // a full preset: [2, slot, instance, (report), values]
@@ -171,9 +371,50 @@ bool MemoryUnit::answerCommand (const Report& r)
                 for (int slot = 0; slot < std::min<int> (r[2], count + 1); ++slot)
                     sendName (slot);
             return true;
+        case 10:
+            sendParameters();
+            return true;
+        case 11:
+            sendSetups();
+            return true;
         case 14:
             acknowledgeBatch();
             return true;
+        case 22:
+            reply (makeReport ({ 4, 116, (std::uint8_t) (isComparing() ? 1 : 0) }));
+            return true;
+        case 26:
+            reply (makeReport ({ 4, 122, (std::uint8_t) getSelectedPreset() }));
+            return true;
+        case 58:
+        {
+            Report out {};
+            out[0] = 13;
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                for (const auto& [item, value] : setups_)
+                    if (item >= 0 && item < 63)
+                        out[(std::size_t) (1 + item)] = value;
+            }
+            reply (out);
+            return true;
+        }
+        case 101:
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            if (r[2] < presetCount_)
+                selectedPreset_ = r[2];
+            return false;
+        }
+        case 107:
+            sendPreset (r[2]);
+            return true;
+        case 116:
+        {
+            std::lock_guard<std::mutex> lock (memoryMutex_);
+            comparing_ = r[2] != 0;
+            return false;
+        }
         case 15:  // a speaker name: [4, 15, slot, speaker, field]
         {
             std::lock_guard<std::mutex> lock (memoryMutex_);

@@ -38,6 +38,17 @@ public:
 
     std::uint8_t getParameter (int position) const;
 
+    /** How many parameter positions the unit reports per instance in its parameter and preset
+        answers; on an Orvel the setup items are numbered after them (count × 2 + item). */
+    void setParameterCount (int count);
+    /** How many setup items the unit reports to [4, 11] (the unified form sends 63). */
+    void setSetupCount (int count);
+    void setSetup (int item, std::uint8_t value);
+    std::uint8_t getSetup (int item) const;
+    /** The preset an Orvel selected ([4, 101]) and its compare state ([4, 116]). */
+    int getSelectedPreset() const;
+    bool isComparing() const;
+
     /** The report the unit sends when its own panel renames a preset. */
     static Report renameReport (int slot, std::uint8_t mode, const std::string& latin1Name);
 
@@ -49,6 +60,10 @@ private:
     void sendName (int slot);
     void sendBank (int bank);
     void acknowledgeBatch();
+    void sendParameters();
+    void sendPreset (int slot);
+    void sendSetups();
+    std::uint8_t valueAt (const Preset& preset, int instance, int position) const;
 
     mutable std::mutex memoryMutex_;
     int presetCount_;
@@ -57,5 +72,10 @@ private:
     std::map<int, std::map<int, std::vector<std::uint8_t>>> banks_;
     std::string currentSpeakers_[2];
     std::map<int, std::uint8_t> parameters_;
+    int parameterCount_ = 120;
+    int setupCount_ = 25;
+    std::map<int, std::uint8_t> setups_;
+    int selectedPreset_ = 0;
+    bool comparing_ = false;
 };
 } // namespace dravonsim

@@ -1,0 +1,174 @@
+#include "ProtocolFixtures.h"
+
+#include <VxDravonHardware/ASyncDravon.h>
+#include <VxDravonHardware/QueryMessages.h>
+#include <VxDravonHardware/VxDravonHardwareLibrary.h>
+
+#include <VxUSB/SimulatedHIDBackend.h>
+#include <VxUSB/USBChannel.h>
+
+#include <VxDravonSim/MemoryUnit.h>
+#include <VxDravonSim/SimulatedBus.h>
+
+#include <testsupport/MessageLoop.h>
+
+using namespace dravon;
+using namespace dravon::protocol;
+
+namespace
+{
+struct SimulatedQueries : ::testing::Test
+{
+    SimulatedQueries()
+    {
+        VxDravonHardwareLibrary::use();
+        usb::HIDBackend::setInstance (backend);
+    }
+    ~SimulatedQueries() override
+    {
+        dravon.reset();
+        testsupport::drainMessageQueue();
+        usb::HIDBackend::setInstance (nullptr);
+    }
+
+    void connect (const std::string& model, int major, int minor)
+    {
+        unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus->plugProtocolModel (model, {}));
+        ASSERT_NE (unit, nullptr);
+        auto identity = unit->getIdentity();
+        identity.firmwareMajor = (std::uint8_t) major;
+        identity.firmwareMinor = (std::uint8_t) minor;
+        unit->setIdentity (identity);
+        usb::HIDDeviceInfo info;
+        for (const auto& d : backend->enumerate (0, 0))
+            if (d.serialNumber == juce::String (unit->getSerialNumber()))
+                info = d;
+        dravon = std::make_unique<ASyncDravon> (std::make_unique<usb::USBChannel> (info), async::MessageManagerNotifierBuilder());
+        ASSERT_TRUE (dravon->isConnected());
+        ASSERT_NE (parameters(), nullptr);
+
+        // The unit reports exactly the positions this model's dictionary knows.
+        int highest = -1;
+        for (const auto& entry : parameters()->getNamesWithIndices())
+            highest = std::max (highest, entry.second);
+        unit->setParameterCount (highest + 1);
+        int highestSetup = -1;
+        for (const auto& entry : dravon->getHardwareDescription().setupDictionary->getNamesWithIndices())
+            highestSetup = std::max (highestSetup, entry.second);
+        unit->setSetupCount (highestSetup + 1);
+        unit->clearWrittenReports();
+    }
+
+    const ParameterDictionary* parameters() const { return dravon->getHardwareDescription().parameterDictionary; }
+
+    std::vector<std::uint8_t> ramp (int count, int base) const
+    {
+        std::vector<std::uint8_t> values ((size_t) count);
+        for (int i = 0; i < count; ++i)
+            values[(size_t) i] = (std::uint8_t) ((i + base) & 0x7F);
+        return values;
+    }
+
+    std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();
+    std::shared_ptr<usb::SimulatedHIDBackend> backend = std::make_shared<usb::SimulatedHIDBackend> (bus);
+    std::shared_ptr<dravonsim::MemoryUnit> unit;
+    std::unique_ptr<ASyncDravon> dravon;
+};
+} // namespace
+
+TEST_F (SimulatedQueries, ParametersAreReadWithTheStrategyOfFamilyAndFirmware)
+{
+    struct Case { const char* model; int major, minor; juce::uint8 request; size_t instances; };
+    for (const auto& c : { Case { "lunet", 4, 22, 10, 1 }, Case { "lunet", 4, 23, 107, 1 }, Case { "orvel", 4, 30, 10, 2 } })
+    {
+        SCOPED_TRACE (juce::String (c.model) + " " + juce::String (c.major) + "." + juce::String (c.minor));
+        dravon.reset();
+        connect (c.model, c.major, c.minor);
+        const int count = parameters()->getNameCount();
+        dravonsim::MemoryUnit::Preset star;
+        star.name = "STAR";
+        star.values = { ramp (200, 1), ramp (200, 40) };
+        unit->setPreset (unit->getPresetCount(), star);
+
+        ParametersQuery query;
+        dravon->send (&query, 5000);
+        ASSERT_FALSE (query.isFailed()) << query.getErrorMessage();
+        ASSERT_NE (query.getResult(), nullptr);
+        ASSERT_EQ (query.getResult()->size(), c.instances);
+        for (size_t instance = 0; instance < c.instances; ++instance)
+        {
+            const auto& map = (*query.getResult())[instance];
+            EXPECT_EQ ((int) map.size(), count);
+            for (const auto& [name, device] : parameters()->getNamesWithIndices())
+                if (device >= 0)
+                    EXPECT_EQ (map.at (*parameters()->symbolicOf (device)), star.values[instance][(size_t) device]) << name;
+        }
+        ASSERT_FALSE (unit->getWrittenReports().empty());
+        EXPECT_EQ (unit->getWrittenReports().front()[1], c.request);
+    }
+}
+
+TEST_F (SimulatedQueries, APresetWithALongSpeakerPathComesBackWhole)
+{
+    connect ("lunet", 4, 23);
+    dravonsim::MemoryUnit::Preset preset;
+    preset.mode = 2;
+    preset.name = "CLEAN \xE9TE";
+    preset.speakerNames[0] = std::string (58, 'a') + std::string (58, 'b') + "tail.wav";
+    preset.speakerNames[1] = "short.wav";
+    preset.values = { ramp (200, 3) };
+    unit->setPreset (4, preset);
+
+    PresetQuery query (4);
+    dravon->send (&query, 5000);
+    ASSERT_FALSE (query.isFailed()) << query.getErrorMessage();
+    const auto* r = query.getResult();
+    ASSERT_NE (r, nullptr);
+    EXPECT_EQ (r->presetMode, 2);
+    EXPECT_EQ (r->name, juce::String (juce::CharPointer_UTF8 ("CLEAN \xc3\xa9TE")));
+    EXPECT_EQ (r->speakerNames[0], juce::String (preset.speakerNames[0]));
+    EXPECT_EQ (r->speakerNames[1], "short.wav");
+    ASSERT_EQ (r->values.size(), 1u);
+    EXPECT_EQ ((int) r->values[0].size(), parameters()->getNameCount());
+}
+
+TEST_F (SimulatedQueries, SetupItemsWrittenAreReadBack)
+{
+    struct Case { const char* model; int major, minor; };
+    for (const auto& c : { Case { "lunet", 4, 22 }, Case { "lunet", 4, 23 }, Case { "orvel", 4, 30 } })
+    {
+        SCOPED_TRACE (juce::String (c.model) + " " + juce::String (c.minor));
+        dravon.reset();
+        connect (c.model, c.major, c.minor);
+        const auto& setups = *dravon->getHardwareDescription().setupDictionary;
+        const auto item = *setups.symbolicOf (2);
+
+        SetSetupCommand set (item, 77);
+        dravon->send (&set, 2000);
+        ASSERT_FALSE (set.isFailed()) << set.getErrorMessage();
+
+        SetupParametersQuery query;
+        dravon->send (&query, 5000);
+        ASSERT_FALSE (query.isFailed()) << query.getErrorMessage();
+        ASSERT_NE (query.getResult(), nullptr);
+        EXPECT_EQ (query.getResult()->at (item), 77);
+    }
+}
+
+TEST_F (SimulatedQueries, OrvelSetupShowsTheSelectedPresetAndCompareState)
+{
+    connect ("orvel", 4, 30);
+    orvel::SelectPresetCommand select (12);
+    dravon->send (&select, 2000);
+    orvel::SetCompareCommand compare (3);
+    dravon->send (&compare, 2000);
+    EXPECT_EQ (unit->getSelectedPreset(), 12);
+    EXPECT_TRUE (unit->isComparing());
+
+    SetupParametersQuery query;
+    dravon->send (&query, 5000);
+    ASSERT_FALSE (query.isFailed()) << query.getErrorMessage();
+    ASSERT_NE (query.getResult(), nullptr);
+    EXPECT_EQ (query.getResult()->at (symbolic::SETUP_PRESET), 12);
+    EXPECT_EQ (query.getResult()->at (symbolic::SETUP_COMPARE), 1);
+}
