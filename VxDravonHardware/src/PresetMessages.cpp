@@ -285,6 +285,96 @@ void SpeakerNameCommandHelper::buildSpeakerNameCommand (CompositeMessage& compos
     }
 }
 
+//======================================================================================
+std::vector<std::vector<int>> UpdatePresetCommand::valueLists (const FullPresetDescription& preset, const Dravon& unit)
+{
+    const auto* dictionary = unit.getHardwareDescription().parameterDictionary;
+    const auto place = [dictionary] (std::vector<int>& list, const FullPresetDescription::Values& values)
+    {
+        if (dictionary == nullptr)
+            return;
+        for (const auto& [parameter, value] : values)
+        {
+            const auto position = dictionary->hardwareIndexOf (parameter);
+            if (! position || *position < 0)
+                continue;  // not a value the unit keeps by position
+            // A description with fewer values than the unit has must not write past its list.
+            if ((size_t) *position >= list.size())
+                list.resize ((size_t) *position + 1, 0);
+            list[(size_t) *position] = (int) value;
+        }
+    };
+
+    std::vector<std::vector<int>> lists;
+    if (preset.firmwareMajor >= 4)
+    {
+        for (const auto& instance : preset.values)
+        {
+            lists.emplace_back (instance.size(), 0);
+            place (lists.back(), instance);
+        }
+        return lists;
+    }
+
+    // Older descriptions keep a single instance: every value goes into one list.
+    size_t longest = 0;
+    for (const auto& instance : preset.values)
+        longest = std::max (longest, instance.size());
+    lists.emplace_back (longest, 0);
+    for (const auto& instance : preset.values)
+        place (lists.back(), instance);
+    return lists;
+}
+
+namespace
+{
+/** Upper case as the unit shows names, the same whatever the process locale: the library's
+    conversion leaves accented Latin-1 letters alone under the "C" locale. */
+juce::String upperCaseName (const juce::String& name)
+{
+    juce::String upper;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        if (c >= 'a' && c <= 'z')
+            c -= 'a' - 'A';
+        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)  // à to þ, but not the division sign
+            c -= 0x20;
+        upper += juce::String::charToString (c);
+    }
+    return upper;
+}
+
+/** The name, speaker name and value messages that write a preset into a slot. */
+void appendPresetUpdate (CompositeMessage& composite, int presetIndex, const FullPresetDescription& preset, const Dravon& unit,
+                         bool legacySpeakerName)
+{
+    composite.append (std::make_unique<SetPresetNameCommand> (upperCaseName (preset.descriptor.name), presetIndex));
+    if (legacySpeakerName)
+    {
+        composite.append (std::make_unique<SetPresetSpeakerNameCommand> (preset.speakerName0, -1, -1));
+    }
+    else
+    {
+        const SpeakerNameCommandHelper helper;
+        helper.buildSpeakerNameCommand (composite, preset.speakerName0, presetIndex, 0, unit);
+        helper.buildSpeakerNameCommand (composite, preset.speakerName1, presetIndex, 1, unit);
+    }
+    composite.append (std::make_unique<SetFullPresetCommand> (UpdatePresetCommand::valueLists (preset, unit), presetIndex));
+}
+} // namespace
+
+UpdatePresetCommand::UpdatePresetCommand (int presetIndex, const FullPresetDescription& preset, Dravon& unit)
+    : CompositeMessage ({ IncomingMessageIdentifier::forRange (mode::command, 13, 13) })
+{
+    appendPresetUpdate (*this, presetIndex, preset, unit, preset.firmwareMajor < 4);
+}
+
+UpdateStarPresetCommand::UpdateStarPresetCommand (const FullPresetDescription& preset, Dravon& unit)
+{
+    appendPresetUpdate (*this, starPresetIndex (unit), preset, unit, false);
+}
+
 int SpeakerFilenameQuery::process (Dravon& dravon, int timeoutMs)
 {
     const UnitScope scope (*this, dravon);

@@ -1,61 +1,16 @@
 #include "ProtocolFixtures.h"
+#include "SimulatedUnitFixture.h"
 
-#include <VxDravonHardware/ASyncDravon.h>
 #include <VxDravonHardware/BankManagers.h>
 #include <VxDravonHardware/PresetManager.h>
-#include <VxDravonHardware/VxDravonHardwareLibrary.h>
-
-#include <VxUSB/SimulatedHIDBackend.h>
-#include <VxUSB/USBChannel.h>
-
-#include <VxDravonSim/MemoryUnit.h>
-#include <VxDravonSim/SimulatedBus.h>
-
-#include <testsupport/MessageLoop.h>
 
 using namespace dravon;
 using namespace dravon::protocol;
 
 namespace
 {
-struct UnitMemory : ::testing::Test
+struct UnitMemory : dravontest::SimulatedUnitTest
 {
-    UnitMemory()
-    {
-        VxDravonHardwareLibrary::use();
-        usb::HIDBackend::setInstance (backend);
-    }
-    ~UnitMemory() override
-    {
-        dravon.reset();
-        testsupport::drainMessageQueue();
-        usb::HIDBackend::setInstance (nullptr);
-    }
-
-    void connect (const std::string& model, const std::string& serial = {})
-    {
-        unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus->plugProtocolModel (model, serial));
-        ASSERT_NE (unit, nullptr);
-        usb::HIDDeviceInfo info;
-        for (const auto& d : backend->enumerate (0, 0))
-            if (d.serialNumber == juce::String (unit->getSerialNumber()))
-                info = d;
-        dravon = std::make_unique<ASyncDravon> (std::make_unique<usb::USBChannel> (info), async::MessageManagerNotifierBuilder());
-        ASSERT_TRUE (dravon->isConnected());
-    }
-
-    std::vector<dravonsim::Report> framesFromHost() const
-    {
-        std::vector<dravonsim::Report> frames;
-        for (const auto& r : unit->getWrittenReports())
-            frames.push_back (r);
-        return frames;
-    }
-
-    std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();
-    std::shared_ptr<usb::SimulatedHIDBackend> backend = std::make_shared<usb::SimulatedHIDBackend> (bus);
-    std::shared_ptr<dravonsim::MemoryUnit> unit;
-    std::unique_ptr<ASyncDravon> dravon;
 };
 
 std::vector<juce::uint8> cabinetBlock (const std::string& name)

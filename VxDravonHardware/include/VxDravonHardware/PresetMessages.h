@@ -5,6 +5,7 @@
 
 #include <VxCommon/ProgressBar.h>
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 
@@ -263,6 +264,30 @@ struct SpeakerNameCommandHelper
 {
     void buildSpeakerNameCommand (CompositeMessage& composite, const juce::String& speakerName, int presetIndex, int instance,
                                   const Dravon& dravon) const;
+};
+
+/** Writes a whole preset into a slot: its name in upper case, its speaker file names, then
+    all its values; finally waits for the unit's [4, 13]. A description older than format 4
+    carries one speaker name, sent in the legacy form, and one list of values. */
+class UpdatePresetCommand : public CompositeMessage
+{
+public:
+    /** Nothing is read back: the acknowledgement is all there is. */
+    using Result = std::nullptr_t;
+
+    UpdatePresetCommand (int presetIndex, const FullPresetDescription& preset, Dravon& unit);
+
+    /** The value lists the unit receives, each value at the position the unit's parameter
+        dictionary gives it; a list grows to hold a position beyond its length. */
+    static std::vector<std::vector<int>> valueLists (const FullPresetDescription& preset, const Dravon& unit);
+};
+
+/** The same writes into the unit's star preset (at the preset count), always with both
+    speaker names, and without a final wait. */
+class UpdateStarPresetCommand : public CompositeMessage
+{
+public:
+    UpdateStarPresetCommand (const FullPresetDescription& preset, Dravon& unit);
 };
 
 /** Reads the current preset's file name of speaker 0 ([4, 51]) or 1 ([4, 52]). */
