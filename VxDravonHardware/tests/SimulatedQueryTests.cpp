@@ -1,6 +1,7 @@
 #include "ProtocolFixtures.h"
 
 #include <VxDravonHardware/ASyncDravon.h>
+#include <VxDravonHardware/AudioDataMessages.h>
 #include <VxDravonHardware/QueryMessages.h>
 #include <VxDravonHardware/VxDravonHardwareLibrary.h>
 
@@ -171,4 +172,66 @@ TEST_F (SimulatedQueries, OrvelSetupShowsTheSelectedPresetAndCompareState)
     ASSERT_NE (query.getResult(), nullptr);
     EXPECT_EQ (query.getResult()->at (symbolic::SETUP_PRESET), 12);
     EXPECT_EQ (query.getResult()->at (symbolic::SETUP_COMPARE), 1);
+}
+
+namespace
+{
+std::vector<juce::uint8> sealedImpulse (int samples, const std::string& name)
+{
+    std::vector<juce::uint8> block (100 + (size_t) samples * 3, 0);
+    std::copy (name.begin(), name.end(), block.begin() + 2);
+    for (size_t i = 96; i + 4 < block.size(); ++i)
+        block[i] = (juce::uint8) (i * 31);
+    audio_checksum::seal (block);
+    return block;
+}
+} // namespace
+
+TEST_F (SimulatedQueries, AnImpulseResponseSentIsReadBackWhole)
+{
+    connect ("lunet", 4, 23);
+    const auto block = sealedImpulse (960, "Hall");
+    SendAudioDataCommand send (juce::MemoryBlock (block.data(), block.size()), 0, 1, 3, userIRFile);
+    dravon->send (&send, 5000);
+    ASSERT_FALSE (send.isFailed()) << send.getErrorMessage();
+    ASSERT_EQ (unit->getBank (1).count (3), 1u);
+    EXPECT_EQ (unit->getBank (1).at (3), std::vector<std::uint8_t> (block.begin(), block.end()));
+
+    UploadAudioDataCommand upload (1, 3);
+    dravon->send (&upload, 5000);
+    ASSERT_FALSE (upload.isFailed()) << upload.getErrorMessage();
+    ASSERT_NE (upload.getResult(), nullptr);
+    EXPECT_EQ (upload.getResult()->name, "Hall");
+    EXPECT_EQ (upload.getResult()->samples.size(), 960u);
+
+    struct Case { int flip, stopAfter; const char* error; };
+    for (const auto& c : { Case { 700, -1, "Invalid data checksum" }, Case { 4, -1, "Invalid header checksum" }, Case { -1, 10, nullptr } })
+    {
+        unit->setUploadFault (c.flip, c.stopAfter);
+        UploadAudioDataCommand damaged (1, 3);
+        dravon->send (&damaged, 1000);
+        EXPECT_TRUE (damaged.isFailed());
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ (damaged.getErrorMessage(), juce::String (c.error));
+        }
+    }
+
+    unit->setSendError (2, 5);
+    SendAudioDataCommand refused (juce::MemoryBlock (block.data(), block.size()), 0, 1, 4, userIRFile);
+    dravon->send (&refused, 5000);
+    EXPECT_EQ (refused.getErrorMessage(), "Fail to send audio data:2.5");
+    EXPECT_EQ (unit->getBank (1).count (4), 0u);
+}
+
+TEST_F (SimulatedQueries, AnOrvelTakesAStreamedImpulseResponse)
+{
+    connect ("orvel", 4, 30);
+    std::vector<juce::uint8> block (95 + 600);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = (juce::uint8) (i * 7);
+    SendAudioDataCommand send (juce::MemoryBlock (block.data(), block.size()), 0, 2, 1, orvelUserIRFile);
+    dravon->send (&send, 5000);
+    ASSERT_FALSE (send.isFailed()) << send.getErrorMessage();
+    EXPECT_EQ (unit->getBank (2).at (1), std::vector<std::uint8_t> (block.begin(), block.end()));
 }

@@ -262,6 +262,116 @@ void MemoryUnit::sendSetups()
         reply (makeReport ({ 12, (std::uint8_t) item, value (item) }));
 }
 
+void MemoryUnit::setUploadFault (int flipOffset, int stopAfterReports)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    flipOffset_ = flipOffset;
+    stopAfterReports_ = stopAfterReports;
+}
+
+void MemoryUnit::setSendError (std::uint8_t a, std::uint8_t b)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    sendErrorA_ = a;
+    sendErrorB_ = b;
+}
+
+// The stored block goes out as it was received: the header's 96 bytes in two reports (the
+// length counting only what follows them), then 60 bytes per data report, then the end.
+void MemoryUnit::sendAudio (int bank, int slot)
+{
+    std::vector<std::uint8_t> block;
+    int flip = -1, stopAfter = -1;
+    {
+        std::lock_guard<std::mutex> lock (memoryMutex_);
+        const auto b = banks_.find (bank);
+        if (b != banks_.end() && b->second.count (slot) != 0)
+            block = b->second.at (slot);
+        flip = flipOffset_;
+        stopAfter = stopAfterReports_;
+        flipOffset_ = stopAfterReports_ = -1;
+    }
+    if (block.size() < 96)
+    {
+        reply (makeReport ({ 8, 3, 1, 0 }));
+        return;
+    }
+    if (flip >= 0 && (std::size_t) flip < block.size())
+        block[(std::size_t) flip] ^= 0x01;
+
+    std::vector<Report> out;
+    const auto length = (std::uint32_t) (block.size() - 96);
+    Report first = makeReport ({ 110, 0, 6, (std::uint8_t) (length >> 24), (std::uint8_t) (length >> 16), (std::uint8_t) (length >> 8),
+                                 (std::uint8_t) length, (std::uint8_t) bank, (std::uint8_t) slot });
+    std::copy (block.begin(), block.begin() + 55, first.begin() + 9);
+    out.push_back (first);
+    Report second = makeReport ({ 110, 0, 6 });
+    std::copy (block.begin() + 55, block.begin() + 96, second.begin() + 3);
+    out.push_back (second);
+    for (std::size_t offset = 96; offset < block.size(); offset += 60)
+    {
+        Report r = makeReport ({ 111 });
+        std::copy (block.begin() + (long) offset, block.begin() + (long) std::min (block.size(), offset + 60), r.begin() + 1);
+        out.push_back (r);
+    }
+    out.push_back (makeReport ({ 112 }));
+    for (std::size_t i = 0; i < out.size() && (stopAfter < 0 || (int) i < stopAfter); ++i)
+        reply (out[i]);
+}
+
+bool MemoryUnit::receiveAudio (const Report& r)
+{
+    const bool orvel = getIdentity().type == 6;
+    std::unique_lock<std::mutex> lock (memoryMutex_);
+    auto& in = incoming_;
+    if (r[0] == 110)
+    {
+        const std::size_t headerLength = r[2] == 5 ? 216 : orvel ? 95 : 96;
+        std::size_t start = 3;
+        if (in.block.empty() || in.block.size() >= in.headerLength)
+        {
+            in = Incoming {};
+            in.total = ((std::size_t) r[3] << 24) | ((std::size_t) r[4] << 16) | ((std::size_t) r[5] << 8) | r[6];
+            in.bank = r[7];
+            in.slot = r[8];
+            in.headerLength = std::min (headerLength, in.total);
+            start = 9;
+        }
+        const std::size_t room = std::min<std::size_t> (in.headerLength - in.block.size(), 64 - start);
+        in.block.insert (in.block.end(), r.begin() + (long) start, r.begin() + (long) (start + room));
+        if (in.block.size() < in.headerLength)
+            return false;
+        if (sendErrorA_ >= 0)
+        {
+            const auto error = makeReport ({ 8, 3, (std::uint8_t) sendErrorA_, (std::uint8_t) sendErrorB_ });
+            sendErrorA_ = -1;
+            in = Incoming {};
+            lock.unlock();
+            reply (error);
+            return true;
+        }
+        lock.unlock();
+        reply (makeReport ({ 4, 112 }));
+        return true;
+    }
+    if (r[0] == 111)
+    {
+        const std::size_t room = std::min<std::size_t> (in.total - std::min (in.total, in.block.size()), 60);
+        in.block.insert (in.block.end(), r.begin() + 1, r.begin() + 1 + (long) room);
+        lock.unlock();
+        if (! orvel)  // an Orvel takes data reports as they stream
+            reply (makeReport ({ 4, 112 }));
+        return ! orvel;
+    }
+    // The end report: the block is kept when it is whole.
+    if (in.total > 0 && in.block.size() == in.total)
+        banks_[in.bank][in.slot] = in.block;
+    in = Incoming {};
+    lock.unlock();
+    reply (makeReport ({ 4, 13 }));
+    return true;
+}
+
 Report MemoryUnit::renameReport (int slot, std::uint8_t mode, const std::string& latin1Name)
 {
     Report r {};
@@ -320,6 +430,10 @@ bool MemoryUnit::answer (const Report& r)
                 setups_[r[1] - parameterCount_ * 2] = r[2];
             return false;
         }
+        case 110:
+        case 111:
+        case 112:
+            return receiveAudio (r);
         case 12:  // a setup item: [12, item, value]
         {
             std::lock_guard<std::mutex> lock (memoryMutex_);
@@ -379,6 +493,9 @@ bool MemoryUnit::answerCommand (const Report& r)
             return true;
         case 14:
             acknowledgeBatch();
+            return true;
+        case 21:
+            sendAudio (r[2], r[3]);
             return true;
         case 22:
             reply (makeReport ({ 4, 116, (std::uint8_t) (isComparing() ? 1 : 0) }));

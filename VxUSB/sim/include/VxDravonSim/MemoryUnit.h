@@ -49,6 +49,12 @@ public:
     int getSelectedPreset() const;
     bool isComparing() const;
 
+    /** What goes wrong in the next impulse-response read ([4, 21]): a byte of the block
+        flipped (offset ≥ 0), or the read stopping after that many reports (≥ 0). */
+    void setUploadFault (int flipOffset, int stopAfterReports);
+    /** Reports an error [8, 3, a, b] instead of the go after the header of the next send. */
+    void setSendError (std::uint8_t a, std::uint8_t b);
+
     /** The report the unit sends when its own panel renames a preset. */
     static Report renameReport (int slot, std::uint8_t mode, const std::string& latin1Name);
 
@@ -63,6 +69,8 @@ private:
     void sendParameters();
     void sendPreset (int slot);
     void sendSetups();
+    void sendAudio (int bank, int slot);
+    bool receiveAudio (const Report& r);
     std::uint8_t valueAt (const Preset& preset, int instance, int position) const;
 
     mutable std::mutex memoryMutex_;
@@ -77,5 +85,15 @@ private:
     std::map<int, std::uint8_t> setups_;
     int selectedPreset_ = 0;
     bool comparing_ = false;
+    int flipOffset_ = -1;
+    int stopAfterReports_ = -1;
+    int sendErrorA_ = -1, sendErrorB_ = 0;
+    struct Incoming
+    {
+        std::vector<std::uint8_t> block;
+        std::size_t total = 0;
+        std::size_t headerLength = 0;
+        int bank = 0, slot = 0;
+    } incoming_;
 };
 } // namespace dravonsim
