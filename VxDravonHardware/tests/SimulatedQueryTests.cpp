@@ -101,8 +101,11 @@ TEST_F (SimulatedQueries, ParametersAreReadWithTheStrategyOfFamilyAndFirmware)
             const auto& map = (*query.getResult())[instance];
             EXPECT_EQ ((int) map.size(), count);
             for (const auto& [name, device] : parameters()->getNamesWithIndices())
-                if (device >= 0)
-                    EXPECT_EQ (map.at (*parameters()->symbolicOf (device)), star.values[instance][(size_t) device]) << name;
+            {
+                if (device < 0)
+                    continue;
+                EXPECT_EQ (map.at (*parameters()->symbolicOf (device)), star.values[instance][(size_t) device]) << name;
+            }
         }
         ASSERT_FALSE (unit->getWrittenReports().empty());
         EXPECT_EQ (unit->getWrittenReports().front()[1], c.request);
