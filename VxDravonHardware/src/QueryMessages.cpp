@@ -366,19 +366,23 @@ std::optional<int> deviceSetupIndex (const Dravon& dravon, symbolic::SetupIndex 
     const auto* dictionary = dravon.getHardwareDescription().setupDictionary;
     return dictionary != nullptr ? dictionary->hardwareIndexOf (setup) : std::nullopt;
 }
+
+/** Fails the command when the unit has no such item. */
+bool knowsSetupItem (Message& command, const Dravon& dravon, symbolic::SetupIndex setup)
+{
+    const auto d = deviceSetupIndex (dravon, setup);
+    if (d && *d >= 0)
+        return true;
+    command.fail ("Unknown setup item");
+    return false;
+}
 } // namespace
 
 // A setup item the unit's dictionary does not know would be written to some other item:
 // such a command fails instead of writing.
 int OrvelSetSetupCommand::process (Dravon& dravon, int timeoutMs)
 {
-    const auto d = deviceSetupIndex (dravon, setup_);
-    if (! d || *d < 0)
-    {
-        fail ("Unknown setup item");
-        return status_ = Failed;
-    }
-    return ModeOutgoingMessage::process (dravon, timeoutMs);
+    return knowsSetupItem (*this, dravon, setup_) ? ModeOutgoingMessage::process (dravon, timeoutMs) : (status_ = Failed);
 }
 
 void OrvelSetSetupCommand::getCommandExtraData (const Dravon& dravon, std::vector<juce::uint8>& frame)
@@ -390,13 +394,7 @@ void OrvelSetSetupCommand::getCommandExtraData (const Dravon& dravon, std::vecto
 
 int UnifiedSetSetupCommand::process (Dravon& dravon, int timeoutMs)
 {
-    const auto d = deviceSetupIndex (dravon, setup_);
-    if (! d || *d < 0)
-    {
-        fail ("Unknown setup item");
-        return status_ = Failed;
-    }
-    return ModeOutgoingMessage::process (dravon, timeoutMs);
+    return knowsSetupItem (*this, dravon, setup_) ? ModeOutgoingMessage::process (dravon, timeoutMs) : (status_ = Failed);
 }
 
 void UnifiedSetSetupCommand::getCommandExtraData (const Dravon& dravon, std::vector<juce::uint8>& frame)

@@ -1,4 +1,5 @@
 #include "ProtocolFixtures.h"
+#include "SimulatedUnitFixture.h"
 
 #include <VxDravonHardware/ASyncDravon.h>
 #include <VxDravonHardware/AudioDataMessages.h>
@@ -18,34 +19,12 @@ using namespace dravon::protocol;
 
 namespace
 {
-struct SimulatedQueries : ::testing::Test
+struct SimulatedQueries : dravontest::SimulatedUnitTest
 {
-    SimulatedQueries()
-    {
-        VxDravonHardwareLibrary::use();
-        usb::HIDBackend::setInstance (backend);
-    }
-    ~SimulatedQueries() override
-    {
-        dravon.reset();
-        testsupport::drainMessageQueue();
-        usb::HIDBackend::setInstance (nullptr);
-    }
-
     void connect (const std::string& model, int major, int minor)
     {
-        unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus->plugProtocolModel (model, {}));
-        ASSERT_NE (unit, nullptr);
-        auto identity = unit->getIdentity();
-        identity.firmwareMajor = (std::uint8_t) major;
-        identity.firmwareMinor = (std::uint8_t) minor;
-        unit->setIdentity (identity);
-        usb::HIDDeviceInfo info;
-        for (const auto& d : backend->enumerate (0, 0))
-            if (d.serialNumber == juce::String (unit->getSerialNumber()))
-                info = d;
-        dravon = std::make_unique<ASyncDravon> (std::make_unique<usb::USBChannel> (info), async::MessageManagerNotifierBuilder());
-        ASSERT_TRUE (dravon->isConnected());
+        SimulatedUnitTest::connect (model, {}, major, minor);
+        ASSERT_NE (dravon, nullptr);
         ASSERT_NE (parameters(), nullptr);
 
         // The unit reports exactly the positions this model's dictionary knows.
@@ -70,10 +49,6 @@ struct SimulatedQueries : ::testing::Test
         return values;
     }
 
-    std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();
-    std::shared_ptr<usb::SimulatedHIDBackend> backend = std::make_shared<usb::SimulatedHIDBackend> (bus);
-    std::shared_ptr<dravonsim::MemoryUnit> unit;
-    std::unique_ptr<ASyncDravon> dravon;
 };
 } // namespace
 
