@@ -15,22 +15,9 @@ struct AudioTransfer : ::testing::Test
 {
     void describe (int type) { dravontest::describe (unit, type, 4, 30); }
 
-    int run (OutgoingMessage& message, int timeoutMs = 20)
-    {
-        int result = Pending;
-        for (int calls = 0; calls < 5000 && result == Pending; ++calls)
-            result = message.process (unit, timeoutMs);
-        return result;
-    }
+    int run (OutgoingMessage& message, int timeoutMs = 20) { return dravontest::runToEnd (message, unit, timeoutMs, 5000); }
 
-    std::vector<Report> frames() const
-    {
-        std::vector<Report> out;
-        for (const auto& r : channel.written)
-            if (r[0] != 0x7E)
-                out.push_back (r);
-        return out;
-    }
+    std::vector<Report> frames() const { return channel.frames(); }
 
     MemoryChannel channel;
     TestDravon unit { channel };

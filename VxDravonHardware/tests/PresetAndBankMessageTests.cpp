@@ -17,24 +17,9 @@ struct Messages : ::testing::Test
 {
     void describe (int type, int major, int minor, int release = 0) { dravontest::describe (unit, type, major, minor, release); }
 
-    /** Processes the message as the loop does, until it is no longer pending. */
-    int run (OutgoingMessage& message, int timeoutMs = 200)
-    {
-        int result = Pending;
-        for (int calls = 0; calls < 1000 && result == Pending; ++calls)
-            result = message.process (unit, timeoutMs);
-        return result;
-    }
+    int run (OutgoingMessage& message, int timeoutMs = 200) { return dravontest::runToEnd (message, unit, timeoutMs, 1000); }
 
-    /** The written frames that are not acknowledgements. */
-    std::vector<Report> frames() const
-    {
-        std::vector<Report> out;
-        for (const auto& r : channel.written)
-            if (r[0] != 0x7E)
-                out.push_back (r);
-        return out;
-    }
+    std::vector<Report> frames() const { return channel.frames(); }
 
     MemoryChannel channel;
     TestDravon unit { channel };

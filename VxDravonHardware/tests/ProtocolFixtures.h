@@ -57,6 +57,16 @@ public:
         toRead.push_back (report);
     }
 
+    /** The written reports that are not acknowledgements. */
+    std::vector<dravon::Report> frames() const
+    {
+        std::vector<dravon::Report> out;
+        for (const auto& r : written)
+            if (r[0] != 0x7E)
+                out.push_back (r);
+        return out;
+    }
+
     size_t acknowledgements() const
     {
         return (size_t) std::count_if (written.begin(), written.end(), [] (const dravon::Report& r) { return r[0] == 0x7E; });
@@ -139,5 +149,13 @@ inline dravon::Report reportOf (std::initializer_list<juce::uint8> bytes)
     dravon::Report report {};
     std::copy (bytes.begin(), bytes.end(), report.begin());
     return report;
+}
+/** Processes the message as the unit's loop does, until it is no longer pending (bounded). */
+inline int runToEnd (dravon::protocol::OutgoingMessage& message, dravon::Dravon& unit, int timeoutMs, int maxCalls)
+{
+    int result = dravon::protocol::Pending;
+    for (int calls = 0; calls < maxCalls && result == dravon::protocol::Pending; ++calls)
+        result = message.process (unit, timeoutMs);
+    return result;
 }
 } // namespace dravontest

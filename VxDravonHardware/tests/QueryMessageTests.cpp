@@ -15,22 +15,9 @@ struct Queries : ::testing::Test
 {
     void describe (int type, int major, int minor, int release = 0) { dravontest::describe (unit, type, major, minor, release); }
 
-    int run (OutgoingMessage& message, int timeoutMs = 50)
-    {
-        int result = Pending;
-        for (int calls = 0; calls < 2000 && result == Pending; ++calls)
-            result = message.process (unit, timeoutMs);
-        return result;
-    }
+    int run (OutgoingMessage& message, int timeoutMs = 50) { return dravontest::runToEnd (message, unit, timeoutMs, 2000); }
 
-    std::vector<Report> frames() const
-    {
-        std::vector<Report> out;
-        for (const auto& r : channel.written)
-            if (r[0] != 0x7E)
-                out.push_back (r);
-        return out;
-    }
+    std::vector<Report> frames() const { return channel.frames(); }
 
     const ParameterDictionary& parameters() const { return *unit.getHardwareDescription().parameterDictionary; }
     const SetupDictionary& setups() const { return *unit.getHardwareDescription().setupDictionary; }
