@@ -1,6 +1,7 @@
 #include <VxCommon/DebugUtil.h>
 
 #include <cstdlib>
+#include <cxxabi.h>
 
 VxDebugUtil::VxDebugUtil() = default;
 
@@ -67,5 +68,14 @@ void DefaultAssertionHandler::assertionDetected (const juce::String&, const char
     // A continuous-integration run must fail loudly at the first broken assumption.
     if (juce::SystemStats::getEnvironmentVariable ("VX_CONTINUOUS_INTEGRATION", {}).isNotEmpty())
         std::abort();
+}
+
+juce::String typeNameOf (const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle (type.name(), nullptr, nullptr, &status);
+    juce::String name (status == 0 && demangled != nullptr ? demangled : type.name());
+    std::free (demangled);
+    return name;
 }
 } // namespace common

@@ -1,24 +1,11 @@
 #include <VxDravonModel/DravonBasedModelCommand.h>
 
+#include <VxCommon/DebugUtil.h>
 #include <VxCommon/Logger.h>
-
-#include <cxxabi.h>
-#include <cstdlib>
-#include <typeinfo>
 
 namespace dravonmodel
 {
-namespace
-{
-juce::String typeNameOf (const std::type_info& type)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle (type.name(), nullptr, nullptr, &status);
-    juce::String name (status == 0 && demangled != nullptr ? demangled : type.name());
-    std::free (demangled);
-    return name;
-}
-} // namespace
+using common::typeNameOf;
 
 DravonBasedModelCommand::~DravonBasedModelCommand()
 {

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <array>
+#include <typeinfo>
 
 /** Developer switches read from the environment: per-module verbosity levels from
     "VX_LOG_LEVELS" (for example "ALL:LOW,USB:HIGH") and whether assertions are handled.
@@ -63,4 +64,6 @@ class DefaultAssertionHandler : public AssertionHandler
 public:
     void assertionDetected (const juce::String& message, const char* file, int line) override;
 };
+/** The readable (demangled) name of a type, for log lines that name the class at fault. */
+juce::String typeNameOf (const std::type_info& type);
 } // namespace common
