@@ -299,6 +299,15 @@ public:
     using PredicateBasedOutgoingMessage::PredicateBasedOutgoingMessage;
 };
 
+/** [4, 56]: the unit listens to its input and sets the noise gate's threshold itself. */
+class NoiseGateLearnCommand : public Command<56>
+{
+public:
+    struct Result
+    {
+    };
+};
+
 namespace orvel
 {
 /** [4, 101, preset]. */
