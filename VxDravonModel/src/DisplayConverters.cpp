@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace dravonmodel
@@ -24,6 +25,14 @@ int clampRaw (int value)
 int toInt (std::int64_t value)
 {
     return static_cast<int> (juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value));
+}
+
+/** The integer at the start of typed text; nothing when there is none. */
+std::optional<int> readTypedInt (const juce::String& text)
+{
+    bool ok = false;
+    const int typed = vx::Converter::stringToInt (text, ok);
+    return ok ? std::optional<int> (typed) : std::nullopt;
 }
 
 /** Up to six significant digits without trailing zeros, in the classic locale whatever
@@ -186,11 +195,10 @@ juce::String ShiftedValueConverter::convertForDisplay (int value) const
 
 std::pair<bool, int> ShiftedValueConverter::convertFromDisplay (const juce::String& text) const
 {
-    bool ok = false;
-    const int typed = vx::Converter::stringToInt (text, ok);
-    if (! ok)
+    const auto typed = readTypedInt (text);
+    if (! typed)
         return { false, 0 };
-    return { true, toInt (static_cast<std::int64_t> (typed) - shift_) };
+    return { true, toInt (static_cast<std::int64_t> (*typed) - shift_) };
 }
 
 //==============================================================================
@@ -206,11 +214,10 @@ juce::String PanConverter::convertForDisplay (int value) const
 
 std::pair<bool, int> PanConverter::convertFromDisplay (const juce::String& text) const
 {
-    bool ok = false;
-    const int typed = vx::Converter::stringToInt (text, ok);
-    if (! ok)
+    const auto typed = readTypedInt (text);
+    if (! typed)
         return { false, 0 };
-    const int position = juce::jlimit (-100, 100, typed) / 2 + 50;
+    const int position = juce::jlimit (-100, 100, *typed) / 2 + 50;
     return { true, map_percent_to_midi[static_cast<std::size_t> (position)] };
 }
 
@@ -224,11 +231,10 @@ juce::String MidiPercentConverter::convertForDisplay (int value) const
 
 std::pair<bool, int> MidiPercentConverter::convertFromDisplay (const juce::String& text) const
 {
-    bool ok = false;
-    const int typed = vx::Converter::stringToInt (text, ok);
-    if (! ok)
+    const auto typed = readTypedInt (text);
+    if (! typed)
         return { false, 0 };
-    return { true, PanConverter::map_percent_to_midi[static_cast<std::size_t> (juce::jlimit (0, 100, typed))] };
+    return { true, PanConverter::map_percent_to_midi[static_cast<std::size_t> (juce::jlimit (0, 100, *typed))] };
 }
 
 //==============================================================================
@@ -279,10 +285,9 @@ juce::String EQFrequencyConverter::convertForDisplay (int value) const
 
 std::pair<bool, int> EQFrequencyConverter::convertFromDisplay (const juce::String& text) const
 {
-    bool ok = false;
-    const int typed = vx::Converter::stringToInt (text, ok);
-    if (! ok)
+    const auto typed = readTypedInt (text);
+    if (! typed)
         return { false, 0 };
-    return { true, nearestPosition (displayValues_, typed) };
+    return { true, nearestPosition (displayValues_, *typed) };
 }
 } // namespace dravonmodel
