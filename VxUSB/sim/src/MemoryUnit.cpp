@@ -96,6 +96,12 @@ std::uint8_t MemoryUnit::getSetup (int item) const
     return found != setups_.end() ? found->second : 0;
 }
 
+void MemoryUnit::setPresetWriteAcknowledgements (int count)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    presetWriteAcknowledgements_ = std::max (-1, count);
+}
+
 int MemoryUnit::getSelectedPreset() const
 {
     std::lock_guard<std::mutex> lock (memoryMutex_);
@@ -454,8 +460,15 @@ bool MemoryUnit::answer (const Report& r)
             auto& values = preset.values[r[2]];
             values.resize (std::max (values.size(), report * 60 + (64 - start)));
             std::copy (r.begin() + (long) start, r.end(), values.begin() + (long) (report * 60));
-            return false;
+
+            const bool complete = longForm && r[1] < presetCount_ && r[2] == instances_ - 1 && (int) (report + 1) * 60 >= parameterCount_;
+            if (! complete || presetWriteAcknowledgements_ == 0)
+                return false;
+            if (presetWriteAcknowledgements_ > 0)
+                --presetWriteAcknowledgements_;
         }
+            reply (makeReport (ack13, sizeof (ack13)));
+            return true;
         case 3:  // a name: [3, slot, name, 0]
         {
             std::lock_guard<std::mutex> lock (memoryMutex_);

@@ -45,6 +45,12 @@ public:
     void setSetupCount (int count);
     void setSetup (int item, std::uint8_t value);
     std::uint8_t getSetup (int item) const;
+    /** Whether the unit answers [4, 13] once a preset's values are complete (the full-preset
+        report of its last instance whose report number × 60 reaches the parameter count,
+        long form only; the star preset's writes are never answered): -1 for every preset write, n for the next n only, 0 (the default)
+        for none, so that tests can acknowledge by hand or leave a write unanswered. */
+    void setPresetWriteAcknowledgements (int count);
+
     /** The preset an Orvel selected ([4, 101]) and its compare state ([4, 116]). */
     int getSelectedPreset() const;
     bool isComparing() const;
@@ -83,6 +89,7 @@ private:
     int parameterCount_ = 120;
     int setupCount_ = 25;
     std::map<int, std::uint8_t> setups_;
+    int presetWriteAcknowledgements_ = 0;
     int selectedPreset_ = 0;
     bool comparing_ = false;
     int flipOffset_ = -1;
