@@ -166,14 +166,7 @@ TEST_F (AudioTransfer, SendReportsSplitHeaderAndBodyByFileType)
 TEST_F (AudioTransfer, AUnifiedSendWritesOneDataReportPerGoAndEndsOnTheEndReply)
 {
     describe (3);
-    struct Bar : common::ProgressBar
-    {
-        void stepChanged() override {}
-        void minMaxChanged() override {}
-        void enableChanged() override {}
-        void modeChanged() override {}
-        void setMessage (MessageType, const juce::String&, MessageFormat) override {}
-    } bar;
+    common::DefaultProgressBarProvider::NullProgressBar bar;
     int headers = 0, data = 0;
     channel.onWrite = [&] (const Report& r)
     {

@@ -82,14 +82,7 @@ TEST_F (Messages, ClearingSlotsGoesFromTheHighestDownWithOneExchangeEach)
 {
     describe (7, 4, 22);
     channel.onWrite = [this] (const Report& r) { if (r[0] == 4) channel.queue ({ 4, 13 }); };
-    struct Bar : common::ProgressBar
-    {
-        void stepChanged() override {}
-        void minMaxChanged() override {}
-        void enableChanged() override {}
-        void modeChanged() override {}
-        void setMessage (MessageType, const juce::String&, MessageFormat) override {}
-    } bar;
+    common::DefaultProgressBarProvider::NullProgressBar bar;
     ClearBankCommand clear (0, { 7, 2, 11 }, &bar);
     EXPECT_EQ (run (clear), Done);
     const std::vector<Report> expected { reportOf ({ 4, 108, 11, 0 }), reportOf ({ 0x7E }), reportOf ({ 4, 108, 7, 0 }),

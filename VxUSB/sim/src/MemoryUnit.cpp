@@ -423,8 +423,34 @@ void MemoryUnit::acknowledgeBatch()
     reply (makeReport (ack13, sizeof (ack13)));
 }
 
+bool MemoryUnit::answerFirmware (const Report& r)
+{
+    const auto outcome = firmware_.receive (r, getIdentity().type == 6);
+    if (! outcome.handled)
+        return false;
+    for (const auto& report : outcome.replies)
+        reply (report);
+    if (outcome.restart)
+        restartAfterProgramming();
+    return true;
+}
+
+void MemoryUnit::reportTaken (const Report& toHost)
+{
+    if (firmware_.taken (toHost))
+        restartAfterProgramming();
+}
+
+void MemoryUnit::restartAfterProgramming()
+{
+    firmware_.powerLost();
+    reboot (firmware_.getRestartMilliseconds());
+}
+
 bool MemoryUnit::answer (const Report& r)
 {
+    if (answerFirmware (r))
+        return true;
     switch (r[0])
     {
         case 1:

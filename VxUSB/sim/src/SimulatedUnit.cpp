@@ -136,6 +136,7 @@ int Unit::getRebootCount() const
 }
 
 void Unit::handleReport (const Report&) {}
+void Unit::reportTaken (const Report&) {}
 
 bool Unit::isPresentLocked() const
 {
@@ -219,6 +220,8 @@ int Unit::read (std::uint64_t epoch, std::uint8_t* data, std::size_t length, int
     const auto count = std::min (length, report.size());
     if (data != nullptr)
         std::memcpy (data, report.data(), count);
+    lock.unlock();
+    reportTaken (report);
     return (int) count;
 }
 

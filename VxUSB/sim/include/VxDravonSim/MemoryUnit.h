@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FirmwareReceiver.h"
 #include "ProtocolUnit.h"
 
 #include <map>
@@ -61,11 +62,16 @@ public:
     /** Reports an error [8, 3, a, b] instead of the go after the header of the next send. */
     void setSendError (std::uint8_t a, std::uint8_t b);
 
+    /** How the unit takes firmware and restarts after it (its restart and fault settings
+        are there). */
+    FirmwareReceiver& getFirmwareReceiver() { return firmware_; }
+
     /** The report the unit sends when its own panel renames a preset. */
     static Report renameReport (int slot, std::uint8_t mode, const std::string& latin1Name);
 
 protected:
     bool answer (const Report& fromHost) override;
+    void reportTaken (const Report& toHost) override;
 
 private:
     bool answerCommand (const Report& r);
@@ -78,6 +84,8 @@ private:
     void sendAudio (int bank, int slot);
     bool receiveAudio (const Report& r);
     std::uint8_t valueAt (const Preset& preset, int instance, int position) const;
+    bool answerFirmware (const Report& r);
+    void restartAfterProgramming();
 
     mutable std::mutex memoryMutex_;
     int presetCount_;
@@ -102,5 +110,6 @@ private:
         std::size_t headerLength = 0;
         int bank = 0, slot = 0;
     } incoming_;
+    FirmwareReceiver firmware_;
 };
 } // namespace dravonsim

@@ -90,6 +90,9 @@ protected:
     /** Called, without the unit's lock held, for each report the host wrote.
         The default does nothing: a bare unit answers nothing. */
     virtual void handleReport (const Report& fromHost);
+    /** Called, without the unit's lock held, once the host has taken this report from the
+        queue, before its read returns. The default does nothing. */
+    virtual void reportTaken (const Report& toHost);
 
 private:
     friend class Bus;
