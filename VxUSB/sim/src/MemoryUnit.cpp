@@ -102,6 +102,12 @@ void MemoryUnit::setPresetWriteAcknowledgements (int count)
     presetWriteAcknowledgements_ = std::max (-1, count);
 }
 
+void MemoryUnit::setReportsSelections (bool shouldReport)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    reportsSelections_ = shouldReport;
+}
+
 int MemoryUnit::getSelectedPreset() const
 {
     std::lock_guard<std::mutex> lock (memoryMutex_);
@@ -557,19 +563,30 @@ bool MemoryUnit::answerCommand (const Report& r)
         }
         case 101:
         {
-            std::lock_guard<std::mutex> lock (memoryMutex_);
-            if (r[2] < presetCount_)
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                if (r[2] >= presetCount_)
+                    return false;
                 selectedPreset_ = r[2];
-            return false;
+                if (! reportsSelections_ || getIdentity().type != 6)
+                    return false;
+            }
+            reply (makeReport ({ 4, 101, r[2] }));
+            return true;
         }
         case 107:
             sendPreset (r[2]);
             return true;
         case 116:
         {
-            std::lock_guard<std::mutex> lock (memoryMutex_);
-            comparing_ = r[2] != 0;
-            return false;
+            {
+                std::lock_guard<std::mutex> lock (memoryMutex_);
+                comparing_ = r[2] != 0;
+                if (! reportsSelections_ || getIdentity().type != 6)
+                    return false;
+            }
+            reply (makeReport ({ 4, 116, (std::uint8_t) (r[2] != 0 ? 1 : 0) }));
+            return true;
         }
         case 15:  // a speaker name: [4, 15, slot, speaker, field]
         {

@@ -52,6 +52,11 @@ public:
         for none, so that tests can acknowledge by hand or leave a write unanswered. */
     void setPresetWriteAcknowledgements (int count);
 
+    /** Whether an Orvel reports the preset it selected on [4, 101, p] with [4, 101, p] and
+        the compare state it took on [4, 116, c] with [4, 116, c], as it does for a change
+        made on its panel (on by default). */
+    void setReportsSelections (bool shouldReport);
+
     /** The preset an Orvel selected ([4, 101]) and its compare state ([4, 116]). */
     int getSelectedPreset() const;
     bool isComparing() const;
@@ -98,6 +103,7 @@ private:
     int setupCount_ = 25;
     std::map<int, std::uint8_t> setups_;
     int presetWriteAcknowledgements_ = 0;
+    bool reportsSelections_ = true;
     int selectedPreset_ = 0;
     bool comparing_ = false;
     int flipOffset_ = -1;
