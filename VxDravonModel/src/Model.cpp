@@ -1,0 +1,29 @@
+#include <VxDravonModel/Model.h>
+
+#include <VxDravonModel/ParameterChangeManager.h>
+
+namespace dravonmodel
+{
+Model::Model (dravon::Dravon& dravon, std::chrono::milliseconds delay) : dravon_ (dravon)
+{
+    auto changeManager = std::make_unique<ParameterChangeManager> (*this, delay);
+    changeManager_ = changeManager.get();
+    managers_.push_back (std::move (changeManager));
+
+    // Managers of a particular unit family follow the change manager here.
+}
+
+Model::~Model()
+{
+    for (auto& manager : managers_)
+        manager.reset();
+    managers_.clear();
+}
+
+void Model::setParameterSet (std::shared_ptr<model::ParameterSet> set)
+{
+    model::ParameterSetModel::setParameterSet (std::move (set));
+    for (auto& manager : managers_)
+        manager->modelBuilt();
+}
+} // namespace dravonmodel
