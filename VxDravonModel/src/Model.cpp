@@ -1,5 +1,6 @@
 #include <VxDravonModel/Model.h>
 
+#include <VxDravonModel/OrvelParametersManager.h>
 #include <VxDravonModel/ParameterChangeManager.h>
 
 namespace dravonmodel
@@ -11,6 +12,13 @@ Model::Model (dravon::Dravon& dravon, std::chrono::milliseconds delay) : dravon_
     managers_.push_back (std::move (changeManager));
 
     // Managers of a particular unit family follow the change manager here.
+    if (dravon_.getHardwareDescription().type == 6)
+    {
+        // The two-channel unit selects presets and compare by commands, not parameters.
+        auto orvelManager = std::make_unique<orvel::OrvelParametersManager> (*this);
+        dravon_.getIncomingMessageSubject().registerLocked (&orvelManager->getDravonMessageObserver());
+        managers_.push_back (std::move (orvelManager));
+    }
 }
 
 Model::~Model()
