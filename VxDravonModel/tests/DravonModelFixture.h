@@ -44,6 +44,17 @@ public:
     }
 };
 
+/** Counts the value-changed notifications of a parameter. */
+struct ChangeCounter : common::Observer<model::ParameterValueChangedEvent>
+{
+    common::observer::ObserveResult observe (const model::ParameterValueChangedEvent&) override
+    {
+        ++count;
+        return {};
+    }
+    int count = 0;
+};
+
 /** Error lines logged while it exists. */
 struct ErrorLines : common::Observer<common::Logger::Event>
 {

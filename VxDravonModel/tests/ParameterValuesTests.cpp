@@ -1,3 +1,5 @@
+#include "DravonModelFixture.h"
+
 #include <VxDravonModel/ModelBuilder.h>
 #include <VxDravonModel/ParameterValues.h>
 
@@ -8,6 +10,7 @@
 
 using namespace dravonmodel;
 using namespace dravon::symbolic;
+using dravonmodeltest::ChangeCounter;
 
 namespace
 {
@@ -51,17 +54,6 @@ struct ValueInit : ::testing::Test
     dravon::StringDictionary strings;
     ModelBuilder::Context context;
     std::unique_ptr<IntParameter> parameter;
-};
-
-/** Counts the value-changed notifications of one parameter. */
-struct ChangeCounter : common::Observer<model::ParameterValueChangedEvent>
-{
-    common::observer::ObserveResult observe (const model::ParameterValueChangedEvent&) override
-    {
-        ++count;
-        return {};
-    }
-    int count = 0;
 };
 } // namespace
 
