@@ -141,8 +141,9 @@ struct DravonModelTest : ::testing::Test
         return dravon->getHardwareDescription().parameterDictionary->hardwareIndexOfName (name).value_or (-1);
     }
 
-    /** Builds the model from the template text with the unit's own dictionaries. */
-    std::unique_ptr<dravonmodel::Model> build (const juce::String& xml, int delayMs = 0)
+    /** Builds the model from the template text with the unit's own dictionaries, or with the
+        given setup dictionary. */
+    std::unique_ptr<dravonmodel::Model> build (const juce::String& xml, int delayMs = 0, const dravon::SetupDictionary* setups = nullptr)
     {
         auto element = juce::parseXML (xml);
         EXPECT_NE (element, nullptr) << xml;
@@ -151,14 +152,14 @@ struct DravonModelTest : ::testing::Test
         dravonmodel::ModelBuilder builder (*dravon);
         builder.setTimeoutMs (timeoutMs);
         const auto& d = dravon->getHardwareDescription();
-        return builder.buildModel (*element, templates, *d.parameterDictionary, *d.setupDictionary, *d.infoDictionary,
+        return builder.buildModel (*element, templates, *d.parameterDictionary, setups != nullptr ? *setups : *d.setupDictionary, *d.infoDictionary,
                                    *d.stringDictionary, std::chrono::milliseconds (delayMs));
     }
 
     /** Builds the model and runs its commands. */
-    void buildAndRun (const juce::String& xml, int delayMs = 0)
+    void buildAndRun (const juce::String& xml, int delayMs = 0, const dravon::SetupDictionary* setups = nullptr)
     {
-        built = build (xml, delayMs);
+        built = build (xml, delayMs, setups);
         ASSERT_NE (built, nullptr);
         runner = std::make_unique<model::ModelCommandRunner> (*built);
         runner->setEnabled (true);

@@ -461,3 +461,50 @@ TEST_F (ParameterSync, TheNoiseGateLearnTriggerSendsTheLearnCommandWhenItsParame
         learnFrames += frame[0] == 4 && frame[1] == 56 ? 1 : 0;
     EXPECT_EQ (learnFrames, 1);
 }
+
+TEST_F (ParameterSync, EachKindOfUnitReportBecomesWritesOfTheParametersItNames)
+{
+    connect ("orvel");
+    // The unit's setup items plus the learn flag, which the unit does not report by position.
+    dravon::SetupDictionary setups;
+    for (const auto& [name, position] : dravon->getHardwareDescription().setupDictionary->getNamesWithIndices())
+        setups.registerIndex (name, *dravon->getHardwareDescription().setupDictionary->symbolicOf (position), position);
+    setups.registerIndex ("SETUP_NOISEGATE_LEARN", dravon::symbolic::SETUP_NOISEGATE_LEARN, -1);
+
+    buildAndRun (R"(
+      <parameter-set name="dravon" type="t">
+        <parameter name="a_in0" type="int" dravon-index="INFOS_DSP_VOLUME_IN" dravon-channel="0" value="0"/>
+        <parameter name="b_attenuation0" type="int" dravon-index="INFOS_OUTPUT_ATTENUATION" dravon-channel="0" value="0"/>
+        <parameter name="c_in1" type="int" dravon-index="INFOS_DSP_VOLUME_IN" dravon-channel="1" value="0"/>
+        <parameter name="d_clip1" type="int" dravon-index="INFOS_DSP_INPUT_CLIP" dravon-channel="1" value="0"/>
+        <parameter name="e_gain1" type="int" dravon-index="PARAM_SIMUAMP_GAIN" dravon-channel="1" value="0"/>
+        <parameter name="f_preset" type="int" dravon-index="SETUP_PRESET" value="0"/>
+        <parameter name="g_learning" type="int" dravon-index="SETUP_NOISEGATE_LEARN" value="1"/>
+      </parameter-set>)",
+                 0, &setups);
+    runner->setEnabled (false);
+    auto& m = built->getParameterChangeManager();
+
+    // Two meter blocks, one per channel: input levels at 1 and 3, input clips at 9 and 10,
+    // attenuations at 13 and 14.
+    m.observe (decoded<dravon::protocol::InformationMessage> (*dravon, { 5, 10, 0, 11, 0, 0, 0, 0, 0, 0, 1, 0, 0, 7, 8 }));
+    // A preset chunk of channel 1 holding the first 60 positions.
+    dravon::Report chunk {};
+    chunk[0] = 2;
+    chunk[2] = 1;
+    chunk[3] = 1;
+    chunk[(size_t) (4 + positionOf ("PARAM_SIMUAMP_GAIN"))] = 66;
+    auto preset = std::make_unique<dravon::protocol::FullPresetMessage>();
+    preset->processMessage (*dravon, chunk);
+    m.observe (dravon::Dravon::IncomingMessageEvent (std::move (preset), *dravon));
+    m.observe (decoded<dravon::protocol::orvel::ChangePresetMessage> (*dravon, { 4, 101, 5 }));
+    m.observe (decoded<dravon::protocol::NoiseGateLearnChangedMessage> (*dravon, { 4, 57 }));
+
+    std::vector<std::pair<juce::String, int>> writes;
+    for (const auto& command : built->getCommands())
+        if (auto* change = dynamic_cast<ChangeParameterValue*> (command.get()))
+            writes.emplace_back (change->getParameter().getName(), change->getValue());
+    EXPECT_EQ (writes, (std::vector<std::pair<juce::String, int>> {
+                           { "a_in0", 10 }, { "b_attenuation0", 7 }, { "c_in1", 11 }, { "d_clip1", 1 },
+                           { "e_gain1", 66 }, { "f_preset", 5 }, { "g_learning", 0 } }));
+}
