@@ -508,3 +508,19 @@ TEST_F (ParameterSync, EachKindOfUnitReportBecomesWritesOfTheParametersItNames)
                            { "a_in0", 10 }, { "b_attenuation0", 7 }, { "c_in1", 11 }, { "d_clip1", 1 },
                            { "e_gain1", 66 }, { "f_preset", 5 }, { "g_learning", 0 } }));
 }
+
+TEST_F (ParameterSync, ASetGivenThroughTheBaseModelStillReachesTheManagers)
+{
+    start ("lunet");
+    ASSERT_EQ (manager().getParameters (IntParameterValue::Parameter).count (dravon::symbolic::PARAM_EQ_MODE), 1u);
+    auto old = built->getParameterSet();
+
+    // Code that only knows parameter-set models must not leave the unit bound to the old set.
+    model::ParameterSetModel& base = *built;
+    base.setParameterSet (std::make_shared<model::ParameterSet> ("dravon", "generic-dravon"));
+
+    EXPECT_TRUE (manager().getParameters (IntParameterValue::Parameter).empty());
+    runner->setEnabled (false);
+    dynamic_cast<model::NumericalParameter<int>&> (*old->getParameter (hw + "eqMode")).setValue (12);
+    EXPECT_TRUE (built->getCommands().empty()) << "a parameter of the replaced set is no longer sent";
+}

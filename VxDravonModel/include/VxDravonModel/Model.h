@@ -26,9 +26,8 @@ public:
     /** Destroys the managers in list order, then the rest of the model. */
     ~Model() override;
 
-    /** Stores the set, then tells every manager, in list order, that the model was built.
-        Call it on this class: the base class's setter does not reach the managers. */
-    void setParameterSet (std::shared_ptr<model::ParameterSet> set);
+    /** Stores the set, then tells every manager, in list order, that the model was built. */
+    void setParameterSet (std::shared_ptr<model::ParameterSet> set) override;
 
     dravon::Dravon* getDravon() const override { return &dravon_; }
     dravon::Dravon& getUnit() const noexcept { return dravon_; }

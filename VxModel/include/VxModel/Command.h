@@ -178,7 +178,8 @@ public:
     explicit ParameterSetModel (std::shared_ptr<ParameterSet> set) : parameterSet_ (std::move (set)) {}
 
     std::shared_ptr<ParameterSet> getParameterSet() const override { return parameterSet_; }
-    void setParameterSet (std::shared_ptr<ParameterSet> set) { parameterSet_ = std::move (set); }
+    /** Models that follow their set (a unit's model binds it) override this. */
+    virtual void setParameterSet (std::shared_ptr<ParameterSet> set) { parameterSet_ = std::move (set); }
 
 private:
     std::shared_ptr<ParameterSet> parameterSet_;
