@@ -30,7 +30,7 @@ void post (Model& model, std::unique_ptr<model::Command> command)
 void ParameterValueToDravonLowLatency::sendParameter (IntParameterValue& value)
 {
     auto& unit = model_.getUnit();
-    auto command = std::make_unique<SendParameterValueToDravon> (unit, value);
+    auto command = std::make_unique<SendParameterValueToDravon> (unit, value, model_.getParameterChangeManager().getBoundSet());
 
     if (unit.getHardwareDescription().type == twoChannelUnit && value.isNeverIgnore())
     {
@@ -71,7 +71,7 @@ void ParameterValueToDravonHighLatency::timerTick (int index)
 
     entry.lastSent = current;
     entry.timer->stopTimer();
-    post (model_, std::make_unique<SendParameterValueToDravon> (model_.getUnit(), *entry.value));
+    post (model_, std::make_unique<SendParameterValueToDravon> (model_.getUnit(), *entry.value, model_.getParameterChangeManager().getBoundSet()));
 }
 
 bool ParameterValueToDravonHighLatency::isTimerRunning (int index) const
@@ -126,12 +126,13 @@ bool SendParameterValueToDravon::canReplace (const model::Command& other) const
 
 //==============================================================================
 ParameterChangeManager::ParameterChangeManager (Model& model, std::chrono::milliseconds delay)
-    : model_ (model), sendParameterTimer_ ([this] { applyPendingChanges(); }), delay_ (delay)
+    : model_ (model), self_ (std::make_shared<ParameterChangeManager*> (this)), sendParameterTimer_ ([this] { applyPendingChanges(); }), delay_ (delay)
 {
 }
 
 ParameterChangeManager::~ParameterChangeManager()
 {
+    *self_ = nullptr;
     sendParameterTimer_.stopTimer();
     pendingChanges_.clear();
     model_.getUnit().getIncomingMessageSubject().unregisterLocked (this);
@@ -141,12 +142,15 @@ ParameterChangeManager::~ParameterChangeManager()
 
 void ParameterChangeManager::initializeContext (model::InitializationContext& context)
 {
-    context.getTriggerFunctions().registerFunction (noiseGateLearnTrigger, [this] (const model::Parameter& parameter)
+    const std::weak_ptr<ParameterChangeManager*> self = self_;
+    context.getTriggerFunctions().registerFunction (noiseGateLearnTrigger, [self] (const model::Parameter& parameter)
     {
         const auto* number = dynamic_cast<const model::NumericalParameter<int>*> (&parameter);
         if (number == nullptr || number->getValue() != 1)
             return;
-        startNoiseGateLearning();
+        if (const auto manager = self.lock())
+            if (*manager != nullptr)
+                (*manager)->startNoiseGateLearning();
     });
 }
 
@@ -186,10 +190,10 @@ void ParameterChangeManager::modelBuilt()
     auto set = model_.getParameterSet();
     if (set == nullptr)
         return;
+    boundSet_ = set;
     if (set->hasParameterSet ("/raw/hardware"))
         if (auto hardware = set->getParameterSetReference ("raw/hardware"))
             set = hardware;
-    boundSet_ = set;
 
     for (auto* parameter : set->getAllParameters())
     {
@@ -340,7 +344,7 @@ void ParameterChangeManager::apply (const ChangeRecord& record)
         }
         else
         {
-            post (model_, std::make_unique<ChangeParameterValue> (*this, *parameter, record.value));
+            post (model_, std::make_unique<ChangeParameterValue> (*this, *parameter, record.value, boundSet_));
         }
     }
 }
@@ -362,7 +366,7 @@ common::observer::ObserveResult ParameterChangeManager::observe (const dravon::D
             const auto range = strings_.equal_range (index);
             for (auto it = range.first; it != range.second; ++it)
                 if (auto* text = dynamic_cast<StringParameterValue*> (&it->second->getParameterValueReference()))
-                    post (model_, std::make_unique<ChangeStringParameterValue> (*this, *text, r->name));
+                    post (model_, std::make_unique<ChangeStringParameterValue> (*this, *text, r->name, boundSet_));
         }
     }
     return {};
@@ -381,7 +385,7 @@ void ParameterChangeManager::applyPendingChanges()
 
     std::vector<std::unique_ptr<model::Command>> commands;
     for (const auto& [parameter, value] : pendingChanges_)
-        commands.push_back (std::make_unique<ChangeParameterValue> (*this, *parameter, value));
+        commands.push_back (std::make_unique<ChangeParameterValue> (*this, *parameter, value, boundSet_));
     pendingChanges_.clear();
 
     post (model_, std::make_unique<model::CommandBatch> (std::move (commands)));

@@ -524,3 +524,57 @@ TEST_F (ParameterSync, ASetGivenThroughTheBaseModelStillReachesTheManagers)
     dynamic_cast<model::NumericalParameter<int>&> (*old->getParameter (hw + "eqMode")).setValue (12);
     EXPECT_TRUE (built->getCommands().empty()) << "a parameter of the replaced set is no longer sent";
 }
+
+TEST_F (ParameterSync, CommandsQueuedForAReplacedSetRunWithoutTouchingFreedParameters)
+{
+    // Per case: how long reported changes are gathered (0: one command each, else a batch).
+    for (int delayMs : { 0, 50 })
+    {
+        SCOPED_TRACE (delayMs);
+        // Firmware before 4.13 sends a speaker name in one report.
+        start ("lunet", delayMs, false, 4, 12);
+        const auto position = (std::uint8_t) positionOf ("PARAM_EQ_MODE");
+        auto& m = manager();
+
+        parameter ("eqMode").setValue (50);
+        m.observe (decoded<dravon::protocol::ParameterChangedMessage> (*dravon, { 1, (std::uint8_t) positionOf ("PARAM_SIMUAMP_PRESENCE"), 44 }));
+        m.observe (decoded<dravon::protocol::SpeakerNameChangedMessage> (*dravon, { 4, 15, 0, 'a', '.', 'w', 'a', 'v' }));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! m.hasPendingChanges(); }, 5000));
+        ASSERT_EQ (built->getCommands().size(), 3u);
+
+        // Nothing else holds the old set: replacing it frees it unless the queue keeps it.
+        built->setParameterSet (std::make_shared<model::ParameterSet> ("dravon", "generic-dravon"));
+
+        runner->setEnabled (true);
+        built->notifyCommandPending();
+        ASSERT_TRUE (runQueue());
+        const auto frames = parameterFrames();
+        ASSERT_EQ (frames.size(), 1u) << "the edit made before the set was replaced still reaches the unit";
+        EXPECT_EQ (frames[0][1], position);
+        EXPECT_EQ (frames[0][2], 50);
+
+        runner.reset();
+        built.reset();
+        dravon.reset();
+        testsupport::drainMessageQueue();
+    }
+}
+
+TEST_F (ParameterSync, TheNoiseGateLearnTriggerOfASetThatOutlivesItsModelDoesNothing)
+{
+    connect ("lunet");
+    buildAndRun (R"(
+      <parameter-set name="dravon" type="t">
+        <parameter name="learn" type="pod_int" value="0">
+          <decorator name="value-changed-trigger" trigger="noise-gate-learn"/>
+        </parameter>
+      </parameter-set>)");
+    auto set = built->getParameterSet();
+    runner.reset();
+    built.reset();
+    unit->clearWrittenReports();
+
+    dynamic_cast<model::NumericalParameter<int>&> (*set->getParameter ("learn")).setValue (1);
+    testsupport::drainMessageQueue();
+    EXPECT_FALSE (wroteCommand (56));
+}

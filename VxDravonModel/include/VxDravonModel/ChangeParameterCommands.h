@@ -4,6 +4,8 @@
 #include <VxModel/Command.h>
 #include <VxModel/Parameter.h>
 
+#include <memory>
+
 namespace dravonmodel
 {
 class ParameterChangeManager;
@@ -14,8 +16,11 @@ class ParameterChangeManager;
 class ChangeParameterValue : public model::Command
 {
 public:
-    ChangeParameterValue (ParameterChangeManager& manager, model::NumericalParameter<int>& parameter, int value)
-        : manager_ (manager), parameter_ (parameter), value_ (value)
+    /** @param owner the set holding the parameter; kept alive while the command waits in the
+                     queue, since the model may be given another set meanwhile. */
+    ChangeParameterValue (ParameterChangeManager& manager, model::NumericalParameter<int>& parameter, int value,
+                          std::shared_ptr<model::ParameterSet> owner = {})
+        : manager_ (manager), parameter_ (parameter), value_ (value), owner_ (std::move (owner))
     {
     }
 
@@ -30,6 +35,7 @@ private:
     ParameterChangeManager& manager_;
     model::NumericalParameter<int>& parameter_;
     int value_;
+    std::shared_ptr<model::ParameterSet> owner_;
 };
 
 /** Writes a text the unit reported (a speaker's file name) into a string value, without
@@ -37,8 +43,10 @@ private:
 class ChangeStringParameterValue : public model::Command
 {
 public:
-    ChangeStringParameterValue (ParameterChangeManager& manager, StringParameterValue& value, const juce::String& text)
-        : manager_ (manager), value_ (value), text_ (text)
+    /** @param owner the set holding the value, kept alive while the command is queued. */
+    ChangeStringParameterValue (ParameterChangeManager& manager, StringParameterValue& value, const juce::String& text,
+                                std::shared_ptr<model::ParameterSet> owner = {})
+        : manager_ (manager), value_ (value), text_ (text), owner_ (std::move (owner))
     {
     }
 
@@ -52,5 +60,6 @@ private:
     ParameterChangeManager& manager_;
     StringParameterValue& value_;
     juce::String text_;
+    std::shared_ptr<model::ParameterSet> owner_;
 };
 } // namespace dravonmodel

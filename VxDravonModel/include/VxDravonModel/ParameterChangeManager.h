@@ -73,7 +73,12 @@ class SendParameterValueToDravon : public model::Command
 public:
     static constexpr int timeoutMs = 1000;
 
-    SendParameterValueToDravon (dravon::Dravon& dravon, IntParameterValue& value) : dravon_ (dravon), value_ (value) {}
+    /** @param owner the set holding the value; kept alive while the command waits in the queue,
+                     since the model may be given another set meanwhile. */
+    SendParameterValueToDravon (dravon::Dravon& dravon, IntParameterValue& value, std::shared_ptr<model::ParameterSet> owner = {})
+        : dravon_ (dravon), value_ (value), owner_ (std::move (owner))
+    {
+    }
 
     Status execute (model::Model& model, common::ProgressBarProvider& provider) override;
     /** Another send of a value with the same kind, index and channel. */
@@ -84,6 +89,7 @@ public:
 private:
     dravon::Dravon& dravon_;
     IntParameterValue& value_;
+    std::shared_ptr<model::ParameterSet> owner_;
 };
 
 /** Keeps a unit's bound parameters and the unit in step, both ways: changes of the program
@@ -114,6 +120,8 @@ public:
     Model& getModel() const noexcept { return model_; }
     std::chrono::milliseconds getDelay() const noexcept { return delay_; }
     ParameterValueToDravonStrategy* getSender() const noexcept { return sender_.get(); }
+    /** The whole set whose parameters are bound; the commands made for them keep it alive. */
+    const std::shared_ptr<model::ParameterSet>& getBoundSet() const noexcept { return boundSet_; }
 
     /** The bound integer parameters of one kind, by symbolic index. */
     const std::multimap<int, model::NumericalParameter<int>*>& getParameters (IntParameterValue::DravonType kind) const;
@@ -141,8 +149,12 @@ private:
     std::map<IntParameterValue::DravonType, std::multimap<int, model::NumericalParameter<int>*>> parameters_;
     std::multimap<int, model::StringParameter*> strings_;
     std::vector<model::Parameter*> observed_;
-    // Kept so that the bound parameters outlive their bindings when the set is replaced.
+    // The model's whole set (not only its hardware part, since views may reach values
+    // elsewhere in it), kept so that the bound parameters outlive their bindings when the set
+    // is replaced.
     std::shared_ptr<model::ParameterSet> boundSet_;
+    // The trigger functions live in the set's decorators, which may outlive the manager.
+    std::shared_ptr<ParameterChangeManager*> self_;
     bool applyingDravonChange_ = false;
     std::unique_ptr<ParameterValueToDravonStrategy> sender_;
     common::Timer sendParameterTimer_;
