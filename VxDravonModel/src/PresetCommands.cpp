@@ -137,15 +137,24 @@ model::Command::Status ChangeStarPresetCommand::end()
 {
     if (auto* target = getModel())
     {
-        // Queued behind this command, the name is stored once this one has ended. It finds the
-        // unit again through the model, which outlives the queue, so a unit gone meanwhile is
-        // simply skipped.
+        // Queued behind this command, the name is stored once this one has ended. The model's
+        // own unit is found again through the model, which outlives the queue, so a unit gone
+        // meanwhile is simply skipped. A unit the creator chose instead is the one that took
+        // the preset, so its list is the one to change; its creator keeps it for the commands
+        // it queued.
+        const auto* provider = dynamic_cast<const DravonModelInterface*> (target);
+        auto* const modelUnit = provider != nullptr ? provider->getDravon() : nullptr;
+        auto* const chosenUnit = getDravon() != modelUnit ? getDravon() : nullptr;
+
         model::Editor editor (*target);
         editor.post (std::make_unique<model::LambdaCommand> (
-            [name = preset_.descriptor.name] (model::Model& m, common::ProgressBarProvider&) {
-                if (auto* provider = dynamic_cast<DravonModelInterface*> (&m))
-                    if (auto* unit = provider->getDravon())
-                        unit->getPresetManager().setStarPresetName (name);
+            [name = preset_.descriptor.name, chosenUnit] (model::Model& m, common::ProgressBarProvider&) {
+                auto* unit = chosenUnit;
+                if (unit == nullptr)
+                    if (auto* owner = dynamic_cast<DravonModelInterface*> (&m))
+                        unit = owner->getDravon();
+                if (unit != nullptr)
+                    unit->getPresetManager().setStarPresetName (name);
                 return model::Command::statusFinished;
             }));
     }

@@ -381,3 +381,96 @@ TEST_F (PresetCommands, RetrievedPresetsComeInTheOrderAskedWithTheQueriedNamesEx
         EXPECT_EQ (framesOf (4, 107, 3), (Frames { { 4, 107, 3 }, { 4, 107, 0 } }));
     }
 }
+
+TEST_F (PresetCommands, AStarPresetWrittenToAChosenUnitNamesThatUnitsStar)
+{
+    connectUnit ("pivar");
+    model.unit = nullptr;  // the model runs the command but the preset goes to the unit chosen for it
+    const auto starBefore = presets().getStarPresetName();
+
+    auto command = std::make_unique<ChangeStarPresetCommand> (fullPreset ("Chosen Unit", 1, 5));
+    command->setDravon (dravon.get());
+    ASSERT_EQ (run (std::move (command)), model::Command::statusFinished) << lastReason;
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return model.getCommands().empty(); }, 5000));
+
+    EXPECT_EQ (unit->getPreset (unit->getPresetCount()).name, "CHOSEN UNIT");
+    EXPECT_NE (starBefore, "Chosen Unit");
+    EXPECT_EQ (presets().getStarPresetName(), "Chosen Unit");
+}
+
+TEST_F (PresetCommands, AMessageThatFailsEndsTheCommandWithItsErrorAndTheListKeepsItsContents)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<DravonBasedModelCommand>()> make;
+        int silentFromMessage;  // the unit stops answering from this message of the command on
+        bool namesRequested;
+    };
+    const Case cases[] {
+        { "clear never answered", [] { return std::make_unique<ResetPresetsCommand> (std::list<int> { 4, 1 }); }, 1, false },
+        { "names not read after the clear", [] { return std::make_unique<ResetPresetsCommand> (std::list<int> { 4, 1 }); }, 2, true },
+        { "move never answered", [] { return std::make_unique<MovePresetsCommand> (6, std::list<int> { 9, 2, 5 }); }, 1, false },
+        { "names not read after the move", [] { return std::make_unique<MovePresetsCommand> (6, std::list<int> { 9, 2, 5 }); }, 2, true },
+        { "star name not read", [] { return std::make_unique<GetStarPresetNameCommand>(); }, 1, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        runner.reset();
+        dravon.reset();
+        connectUnit ("pivar");
+        auto star = unit->getPreset (unit->getPresetCount());
+        star.name = "NEW STAR";
+        unit->setPreset (unit->getPresetCount(), star);
+
+        const auto listBefore = presets().getPresets();
+        const auto starBefore = presets().getStarPresetName();
+        int changes = 0;
+        common::ObserverFunction<dravon::PresetsChangedEvent> changed (presets(), [&] (const dravon::PresetsChangedEvent&) { ++changes; });
+        int messages = 0;
+        common::ObserverFunction<model::CommandInputEvent> inputs (model.getInputEventSubject(), [&] (const model::CommandInputEvent& e) {
+            if (e.type == model::CommandInputEvent::inputStarted && ++messages == c.silentFromMessage)
+                unit->setSilent (true);
+        });
+
+        auto command = c.make();
+        command->setTimeoutMs (300);
+        EXPECT_EQ (run (std::move (command)), model::Command::statusFailed);
+        EXPECT_FALSE (lastReason.isEmpty());
+        EXPECT_EQ (! framesOf (4, 9, 2).empty(), c.namesRequested);
+
+        EXPECT_EQ (changes, 0);
+        EXPECT_EQ (presets().getPresets(), listBefore);
+        EXPECT_EQ (presets().getStarPresetName(), starBefore);
+    }
+}
+
+TEST_F (PresetCommands, PresetsReadBeforeAFailedReadAreKept)
+{
+    connectUnit ("pivar");
+    int messages = 0;
+    common::ObserverFunction<model::CommandInputEvent> inputs (model.getInputEventSubject(), [&] (const model::CommandInputEvent& e) {
+        if (e.type == model::CommandInputEvent::inputStarted && ++messages == 2)
+            unit->setSilent (true);
+    });
+
+    auto command = std::make_unique<RetrievePresetCommand> (std::vector<int> { 3, 0 });
+    command->setTimeoutMs (300);
+    auto* raw = command.get();
+    std::vector<FullPresetDescription> retrieved;
+    int endStatus = -1;
+    common::ObserverFunction<model::CommandExecutionEvent> ended ([&] (const model::CommandExecutionEvent& e) {
+        endStatus = e.command.getStatus();
+        retrieved = raw->getDescriptionList();
+    });
+    {
+        model::Editor editor (model);
+        editor.post (std::move (command), &ended);
+    }
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return endStatus != -1; }, 10000));
+
+    EXPECT_EQ (endStatus, model::Command::statusFailed);
+    ASSERT_EQ (retrieved.size(), 1u);
+    EXPECT_EQ (retrieved[0].descriptor.name, "PRESET 4");
+}
