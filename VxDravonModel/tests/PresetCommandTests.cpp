@@ -103,6 +103,18 @@ struct PresetCommands : dravonmodeltest::ModelCommandTest
 
     bool wasWritten (std::vector<int> head) const { return ! framesOf (head[0], head[1], head.size()).empty(); }
 
+    /** The unit stops answering once the command posts its n-th message (counted from 1),
+        before that message reaches it. */
+    void silenceFromMessage (int n)
+    {
+        messagesPosted = 0;
+        silencer.setFunction ([this, n] (const model::CommandInputEvent& e) {
+            if (e.type == model::CommandInputEvent::inputStarted && ++messagesPosted == n)
+                unit->setSilent (true);
+        });
+        model.getInputEventSubject().registerObserver (&silencer);
+    }
+
     juce::StringArray names (std::initializer_list<int> slots)
     {
         juce::StringArray result;
@@ -110,6 +122,9 @@ struct PresetCommands : dravonmodeltest::ModelCommandTest
             result.add (presets().getPresets().at ((size_t) slot).name);
         return result;
     }
+
+    common::ObserverFunction<model::CommandInputEvent> silencer;
+    int messagesPosted = 0;
 };
 } // namespace
 
@@ -428,11 +443,7 @@ TEST_F (PresetCommands, AMessageThatFailsEndsTheCommandWithItsErrorAndTheListKee
         const auto starBefore = presets().getStarPresetName();
         int changes = 0;
         common::ObserverFunction<dravon::PresetsChangedEvent> changed (presets(), [&] (const dravon::PresetsChangedEvent&) { ++changes; });
-        int messages = 0;
-        common::ObserverFunction<model::CommandInputEvent> inputs (model.getInputEventSubject(), [&] (const model::CommandInputEvent& e) {
-            if (e.type == model::CommandInputEvent::inputStarted && ++messages == c.silentFromMessage)
-                unit->setSilent (true);
-        });
+        silenceFromMessage (c.silentFromMessage);
 
         auto command = c.make();
         command->setTimeoutMs (300);
@@ -449,11 +460,7 @@ TEST_F (PresetCommands, AMessageThatFailsEndsTheCommandWithItsErrorAndTheListKee
 TEST_F (PresetCommands, PresetsReadBeforeAFailedReadAreKept)
 {
     connectUnit ("pivar");
-    int messages = 0;
-    common::ObserverFunction<model::CommandInputEvent> inputs (model.getInputEventSubject(), [&] (const model::CommandInputEvent& e) {
-        if (e.type == model::CommandInputEvent::inputStarted && ++messages == 2)
-            unit->setSilent (true);
-    });
+    silenceFromMessage (2);
 
     auto command = std::make_unique<RetrievePresetCommand> (std::vector<int> { 3, 0 });
     command->setTimeoutMs (300);
