@@ -73,9 +73,16 @@ bool UpdateStrategy::write (Dravon& dravon, const std::vector<juce::uint8>& fram
     return channel != nullptr && writeFrame (*channel, frame);
 }
 
-int UpdateStrategy::waitForReconnection (Dravon& dravon, int reconnectionState)
+int UpdateStrategy::process (Dravon& dravon, int)
 {
-    state_ = reconnectionState;
+    const UnitScope scope (*this, dravon);
+    status_ = state_ == reconnectionState_ ? waitForReconnection (dravon) : processState (dravon);
+    return status_;
+}
+
+int UpdateStrategy::waitForReconnection (Dravon& dravon)
+{
+    state_ = reconnectionState_;
     auto* channel = dravon.getChannel();
     if (channel == nullptr)
     {
@@ -121,6 +128,15 @@ bool UpdateStrategy::sendEndReport (Dravon& dravon)
     return false;
 }
 
+int UpdateStrategy::waitForGoAmong (Dravon& dravon, const std::vector<IncomingMessageIdentifier>& replies, int timeoutMs)
+{
+    Report reply {};
+    const int result = waitForResponse (dravon, replies, reply, timeoutMs);
+    if (result != Reply)
+        return pauseIfGone (dravon, result);
+    return isGo (reply) ? (int) Reply : (int) Pending;
+}
+
 int UpdateStrategy::unknownState()
 {
     fail ("Invalid firmware update state");
@@ -140,13 +156,12 @@ int UpdateStrategy::pauseIfGone (Dravon& dravon, int result)
 //======================================================================================
 OrvelFirmwareUpdateStrategy::OrvelFirmwareUpdateStrategy (common::ProgressBar* progress, const juce::MemoryBlock& part1,
                                                           const juce::MemoryBlock& part2, Timeouts timeouts)
-    : UpdateStrategy (progress, timeouts), part1_ (toBytes (part1)), part2_ (toBytes (part2))
+    : UpdateStrategy (progress, timeouts, 5), part1_ (toBytes (part1)), part2_ (toBytes (part2))
 {
 }
 
-int OrvelFirmwareUpdateStrategy::process (Dravon& dravon, int)
+int OrvelFirmwareUpdateStrategy::processState (Dravon& dravon)
 {
-    const UnitScope scope (*this, dravon);
     switch (state_)
     {
         case 0:
@@ -154,30 +169,20 @@ int OrvelFirmwareUpdateStrategy::process (Dravon& dravon, int)
             write (dravon, { (juce::uint8) mode::command, orvelStartCommand });
             partNumber_ = 1;
             offset_ = 0;
-            status_ = sendHeader (dravon);
-            break;
+            return sendHeader (dravon);
         case 1:
-            status_ = sendData (dravon);
-            break;
+            return sendData (dravon);
         case 2:
-            status_ = waitForGo (dravon, 1);
-            break;
+            return waitForGo (dravon, 1);
         case 3:
-            status_ = waitForGo (dravon, 4);
-            break;
+            return waitForGo (dravon, 4);
         case 4:
             offset_ = 0;
             partNumber_ = 2;
-            status_ = sendHeader (dravon);
-            break;
-        case 5:
-            status_ = waitForReconnection (dravon);
-            break;
+            return sendHeader (dravon);
         default:
-            status_ = unknownState();
-            break;
+            return unknownState();
     }
-    return status_;
 }
 
 int OrvelFirmwareUpdateStrategy::sendHeader (Dravon& dravon)
@@ -213,12 +218,9 @@ int OrvelFirmwareUpdateStrategy::sendData (Dravon& dravon)
     // The first data report of a part follows the header's go without a further wait.
     if (offset_ != 0)
     {
-        Report reply {};
-        const int result = waitForResponse (dravon, repliesA_, reply, timeouts_.acknowledgementMs);
-        if (result != Reply)
-            return pauseIfGone (dravon, result);
-        if (! isGo (reply))
-            return Pending;  // a notice or a status: the next call waits again
+        const int go = waitForGoAmong (dravon, repliesA_, timeouts_.acknowledgementMs);
+        if (go != Reply)
+            return go;
     }
 
     const auto& part = currentPart();
@@ -246,7 +248,7 @@ int OrvelFirmwareUpdateStrategy::sendData (Dravon& dravon)
 //======================================================================================
 UnifiedFirmwareUpdateStrategy::UnifiedFirmwareUpdateStrategy (common::ProgressBar* progress, const juce::MemoryBlock& part,
                                                               Timeouts timeouts)
-    : UpdateStrategy (progress, timeouts), part_ (toBytes (part))
+    : UpdateStrategy (progress, timeouts, 4), part_ (toBytes (part))
 {
     progressObserver_.setFunction ([this] (const Dravon::IncomingMessageEvent& event) { onIncomingMessage (event); });
 }
@@ -257,38 +259,24 @@ UnifiedFirmwareUpdateStrategy::~UnifiedFirmwareUpdateStrategy()
         observedSubject_->unregisterLocked (&progressObserver_);
 }
 
-int UnifiedFirmwareUpdateStrategy::process (Dravon& dravon, int)
+int UnifiedFirmwareUpdateStrategy::processState (Dravon& dravon)
 {
-    const UnitScope scope (*this, dravon);
     switch (state_)
     {
         case 0:
-            status_ = sendHeader (dravon);
-            break;
+            return sendHeader (dravon);
         case 1:
         {
-            Report reply {};
-            status_ = waitForResponse (dravon, repliesA_, reply, timeouts_.headerMs);
-            if (status_ != Reply)
-                status_ = pauseIfGone (dravon, status_);
-            else
-                status_ = isGo (reply) ? sendPayload (dravon) : (int) Pending;
-            break;
+            const int go = waitForGoAmong (dravon, repliesA_, timeouts_.headerMs);
+            return go == Reply ? sendPayload (dravon) : go;
         }
         case 2:
-            status_ = sendPayload (dravon);
-            break;
+            return sendPayload (dravon);
         case 3:
-            status_ = waitForUpdateOk (dravon);
-            break;
-        case 4:
-            status_ = waitForReconnection (dravon);
-            break;
+            return waitForUpdateOk (dravon);
         default:
-            status_ = unknownState();
-            break;
+            return unknownState();
     }
-    return status_;
 }
 
 int UnifiedFirmwareUpdateStrategy::sendHeader (Dravon& dravon)
@@ -334,12 +322,9 @@ int UnifiedFirmwareUpdateStrategy::sendPayload (Dravon& dravon)
 
     if (state_ == 2)
     {
-        Report reply {};
-        const int result = waitForResponse (dravon, repliesA_, reply, timeouts_.acknowledgementMs);
-        if (result != Reply)
-            return pauseIfGone (dravon, result);
-        if (! isGo (reply))
-            return Pending;
+        const int go = waitForGoAmong (dravon, repliesA_, timeouts_.acknowledgementMs);
+        if (go != Reply)
+            return go;
     }
     else
     {

@@ -35,16 +35,27 @@ struct Timeouts
 class UpdateStrategy : public OutgoingMessage
 {
 public:
+    /** One step of the transfer: the step of the current state, or a look for the unit's
+        restart once it is awaited. */
+    int process (Dravon& dravon, int timeoutMs) final;
+
+    /** Moves to the reconnection state and looks once for the unit's restart: Done when it
+        went away and is open again, Pending while it is not back yet. */
+    int waitForReconnection (Dravon& dravon);
+
     common::ProgressBar* getProgressBar() const noexcept { return progress_; }
     const Timeouts& getTimeouts() const noexcept { return timeouts_; }
     int getState() const noexcept { return state_; }
 
 protected:
-    UpdateStrategy (common::ProgressBar* progress, Timeouts timeouts) : progress_ (progress), timeouts_ (timeouts) {}
+    UpdateStrategy (common::ProgressBar* progress, Timeouts timeouts, int reconnectionState)
+        : progress_ (progress), timeouts_ (timeouts), reconnectionState_ (reconnectionState)
+    {
+    }
 
-    /** Moves to @p reconnectionState and looks once for the unit's restart: Done when it went
-        away and is open again, Pending while it is not back yet. */
-    int waitForReconnection (Dravon& dravon, int reconnectionState);
+    /** The step of a state before the reconnection; the time-out given to process() is not
+        used, the waits have their own. */
+    virtual int processState (Dravon& dravon) = 0;
 
     /** Writes a frame; the probes hear of it. False when there is no channel or it failed. */
     static bool write (Dravon& dravon, const std::vector<juce::uint8>& frame);
@@ -57,6 +68,9 @@ protected:
     int sendDataReport (Dravon& dravon, const std::vector<juce::uint8>& part, juce::int64& offset);
     /** Writes the end report; false (failed, without a text of its own) when it could not. */
     bool sendEndReport (Dravon& dravon);
+    /** Waits for the unit's go among @p replies: Reply when it came, Pending when another of
+        them came (the next call waits again), otherwise what the wait gave. */
+    int waitForGoAmong (Dravon& dravon, const std::vector<IncomingMessageIdentifier>& replies, int timeoutMs);
     int unknownState();
 
     /** Returns @p result, after a pause when it is Pending because the unit is off the bus. */
@@ -72,6 +86,9 @@ protected:
     common::ProgressBar* progress_;
     Timeouts timeouts_;
     int state_ = 0;
+
+private:
+    const int reconnectionState_;
 };
 
 /** Orvel units: one transfer carries the first two parts of the package, then the unit
@@ -82,15 +99,13 @@ public:
     OrvelFirmwareUpdateStrategy (common::ProgressBar* progress, const juce::MemoryBlock& part1, const juce::MemoryBlock& part2,
                                  Timeouts timeouts = {});
 
-    int process (Dravon& dravon, int timeoutMs) override;
-
     int sendHeader (Dravon& dravon);
-    int waitForReconnection (Dravon& dravon) { return UpdateStrategy::waitForReconnection (dravon, 5); }
 
     int getPartNumber() const noexcept { return partNumber_; }
     juce::int64 getOffset() const noexcept { return offset_; }
 
 private:
+    int processState (Dravon& dravon) override;
     int sendData (Dravon& dravon);
     int waitForGo (Dravon& dravon, int nextState);
     const std::vector<juce::uint8>& currentPart() const noexcept { return partNumber_ == 1 ? part1_ : part2_; }
@@ -118,14 +133,12 @@ public:
     /** Leaves the unit's incoming-message subject it registered with (the unit outlives it). */
     ~UnifiedFirmwareUpdateStrategy() override;
 
-    int process (Dravon& dravon, int timeoutMs) override;
-
     int sendPayload (Dravon& dravon);
-    int waitForReconnection (Dravon& dravon) { return UpdateStrategy::waitForReconnection (dravon, 4); }
 
     juce::int64 getOffset() const noexcept { return offset_; }
 
 private:
+    int processState (Dravon& dravon) override;
     int sendHeader (Dravon& dravon);
     int waitForUpdateOk (Dravon& dravon);
     void onIncomingMessage (const Dravon::IncomingMessageEvent& event);
