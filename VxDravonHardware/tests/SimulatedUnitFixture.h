@@ -13,8 +13,33 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace dravontest
 {
+/** Plugs a unit of the model with this firmware into the bus (the unit comes back through
+    @p unit) and opens it with a running device object of the given class, which takes a
+    channel and a notifier builder. Empty when no such unit could be plugged. */
+template <class Device = dravon::ASyncDravon>
+std::unique_ptr<Device> openSimulatedUnit (dravonsim::Bus& bus, usb::SimulatedHIDBackend& backend, const std::string& model,
+                                           const std::string& serial, int major, int minor,
+                                           std::shared_ptr<dravonsim::MemoryUnit>& unit)
+{
+    unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus.plugProtocolModel (model, serial));
+    if (unit == nullptr)
+        return {};
+    auto identity = unit->getIdentity();
+    identity.firmwareMajor = (std::uint8_t) major;
+    identity.firmwareMinor = (std::uint8_t) minor;
+    unit->setIdentity (identity);
+    usb::HIDDeviceInfo info;
+    for (const auto& d : backend.enumerate (0, 0))
+        if (d.serialNumber == juce::String (unit->getSerialNumber()))
+            info = d;
+    return std::make_unique<Device> (std::make_unique<usb::USBChannel> (info), dravon::async::MessageManagerNotifierBuilder());
+}
+
 /** A simulated unit with memory on a bus of its own, reached through the HID seam by a
     running device object. */
 struct SimulatedUnitTest : ::testing::Test
@@ -34,17 +59,8 @@ struct SimulatedUnitTest : ::testing::Test
     /** Plugs a unit of the model with this firmware and opens it. */
     void connect (const std::string& model, const std::string& serial = {}, int major = 4, int minor = 22)
     {
-        unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus->plugProtocolModel (model, serial));
+        dravon = openSimulatedUnit (*bus, *backend, model, serial, major, minor, unit);
         ASSERT_NE (unit, nullptr);
-        auto identity = unit->getIdentity();
-        identity.firmwareMajor = (std::uint8_t) major;
-        identity.firmwareMinor = (std::uint8_t) minor;
-        unit->setIdentity (identity);
-        usb::HIDDeviceInfo info;
-        for (const auto& d : backend->enumerate (0, 0))
-            if (d.serialNumber == juce::String (unit->getSerialNumber()))
-                info = d;
-        dravon = std::make_unique<dravon::ASyncDravon> (std::make_unique<usb::USBChannel> (info), dravon::async::MessageManagerNotifierBuilder());
         ASSERT_TRUE (dravon->isConnected());
     }
 

@@ -1,3 +1,6 @@
+#include "ErrorLines.h"
+#include "ModelCommandFixture.h"
+
 #include <VxDravonModel/DravonBasedModelCommand.h>
 
 #include <VxDravonHardware/ASyncDravon.h>
@@ -89,26 +92,6 @@ struct Scripted : DravonBasedModelCommand
     }
 };
 
-struct LogLines : common::Observer<common::Logger::Event>
-{
-    LogLines() { common::Logger::instance().registerObserver (this); }
-    ~LogLines() override { common::Logger::instance().unregisterObserver (this); }
-    common::observer::ObserveResult observe (const common::Logger::Event& e) override
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        if (e.type == common::Logger::Error)
-            errors.add (e.message);
-        return {};
-    }
-    juce::StringArray get()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return errors;
-    }
-    std::mutex mutex;
-    juce::StringArray errors;
-};
-
 struct ModelCommand : ::testing::Test
 {
     ModelCommand()
@@ -134,22 +117,7 @@ struct ModelCommand : ::testing::Test
     }
 
     /** Posts the command and runs the message loop until it has ended; returns its status. */
-    int run (std::unique_ptr<model::Command> command)
-    {
-        int endStatus = -1;
-        juce::String reason;
-        common::ObserverFunction<model::CommandExecutionEvent> ended ([&] (const model::CommandExecutionEvent& e) {
-            endStatus = e.command.getStatus();
-            reason = e.command.getMessage();
-        });
-        {
-            model::Editor editor (model);
-            editor.post (std::move (command), &ended);
-        }
-        testsupport::runMessageLoopUntil ([&] { return endStatus != -1; }, 5000);
-        lastReason = reason;
-        return endStatus;
-    }
+    int run (std::unique_ptr<model::Command> command) { return dravonmodeltest::runToEnd (model, std::move (command), lastReason); }
 
     std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();
     std::shared_ptr<usb::SimulatedHIDBackend> backend = std::make_shared<usb::SimulatedHIDBackend> (bus);
@@ -205,7 +173,7 @@ TEST_F (ModelCommand, AFailedMessageFailsTheCommandWithItsTextOrHandsOverToTheFa
     for (const auto& c : { Case { false, model::Command::statusFailed }, Case { true, model::Command::statusFinished } })
     {
         SCOPED_TRACE (c.withHandler);
-        LogLines log;
+        dravonmodeltest::ErrorLines log;
         bool continued = false;
         auto command = std::make_unique<Scripted>();
         if (c.withHandler)

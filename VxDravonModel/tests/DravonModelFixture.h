@@ -1,10 +1,12 @@
 #pragma once
 
+#include "../../VxDravonHardware/tests/SimulatedUnitFixture.h"
+#include "ErrorLines.h"
+
 #include <VxDravonModel/Model.h>
 #include <VxDravonModel/ModelBuilder.h>
 #include <VxDravonModel/ParameterValues.h>
 
-#include <VxCommon/Logger.h>
 #include <VxDravonHardware/ASyncDravon.h>
 #include <VxDravonHardware/VxDravonHardwareLibrary.h>
 #include <VxModel/ModelCommandRunner.h>
@@ -55,27 +57,6 @@ struct ChangeCounter : common::Observer<model::ParameterValueChangedEvent>
     int count = 0;
 };
 
-/** Error lines logged while it exists. */
-struct ErrorLines : common::Observer<common::Logger::Event>
-{
-    ErrorLines() { common::Logger::instance().registerObserver (this); }
-    ~ErrorLines() override { common::Logger::instance().unregisterObserver (this); }
-    common::observer::ObserveResult observe (const common::Logger::Event& e) override
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        if (e.type == common::Logger::Error)
-            lines.add (e.message);
-        return {};
-    }
-    juce::StringArray get()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return lines;
-    }
-    std::mutex mutex;
-    juce::StringArray lines;
-};
-
 /** A simulated unit with memory reached through the HID seam, and the model built from a
     small template against it. */
 struct DravonModelTest : ::testing::Test
@@ -98,17 +79,8 @@ struct DravonModelTest : ::testing::Test
     /** Plugs a unit of the model with this firmware, sized to its dictionaries, and opens it. */
     void connect (const std::string& modelName, int major = 4, int minor = 22)
     {
-        unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus->plugProtocolModel (modelName, {}));
+        dravon = dravontest::openSimulatedUnit<RefusingDravon> (*bus, *backend, modelName, {}, major, minor, unit);
         ASSERT_NE (unit, nullptr);
-        auto identity = unit->getIdentity();
-        identity.firmwareMajor = (std::uint8_t) major;
-        identity.firmwareMinor = (std::uint8_t) minor;
-        unit->setIdentity (identity);
-        usb::HIDDeviceInfo info;
-        for (const auto& d : backend->enumerate (0, 0))
-            if (d.serialNumber == juce::String (unit->getSerialNumber()))
-                info = d;
-        dravon = std::make_unique<RefusingDravon> (std::make_unique<usb::USBChannel> (info), dravon::async::MessageManagerNotifierBuilder());
         ASSERT_TRUE (dravon->isConnected());
 
         const auto& description = dravon->getHardwareDescription();

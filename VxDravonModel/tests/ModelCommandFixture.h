@@ -9,6 +9,25 @@
 
 namespace dravonmodeltest
 {
+/** Posts the command to the model and runs the message loop until the command has ended, for
+    at most @p maxMs; returns its status (-1 when it did not end) and its message in @p reason. */
+inline int runToEnd (model::Model& model, std::unique_ptr<model::Command> command, juce::String& reason, int maxMs = 10000)
+{
+    int endStatus = -1;
+    juce::String message;
+    common::ObserverFunction<model::CommandExecutionEvent> ended ([&] (const model::CommandExecutionEvent& e) {
+        endStatus = e.command.getStatus();
+        message = e.command.getMessage();
+    });
+    {
+        model::Editor editor (model);
+        editor.post (std::move (command), &ended);
+    }
+    testsupport::runMessageLoopUntil ([&] { return endStatus != -1; }, maxMs);
+    reason = message;
+    return endStatus;
+}
+
 /** A parameter model whose unit is a simulated one. */
 struct UnitModel : model::ParameterSetModel, dravonmodel::DravonModelInterface
 {
@@ -37,22 +56,7 @@ struct ModelCommandTest : dravontest::SimulatedUnitTest
 
     /** Posts the command and runs the message loop until it has ended; returns its status
         (-1 when it did not end) and keeps its message in lastReason. */
-    int run (std::unique_ptr<model::Command> command)
-    {
-        int endStatus = -1;
-        juce::String reason;
-        common::ObserverFunction<model::CommandExecutionEvent> ended ([&] (const model::CommandExecutionEvent& e) {
-            endStatus = e.command.getStatus();
-            reason = e.command.getMessage();
-        });
-        {
-            model::Editor editor (model);
-            editor.post (std::move (command), &ended);
-        }
-        testsupport::runMessageLoopUntil ([&] { return endStatus != -1; }, 10000);
-        lastReason = reason;
-        return endStatus;
-    }
+    int run (std::unique_ptr<model::Command> command) { return runToEnd (model, std::move (command), lastReason); }
 
     /** The frames the host wrote, acknowledgements and the channel's test writes left out,
         each cut to @p length bytes. */

@@ -33,6 +33,13 @@ const char* const syncTemplate = R"(
 
 const juce::String hw = "raw/hardware/";
 
+const char* const learnTemplate = R"(
+  <parameter-set name="dravon" type="t">
+    <parameter name="learn" type="pod_int" value="0">
+      <decorator name="value-changed-trigger" trigger="noise-gate-learn"/>
+    </parameter>
+  </parameter-set>)";
+
 /** The unit's decoded report, as the unit's notifier hands it to observers. */
 template <class Msg>
 dravon::Dravon::IncomingMessageEvent decoded (dravon::Dravon& unit, std::initializer_list<std::uint8_t> bytes)
@@ -443,12 +450,7 @@ TEST_F (ParameterSync, TheHighLatencySenderSendsEachIndexAtMostOncePerChange)
 TEST_F (ParameterSync, TheNoiseGateLearnTriggerSendsTheLearnCommandWhenItsParameterBecomesOne)
 {
     connect ("lunet");
-    buildAndRun (R"(
-      <parameter-set name="dravon" type="t">
-        <parameter name="learn" type="pod_int" value="0">
-          <decorator name="value-changed-trigger" trigger="noise-gate-learn"/>
-        </parameter>
-      </parameter-set>)");
+    buildAndRun (learnTemplate);
     unit->clearWrittenReports();
     auto& learn = dynamic_cast<model::NumericalParameter<int>&> (*built->getParameterSet()->getParameter ("learn"));
 
@@ -563,12 +565,7 @@ TEST_F (ParameterSync, CommandsQueuedForAReplacedSetRunWithoutTouchingFreedParam
 TEST_F (ParameterSync, TheNoiseGateLearnTriggerOfASetThatOutlivesItsModelDoesNothing)
 {
     connect ("lunet");
-    buildAndRun (R"(
-      <parameter-set name="dravon" type="t">
-        <parameter name="learn" type="pod_int" value="0">
-          <decorator name="value-changed-trigger" trigger="noise-gate-learn"/>
-        </parameter>
-      </parameter-set>)");
+    buildAndRun (learnTemplate);
     auto set = built->getParameterSet();
     runner.reset();
     built.reset();
