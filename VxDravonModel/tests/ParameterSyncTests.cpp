@@ -575,3 +575,39 @@ TEST_F (ParameterSync, TheNoiseGateLearnTriggerOfASetThatOutlivesItsModelDoesNot
     testsupport::drainMessageQueue();
     EXPECT_FALSE (wroteCommand (56));
 }
+
+TEST_F (ParameterSync, AnEditedSetupValueReachesTheUnitInItsFamilysForm)
+{
+    struct Case
+    {
+        const char* unitModel;
+        std::uint8_t mode; // the two-channel unit takes setup items as parameter frames
+    };
+    for (const auto& c : { Case { "lunet", 12 }, Case { "orvel", 1 } })
+    {
+        SCOPED_TRACE (c.unitModel);
+        connect (c.unitModel);
+        juce::String name;
+        int position = -1;
+        for (const auto& [entry, hardware] : dravon->getHardwareDescription().setupDictionary->getNamesWithIndices())
+            if (hardware >= 0 && (position < 0 || hardware < position))
+                std::tie (name, position) = std::make_pair (entry, hardware);
+        ASSERT_GE (position, 0);
+        buildAndRun ("<parameter-set name=\"dravon\" type=\"t\"><parameter name=\"item\" type=\"int\" dravon-index=\"" + name
+                     + "\" min=\"0\" max=\"127\" value=\"1\"/></parameter-set>");
+        ASSERT_TRUE (runQueue());
+        unit->clearWrittenReports();
+
+        dynamic_cast<model::NumericalParameter<int>&> (*built->getParameterSet()->getParameter ("item")).setValue (77);
+        ASSERT_TRUE (runQueue());
+        const auto frames = parameterFrames();
+        ASSERT_EQ (frames.size(), 1u);
+        EXPECT_EQ (frames[0][0], c.mode);
+        EXPECT_EQ (unit->getSetup (position), 77);
+
+        runner.reset();
+        built.reset();
+        dravon.reset();
+        testsupport::drainMessageQueue();
+    }
+}
