@@ -204,6 +204,94 @@ TEST_F (FirmwareTransfer, AnOrvelSendsBothPartsAcceptsNoticesAndStatusesAndResta
     EXPECT_EQ (bar.messages, juce::StringArray ("Programming", "Programming"));
 }
 
+TEST_F (FirmwareTransfer, AnOrvelWaitsAgainWhenTheGoAfterAHeaderOrAPartIsLate)
+{
+    // The unit may take longer than one wait to answer a header or the end of part 1 (it is
+    // erasing): the transfer neither fails nor moves on, and goes on once the go comes.
+    const auto part1 = partOf (10, 1), part2 = partOf (10, 2);
+    channel.onWrite = [this] (const Report& r)
+    {
+        if (r[0] == 111)
+            channel.queue ({ 4, 112 });
+    };
+    OrvelFirmwareUpdateStrategy strategy (&bar, part1, part2, quick);
+    const auto stepTo = [&] (int expectedState)
+    {
+        EXPECT_EQ (strategy.process (unit, 1000), Pending);
+        EXPECT_FALSE (strategy.isFailed()) << strategy.getErrorMessage();
+        EXPECT_EQ (strategy.getState(), expectedState);
+    };
+
+    stepTo (2);  // start and the header of part 1
+    stepTo (2);  // no go within the wait
+    channel.queue ({ 4, 112 });
+    stepTo (1);
+    stepTo (1);  // the only data report
+    stepTo (3);  // its go, then the end of part 1
+    stepTo (3);  // no go within the wait
+    channel.queue ({ 4, 112 });
+    stepTo (4);
+    stepTo (2);  // the header of part 2
+
+    channel.queue ({ 4, 112 });
+    channel.downUpAnswers = { 1 };
+    ASSERT_EQ (run (strategy), Done) << strategy.getErrorMessage();
+    EXPECT_EQ (channel.frames(), (std::vector<Report> { reportOf ({ 4, 100 }), reportOf ({ 110, 1, 0, 0, 0, 10, 0, 0 }),
+                                                        payloadReport (111, part1, 0, 10), reportOf ({ 112 }),
+                                                        reportOf ({ 110, 2, 0, 0, 0, 10, 0, 0 }), payloadReport (111, part2, 0, 10),
+                                                        reportOf ({ 112 }) }));
+}
+
+TEST_F (FirmwareTransfer, AWaitThatMeetsTheUnitGoneStaysPendingWhileADisconnectionIsExpected)
+{
+    struct Case { const char* what; bool orvel; bool headerAnswered; int stepsToTheWait; int waitingState; };
+    const Case cases[] = {
+        { "unified, the go after the header", false, false, 1, 1 },
+        { "unified, the go after a data report", false, true, 2, 2 },
+        { "orvel, the go after a data report", true, true, 3, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        channel.written.clear();
+        channel.toRead.clear();
+        channel.onError = false;
+        unit.expectingDisconnection = false;
+        channel.onWrite = [&] (const Report& r)
+        {
+            if (r[0] == 110 && c.headerAnswered)
+                channel.queue ({ 4, 112 });
+        };
+        std::unique_ptr<UpdateStrategy> strategy;
+        if (c.orvel)
+            strategy = std::make_unique<OrvelFirmwareUpdateStrategy> (&bar, partOf (100, 1), partOf (100, 2), quick);
+        else
+            strategy = std::make_unique<UnifiedFirmwareUpdateStrategy> (&bar, partOf (100, 1), quick);
+        for (int i = 0; i < c.stepsToTheWait; ++i)
+            ASSERT_EQ (strategy->process (unit, 1000), Pending);
+        ASSERT_EQ (strategy->getState(), c.waitingState);
+
+        // The unit drops off the bus while the updater expects it may.
+        unit.expectingDisconnection = true;
+        channel.onError = true;
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ (strategy->process (unit, 1000), Pending);
+            EXPECT_FALSE (strategy->isFailed()) << strategy->getErrorMessage();
+            EXPECT_EQ (strategy->getState(), c.waitingState);
+        }
+
+        // Back, and the go comes: the transfer goes on with the next data report.
+        channel.onError = false;
+        const auto framesBefore = channel.frames().size();
+        channel.queue ({ 4, 112 });
+        EXPECT_EQ (strategy->process (unit, 1000), Pending);
+        ASSERT_EQ (channel.frames().size(), framesBefore + 1);
+        EXPECT_EQ (channel.frames().back()[0], 111);
+    }
+    unit.expectingDisconnection = false;
+}
+
 TEST_F (FirmwareTransfer, FailuresEndTheCommandWithTheStrategysReason)
 {
     struct Case
