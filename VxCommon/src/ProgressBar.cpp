@@ -29,10 +29,13 @@ void ProgressBar::reset (int minimum, int maximum)
     numberOfSteps_ = (int) ((juce::int64) maximum - minimum + 1);
     currentStep_ = 0;
 
-    threadSafeCall ([this]
+    // The mode is switched here like the other fields: a worker that resets and then ticks
+    // must not lose its ticks while the switch waits for the owner thread.
+    const bool modeChanges = mode_.exchange (stepped) != stepped;
+    threadSafeCall ([this, modeChanges]
     {
-        if (mode_ != stepped)
-            setMode (stepped);
+        if (modeChanges)
+            modeChanged();
         minMaxChanged();
     });
     putMessage ({});

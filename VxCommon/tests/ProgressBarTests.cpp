@@ -132,6 +132,29 @@ TEST (ProgressBar, NotificationsFromAWorkerArriveOnTheMessageThreadInOrder)
     EXPECT_TRUE (bar.allOnMessageThread);
 }
 
+TEST (ProgressBar, AWorkerThatResetsAnIndeterminateBarCountsItsNextTicks)
+{
+    RecordingBar bar;
+    bar.setMode (common::ProgressBar::indeterminate);
+    bar.events.clear();
+
+    std::thread worker ([&bar]
+    {
+        bar.reset (1, 4);
+        bar.tick();
+        bar.tick();
+    });
+    worker.join();
+
+    EXPECT_EQ (bar.getMode(), common::ProgressBar::stepped);
+    EXPECT_EQ (bar.getCurrentStep(), 2) << "ticks right after the reset count";
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&bar] { return bar.events.size() == 5u; }));
+    const std::vector<juce::String> expected { "mode 0", "range 4", "message 1/0 ''", "step 2", "step 2" };
+    EXPECT_EQ (bar.events, expected);
+    EXPECT_TRUE (bar.allOnMessageThread);
+}
+
 TEST (ProgressBar, NotificationsPostedForADestroyedBarAreDropped)
 {
     auto bar = std::make_unique<RecordingBar>();
