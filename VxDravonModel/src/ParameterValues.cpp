@@ -2,6 +2,7 @@
 
 #include <VxCommon/Converter.h>
 #include <VxDravonModel/ModelBuilder.h>
+#include <VxModel/XmlTags.h>
 
 #include <optional>
 
@@ -29,14 +30,6 @@ int readChannel (const juce::XmlElement& element)
     bool ok = false;
     const int channel = vx::Converter::stringToInt (element.getStringAttribute ("dravon-channel"), ok);
     return ok ? channel : -1;
-}
-
-const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& element, const juce::String& name)
-{
-    for (auto* child : element.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (name))
-            return child;
-    return nullptr;
 }
 } // namespace
 
@@ -89,7 +82,7 @@ void IntParameterValue::initialize (const juce::XmlElement& element, model::Init
         }
     }
 
-    if (const auto* manager = findChildIgnoringCase (element, "parameter-manager"))
+    if (const auto* manager = model::xml::findChild (element, "parameter-manager"))
     {
         if (manager->hasAttribute ("from-dravon"))
             fromDravon_ = manager->getBoolAttribute ("from-dravon");

@@ -4,10 +4,12 @@
 #include <VxDravonModel/PresetParameterNameConverter.h>
 
 #include <VxCommon/Converter.h>
+#include <VxModel/XmlTags.h>
 
 namespace dravonmodel
 {
 using namespace dravon::symbolic;
+using model::xml::findChild;
 
 namespace
 {
@@ -15,14 +17,6 @@ namespace
 constexpr int noValue = -666;
 constexpr int firstLateParameter = PARAM_SIMUHP_LEVEL;   // parameters firmware 3 lacks
 constexpr int orvelType = 6;
-
-const juce::XmlElement* findHeader (const juce::XmlElement& root, const char* name)
-{
-    for (auto* child : root.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (name))
-            return child;
-    return nullptr;
-}
 
 // Arithmetic on file values is done wide and wrapped, so that no file can overflow it.
 juce::int32 wrap (juce::int64 value)
@@ -302,44 +296,44 @@ bool PresetReader::read (const juce::XmlElement& root)
 
     auto valueOf = [] (const juce::XmlElement* e) { return parseInteger (e->getStringAttribute ("value")); };
 
-    const auto* version = findHeader (root, "KOP_VERSION");
+    const auto* version = findChild (root, "KOP_VERSION");
     if (version == nullptr)
         return false;
     fileVersion_ = valueOf (version);
 
-    const auto* product = findHeader (root, "KOP_PRODUCT");
+    const auto* product = findChild (root, "KOP_PRODUCT");
     if (product == nullptr)
         return false;
     product_ = fileVersion_ > 9 ? valueOf (product) : productOfLegacyProduct (valueOf (product));
 
-    const auto* hardMajor = findHeader (root, "KOP_VER_HARD_MAJ");
-    const auto* hardMinor = findHeader (root, "KOP_VER_HARD_MIN");
+    const auto* hardMajor = findChild (root, "KOP_VER_HARD_MAJ");
+    const auto* hardMinor = findChild (root, "KOP_VER_HARD_MIN");
     if (hardMajor != nullptr && hardMinor != nullptr)
         firmwareVersion_ = { valueOf (hardMajor), valueOf (hardMinor), 0 };
     else if (product_ != presetProductZel)
         return false;
 
-    const auto* softMajor = findHeader (root, "KOP_VER_SOFT_MAJ");
-    const auto* softMinor = findHeader (root, "KOP_VER_SOFT_INT");
-    const auto* softRelease = findHeader (root, "KOP_VER_SOFT_MIN");
+    const auto* softMajor = findChild (root, "KOP_VER_SOFT_MAJ");
+    const auto* softMinor = findChild (root, "KOP_VER_SOFT_INT");
+    const auto* softRelease = findChild (root, "KOP_VER_SOFT_MIN");
     if (softMajor == nullptr || softMinor == nullptr || softRelease == nullptr)
         return false;
     softwareVersion_ = { valueOf (softMajor), valueOf (softMinor), valueOf (softRelease) };
 
-    const auto* instanceCount = findHeader (root, "KOP_NB_INST");
+    const auto* instanceCount = findChild (root, "KOP_NB_INST");
     if (instanceCount == nullptr)
         return false;
     fileInstanceCount_ = valueOf (instanceCount);
 
-    const juce::XmlElement* modeElement = findHeader (root, "KOP_MODE_PRESET");
+    const juce::XmlElement* modeElement = findChild (root, "KOP_MODE_PRESET");
     if (modeElement == nullptr)
-        modeElement = findHeader (root, "KOP_MODE_JEU");
+        modeElement = findChild (root, "KOP_MODE_JEU");
     if (modeElement == nullptr)
-        modeElement = findHeader (root, "KOP_IS_ARCADE_PRESET");
+        modeElement = findChild (root, "KOP_IS_ARCADE_PRESET");
     const int modeValue = modeElement != nullptr ? valueOf (modeElement) : 0;
     description_.descriptor.mode = modeValue >= 0 && modeValue <= 2 ? modeValue : 3;
 
-    const auto* instances = findHeader (root, "INSTANCES");
+    const auto* instances = findChild (root, "INSTANCES");
     if (instances == nullptr || instances->getNumChildElements() == 0)
         return false;
 
