@@ -12,7 +12,7 @@ Model::Model (dravon::Dravon& dravon, std::chrono::milliseconds delay) : dravon_
     managers_.push_back (std::move (changeManager));
 
     // Managers of a particular unit family follow the change manager here.
-    if (dravon_.getHardwareDescription().type == 6)
+    if (dravon_.getHardwareDescription().type == dravon::Dravon::Orvel.type)
     {
         // The two-channel unit selects presets and compare by commands, not parameters.
         auto orvelManager = std::make_unique<orvel::OrvelParametersManager> (*this);

@@ -12,7 +12,7 @@ namespace dravonmodel
 {
 namespace
 {
-constexpr dravon::Dravon::Type twoChannelUnit = 6;
+constexpr dravon::Dravon::Type twoChannelUnit = dravon::Dravon::Orvel.type;
 
 IntParameterValue* intValueOf (model::Parameter& parameter)
 {

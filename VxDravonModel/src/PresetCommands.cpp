@@ -291,7 +291,7 @@ model::Command::Status RetrievePresetCommand::retrieveCurrent()
             return failed (notConnected);
 
         dravon::PresetDescriptor descriptor { preset.presetMode, preset.name };
-        if (unit->getHardwareDescription().type == 6)
+        if (unit->getHardwareDescription().type == dravon::Dravon::Orvel.type)
         {
             // An Orvel's preset answer carries no name: the list holds it.
             const auto& listed = unit->getPresetManager().getPresets();

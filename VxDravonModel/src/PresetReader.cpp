@@ -16,7 +16,7 @@ namespace
 // Values that older software wrote for "no value"; such elements are passed over.
 constexpr int noValue = -666;
 constexpr int firstLateParameter = PARAM_SIMUHP_LEVEL;   // parameters firmware 3 lacks
-constexpr int orvelType = 6;
+constexpr dravon::Dravon::Type orvelType = dravon::Dravon::Orvel.type;
 
 // Arithmetic on file values is done wide and wrapped, so that no file can overflow it.
 juce::int32 wrap (juce::int64 value)
