@@ -39,38 +39,33 @@ void ParameterCommandManagerBase::getFromMessageResult (int value)
     {
         inFlight_ = none;
         inFlightCommand_ = nullptr;
-        if (requested_ != none && ! applyingDravonValue_)
-        {
-            const int waiting = requested_;
-            requested_ = none;
-            send (waiting);
-        }
+        sendRequested();
         return;
     }
     if (inFlight_ != none)
         return;  // an older state of the unit, overtaken by the command in flight
 
-    const auto previous = applyingDravonValue_;
-    applyingDravonValue_ = true;
+    const juce::ScopedValueSetter<bool> applying (applyingDravonValue_, true);
     const auto set = model_.getParameterSet();
     const auto parameter = set != nullptr ? set->getParameter (path_) : nullptr;
-    try
-    {
-        if (auto* numerical = dynamic_cast<model::NumericalParameter<int>*> (parameter.get()))
-            numerical->setValue (value);
-    }
-    catch (...)
-    {
-        applyingDravonValue_ = previous;
-        throw;
-    }
-    applyingDravonValue_ = previous;
+    if (auto* numerical = dynamic_cast<model::NumericalParameter<int>*> (parameter.get()))
+        numerical->setValue (value);
 }
 
 void ParameterCommandManagerBase::send (int value)
 {
     inFlight_ = confirmationOf (value);
     applyChangeToDravon (value);
+}
+
+void ParameterCommandManagerBase::sendRequested()
+{
+    if (requested_ != none && ! applyingDravonValue_)
+    {
+        const int waiting = requested_;
+        requested_ = none;
+        send (waiting);
+    }
 }
 
 void ParameterCommandManagerBase::post (std::unique_ptr<model::Command> command)
@@ -92,12 +87,7 @@ void ParameterCommandManagerBase::commandEnded (const model::Command& command)
 
     // Nothing reached the unit, so no report will ever confirm the value: send what waits.
     inFlight_ = none;
-    if (requested_ != none && ! applyingDravonValue_)
-    {
-        const int waiting = requested_;
-        requested_ = none;
-        send (waiting);
-    }
+    sendRequested();
 }
 
 //==============================================================================

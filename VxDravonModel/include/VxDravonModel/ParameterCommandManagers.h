@@ -55,6 +55,8 @@ protected:
 
 private:
     void send (int value);
+    /** Sends the wish that waited for the command in flight, if any. */
+    void sendRequested();
     void commandEnded (const model::Command& command);
 
     model::Model& model_;
