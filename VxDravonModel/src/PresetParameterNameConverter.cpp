@@ -44,6 +44,8 @@ PresetParameterNameConverter::PresetParameterNameConverter()
     // Version 10 files named the speaker simulation's switch and mode differently.
     addLegacyConversion (10, "PARAM_SIMUHP", "KOP_SIMU_BYPASS");
     addLegacyConversion (10, "PARAM_SIMUHP_MODE", "KOP_MODE_SIMU");
+    // Version 4 files spelt the reverb's dry/wet mix without its second underscore.
+    addLegacyConversion (4, "PARAM_REVERB_DRYWET", "KOP_REVERB_DRYWET");
 
     static const char* const table[][2] = {
         { "PARAM_SIMUHP_MODE", "KOP_MODESIMU" },
@@ -107,7 +109,6 @@ PresetParameterNameConverter::PresetParameterNameConverter()
         { "PARAM_REVERB", "KOP_REVERB_ON_OFF" },
         { "PARAM_REVERB_ROOM", "KOP_REVERB_ROOM" },
         { "PARAM_REVERB_DRYWET", "KOP_REVERB_DRY_WET" },
-        { nullptr, nullptr },   // the version-4 key of the dry/wet mix goes in here
         { "PARAM_REVERB_DELAY", "KOP_REVERB_DELAY" },
         { "PARAM_REVERB_FEEDBACK", "KOP_REVERB_FEEDBACK" },
         { "PARAM_REVERB_LOWPASS", "KOP_REVERB_LOWPASS" },
@@ -165,11 +166,6 @@ PresetParameterNameConverter::PresetParameterNameConverter()
     };
 
     for (const auto& pair : table)
-    {
-        if (pair[0] == nullptr)
-            addLegacyConversion (4, "PARAM_REVERB_DRYWET", "KOP_REVERB_DRYWET");
-        else
-            addConversion (pair[0], pair[1]);
-    }
+        addConversion (pair[0], pair[1]);
 }
 } // namespace dravonmodel
