@@ -15,7 +15,7 @@ void logError (const char* function, int line, const juce::String& text)
     common::Logger::instance().log (common::Logger::Error, dravon::logPrefix (function, line) + text);
 }
 
-/** Whether a query came back with a result; its error text otherwise. */
+/** Whether a query came back with a result. */
 template <class Query>
 bool answered (const Query& query)
 {
@@ -87,25 +87,18 @@ void ModelBuilder::getStringParameterInitialValues (Context& context) const
 
     if (playModes.count (dravon::Dravon::userImpulseResponse) != 0)
     {
-        dravon::protocol::SpeakerFilenameQuery speaker0 (0);
-        dravon_.send (&speaker0, timeoutMs_);
-        if (! answered (speaker0))
+        for (int instance = 0; instance < 2; ++instance)
         {
-            logError ("getStringParameterInitialValues", __LINE__,
-                      "Fail to receive speaker name 0 from Dravon: " + speaker0.getErrorMessage());
-            return;
+            dravon::protocol::SpeakerFilenameQuery speaker (instance);
+            dravon_.send (&speaker, timeoutMs_);
+            if (! answered (speaker))
+            {
+                logError ("getStringParameterInitialValues", __LINE__,
+                          "Fail to receive speaker name " + juce::String (instance) + " from Dravon: " + speaker.getErrorMessage());
+                return;
+            }
+            values.emplace (instance == 0 ? dravon::symbolic::FILENAME0 : dravon::symbolic::FILENAME1, *speaker.getResult());
         }
-        values.emplace (dravon::symbolic::FILENAME0, *speaker0.getResult());
-
-        dravon::protocol::SpeakerFilenameQuery speaker1 (1);
-        dravon_.send (&speaker1, timeoutMs_);
-        if (! answered (speaker1))
-        {
-            logError ("getStringParameterInitialValues", __LINE__,
-                      "Fail to receive speaker name 1 from Dravon: " + speaker1.getErrorMessage());
-            return;
-        }
-        values.emplace (dravon::symbolic::FILENAME1, *speaker1.getResult());
     }
     else
     {
