@@ -268,29 +268,28 @@ std::vector<ParameterChangeManager::ChangeRecord> ParameterChangeManager::record
             return records;
         auto info = [&records] (int index, int value, int channel)
         { records.push_back ({ IntParameterValue::Info, index, value, channel }); };
+        // The levels every unit reports, per channel.
+        auto levels = [&info] (const auto& b, int channel)
+        {
+            info (INFOS_DSP_VOLUME_IN, b.volumeIn, channel);
+            info (INFOS_DSP_INPUT_CLIP, b.inputClip ? 1 : 0, channel);
+            info (INFOS_DSP_VOLUME_OUT, b.volumeOut, channel);
+            info (INFOS_DSP_OUTPUT_CLIP, b.outputClip ? 1 : 0, channel);
+            info (INFOS_DSP_SILENCE, b.silence ? 1 : 0, channel);
+        };
 
         if (type == twoChannelUnit)
         {
             for (size_t k = 0; k < blocks->size(); ++k)
             {
-                const auto& b = (*blocks)[k];
-                const int channel = (int) k;
-                info (INFOS_DSP_VOLUME_IN, b.volumeIn, channel);
-                info (INFOS_DSP_INPUT_CLIP, b.inputClip ? 1 : 0, channel);
-                info (INFOS_DSP_VOLUME_OUT, b.volumeOut, channel);
-                info (INFOS_DSP_OUTPUT_CLIP, b.outputClip ? 1 : 0, channel);
-                info (INFOS_DSP_SILENCE, b.silence ? 1 : 0, channel);
-                info (INFOS_OUTPUT_ATTENUATION, b.attenuation, channel);
+                levels ((*blocks)[k], (int) k);
+                info (INFOS_OUTPUT_ATTENUATION, (*blocks)[k].attenuation, (int) k);
             }
         }
         else if (! blocks->empty())
         {
             const auto& b = blocks->front();
-            info (INFOS_DSP_VOLUME_IN, b.volumeIn, 0);
-            info (INFOS_DSP_INPUT_CLIP, b.inputClip ? 1 : 0, 0);
-            info (INFOS_DSP_VOLUME_OUT, b.volumeOut, 0);
-            info (INFOS_DSP_OUTPUT_CLIP, b.outputClip ? 1 : 0, 0);
-            info (INFOS_DSP_SILENCE, b.silence ? 1 : 0, 0);
+            levels (b, 0);
             info (INFO_DSP_ERROR, b.error, 0);
             info (INFOS_DSP_TUNER_NOTE, b.tunerNote, 0);
             info (INFOS_DSP_TUNER_DIFF, b.tunerDiff, 0);
