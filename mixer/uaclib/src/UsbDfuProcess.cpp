@@ -1,5 +1,7 @@
 #include <uaclib/UsbDfuProcess.h>
 
+#include <uaclib/ListenerCalls.h>
+
 #include <iostream>
 
 namespace UacLib
@@ -58,30 +60,18 @@ void UsbDfuProcess::leaveDfuMode (UsbDeviceLease& device, std::unique_ptr<UsbInt
     setStatus (UsbDfu::complete);
 }
 
-void UsbDfuProcess::callListeners (const std::function<void (Listener*)>& call, const std::weak_ptr<bool>& stillAlive)
-{
-    // A listener may delete the process (by starting the next transfer, or with its owner):
-    // the walk ends there.
-    const auto snapshot = listeners;
-    for (int i = snapshot.size(); --i >= 0;)
-    {
-        if (stillAlive.expired())
-            return;
-        if (auto* l = snapshot.getUnchecked (i); listeners.contains (l))
-            call (l);
-    }
-}
-
 void UsbDfuProcess::announce (std::function<void (Listener*)> call)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr)
         return;
 
+    // A listener may delete the process (by starting the next transfer, or with its owner):
+    // the walk ends there.
     std::weak_ptr<bool> stillAlive = alive;
     if (mm->isThisTheMessageThread())
     {
-        callListeners (call, stillAlive);
+        callLastAddedFirst (listeners, stillAlive, call);
         return;
     }
 
@@ -95,7 +85,7 @@ void UsbDfuProcess::announce (std::function<void (Listener*)> call)
     posted->call = [this, call = std::move (call), stillAlive]
     {
         if (! stillAlive.expired())
-            callListeners (call, stillAlive);
+            callLastAddedFirst (listeners, stillAlive, call);
     };
     const bool queued = juce::MessageManager::callAsync ([posted]
                                                          {
@@ -327,15 +317,7 @@ bool UsbDfuImpl::isProcessRunning() { return process != nullptr && process->isRu
 void UsbDfuImpl::callOwnerListeners (const std::function<void (UsbDfu::Listener*)>& call)
 {
     // A listener may delete the handler; the walk ends there.
-    std::weak_ptr<bool> ownerAlive = owner.alive;
-    const auto snapshot = owner.listeners;
-    for (int i = snapshot.size(); --i >= 0;)
-    {
-        if (ownerAlive.expired())
-            return;
-        if (auto* l = snapshot.getUnchecked (i); owner.listeners.contains (l))
-            call (l);
-    }
+    callLastAddedFirst (owner.listeners, std::weak_ptr<bool> (owner.alive), call);
 }
 
 void UsbDfuImpl::statusChanged (UsbDfu::Status status)

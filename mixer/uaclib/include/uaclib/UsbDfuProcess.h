@@ -66,7 +66,6 @@ protected:
 
 private:
     void announce (std::function<void (Listener*)> call);
-    void callListeners (const std::function<void (Listener*)>& call, const std::weak_ptr<bool>& stillAlive);
 
     juce::Array<Listener*> listeners;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
