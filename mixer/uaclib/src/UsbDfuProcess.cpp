@@ -161,31 +161,22 @@ void UsbDfuDownloadImage::run()
 
     const auto* bytes = static_cast<const uint8_t*> (image.getData());
     const auto size = (unsigned int) image.getSize();
-    const auto fullBlocks = size / UsbDfu::blockSize;
 
-    for (unsigned int i = 0; i < fullBlocks; ++i)
+    // Whole blocks, then the rest of the image in a shorter one.
+    for (unsigned int block = 0; block * UsbDfu::blockSize < size; ++block)
     {
         if (threadShouldExit())
         {
             say ("Firmware download stopped");
             return endWithDownloadFailure();
         }
-        if (UsbDfuOperations::downloadBlock (device.get(), i, bytes + UsbDfu::blockSize * i, UsbDfu::blockSize) != usbSuccess
+        const auto offset = block * UsbDfu::blockSize;
+        const auto length = juce::jmin (UsbDfu::blockSize, size - offset);
+        if (UsbDfuOperations::downloadBlock (device.get(), block, bytes + offset, length) != usbSuccess
             || ! readStateAfterStep())
             return endWithDownloadFailure();
-        setProgress (UsbDfu::blockSize * (i + 1), size);
+        setProgress (offset + length, size);
     }
-
-    if (const auto rest = size % UsbDfu::blockSize; rest != 0)
-    {
-        if (threadShouldExit())
-            return endWithDownloadFailure();
-        if (UsbDfuOperations::downloadBlock (device.get(), fullBlocks, bytes + UsbDfu::blockSize * fullBlocks, rest) != usbSuccess
-            || ! readStateAfterStep())
-            return endWithDownloadFailure();
-    }
-
-    setProgress (size, size);
 
     // The empty block ends the transfer and starts manifestation.
     if (UsbDfuOperations::downloadBlock (device.get(), 0, nullptr, 0) != usbSuccess || ! readStateAfterStep())
