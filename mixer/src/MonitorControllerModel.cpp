@@ -379,67 +379,56 @@ void MonitorControllerModel::poll()
     if (monitorUnit == nullptr)
         return;
 
-    const std::pair<char, bool*> flags[] = {
-        { dimSelector, &dim }, { cutSelector, &cut }, { talkbackSelector, &talkback },
-        { polaritySelector, &polarity }, { monoSelector, &mono },
+    // Only what the unit reports differently from the model is stored and notified.
+    const auto refresh = [this] (auto& field, auto value, Parameter parameter)
+    {
+        if (value == field)
+            return;
+        field = value;
+        notify (parameter, field);
     };
-    const Parameter flagParameters[] = { Dim, Cut, Talkback, Polarity, Mono };
 
-    for (size_t i = 0; i < std::size (flags); ++i)
+    const struct
+    {
+        char selector;
+        bool& field;
+        Parameter parameter;
+    } flags[] = {
+        { dimSelector, dim, Dim },
+        { cutSelector, cut, Cut },
+        { talkbackSelector, talkback, Talkback },
+        { polaritySelector, polarity, Polarity },
+        { monoSelector, mono, Mono },
+    };
+
+    for (auto& flag : flags)
     {
         unsigned char byte = 0;
-        const bool value = monitorUnit->sendGetRequest (flags[i].first, 0, &byte, 1) == 0 && byte != 0;
-        if (value != *flags[i].second)
-        {
-            *flags[i].second = value;
-            notify (flagParameters[i], value);
-        }
+        refresh (flag.field, monitorUnit->sendGetRequest (flag.selector, 0, &byte, 1) == 0 && byte != 0, flag.parameter);
     }
 
     {
         // A request that returns nothing leaves the zero-filled buffer: output 0.
         unsigned char byte = 0;
         monitorUnit->sendGetRequest (activeMonitorOutputSelector, 0, &byte, 1);
-        if ((int) byte != activeMonitorOutput)
-        {
-            activeMonitorOutput = byte;
-            notify (ActiveMonitorOutput, activeMonitorOutput);
-        }
+        refresh (activeMonitorOutput, (int) byte, ActiveMonitorOutput);
     }
 
     {
         unsigned char bytes[2] = {};
-        const double level = monitorUnit->sendGetRequest (deviceLevelSelector, 0, bytes, 2) == 0 ? fromFixed (bytes) : 0.0;
-        if (level != deviceLevel)
-        {
-            deviceLevel = level;
-            notify (DeviceLevel, deviceLevel);
-        }
+        refresh (deviceLevel, monitorUnit->sendGetRequest (deviceLevelSelector, 0, bytes, 2) == 0 ? fromFixed (bytes) : 0.0,
+                 DeviceLevel);
     }
 
     if (headphoneUnit != nullptr)
     {
         unsigned char bytes[2] = {};
         if (headphoneUnit->sendGetRequest (volumeControl, headphoneLeft, bytes, 2) == 0)
-        {
-            const double volume = fromFixed (bytes);
-            if (volume != headphoneVolume)
-            {
-                headphoneVolume = volume;
-                notify (HeadphoneVolume, headphoneVolume);
-            }
-        }
+            refresh (headphoneVolume, fromFixed (bytes), HeadphoneVolume);
 
         unsigned char byte = 0;
         if (headphoneUnit->sendGetRequest (muteControl, headphoneLeft, &byte, 1) == 0)
-        {
-            const bool muted = byte != 0;
-            if (muted != headphoneCut)
-            {
-                headphoneCut = muted;
-                notify (HeadphoneCut, headphoneCut);
-            }
-        }
+            refresh (headphoneCut, byte != 0, HeadphoneCut);
     }
 }
 
