@@ -52,8 +52,6 @@ int clockOf (juce::CommandID id)
         default: return 0;
     }
 }
-
-constexpr uint8_t monitorUnitId = MonitorControllerModel::monitorUnitId;
 } // namespace
 
 MarquenInterface::MarquenInterface (const ProductDefinition& definition_, UacLib::UsbAudioDevice& device_)
@@ -208,13 +206,10 @@ bool MarquenInterface::perform (const InvocationInfo& info)
     switch (id)
     {
         case ids::storeStandaloneState:
-            for (auto* unit : device.extensionUnits)
+            if (auto* unit = MonitorControllerModel::findMonitorControllerUnit (device))
             {
-                if (unit->getUnitId() != monitorUnitId || unit->size <= 5 || unit->getExtensionCode() != 1)
-                    continue;
                 unsigned char zero[4] = {};
                 unit->sendSetRequest (MonitorControllerModel::storeStandaloneSelector, 0, zero, 4);
-                break;
             }
             return true;
 

@@ -37,12 +37,17 @@ UacLib::UacExtensionUnit* MonitorControllerModel::findMonitorUnit (const UacLib:
     return found;
 }
 
-bool MonitorControllerModel::deviceHasMonitorController (const UacLib::UsbAudioDevice& device)
+UacLib::UacExtensionUnit* MonitorControllerModel::findMonitorControllerUnit (const UacLib::UsbAudioDevice& device)
 {
     for (auto* unit : device.extensionUnits)
         if (unit->getUnitId() == monitorUnitId && unit->size >= 6 && unit->getExtensionCode() == monitorExtensionCode)
-            return true;
-    return false;
+            return unit;
+    return nullptr;
+}
+
+bool MonitorControllerModel::deviceHasMonitorController (const UacLib::UsbAudioDevice& device)
+{
+    return findMonitorControllerUnit (device) != nullptr;
 }
 
 MonitorControllerModel::MonitorControllerModel (MixerModel& mixer_, UacLib::UsbAudioDevice& device,

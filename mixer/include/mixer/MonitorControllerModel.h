@@ -80,6 +80,9 @@ public:
         with extension code 1, the last one; null when there is none. */
     static UacLib::UacExtensionUnit* findMonitorUnit (const UacLib::UsbAudioDevice& device);
 
+    /** The unit with id 0x36, at least 6 bytes and extension code 1; null when there is none. */
+    static UacLib::UacExtensionUnit* findMonitorControllerUnit (const UacLib::UsbAudioDevice& device);
+
     /** True when the device has the unit with id 0x36 and extension code 1. */
     static bool deviceHasMonitorController (const UacLib::UsbAudioDevice& device);
 
