@@ -52,6 +52,12 @@ int clockOf (juce::CommandID id)
         default: return 0;
     }
 }
+
+/** The DAW source a loopback command routes to the loopback pair. */
+int loopbackSourceOf (juce::CommandID id, const ProductDefinition& definition)
+{
+    return id == ids::loopbackMainOutput ? 0 : id == ids::loopbackDaw34 ? 2 : definition.getLoopbackInput();
+}
 } // namespace
 
 MarquenInterface::MarquenInterface (const ProductDefinition& definition_, UacLib::UsbAudioDevice& device_)
@@ -173,13 +179,10 @@ void MarquenInterface::getCommandInfo (juce::CommandID commandID, juce::Applicat
     }
     else if (commandID == ids::loopbackMainOutput || commandID == ids::loopbackDaw34 || commandID == ids::loopbackSend)
     {
-        const int wanted = commandID == ids::loopbackMainOutput ? 0
-                         : commandID == ids::loopbackDaw34      ? 2
-                                                                : definition.getLoopbackInput();
         if (system == nullptr)
             ticked = commandID == ids::loopbackSend && definition.getLoopbackInput() == -1;
         else if (auto* pair = getLoopbackPair())
-            ticked = pair->leftSource.index == wanted;
+            ticked = pair->leftSource.index == loopbackSourceOf (commandID, definition);
     }
 
     result.setInfo (juce::translate (text->shortName), juce::translate (text->description), text->category, 0);
@@ -222,10 +225,7 @@ bool MarquenInterface::perform (const InvocationInfo& info)
         case ids::loopbackDaw34:
         case ids::loopbackSend:
             if (auto* pair = getLoopbackPair())
-            {
-                const int index = id == ids::loopbackMainOutput ? 0 : id == ids::loopbackDaw34 ? 2 : definition.getLoopbackInput();
-                pair->setSource (ZoTypes::RoutingSource { ZoTypes::RoutingSourceType::Daw, index });
-            }
+                pair->setSource (ZoTypes::RoutingSource { ZoTypes::RoutingSourceType::Daw, loopbackSourceOf (id, definition) });
             return true;
 
         default:
