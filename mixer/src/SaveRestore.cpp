@@ -40,6 +40,12 @@ juce::String legalStem (const juce::String& text)
     return stem.isEmpty() ? juce::String ("preset") : stem;
 }
 
+/** True for a preset that carries exactly this name. */
+bool isPresetNamed (const juce::XmlElement* preset, const juce::String& name)
+{
+    return preset != nullptr && preset->hasAttribute ("name") && preset->getStringAttribute ("name") == name;
+}
+
 juce::File fileFromPath (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -238,7 +244,11 @@ void SaveRestore::restoreDeviceElement (juce::XmlElement* preset)
 void SaveRestore::restoreFromFile (juce::File file)
 {
     ZoPresetFile presetFile (file, false);
-    auto* preset = presetFile.getPreset (definition);
+    restoreFromPreset (presetFile.getPreset (definition));
+}
+
+void SaveRestore::restoreFromPreset (juce::XmlElement* preset)
+{
     if (preset == nullptr)
         return;
 
@@ -252,11 +262,8 @@ void SaveRestore::restorePreset (const juce::String& name)
     for (auto& f : discoverPresetFiles (definition))
     {
         ZoPresetFile presetFile (f, false);
-        auto* preset = presetFile.getPreset (definition);
-        if (preset == nullptr || ! preset->hasAttribute ("name") || preset->getStringAttribute ("name") != name)
-            continue;
-        restoreFromFile (f);
-        return;
+        if (auto* preset = presetFile.getPreset (definition); isPresetNamed (preset, name))
+            return restoreFromPreset (preset);
     }
 }
 
@@ -285,8 +292,7 @@ void SaveRestore::deletePreset (const juce::String& name, const ProductDefinitio
     for (auto& f : discoverPresetFiles (definition))
     {
         ZoPresetFile presetFile (f, false);
-        if (auto* preset = presetFile.getPreset (definition);
-            preset != nullptr && preset->hasAttribute ("name") && preset->getStringAttribute ("name") == name)
+        if (isPresetNamed (presetFile.getPreset (definition), name))
             f.deleteFile();
     }
 }
@@ -302,7 +308,7 @@ bool SaveRestore::renamePreset (juce::String oldName, juce::String newName, cons
     {
         ZoPresetFile presetFile (f, false);
         auto* preset = presetFile.getPreset (definition);
-        if (preset == nullptr || ! preset->hasAttribute ("name") || preset->getStringAttribute ("name") != oldName)
+        if (! isPresetNamed (preset, oldName))
             continue;
 
         preset->setAttribute ("name", newName);

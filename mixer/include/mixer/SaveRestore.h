@@ -86,6 +86,9 @@ public:
     static juce::String presetFileStem (const juce::String& name);
 
 private:
+    /** Applies a preset's device settings to the interface and gives its "gui" element to the
+        window content; nothing for null. */
+    void restoreFromPreset (juce::XmlElement* preset);
     /** Every preset file candidate of the preset folder: "*.xml", recursively, no symbolic links,
         no oversized files. */
     static juce::Array<juce::File> discoverPresetFiles (const ProductDefinition&);
