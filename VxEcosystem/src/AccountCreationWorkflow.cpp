@@ -165,8 +165,7 @@ AccountCreationWorkflow::StepResult AccountCreationWorkflow::start (const Step2&
     if (step.passwordConfirmation.getMD5Form() != step.password.getMD5Form())
         return StepResult::failure (InvalidPasswordConfirmation);
 
-    const auto customer = step.toCustomerData();
-    const auto result = load (webService_.getIsNewCustomerURI (customer), "Customer OK", InvalidBirthDate);
+    const auto result = load (webService_.getIsNewCustomerURI (step), "Customer OK", InvalidBirthDate);
     if (! result.ok)
         return result;
 
@@ -194,10 +193,7 @@ AccountCreationWorkflow::StepResult AccountCreationWorkflow::start (const Step3&
             return StepResult::failure (InvalidState);
     }
 
-    const auto customer = step.toCustomerData();
-    const VelaruneWebService::CustomerContactData contact { step.address1, step.address2, step.city, step.postcode,
-                                                            step.state, step.country, step.phone };
-    const auto result = load (webService_.getCreateNewCustomerURI (customer, contact, step.newsletter), "Pending registration", ServerError);
+    const auto result = load (webService_.getCreateNewCustomerURI (step, step, step.newsletter), "Pending registration", ServerError);
     if (! result.ok)
         return result;
 

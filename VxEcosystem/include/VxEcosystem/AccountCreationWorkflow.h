@@ -46,36 +46,15 @@ public:
     };
 
     /** The new customer's identity, as the personal-data page gives it. */
-    struct Identity
-    {
-        juce::String email;
-        Password password;
-        juce::String firstName;
-        juce::String lastName;
-        int birthDay = 0;
-        int birthMonth = 0;
-        int birthYear = 0;
-
-        VelaruneWebService::NewCustomerData toCustomerData() const
-        {
-            return { email, password, firstName, lastName, birthDay, birthMonth, birthYear };
-        }
-    };
+    using Identity = VelaruneWebService::NewCustomerData;
 
     struct Step2 : Identity
     {
         Password passwordConfirmation;
     };
 
-    struct Step3 : Identity
+    struct Step3 : Identity, VelaruneWebService::CustomerContactData
     {
-        juce::String address1;
-        juce::String address2;
-        juce::String city;
-        juce::String postcode;
-        juce::String state;
-        juce::String country;
-        juce::String phone;
         bool newsletter = false;
     };
 
