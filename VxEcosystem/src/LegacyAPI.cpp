@@ -60,13 +60,19 @@ LegacyAPI::LegacyAPI()
 }
 
 //==============================================================================
-common::URIInfo LegacyAPI::getFullUri (const juce::String& query) const
+juce::String LegacyAPI::getClientPath (const char* script) const
 {
-    juce::String path ("api.php?");
+    juce::String path (script);
+    path << "?";
     if (extraParameters.isNotEmpty())
         path << extraParameters << "&";
-    path << "device=" << webServiceApplication_ << "&ver=" << webServiceVersion_.toString() << "&" << query;
-    return baseURI.combine (path);
+    path << "device=" << webServiceApplication_ << "&ver=" << webServiceVersion_.toString();
+    return path;
+}
+
+common::URIInfo LegacyAPI::getFullUri (const juce::String& query) const
+{
+    return baseURI.combine (getClientPath ("api.php") + "&" + query);
 }
 
 juce::String LegacyAPI::createParameter (const juce::String& name, const juce::String& value, bool first)
@@ -166,21 +172,12 @@ common::URIInfo LegacyAPI::getCheckoutURI (const Cart& cart)
     for (const auto& item : cart.getItems())
         text << "&id_" << index++ << "=" << item->getProductId().getValue();
 
-    if (! common::URILoader::isAllowedExternalAddress (common::URIInfo (text)))
-    {
-        logLine (common::Logger::Error, "getCheckoutURI", 261, "Refusing to send personal data to an address that is not https");
-        return {};
-    }
-    return common::URIInfo::external (text);
+    return personal (common::URIInfo::external (text), "getCheckoutURI");
 }
 
 common::URIInfo LegacyAPI::getProductUpdatesURI()
 {
-    juce::String path ("update.php?");
-    if (extraParameters.isNotEmpty())
-        path << extraParameters << "&";
-    path << "device=" << webServiceApplication_ << "&ver=" << webServiceVersion_.toString();
-    return baseURI.combine (path);
+    return baseURI.combine (getClientPath ("update.php"));
 }
 
 common::URIInfo LegacyAPI::getUserAccountURI()

@@ -76,6 +76,8 @@ public:
 private:
     /** The request when its address may carry personal data, else an empty URI and an error. */
     common::URIInfo personal (const common::URIInfo& uri, const char* function) const;
+    /** script "?" [extra parameters "&"] "device=remote&ver=5.0.0": the start of every request. */
+    juce::String getClientPath (const char* script) const;
     common::URIInfo fromServiceList (const common::URIInfo& address);
     static juce::String getOperatingSystemText();
 
