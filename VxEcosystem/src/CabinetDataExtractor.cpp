@@ -1,5 +1,7 @@
 #include <VxEcosystem/CabinetDataExtractor.h>
 
+#include "LogLine.h"
+
 #include <VxEcosystem/ReferenceLibraries.h>
 
 #include <VxAudio/Resampler.h>
@@ -65,16 +67,15 @@ int CabinetDataExtractor::findMicrophoneIndex (const Microphone* microphone)
     return -1;
 }
 
-bool CabinetDataExtractor::prepare (const juce::String& function, const Microphone* microphone, int position,
+bool CabinetDataExtractor::prepare (const char* function, const Microphone* microphone, int position,
                                     structCab96K& working, structCabHeader& header, int& index)
 {
     index = findMicrophoneIndex (microphone);
     if (index < 0 || position < 0 || position >= structCab96K::numPositions)
     {
-        common::Logger::instance().log (common::Logger::Error,
-                                        function + "@" + juce::String (__LINE__) + ": no preview for "
-                                            + (index < 0 ? juce::String ("a microphone that is not in the cabinet")
-                                                         : "the position " + juce::String (position)));
+        logError (function, __LINE__, "no preview for "
+                                          + (index < 0 ? juce::String ("a microphone that is not in the cabinet")
+                                                       : "the position " + juce::String (position)));
         return false;
     }
 

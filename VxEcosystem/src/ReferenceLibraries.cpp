@@ -1,5 +1,7 @@
 #include <VxEcosystem/ReferenceLibraries.h>
 
+#include "XmlChildren.h"
+
 #include <VxEcosystem/CatalogueFiles.h>
 
 #include <VxCommon/Converter.h>
@@ -166,14 +168,6 @@ int intAttribute (const juce::XmlElement& element, const juce::String& name)
     bool ok = false;
     const auto value = vx::Converter::stringToInt (element.getStringAttribute (name), ok);
     return ok ? value : -1;
-}
-
-const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (auto* child : parent.getChildIterator())
-        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (tag))
-            return child;
-    return nullptr;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <VxEcosystem/ServiceListParser.h>
 
 #include "LogLine.h"
+#include "XmlChildren.h"
 
 #include <VxCommon/Logger.h>
 
@@ -8,14 +9,6 @@ namespace ecosystem
 {
 namespace
 {
-const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (const auto* child : parent.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (tag))
-            return child;
-    return nullptr;
-}
-
 const juce::XmlElement* findChildWithAttribute (const juce::XmlElement& parent, const juce::String& attribute, const juce::String& value)
 {
     for (const auto* child : parent.getChildIterator())
@@ -35,7 +28,7 @@ bool ServiceListParser::parse (const juce::XmlElement& root)
         return false;
     }
 
-    const auto* servers = findChildIgnoringCase (root, "servers");
+    const auto* servers = firstChildIgnoringCase (root, "servers");
     if (servers == nullptr)
     {
         logError ("parse", 38, "Servers missing");
@@ -44,7 +37,7 @@ bool ServiceListParser::parse (const juce::XmlElement& root)
     if (! parseServers (*servers))
         return false;
 
-    const auto* uris = findChildIgnoringCase (root, "uris");
+    const auto* uris = firstChildIgnoringCase (root, "uris");
     if (uris == nullptr)
     {
         logError ("parse", 47, "URIs missing");

@@ -1,32 +1,24 @@
 #include <VxEcosystem/Store.h>
 
 #include "LogLine.h"
+#include "XmlChildren.h"
 
 #include <VxEcosystem/Cabinet.h>
 #include <VxEcosystem/LegacyAPI.h>
 #include <VxEcosystem/UserSession.h>
 
+#include <VxCommon/Converter.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/URILoader.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace ecosystem
 {
 namespace
 {
-const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (const auto* child : parent.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (tag))
-            return child;
-    return nullptr;
-}
-
 juce::String childText (const juce::XmlElement& parent, const juce::String& tag)
 {
     const auto* child = firstChildIgnoringCase (parent, tag);
@@ -39,10 +31,9 @@ juce::uint64 parseFileSize (const juce::String& text)
     const auto digits = text.trim();
     if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
         return 0;
-    errno = 0;
-    char* end = nullptr;
-    const auto value = std::strtoull (digits.toRawUTF8(), &end, 10);
-    return errno == ERANGE ? 0 : (juce::uint64) value;
+    bool ok = false;
+    const auto value = vx::Converter::stringToUInt64 (digits, ok);
+    return ok ? (juce::uint64) value : 0;
 }
 
 /** A whole signed decimal number within int; else -1. */
@@ -52,12 +43,9 @@ int parseInt (const juce::String& text)
     const auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
     if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
         return -1;
-    errno = 0;
-    char* end = nullptr;
-    const auto value = std::strtoll (trimmed.toRawUTF8(), &end, 10);
-    if (errno == ERANGE || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return -1;
-    return (int) value;
+    bool ok = false;
+    const auto value = vx::Converter::stringToInt (trimmed, ok);
+    return ok ? value : -1;
 }
 
 /** A whole decimal number (sign, fraction and exponent allowed); else -1.0. */

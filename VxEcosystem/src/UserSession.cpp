@@ -1,5 +1,7 @@
 #include <VxEcosystem/UserSession.h>
 
+#include "LogLine.h"
+
 #include <VxCommon/Logger.h>
 #include <VxCommon/URILoader.h>
 #include <VxEcosystem/LegacyAPI.h>
@@ -99,7 +101,7 @@ UserSession::LoginResult UserSession::login (const juce::String& login, const Pa
     }
 
     if (result.code != 1)
-        common::Logger::instance().log (common::Logger::Error, "login@116: " + result.message);
+        logError ("login", 116, result.message);
 
     // The store and the other users of the session's credentials read them through this context.
     contextWebService_ = createWebService();

@@ -1,6 +1,7 @@
 #include <VxEcosystem/VxcabReader.h>
 
 #include "LogLine.h"
+#include "XmlChildren.h"
 
 #include <VxEcosystem/CatalogueFiles.h>
 #include <VxEcosystem/ReferenceLibraries.h>
@@ -13,14 +14,6 @@ namespace ecosystem
 {
 namespace
 {
-const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (auto* child : parent.getChildIterator())
-        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (tag))
-            return child;
-    return nullptr;
-}
-
 bool intAttribute (const juce::XmlElement& element, const char* name, int& value)
 {
     if (! element.hasAttribute (name))

@@ -39,7 +39,7 @@ public:
 
 private:
     int findMicrophoneIndex (const Microphone* microphone);
-    bool prepare (const juce::String& function, const Microphone* microphone, int position,
+    bool prepare (const char* function, const Microphone* microphone, int position,
                   structCab96K& working, structCabHeader& header, int& index);
 
     juce::MemoryBlock data_;
