@@ -247,6 +247,14 @@ TEST_F (LegacyAPITest, CheckoutListsTheCartInOrder)
     fresh.setContext (std::make_unique<WebServiceContext> (WebServiceContext { 0, &session }));
     EXPECT_TRUE (fresh.getCheckoutURI (cart).getURI().isEmpty());
     EXPECT_TRUE (log.contains ("WebService not initialized"));
+
+    // A service list whose cart server is plain http to another host gets no credentials.
+    WebServiceFixture plain;
+    plain.serveServiceList (ecosystem::testing::serviceListXml ("http://example.com"));
+    plain.api.setContext (std::make_unique<WebServiceContext> (WebServiceContext { 0, &session }));
+    EXPECT_TRUE (plain.api.getCheckoutURI (cart).getURI().isEmpty());
+    EXPECT_TRUE (log.contains ("getCheckoutURI@0: Refusing to send personal data to an address that is not https")) << log.all();
+    EXPECT_FALSE (log.contains ("abc123"));
 }
 
 TEST_F (LegacyAPITest, UserAccountPageIsUnderTheStore)
