@@ -60,6 +60,16 @@ void UsbDfuProcess::leaveDfuMode (UsbDeviceLease& device, std::unique_ptr<UsbInt
     setStatus (UsbDfu::complete);
 }
 
+void UsbDfuProcess::endWithFailure (const char* reason, UsbDeviceLease& device,
+                                    std::unique_ptr<UsbInterface>& dfuInterface)
+{
+    say (reason);
+    UsbDfuOperations::closeInterface (dfuInterface);
+    if (device)
+        device.get()->close();
+    setStatus (UsbDfu::failed);
+}
+
 void UsbDfuProcess::announce (std::function<void (Listener*)> call)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -133,11 +143,7 @@ bool UsbDfuDownloadImage::readStateAfterStep()
 
 void UsbDfuDownloadImage::endWithDownloadFailure()
 {
-    say ("Failed to download image");
-    UsbDfuOperations::closeInterface (dfuInterface);
-    if (device)
-        device.get()->close();
-    setStatus (UsbDfu::failed);
+    endWithFailure ("Failed to download image", device, dfuInterface);
 }
 
 void UsbDfuDownloadImage::run()
@@ -200,11 +206,7 @@ UsbDfuRevertToFactoryImage::~UsbDfuRevertToFactoryImage()
 
 void UsbDfuRevertToFactoryImage::endWithRevertFailure()
 {
-    say ("Failed to revert to factory image");
-    UsbDfuOperations::closeInterface (dfuInterface);
-    if (device)
-        device.get()->close();
-    setStatus (UsbDfu::failed);
+    endWithFailure ("Failed to revert to factory image", device, dfuInterface);
 }
 
 void UsbDfuRevertToFactoryImage::run()

@@ -60,6 +60,9 @@ protected:
     /** The last step of both transfers: the reboot request, then complete (or failed, then
         complete, when the request went unanswered). */
     void leaveDfuMode (UsbDeviceLease& device, std::unique_ptr<UsbInterface>& dfuInterface);
+    /** How both transfers end when a step fails: the reason logged, the interface and the
+        device closed, then failed. */
+    void endWithFailure (const char* reason, UsbDeviceLease& device, std::unique_ptr<UsbInterface>& dfuInterface);
 
     std::atomic<unsigned int> progressDone { 0 }, progressTotal { 0 };
     std::atomic<UsbDfu::Status> status { UsbDfu::idle };
