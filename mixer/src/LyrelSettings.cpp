@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 
+#include "XmlTags.h"
+
 using ZoTypes::RoutingSource;
 using ZoTypes::RoutingSourceType;
+
+using xmltags::firstChildNamed;
 
 namespace
 {
@@ -34,18 +38,10 @@ int positionIn (const juce::XmlElement& e, int count)
     return index >= 0 && index < count ? index : -1;
 }
 
-const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* name)
-{
-    for (auto* child : parent.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (name))
-            return child;
-    return nullptr;
-}
-
 const juce::XmlElement* nextSiblingNamed (const juce::XmlElement& element, const char* name)
 {
     for (auto* sibling = element.getNextElement(); sibling != nullptr; sibling = sibling->getNextElement())
-        if (sibling->getTagName().equalsIgnoreCase (name))
+        if (xmltags::hasTag (*sibling, name))
             return sibling;
     return nullptr;
 }

@@ -3,24 +3,16 @@
 #include <mixer/MarquenInterface.h>
 #include <mixer/WindowContent.h>
 
+#include "XmlTags.h"
+
 namespace
 {
 const char* const company = "marquen ltd";
 const char* const schemaVersion = "0.1.0";
 const char* const softwareVersion = "4.1.2";
 
-bool hasTag (const juce::XmlElement& e, const char* tag)
-{
-    return e.getTagName().equalsIgnoreCase (tag);
-}
-
-const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* tag)
-{
-    for (auto* child : parent.getChildIterator())
-        if (hasTag (*child, tag))
-            return child;
-    return nullptr;
-}
+using xmltags::firstChildNamed;
+using xmltags::hasTag;
 
 bool belongsToProduct (const juce::XmlElement& e, const ProductDefinition& definition)
 {
