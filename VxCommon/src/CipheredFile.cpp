@@ -1,6 +1,6 @@
 #include <VxCommon/CipheredFile.h>
 
-#include "ReplaceFile.h"
+#include <VxCommon/ReplaceFile.h>
 
 namespace common
 {

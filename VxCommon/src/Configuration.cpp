@@ -1,6 +1,6 @@
 #include <VxCommon/Configuration.h>
 
-#include "ReplaceFile.h"
+#include <VxCommon/ReplaceFile.h>
 
 #include <VxCommon/Converter.h>
 #include <VxCommon/Logger.h>

@@ -4,7 +4,7 @@
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/Scramblers.h>
 
-#include "ReplaceFile.h"
+#include <VxCommon/ReplaceFile.h>
 
 #include <mutex>
 

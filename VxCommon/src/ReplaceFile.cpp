@@ -1,4 +1,4 @@
-#include "ReplaceFile.h"
+#include <VxCommon/ReplaceFile.h>
 
 namespace common
 {

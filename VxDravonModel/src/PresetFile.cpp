@@ -1,6 +1,7 @@
 #include <VxDravonModel/PresetFile.h>
 
 #include <VxDravonHardware/SafeXml.h>
+#include <VxCommon/ReplaceFile.h>
 
 namespace dravonmodel
 {
@@ -44,18 +45,11 @@ juce::Result PresetFile::load (const juce::File& file, std::unique_ptr<juce::Xml
 juce::Result PresetFile::save (const juce::File& file, const juce::XmlElement& root)
 {
     const auto text = toText (root);
-    juce::TemporaryFile temporary (file);
-
+    const bool written = common::replaceFileThroughTemporary (file, [&text] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return juce::Result::fail ("Cannot write " + file.getFullPathName());
-        out.flush();
-        if (out.getStatus().failed())
-            return juce::Result::fail ("Cannot write " + file.getFullPathName());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
+        return out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    });
+    if (! written)
         return juce::Result::fail ("Cannot write " + file.getFullPathName());
     return juce::Result::ok();
 }

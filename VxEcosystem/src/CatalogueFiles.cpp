@@ -1,5 +1,7 @@
 #include <VxEcosystem/CatalogueFiles.h>
 
+#include <VxCommon/ReplaceFile.h>
+
 namespace ecosystem::catalogue_files
 {
 juce::String getUnsafeNameReason (const juce::String& name)
@@ -59,18 +61,10 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     if (! target.getParentDirectory().isDirectory())
         return false;
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    return common::replaceFileThroughTemporary (target, [data, size] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (out.failedToOpen())
-            return false;
-        if (size > 0 && ! out.write (data, size))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+        return size == 0 || out.write (data, size);
+    });
 }
 
 bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& data)
