@@ -1,16 +1,8 @@
 #include "ProtocolFixtures.h"
+#include "SimulatedUnitFixture.h"
 
-#include <VxDravonHardware/ASyncDravon.h>
 #include <VxDravonHardware/Identification.h>
 #include <VxDravonHardware/IncomingMessages.h>
-#include <VxDravonHardware/VxDravonHardwareLibrary.h>
-
-#include <VxUSB/SimulatedHIDBackend.h>
-#include <VxUSB/USBChannel.h>
-
-#include <VxDravonSim/SimulatedBus.h>
-
-#include <testsupport/MessageLoop.h>
 
 #include <thread>
 
@@ -67,33 +59,13 @@ struct Forever : OutgoingMessage
     int process (Dravon&, int) override { return Pending; }
 };
 
-struct Device : ::testing::Test
+struct Device : dravontest::SimulatedUnitTest
 {
-    Device()
-    {
-        VxDravonHardwareLibrary::use();
-        usb::HIDBackend::setInstance (backend);
-    }
+    // The loop still runs messages that log into processed and notify observers: stop it first.
     ~Device() override
     {
         dravon.reset();
         testsupport::drainMessageQueue();
-        usb::HIDBackend::setInstance (nullptr);
-    }
-
-    void connect (const std::string& model)
-    {
-        unit = bus->plugProtocolModel (model);
-        open();
-    }
-
-    void open()
-    {
-        usb::HIDDeviceInfo info;
-        for (const auto& d : backend->enumerate (0, 0))
-            if (d.serialNumber == juce::String (unit->getSerialNumber()))
-                info = d;
-        dravon = std::make_unique<ASyncDravon> (std::make_unique<usb::USBChannel> (info), async::MessageManagerNotifierBuilder());
     }
 
     /** Posts a message whose end the test observes on the message thread. */
@@ -106,10 +78,6 @@ struct Device : ::testing::Test
         dravon->post (timeoutMs, message);
     }
 
-    std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();
-    std::shared_ptr<usb::SimulatedHIDBackend> backend = std::make_shared<usb::SimulatedHIDBackend> (bus);
-    std::shared_ptr<dravonsim::ProtocolUnit> unit;
-    std::unique_ptr<ASyncDravon> dravon;
     std::vector<std::unique_ptr<common::ObserverFunction<Dravon::SentMessageEvent>>> observers;
     std::vector<juce::String> finished;
     ProcessLog processed;
@@ -166,9 +134,10 @@ TEST_F (Device, AnUnpluggedUnitIsDisconnectedOnceAndMessagesEndNotConnected)
 
 TEST_F (Device, AUnitThatWasNotIdentifiedRunsNoLoopAndFailsAtOnce)
 {
-    unit = bus->plugProtocolModel ("tessel");
+    unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus->plugProtocolModel ("tessel"));
     unit->setSilent (true);
-    open();
+    dravon = std::make_unique<ASyncDravon> (std::make_unique<usb::USBChannel> (dravontest::deviceInfoOf (*backend, *unit)),
+                                            async::MessageManagerNotifierBuilder());
     EXPECT_FALSE (dravon->isConnected());
     EXPECT_FALSE (dravon->isDescribed());
 

@@ -1,4 +1,5 @@
 #include "ProtocolFixtures.h"
+#include "SimulatedUnitFixture.h"
 
 #include <VxDravonHardware/Converters.h>
 #include <VxDravonHardware/Identification.h>
@@ -292,14 +293,7 @@ struct SimulatedIdentification : ::testing::Test
     SimulatedIdentification() { usb::HIDBackend::setInstance (backend); }
     ~SimulatedIdentification() override { usb::HIDBackend::setInstance (nullptr); }
 
-    usb::HIDDeviceInfo infoOf (const std::shared_ptr<dravonsim::Unit>& unit) const
-    {
-        for (const auto& d : backend->enumerate (0, 0))
-            if (d.serialNumber == juce::String (unit->getSerialNumber()))
-                return d;
-        ADD_FAILURE() << "unit not on the bus";
-        return {};
-    }
+    usb::HIDDeviceInfo infoOf (const std::shared_ptr<dravonsim::Unit>& unit) const { return dravontest::deviceInfoOf (*backend, *unit); }
 
     std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();
     std::shared_ptr<usb::SimulatedHIDBackend> backend = std::make_shared<usb::SimulatedHIDBackend> (bus);

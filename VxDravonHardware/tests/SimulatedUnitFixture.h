@@ -18,6 +18,16 @@
 
 namespace dravontest
 {
+/** What the backend lists for this simulated unit (empty, and a failure, when it is not there). */
+inline usb::HIDDeviceInfo deviceInfoOf (usb::HIDBackend& backend, const dravonsim::Unit& unit)
+{
+    for (const auto& d : backend.enumerate (0, 0))
+        if (d.serialNumber == juce::String (unit.getSerialNumber()))
+            return d;
+    ADD_FAILURE() << "unit not on the bus";
+    return {};
+}
+
 /** Plugs a unit of the model with this firmware into the bus (the unit comes back through
     @p unit) and opens it with a running device object of the given class, which takes a
     channel and a notifier builder. Empty when no such unit could be plugged. */
@@ -33,11 +43,8 @@ std::unique_ptr<Device> openSimulatedUnit (dravonsim::Bus& bus, usb::SimulatedHI
     identity.firmwareMajor = (std::uint8_t) major;
     identity.firmwareMinor = (std::uint8_t) minor;
     unit->setIdentity (identity);
-    usb::HIDDeviceInfo info;
-    for (const auto& d : backend.enumerate (0, 0))
-        if (d.serialNumber == juce::String (unit->getSerialNumber()))
-            info = d;
-    return std::make_unique<Device> (std::make_unique<usb::USBChannel> (info), dravon::async::MessageManagerNotifierBuilder());
+    return std::make_unique<Device> (std::make_unique<usb::USBChannel> (deviceInfoOf (backend, *unit)),
+                                     dravon::async::MessageManagerNotifierBuilder());
 }
 
 /** A simulated unit with memory on a bus of its own, reached through the HID seam by a
