@@ -15,6 +15,28 @@ std::string textFrom (const Report& r, std::size_t start, std::size_t maxLength)
         text += (char) r[i];
     return text;
 }
+
+/** A [4, 15] report carrying a speaker name's first 58 characters from byte @p start. */
+Report speakerNameReport (const std::string& name, std::size_t start)
+{
+    Report r {};
+    r[0] = 4;
+    r[1] = 15;
+    for (std::size_t i = 0; i < 58 && i < name.size(); ++i)
+        r[start + i] = (std::uint8_t) name[i];
+    return r;
+}
+
+/** A [4, 49] report carrying part @p part (from 1) of a long speaker name, 58 characters each. */
+Report speakerPathReport (const std::string& name, std::size_t part)
+{
+    Report r {};
+    r[0] = 4;
+    r[1] = 49;
+    for (std::size_t i = 0; i < 58 && part * 58 + i < name.size(); ++i)
+        r[4 + i] = (std::uint8_t) name[part * 58 + i];
+    return r;
+}
 } // namespace
 
 MemoryUnit::MemoryUnit (EnumerationRecord record, Identity identity) : ProtocolUnit (std::move (record), identity)
@@ -172,22 +194,14 @@ void MemoryUnit::sendPreset (int slot)
         count = parameterCount_;
     }
 
-    auto speakerReport = [] (std::size_t instanceByte, std::uint8_t instance, std::size_t start, const std::string& name)
-    {
-        Report r {};
-        r[0] = 4;
-        r[1] = 15;
-        if (instanceByte != 0)
-            r[instanceByte] = instance;
-        for (std::size_t i = 0; i < 58 && i < name.size(); ++i)
-            r[start + i] = (std::uint8_t) name[i];
-        return r;
-    };
-
     if (id.type == 6)
     {
         for (std::uint8_t instance = 0; instance < 2; ++instance)
-            reply (speakerReport (3, instance, 4, preset.speakerNames[instance]));
+        {
+            auto r = speakerNameReport (preset.speakerNames[instance], 4);
+            r[3] = instance;
+            reply (r);
+        }
         for (int instance = 0; instance < 2; ++instance)
             for (int chunk = 1; chunk <= 2; ++chunk)
             {
@@ -206,25 +220,20 @@ void MemoryUnit::sendPreset (int slot)
     reply (renameReport (slot, preset.mode, preset.name));
 
     if (id.firmwareMajor < 4)
-        reply (speakerReport (0, 0, 2, preset.speakerNames[0]));
+        reply (speakerNameReport (preset.speakerNames[0], 2));
     else
     {
         // From 4.13 each name is followed by path parts: three on units with long speaker
         // paths (from 4.12 on every model but the Lyrel), else one.
-        const int parts = version >= 413 ? (id.type != 14 ? 3 : 1) : 0;
+        const std::size_t parts = version >= 413 ? (id.type != 14 ? 3 : 1) : 0;
         for (std::uint8_t instance = 0; instance < 2; ++instance)
         {
             const auto& name = preset.speakerNames[instance];
-            reply (speakerReport (2, instance, 3, name));
-            for (int part = 1; part <= parts; ++part)
-            {
-                Report r {};
-                r[0] = 4;
-                r[1] = 49;
-                for (std::size_t i = 0; i < 58 && (std::size_t) part * 58 + i < name.size(); ++i)
-                    r[4 + i] = (std::uint8_t) name[(std::size_t) part * 58 + i];
-                reply (r);
-            }
+            auto r = speakerNameReport (name, 3);
+            r[2] = instance;
+            reply (r);
+            for (std::size_t part = 1; part <= parts; ++part)
+                reply (speakerPathReport (name, part));
         }
     }
 
@@ -610,22 +619,9 @@ bool MemoryUnit::answerCommand (const Report& r)
                 std::lock_guard<std::mutex> lock (memoryMutex_);
                 name = currentSpeakers_[r[1] == 51 ? 0 : 1];
             }
-            const bool orvel = getIdentity().type == 6;
-            Report first {};
-            first[0] = 4;
-            first[1] = 15;
-            for (std::size_t i = 0; i < 58 && i < name.size(); ++i)
-                first[(orvel ? 4 : 3) + i] = (std::uint8_t) name[i];
-            reply (first);
+            reply (speakerNameReport (name, getIdentity().type == 6 ? 4 : 3));
             for (std::size_t part = 1; part <= 3; ++part)
-            {
-                Report path {};
-                path[0] = 4;
-                path[1] = 49;
-                for (std::size_t i = 0; i < 58 && part * 58 + i < name.size(); ++i)
-                    path[4 + i] = (std::uint8_t) name[part * 58 + i];
-                reply (path);
-            }
+                reply (speakerPathReport (name, part));
             return true;
         }
         case 104:  // move: [4, 104, source, destination]
