@@ -418,17 +418,6 @@ TEST_F (FirmwareTransfer, TheProgrammingObserverLeavesTheUnitWithItsStrategy)
 TEST_F (FirmwareTransfer, PackagesBecomeOneTransferPerOrvelOrOnePerPartElsewhere)
 {
     using Builder = FirmwarePackageBuilder;
-    const auto zipOf = [] (int type, const std::vector<Builder::Entry>& parts)
-    {
-        std::vector<std::pair<juce::String, juce::String>> listed;
-        for (size_t i = 0; i < parts.size(); ++i)
-            listed.emplace_back (i == 0 ? "main" : "add-on", parts[i].name);
-        std::vector<Builder::Entry> entries { { "firmware.xml", {} } };
-        const auto xml = Builder::makeMetadata (type, -1, listed);
-        entries[0].data = juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-        entries.insert (entries.end(), parts.begin(), parts.end());
-        return Builder::makeZip (entries);
-    };
     const Builder::Entry orvelMain { "orvel_v4_30.kfa", partOf (10, 1) }, orvelSecond { "orvel_v4_30.kfb", partOf (500, 2) };
     const Builder::Entry lunetMain { "main.bin", Builder::makePartFile (3, { 4, 23 }, partOf (300, 3)) };
     const Builder::Entry lunetAddOn { "addon.bin", Builder::makePartFile (12, { 4, 23 }, partOf (40, 4)) };
@@ -443,7 +432,7 @@ TEST_F (FirmwareTransfer, PackagesBecomeOneTransferPerOrvelOrOnePerPartElsewhere
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        FirmwarePackage package (juce::File ("/x/p.vxf"), zipOf (c.packageType, c.parts), false);
+        FirmwarePackage package (juce::File ("/x/p.vxf"), dravontest::firmwareZipOf (c.packageType, c.parts), false);
         ASSERT_TRUE (package.open().wasOk());
         std::vector<std::unique_ptr<UpdateFirmwareCommand>> commands;
         const auto result = makeUpdateCommands (package, c.unitType, &bar, commands);
@@ -457,7 +446,7 @@ TEST_F (FirmwareTransfer, PackagesBecomeOneTransferPerOrvelOrOnePerPartElsewhere
         }
     }
 
-    FirmwarePackage unopened (juce::File ("/x/p.vxf"), zipOf (3, { lunetMain }), false);
+    FirmwarePackage unopened (juce::File ("/x/p.vxf"), dravontest::firmwareZipOf (3, { lunetMain }), false);
     std::vector<std::unique_ptr<UpdateFirmwareCommand>> none;
     EXPECT_EQ (makeUpdateCommands (unopened, 3, nullptr, none).getErrorMessage(), "Invalid firmware package");
 }

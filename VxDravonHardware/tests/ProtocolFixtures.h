@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VxDravonHardware/FirmwarePackage.h>
 #include <VxDravonHardware/Identification.h>
 
 #include <VxCommon/Logger.h>
@@ -150,6 +151,20 @@ inline dravon::Report reportOf (std::initializer_list<juce::uint8> bytes)
     std::copy (bytes.begin(), bytes.end(), report.begin());
     return report;
 }
+/** A firmware package of this unit type holding these parts, listed in order with the first
+    as the main part. */
+inline juce::MemoryBlock firmwareZipOf (int type, const std::vector<dravon::FirmwarePackageBuilder::Entry>& parts)
+{
+    using Builder = dravon::FirmwarePackageBuilder;
+    std::vector<std::pair<juce::String, juce::String>> listed;
+    for (size_t i = 0; i < parts.size(); ++i)
+        listed.emplace_back (i == 0 ? "main" : "add-on", parts[i].name);
+    const auto xml = Builder::makeMetadata (type, -1, listed);
+    std::vector<Builder::Entry> entries { { "firmware.xml", juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()) } };
+    entries.insert (entries.end(), parts.begin(), parts.end());
+    return Builder::makeZip (entries);
+}
+
 /** Processes the message as the unit's loop does, until it is no longer pending (bounded). */
 inline int runToEnd (dravon::protocol::OutgoingMessage& message, dravon::Dravon& unit, int timeoutMs, int maxCalls)
 {

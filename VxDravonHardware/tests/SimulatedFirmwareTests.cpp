@@ -1,3 +1,4 @@
+#include "ProtocolFixtures.h"
 #include "SimulatedUnitFixture.h"
 
 #include <VxDravonHardware/FirmwareMessages.h>
@@ -25,13 +26,7 @@ std::vector<std::uint8_t> bytesOf (const juce::MemoryBlock& block)
 /** A package of this type whose parts are listed main first, opened from memory. */
 FirmwarePackage openPackage (int type, const std::vector<Builder::Entry>& parts)
 {
-    std::vector<std::pair<juce::String, juce::String>> listed;
-    for (size_t i = 0; i < parts.size(); ++i)
-        listed.emplace_back (i == 0 ? "main" : "add-on", parts[i].name);
-    const auto xml = Builder::makeMetadata (type, -1, listed);
-    std::vector<Builder::Entry> entries { { "firmware.xml", juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()) } };
-    entries.insert (entries.end(), parts.begin(), parts.end());
-    FirmwarePackage package (juce::File ("/updates/unit.vxf"), Builder::makeZip (entries), false);
+    FirmwarePackage package (juce::File ("/updates/unit.vxf"), dravontest::firmwareZipOf (type, parts), false);
     EXPECT_TRUE (package.open().wasOk());
     return package;
 }
