@@ -234,9 +234,7 @@ TEST_F (AudioTransfer, AnOrvelSendStreamsUntilPausedAndResumesOnGo)
     };
     juce::MemoryBlock block (95 + 60 * 6, true);
     SendAudioDataCommand send (block, 0, 1, 3, orvelUserIRFile);
-    int result = Pending;
-    for (int calls = 0; calls < 50 && result == Pending; ++calls)
-        result = send.process (unit, 0);
+    const int result = dravontest::runToEnd (send, unit, 0, 50);
     // Paused after the third data report: nothing more goes out until the unit says go.
     EXPECT_EQ (result, Pending);
     EXPECT_EQ (dataWritten, 3);

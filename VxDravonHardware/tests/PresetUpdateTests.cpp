@@ -240,10 +240,7 @@ TEST_F (Composites, AFailingWriteFailsTheUpdateWithItsTextAndStopsIt)
     dravontest::describe (unit, 7, 4, 22);
     channel.onWrite = [this] (const Report&) { channel.failWrites = channel.written.size() >= 2; };
     UpdatePresetCommand update (1, FullPresetDescription ({ 0, "a" }, { { { sym::PARAM_SIMUAMP, 1 } } }, "s0", "s1"), unit);
-    int result = Pending;
-    for (int calls = 0; calls < 100 && result == Pending; ++calls)
-        result = update.process (unit, 200);
-    EXPECT_EQ (result, Failed);
+    EXPECT_EQ (dravontest::runToEnd (update, unit, 200, 100), Failed);
     EXPECT_EQ (update.getErrorMessage(), channel.getLastError()) << "the speaker-name write's own text";
     EXPECT_EQ (channel.written.size(), 2u) << "nothing after the failed write";
     EXPECT_EQ (channel.written[1][1], 15);
