@@ -99,11 +99,7 @@ struct ModelCommand : ::testing::Test
         VxDravonHardwareLibrary::use();
         usb::HIDBackend::setInstance (backend);
         simUnit = bus->plugProtocolModel ("pivar");
-        usb::HIDDeviceInfo info;
-        for (const auto& d : backend->enumerate (0, 0))
-            if (d.serialNumber == juce::String (simUnit->getSerialNumber()))
-                info = d;
-        unit = std::make_unique<dravon::ASyncDravon> (std::make_unique<usb::USBChannel> (info),
+        unit = std::make_unique<dravon::ASyncDravon> (std::make_unique<usb::USBChannel> (dravontest::deviceInfoOf (*backend, *simUnit)),
                                                       dravon::async::MessageManagerNotifierBuilder());
         model.unit = unit.get();
         runner->setEnabled (true);
