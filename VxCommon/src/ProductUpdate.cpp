@@ -16,24 +16,6 @@ const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, 
     return nullptr;
 }
 
-/** Splits at every dot; empty parts count. */
-juce::StringArray splitAtDots (const juce::String& text)
-{
-    juce::StringArray parts;
-    int start = 0;
-    for (;;)
-    {
-        const auto dot = text.indexOfChar (start, '.');
-        if (dot < 0)
-        {
-            parts.add (text.substring (start));
-            return parts;
-        }
-        parts.add (text.substring (start, dot));
-        start = dot + 1;
-    }
-}
-
 int versionPart (const juce::String& text)
 {
     bool ok = false;
@@ -107,7 +89,8 @@ ProductUpdateXMLReader::Header ProductUpdateXMLReader::parseHeader (const juce::
         return header;
     }
 
-    const auto parts = splitAtDots (version);
+    // Every "." separates: "1..2" has an empty part, which is not a number.
+    const auto parts = juce::StringArray::fromTokens (version, ".", "");
     if (parts.size() < 2)
     {
         lastError_ = "Invalid version number:" + version;

@@ -29,15 +29,10 @@ void ProgressBar::reset (int minimum, int maximum)
     numberOfSteps_ = (int) ((juce::int64) maximum - minimum + 1);
     currentStep_ = 0;
 
-    // The mode is switched here like the other fields: a worker that resets and then ticks
-    // must not lose its ticks while the switch waits for the owner thread.
-    const bool modeChanges = mode_.exchange (stepped) != stepped;
-    threadSafeCall ([this, modeChanges]
-    {
-        if (modeChanges)
-            modeChanged();
-        minMaxChanged();
-    });
+    // The mode is switched here like the other fields, not on the owner thread: a worker that
+    // resets and then ticks must not lose its ticks while the switch waits for that thread.
+    setMode (stepped);
+    threadSafeCall ([this] { minMaxChanged(); });
     putMessage ({});
 }
 

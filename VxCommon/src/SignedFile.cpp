@@ -15,14 +15,6 @@ void maskWithLength (juce::uint8* bytes, juce::uint64 length)
         bytes[i] ^= static_cast<juce::uint8> (length >> (8 * i));
 }
 
-juce::uint64 readLittleEndian64 (const juce::uint8* bytes)
-{
-    juce::uint64 value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
 void writeLittleEndian64 (juce::uint8* bytes, juce::uint64 value)
 {
     for (int i = 0; i < 8; ++i)
@@ -71,7 +63,8 @@ juce::Result VelaruneSignature::validateFileSignature (const juce::File& file)
 
     if (trailer[trailerSize - 1] != trailerVersion
         || std::memcmp (trailer, signatureMarker.data(), signatureMarker.size()) != 0
-        || sums.s1 != readLittleEndian64 (trailer + 24) || sums.s2 != readLittleEndian64 (trailer + 32))
+        || sums.s1 != juce::ByteOrder::littleEndianInt64 (trailer + 24)
+        || sums.s2 != juce::ByteOrder::littleEndianInt64 (trailer + 32))
         return juce::Result::fail ("Signature of " + path + " is not valid");
 
     if (! stream.setPosition (0))

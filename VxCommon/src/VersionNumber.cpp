@@ -17,18 +17,7 @@ juce::String VersionNumber::toFirmwareString() const
 std::pair<juce::Result, VersionNumber> VersionNumber::fromString (const juce::String& text)
 {
     // Every "." separates, so "5..2" has an empty middle token; nothing is trimmed.
-    juce::StringArray tokens;
-    for (int start = 0;;)
-    {
-        const auto dot = text.indexOfChar (start, '.');
-        if (dot < 0)
-        {
-            tokens.add (text.substring (start));
-            break;
-        }
-        tokens.add (text.substring (start, dot));
-        start = dot + 1;
-    }
+    const auto tokens = juce::StringArray::fromTokens (text, ".", "");
 
     const auto fail = [&text] (const char* reason)
     {
