@@ -24,8 +24,11 @@ ASyncDravon::ASyncDravon (std::unique_ptr<common::CommunicationChannel>&& channe
 
 ASyncDravon::~ASyncDravon()
 {
-    notificationsBlocked_ = true;
-    stopRequested_ = true;
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        notificationsBlocked_ = true;
+        stopRequested_ = true;
+    }
     workCondition_.notify_all();
     // Joined, not abandoned: the thread uses the channel, the queue and the notifier.
     if (thread_.joinable())
@@ -111,6 +114,13 @@ void ASyncDravon::send (protocol::OutgoingMessage* message, int timeoutMs)
 void ASyncDravon::communicationLoop()
 {
     const int saved = status_.exchange (1);
+    {
+        // A loop that starts after the constructor stopped waiting for it still opens the
+        // notifications; only a destruction already under way keeps them closed.
+        const std::lock_guard<std::mutex> lock (mutex_);
+        if (! stopRequested_)
+            notificationsBlocked_ = false;
+    }
     try
     {
         while (! stopRequested_)

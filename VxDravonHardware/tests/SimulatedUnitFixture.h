@@ -68,7 +68,8 @@ struct SimulatedUnitTest : ::testing::Test
     {
         dravon = openSimulatedUnit (*bus, *backend, model, serial, major, minor, unit);
         ASSERT_NE (unit, nullptr);
-        ASSERT_TRUE (dravon->isConnected());
+        // The communication loop may come up after the constructor stopped waiting for it.
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return dravon->isConnected(); }, 5000));
     }
 
     std::shared_ptr<dravonsim::Bus> bus = std::make_shared<dravonsim::Bus>();

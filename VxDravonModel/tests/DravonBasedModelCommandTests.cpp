@@ -127,7 +127,7 @@ struct ModelCommand : ::testing::Test
 
 TEST_F (ModelCommand, MessagesReachTheModelsUnitAndChainedContinuationsGetTheirResults)
 {
-    ASSERT_TRUE (unit->isConnected());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return unit->isConnected(); }, 5000));
     simUnit->clearWrittenReports();
 
     std::vector<juce::String> steps;

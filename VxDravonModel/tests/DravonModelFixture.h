@@ -81,7 +81,8 @@ struct DravonModelTest : ::testing::Test
     {
         dravon = dravontest::openSimulatedUnit<RefusingDravon> (*bus, *backend, modelName, {}, major, minor, unit);
         ASSERT_NE (unit, nullptr);
-        ASSERT_TRUE (dravon->isConnected());
+        // The communication loop may come up after the constructor stopped waiting for it.
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return dravon->isConnected(); }, 5000));
 
         const auto& description = dravon->getHardwareDescription();
         int highest = -1;
