@@ -69,12 +69,8 @@ int UploadAudioDataCommand::process (Dravon& dravon, int timeoutMs)
 
     if (state_ == 0)
     {
-        auto* channel = dravon.getChannel();
-        if (channel == nullptr || ! writeFrame (*channel, { (juce::uint8) mode::command, 21, (juce::uint8) bank_, (juce::uint8) slot_ }))
-        {
-            fail (channel != nullptr ? channel->getLastError() : juce::String ("No channel"));
+        if (sendFrame (dravon, { (juce::uint8) mode::command, 21, (juce::uint8) bank_, (juce::uint8) slot_ }) == Failed)
             return status_ = Failed;
-        }
         state_ = 1;
         return status_ = Pending;
     }

@@ -59,31 +59,6 @@ SpeakerName readSpeakerName (Dravon& dravon, const Report& reply)
 
 namespace preset
 {
-namespace
-{
-/** Writes [4, 107, preset]: Pending, or Failed with the channel's error. */
-int requestPreset (OutgoingMessage& message, Dravon& dravon, int presetIndex)
-{
-    auto* channel = dravon.getChannel();
-    if (channel == nullptr)
-    {
-        message.fail ("No channel");
-        return Failed;
-    }
-    if (channel->isOnError())
-    {
-        message.fail (channel->getLastError());
-        return Failed;
-    }
-    if (! OutgoingMessage::writeFrame (*channel, { (juce::uint8) mode::command, 107, (juce::uint8) presetIndex }))
-    {
-        message.fail (channel->getLastError());
-        return Failed;
-    }
-    return Pending;
-}
-} // namespace
-
 UnifiedPresetQueryStrategy::UnifiedPresetQueryStrategy (ResultAccessor<PresetQueryStrategy::Result>& result, int presetIndex)
     : result_ (result), presetIndex_ (presetIndex)
 {
@@ -98,7 +73,7 @@ int UnifiedPresetQueryStrategy::process (Dravon& dravon, int timeoutMs)
     {
         case 1:
             state_ = 2;
-            return status_ = requestPreset (*this, dravon, presetIndex_);
+            return status_ = sendFrame (dravon, { (juce::uint8) mode::command, 107, (juce::uint8) presetIndex_ }) == Failed ? Failed : Pending;
 
         case 2:
         {
@@ -165,7 +140,7 @@ int OrvelPresetQueryStrategy::process (Dravon& dravon, int timeoutMs)
     {
         case 1:
             state_ = 3;
-            return status_ = requestPreset (*this, dravon, presetIndex_);
+            return status_ = sendFrame (dravon, { (juce::uint8) mode::command, 107, (juce::uint8) presetIndex_ }) == Failed ? Failed : Pending;
 
         case 3:
         {
@@ -290,12 +265,6 @@ int UnifiedSetupParametersQuery::processResponse (Dravon& dravon, const Report& 
 
 namespace orvel
 {
-bool OrvelSetupParametersQuery::write (Dravon& dravon, std::vector<juce::uint8> frame)
-{
-    auto* channel = dravon.getChannel();
-    return channel != nullptr && writeFrame (*channel, frame);
-}
-
 int OrvelSetupParametersQuery::process (Dravon& dravon, int)
 {
     const UnitScope scope (*this, dravon);
@@ -307,7 +276,7 @@ int OrvelSetupParametersQuery::process (Dravon& dravon, int)
         case 0:
             for (int d : { 15, 16, 17, 18 })
                 insertSetup (dravon, values_, d, 0);
-            if (! write (dravon, { (juce::uint8) mode::command, 11 }))
+            if (sendFrame (dravon, { (juce::uint8) mode::command, 11 }) == Failed)
                 return status_ = Failed;
             state_ = 1;
             return status_ = Pending;
@@ -319,7 +288,7 @@ int OrvelSetupParametersQuery::process (Dravon& dravon, int)
                 insertSetup (dravon, values_, d, reply[2]);
                 if (d == 14)
                 {
-                    if (! write (dravon, { (juce::uint8) mode::command, 26 }))
+                    if (sendFrame (dravon, { (juce::uint8) mode::command, 26 }) == Failed)
                         return status_ = Failed;
                     state_ = 2;
                 }
@@ -332,7 +301,7 @@ int OrvelSetupParametersQuery::process (Dravon& dravon, int)
             if (r != Reply)
                 return status_ = r;
             values_[symbolic::SETUP_PRESET] = reply[2];
-            if (! write (dravon, { (juce::uint8) mode::command, 22 }))
+            if (sendFrame (dravon, { (juce::uint8) mode::command, 22 }) == Failed)
                 return status_ = Failed;
             state_ = 3;
             return status_ = Pending;

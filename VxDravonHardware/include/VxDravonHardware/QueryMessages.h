@@ -229,8 +229,6 @@ public:
     int process (Dravon& dravon, int timeoutMs) override;
 
 private:
-    bool write (Dravon& dravon, std::vector<juce::uint8> frame);
-
     std::map<symbolic::SetupIndex, int> values_;
     SetupResult& result_;
     int state_ = 0;
