@@ -120,7 +120,7 @@ void UploadAudioDataCommand::readHeader (const Report& report)
         return;
     }
     const auto missing = (juce::int64) headerBytes - (juce::int64) buffer_.size();
-    const auto n = (size_t) std::max<juce::int64> (0, std::min<juce::int64> (missing, 62));
+    const auto n = (size_t) std::max<juce::int64> (0, std::min<juce::int64> (missing, 61));
     buffer_.insert (buffer_.end(), report.begin() + 3, report.begin() + 3 + (long) n);
 }
 
@@ -258,17 +258,14 @@ int SendAudioDataStrategy::process (Dravon& dravon, int timeoutMs)
 
 int SendAudioDataStrategy::sendPayload (Dravon& dravon)
 {
-    auto* channel = dravon.getChannel();
-    if (channel == nullptr)
-        return Failed;
     if (dataReports_.empty())
     {
-        if (! writeFrame (*channel, { endMode }))
+        if (sendFrame (dravon, { endMode }) == Failed)
             return Failed;
         state_ = waitingForEnd;
         return Pending;
     }
-    if (! writeFrame (*channel, dataReports_.front()))
+    if (sendFrame (dravon, dataReports_.front()) == Failed)
         return Failed;
     dataReports_.pop_front();
     if (progress_ != nullptr)

@@ -1,4 +1,5 @@
 #include <VxDravonHardware/IncomingMessages.h>
+#include <VxDravonHardware/PresetMessages.h>
 
 #include <VxCommon/Logger.h>
 
@@ -86,17 +87,9 @@ void FullPresetMessage::processMessage (Dravon& dravon, const Report& report)
     result_.set (std::move (result));
 }
 
-juce::String PresetNameChangedMessage::readLatin1 (const Report& report, size_t start, size_t maxLength)
-{
-    juce::String name;
-    for (size_t i = start; i < report.size() && i < start + maxLength && report[i] != 0; ++i)
-        name += juce::String::charToString ((juce::juce_wchar) report[i]);
-    return name;
-}
-
 void PresetNameChangedMessage::processMessage (Dravon&, const Report& report)
 {
-    result_.set ({ report[1], std::min<juce::int32> (report[2], 3), readLatin1 (report, 3, 32) });
+    result_.set ({ report[1], std::min<juce::int32> (report[2], 3), preset_name::decode (report, 3, preset_name::maxBytes) });
 }
 
 void ManufacturingTestResultMessage::processMessage (Dravon&, const Report& report)
@@ -220,7 +213,7 @@ void SpeakerNameChangedMessage::processMessage (Dravon& dravon, const Report& re
         result.instance = report[2];
         start = 3;
     }
-    result.name = PresetNameChangedMessage::readLatin1 (report, start, partLength);
+    result.name = preset_name::decode (report, start, partLength);
 
     auto* channel = dravon.getChannel();
     if (channel != nullptr)
@@ -240,7 +233,7 @@ void SpeakerNameChangedMessage::processMessage (Dravon& dravon, const Report& re
                 }
                 OutgoingMessage::acknowledge (*channel);
                 if (result.name.length() % partLength == 0)
-                    result.name += PresetNameChangedMessage::readLatin1 (next, 4, partLength);
+                    result.name += preset_name::decode (next, 4, partLength);
             }
         }
     }

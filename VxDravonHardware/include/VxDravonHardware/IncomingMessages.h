@@ -68,9 +68,6 @@ class PresetNameChangedMessage : public IncomingMessageWithResult<mode::presetNa
 {
 public:
     void processMessage (Dravon& dravon, const Report& report) override;
-
-    /** Bytes from @p start up to the first zero, at most @p maxLength, each one Latin-1 character. */
-    static juce::String readLatin1 (const Report& report, size_t start, size_t maxLength);
 };
 
 /** Messages whose class alone is the news. */
