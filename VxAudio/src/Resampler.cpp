@@ -60,15 +60,36 @@ std::vector<double> makeFilterTable()
     return table;
 }
 
-bool isUsableFactor (double factor)
+/** The table and its single-precision form, which is what the filter multiplies by. */
+struct SharedFilter
 {
-    return std::isfinite (factor) && factor > 0.0;
+    std::vector<double> table = makeFilterTable();
+    std::vector<float> coefficients { table.begin(), table.end() };
+};
+
+const SharedFilter& sharedFilter()
+{
+    // Built on first use; the initialisation of a local static is thread-safe, and nothing
+    // writes to it afterwards.
+    static const SharedFilter filter;
+    return filter;
 }
 } // namespace
 
+const std::vector<double>& Resampler::getFilterTable()
+{
+    return sharedFilter().table;
+}
+
+bool Resampler::isUsableFactor (double factor) noexcept
+{
+    return std::isfinite (factor) && factor >= 1.0 / factorLimit && factor <= factorLimit;
+}
+
 struct ResamplerState
 {
-    std::vector<float> coefficients;
+    const float* coefficients = nullptr; // the shared coefficients, or ownCoefficients
+    std::vector<float> ownCoefficients;
     float gain = 1.0f;
     int zeroCrossings = Resampler::zeroCrossings;
     int wingLength = Resampler::wingLength;
@@ -90,7 +111,7 @@ struct ResamplerState
         constexpr int resolution = Resampler::tableResolution;
         const int k = (int) t;
         const double f = t - k;
-        const float* c = coefficients.data();
+        const float* c = coefficients;
         const float* x = window.data();
         float left = 0.0f;
         float right = 0.0f;
@@ -221,13 +242,23 @@ void ResamplerStateDeleter::operator() (ResamplerState* state) const noexcept
 
 ResamplerStatePtr resample_open (const std::vector<double>& table, double minimumFactor, double maximumFactor)
 {
-    if (! isUsableFactor (minimumFactor) || ! isUsableFactor (maximumFactor) || minimumFactor > maximumFactor)
+    if (! Resampler::isUsableFactor (minimumFactor) || ! Resampler::isUsableFactor (maximumFactor)
+        || minimumFactor > maximumFactor)
         return {};
     if ((int) table.size() < Resampler::wingLength)
         return {};
 
     ResamplerStatePtr state (new ResamplerState());
-    state->coefficients.assign (table.begin(), table.begin() + Resampler::wingLength);
+    const auto& shared = sharedFilter();
+    if (&table == &shared.table)
+    {
+        state->coefficients = shared.coefficients.data();
+    }
+    else
+    {
+        state->ownCoefficients.assign (table.begin(), table.begin() + Resampler::wingLength);
+        state->coefficients = state->ownCoefficients.data();
+    }
     state->minimumFactor = minimumFactor;
     state->maximumFactor = maximumFactor;
 
@@ -251,10 +282,9 @@ Resampler::Resampler (int inputRate, int outputRate, int blockSize, int length)
     : blockSize_ (blockSize),
       length_ (std::max (0, length)),
       factor_ ((double) outputRate / (double) inputRate),
-      table_ (makeFilterTable()),
       output_ ((size_t) length_, 0.0f)
 {
-    state_ = resample_open (table_, factor_, factor_);
+    state_ = resample_open (getFilterTable(), factor_, factor_);
 }
 
 Resampler::~Resampler() = default;
@@ -270,7 +300,7 @@ void Resampler::resample (float* buffer)
 {
     std::fill (output_.begin(), output_.end(), 0.0f);
 
-    state_ = resample_open (table_, factor_, factor_);
+    state_ = resample_open (getFilterTable(), factor_, factor_);
     if (state_ == nullptr)
     {
         common::Logger::instance().log (common::Logger::Error,

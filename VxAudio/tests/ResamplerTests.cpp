@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace
@@ -163,7 +165,9 @@ TEST (Resampler, SmallBlocksGiveTheSameResultAsOneBlock)
 
 TEST (Resampler, UnusableRatesWriteSilenceInsteadOfFailing)
 {
-    for (auto rates : { std::pair<int, int> { 0, 48000 }, { 48000, 0 }, { -44100, 48000 } })
+    // The last three would ask for hundreds of megabytes of staging, or thousands of
+    // multiply-adds per output sample.
+    for (auto rates : { std::pair<int, int> { 0, 48000 }, { 48000, 0 }, { -44100, 48000 }, { 1, 48000 }, { 96000, 1 }, { 100, 96000 } })
     {
         auto samples = sine (64, 1000.0, 48000.0);
         audio::Resampler resampler (rates.first, rates.second, 64, 64);
@@ -209,4 +213,100 @@ TEST (ResampleOpen, RefusesFactorsThatAreNotPositiveOrOutOfOrder)
     EXPECT_EQ (audio::resample_open (table, 0.0, 1.0), nullptr);
     EXPECT_EQ (audio::resample_open (table, -1.0, 1.0), nullptr);
     EXPECT_EQ (audio::resample_open (table, 1.0, std::numeric_limits<double>::infinity()), nullptr);
+    EXPECT_EQ (audio::resample_open (table, 1.0, 257.0), nullptr);
+    EXPECT_EQ (audio::resample_open (table, 1.0 / 257.0, 1.0), nullptr);
+    EXPECT_NE (audio::resample_open (table, 1.0 / 256.0, 256.0), nullptr);
+}
+
+TEST (Resampler, FactorsUpToTheLimitStillConvert)
+{
+    // 1 kHz to 96 kHz, the largest factor a user impulse response can need. The output of
+    // 9600 samples covers the first 100 input samples; away from the start the tone follows.
+    constexpr int length = 9600;
+    audio::Resampler resampler (1000, 96000, length, length);
+    auto samples = sine (length, 100.0, 1000.0);
+    resampler.resample (samples);
+    const auto expected = sine (length, 100.0, 96000.0);
+    for (int i = 3000; i < 7000; i += 37)
+        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << "sample " << i;
+}
+
+TEST (ResamplerTable, IsBuiltOnceAndSharedByEveryResamplerOnEveryThread)
+{
+    const audio::Resampler first (96000, 48000, 16, 16);
+    const audio::Resampler second (44100, 48000, 16, 16);
+    EXPECT_EQ (&first.getFilterTable(), &second.getFilterTable());
+
+    // Resamplers made and run at once on several threads read the one table and give what
+    // one thread gives alone.
+    constexpr int length = 1992;
+    const auto input = sine (length, 3000.0, 96000.0);
+    auto alone = input;
+    audio::Resampler (96000, 48000, length, length).resample (alone);
+
+    std::vector<std::vector<float>> results (4, input);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back ([&result] { audio::Resampler (96000, 48000, length, length).resample (result); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ (result, alone);
+}
+
+namespace
+{
+/** Reproducible input: white noise from a fixed linear congruential generator, with an
+    impulse, so that every coefficient the filter takes shows in the output. */
+std::vector<float> fixedInput (int length)
+{
+    std::vector<float> samples ((size_t) length);
+    std::uint32_t state = 0x12345678u;
+    for (auto& sample : samples)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = (float) ((double) (state >> 8) / (double) (1u << 24) - 0.5);
+    }
+    samples[(size_t) length / 3] = 1.0f;
+    return samples;
+}
+
+/** FNV-1a over the bytes of the samples. */
+std::uint64_t checksum (const std::vector<float>& samples)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*> (samples.data());
+    for (size_t i = 0; i < samples.size() * sizeof (float); ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+} // namespace
+
+// The converted impulse responses the units hold were made with exactly this filter: any
+// change in how the output is computed (the table, the order of the sums, the positions of
+// the coefficients) must leave every output byte as it was.
+TEST (Resampler, OutputBytesStayThoseOfTheFilterDesign)
+{
+    struct Case
+    {
+        int inputRate, outputRate, blockSize, length;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        { 96000, 48000, 1992, 1992, 0x20c0810bcd883228ull },
+        { 44100, 48000, 1234, 1234, 0x1f4315a90534e9d9ull },
+        { 48000, 96000, 4096, 4096, 0x328e2d00722fd226ull },
+        { 88200, 48000, 500, 3000, 0x74552a17d5c5fd98ull },
+        { 44100, 96000, 5000, 5000, 0x2f925f9097ea52a0ull },
+        { 48000, 48000, 1000, 1000, 0x0741d22bb40b9d12ull },
+        { 96000, 44100, 16384, 16384, 0xca4633a54486259eull },
+        { 22050, 48000, 700, 2100, 0xa221c2c4f09b7bc9ull },
+    };
+    for (const auto& c : cases)
+    {
+        auto samples = fixedInput (c.length);
+        audio::Resampler (c.inputRate, c.outputRate, c.blockSize, c.length).resample (samples);
+        EXPECT_EQ (checksum (samples), c.expected)
+            << c.inputRate << " to " << c.outputRate << " in blocks of " << c.blockSize << ": 0x" << std::hex << checksum (samples);
+    }
 }

@@ -27,7 +27,12 @@ using ResamplerStatePtr = std::unique_ptr<ResamplerState, ResamplerStateDeleter>
     below the exact position (no interpolation between entries).
 
     Every call of resample() starts from silence, so equal inputs give equal outputs. The
-    object holds no shared state and is used by one thread. */
+    filter table is built once for the whole process, on first use, and never changes after:
+    every resampler reads the same table, from any thread. An object is used by one thread.
+
+    Factors (output rate / input rate) beyond factorLimit either way are refused: the work
+    and the memory of one conversion grow with the factor, and no audio the program handles
+    needs more. */
 class Resampler
 {
 public:
@@ -36,6 +41,7 @@ public:
     static constexpr int wingLength = tableResolution * (zeroCrossings - 1) / 2; // 69632
     static constexpr double cutOff = 0.45;
     static constexpr double kaiserBeta = 6.0;
+    static constexpr double factorLimit = 256.0;
 
     /** Prepares the conversion from inputRate to outputRate of buffers of `length` samples,
         handed to the filter at most blockSize input samples at a time. */
@@ -47,7 +53,8 @@ public:
 
     /** Replaces the `length` samples of buffer by the resampled signal. The output covers the
         input's duration (length × factor samples, at most `length`); the rest is zero.
-        Rates that give no usable factor (zero, negative) write `length` zeros. */
+        Rates that give no usable factor (zero, negative, beyond factorLimit either way)
+        write `length` zeros and log an error. */
     void resample (float* buffer);
 
     /** The same on a vector, which must hold at least `length` samples. */
@@ -56,8 +63,11 @@ public:
     double getFactor() const noexcept { return factor_; }
     int getLength() const noexcept { return length_; }
 
-    /** The one-wing filter table (wingLength entries). */
-    const std::vector<double>& getFilterTable() const noexcept { return table_; }
+    /** The one-wing filter table (wingLength entries), shared by every resampler. */
+    static const std::vector<double>& getFilterTable();
+
+    /** Whether resampling by factor is possible: a finite number within factorLimit either way. */
+    static bool isUsableFactor (double factor) noexcept;
 
     /** The result of the last resample() call (`length` samples). */
     const std::vector<float>& getOutput() const noexcept { return output_; }
@@ -66,13 +76,13 @@ private:
     int blockSize_;
     int length_;
     double factor_;
-    std::vector<double> table_;
     std::vector<float> output_;
     ResamplerStatePtr state_;
 };
 
 /** Opens a resampler state for factors between minimumFactor and maximumFactor with the given
     one-wing filter table (Resampler::wingLength entries); null when the minimum exceeds the
-    maximum or either is not a finite number above zero. */
+    maximum or either is not a usable factor. Given the shared table, the state reads the
+    shared coefficients; any other table is copied into the state. */
 ResamplerStatePtr resample_open (const std::vector<double>& table, double minimumFactor, double maximumFactor);
 } // namespace audio
