@@ -16,13 +16,21 @@ constexpr int smallestRead = 896;
 constexpr int unitRate48 = 48000;
 constexpr int unitRate96 = 96000;
 
-// Rates beyond this are no audio a unit can use: a header claiming one is corrupt, and
-// reading rate × seconds samples from it could ask for gigabytes.
+// Rates outside these are no audio a unit can use: a header claiming one is corrupt. Reading
+// rate × seconds samples at a huge rate could ask for gigabytes, and resampling from a tiny
+// one (1 Hz to 96 kHz) multiplies every sample by the ratio of the rates.
+constexpr double lowestSampleRate = 1000.0;
 constexpr double highestSampleRate = 1000000.0;
 
 bool isUsableRate (double rate)
 {
-    return std::isfinite (rate) && rate > 0.0 && rate <= highestSampleRate;
+    return std::isfinite (rate) && rate >= lowestSampleRate && rate <= highestSampleRate;
+}
+
+juce::String unusableRateError (double rate)
+{
+    return "Unsupported sample rate " + juce::String (rate) + " Hz: impulse responses must be between "
+           + juce::String ((int) lowestSampleRate) + " Hz and " + juce::String ((int) highestSampleRate) + " Hz";
 }
 
 std::vector<float> referenceSamples (const juce::MemoryBlock& reference)
@@ -58,9 +66,18 @@ bool UserIRDataExtractor::readSamples (juce::AudioFormatReader& reader, float se
 {
     sampleCount_ = 0;
     samples_.setSize (0, 0);
+    lastError_ = {};
 
-    if (! isUsableRate (reader.sampleRate) || reader.numChannels < 1 || reader.lengthInSamples < 0)
+    if (! isUsableRate (reader.sampleRate))
+    {
+        lastError_ = unusableRateError (reader.sampleRate);
         return false;
+    }
+    if (reader.numChannels < 1 || reader.lengthInSamples < 0)
+    {
+        lastError_ = "The audio file holds no samples";
+        return false;
+    }
 
     auto requested = (juce::int64) (reader.sampleRate * (double) seconds);
     requested = juce::jmax (requested, (juce::int64) smallestRead);
@@ -71,21 +88,33 @@ bool UserIRDataExtractor::readSamples (juce::AudioFormatReader& reader, float se
     samples_.setSize (1, count);
     samples_.clear();
 
+    const juce::String unreadable ("The samples of the audio file cannot be read");
     if (auto* mapped = dynamic_cast<juce::MemoryMappedAudioFormatReader*> (&reader))
+    {
         if (! mapped->mapSectionOfFile ({ 0, (juce::int64) count }))
+        {
+            lastError_ = unreadable;
             return false;
+        }
+    }
 
     if (reader.numChannels == 1)
     {
         if (! reader.read (&samples_, 0, count, 0, true, false))
+        {
+            lastError_ = unreadable;
             return false;
+        }
     }
     else
     {
         juce::AudioBuffer<float> both (2, count);
         both.clear();
         if (! reader.read (&both, 0, count, 0, true, true))
+        {
+            lastError_ = unreadable;
             return false;
+        }
         samples_.copyFrom (0, 0, both, 0, 0, count);
     }
     sampleCount_ = count;
@@ -96,8 +125,12 @@ bool UserIRDataExtractor::readSamples (const std::vector<float>& source, int sam
 {
     sampleCount_ = 0;
     samples_.setSize (0, 0);
+    lastError_ = {};
     if (! isUsableRate (sampleRate))
+    {
+        lastError_ = unusableRateError (sampleRate);
         return false;
+    }
 
     const int requested = juce::jmax ((int) ((float) sampleRate * seconds), smallestRead);
     const int count = (int) juce::jmin ((size_t) requested, source.size());

@@ -306,3 +306,63 @@ TEST (UserIRShortName, KeepsAllowedBytesAndBlanksTheRest)
         EXPECT_EQ (UserIRDataExtractor::getUserIRShortName (juce::File ("/tmp").getChildFile (c.fileName)), c.shortName) << c.fileName;
     }
 }
+
+namespace
+{
+/** A 16-bit mono PCM WAV file whose header claims the given rate, written byte by byte. */
+juce::File wavClaimingRate (const juce::File& file, std::uint32_t rate, int sampleCount)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (std::uint32_t) sampleCount * 2;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);                 // PCM
+    out.writeShort (1);                 // mono
+    out.writeInt ((int) rate);
+    out.writeInt ((int) (rate * 2));    // bytes per second
+    out.writeShort (2);                 // block align
+    out.writeShort (16);                // bits
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    for (int i = 0; i < sampleCount; ++i)
+        out.writeShort ((short) (i == 10 ? 30000 : (i * 37) % 2000 - 1000));
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+} // namespace
+
+TEST_F (UserIRConversion, RatesBelowOneKilohertzAreRefusedBeforeAnyConversion)
+{
+    // A 4 KB file claiming 1 Hz: resampling it to a unit's rate would multiply it by 96000.
+    const auto file = wavClaimingRate (folder.getChildFile ("one-hertz.wav"), 1, 2000);
+    ASSERT_LT (file.getSize(), 4100);
+    auto reader = irtest::openReader (file);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->sampleRate, 1.0);
+
+    UserIRDataExtractor extractor ("low");
+    juce::MemoryBlock untouched ("keep", 4);
+    EXPECT_FALSE (extractor.extract96KDravonIR (*reader, untouched));
+    EXPECT_EQ (extractor.getLastError(), "Unsupported sample rate 1 Hz: impulse responses must be between 1000 Hz and 1000000 Hz");
+    EXPECT_FALSE (extractor.extract48KDravonIRV2<structWave48K_V3_200ms> (*reader, noReference, untouched,
+                                                                           UserIRDataExtractor::Original));
+    EXPECT_TRUE (extractor.getLastError().startsWith ("Unsupported sample rate 1 Hz"));
+    EXPECT_EQ (untouched, juce::MemoryBlock ("keep", 4));
+    EXPECT_EQ (extractor.getSampleCount(), 0);
+
+    // The floor itself is usable; just below it is not, from a list as from a file.
+    struct Case { int rate; bool accepted; };
+    for (const auto& c : { Case { 999, false }, Case { 1000, true }, Case { 1000000, true }, Case { 1000001, false } })
+    {
+        UserIRDataExtractor fromList ("list");
+        juce::MemoryBlock out;
+        EXPECT_EQ (fromList.extract48KDravonIRV2<structWave48K_V3_20ms> (response (2000, 5), c.rate, noReference, out,
+                                                                          UserIRDataExtractor::Original, "s"),
+                   c.accepted)
+            << c.rate;
+        EXPECT_EQ (fromList.getLastError().isEmpty(), c.accepted) << c.rate;
+        EXPECT_EQ (out.getSize(), c.accepted ? 2788u : 0u) << c.rate;
+    }
+}

@@ -38,7 +38,8 @@ public:
     static juce::String getUserIRShortName (const juce::File& file);
 
     /** Reads the first channel of the reader: reader's rate × seconds samples, at least 896,
-        at most what the file holds. False when the samples cannot be read. */
+        at most what the file holds. False when the samples cannot be read, or the file's rate
+        lies outside 1 kHz to 1 MHz; getLastError() then says why. */
     bool readSamples (juce::AudioFormatReader& reader, float seconds);
 
     /** The same from samples at the given rate. */
@@ -94,6 +95,10 @@ public:
     int getSampleCount() const noexcept { return sampleCount_; }
     const juce::String& getName() const noexcept { return name_; }
 
+    /** Why the last reading of samples failed, for the caller's message; empty after a
+        success. */
+    const juce::String& getLastError() const noexcept { return lastError_; }
+
 private:
     float computePeak() const;
     void keepSamplesFrom (int first);
@@ -102,5 +107,6 @@ private:
     juce::AudioBuffer<float> samples_;
     int sampleCount_ = 0;
     juce::String name_;
+    juce::String lastError_;
 };
 } // namespace ecosystem
