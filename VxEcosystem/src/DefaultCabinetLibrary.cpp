@@ -3,9 +3,11 @@
 #include "LogLine.h"
 
 #include <VxEcosystem/CatalogueFiles.h>
+#include <VxEcosystem/UserSession.h>
 #include <VxEcosystem/VxcabReader.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/ServiceLocator.h>
 
 #include <algorithm>
 
@@ -196,12 +198,18 @@ bool DefaultCabinetLibrary::validateCabinetFiles (const Cabinet& cabinet, bool s
     return true;
 }
 
+CatalogueUser DefaultCabinetLibrary::getSessionUser()
+{
+    const auto* session = common::ServiceLocator::instance().getServiceInstance<UserSession> (UserSession::serviceKey);
+    if (session == nullptr)
+        return {};
+    return { session->getUserStatus(), session->getLogin() };
+}
+
 void DefaultCabinetLibrary::initializeUserSession()
 {
     zelFolder_ = juce::File();
-    if (! userSource_)
-        return;
-    const auto user = userSource_();
+    const auto user = userSource_ ? userSource_() : getSessionUser();
     if (user.status != 1 && user.status != 4)
         return;
 
@@ -409,9 +417,11 @@ bool DefaultCabinetLibrary::saveCabinetZel (Cabinet& cabinet, const juce::Memory
 
 void DefaultCabinetLibrary::addPendingDownload (const juce::String& uri, Cabinet& cabinet)
 {
-    if (pendingDownloads_.count (uri) != 0)
+    // Kept in the form the loader reports it in, so the finished download finds its entry.
+    const auto key = common::URIInfo (uri).getURI();
+    if (pendingDownloads_.count (key) != 0)
         return;
-    pendingDownloads_[uri] = &cabinet;
+    pendingDownloads_[key] = &cabinet;
     ++pendingCounts_[&cabinet];
 }
 
@@ -421,9 +431,15 @@ int DefaultCabinetLibrary::getPendingDownloadCount (const Cabinet& cabinet) cons
     return found != pendingCounts_.end() ? found->second : 0;
 }
 
+common::observer::ObserveResult DefaultCabinetLibrary::observe (const common::URILoadedEvent& event)
+{
+    downloadFinished (event.uri.getURI(), event.data, event.success);
+    return {};
+}
+
 void DefaultCabinetLibrary::downloadFinished (const juce::String& uri, const juce::MemoryBlock& data, bool succeeded)
 {
-    const auto found = pendingDownloads_.find (uri);
+    const auto found = pendingDownloads_.find (common::URIInfo (uri).getURI());
     if (found == pendingDownloads_.end())
         return;
     auto* cabinet = found->second;

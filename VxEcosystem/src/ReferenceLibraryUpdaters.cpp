@@ -3,8 +3,11 @@
 #include "LogLine.h"
 
 #include <VxEcosystem/CatalogueFiles.h>
+#include <VxEcosystem/VelaruneWebService.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/ServiceLocator.h>
+#include <VxCommon/URILoader.h>
 
 namespace ecosystem
 {
@@ -14,22 +17,36 @@ void ReferenceLibraryUpdater::start()
 {
     remoteAddress_ = {};
     remoteAddressSet_ = false;
-    if (remoteAddressSource_)
+    if (const auto address = remoteAddressSource_ ? remoteAddressSource_() : addressFromWebService())
     {
-        if (const auto address = remoteAddressSource_())
-        {
-            remoteAddress_ = *address;
-            remoteAddressSet_ = address->isNotEmpty();
-        }
-    }
-    else
-    {
-        logLine (common::Logger::Warning, "start", __LINE__, "WebServiceProvider not initialized");
+        remoteAddress_ = *address;
+        remoteAddressSet_ = address->isNotEmpty();
     }
 
     if (! tryReadLocalFile())
         return;
     loadRemoteFile();
+}
+
+std::optional<juce::String> ReferenceLibraryUpdater::addressFromWebService()
+{
+    auto* provider = common::ServiceLocator::instance().getServiceInstance<VelaruneWebServiceProvider> (
+        VelaruneWebServiceProvider::serviceKey);
+    const auto service = provider != nullptr ? provider->getWebService() : nullptr;
+    if (service == nullptr)
+    {
+        logLine (common::Logger::Warning, "start", __LINE__, "WebServiceProvider not initialized");
+        return std::nullopt;
+    }
+    return getListAddress (*service);
+}
+
+juce::MemoryBlock ReferenceLibraryUpdater::loadExternalAddress (const juce::String& uri, bool& opened)
+{
+    // The address comes from the service list, a server's reply.
+    common::URILoader loader (common::URIInfo::external (uri));
+    opened = loader.open();
+    return opened ? loader.loadAll() : juce::MemoryBlock();
 }
 
 bool ReferenceLibraryUpdater::tryReadLocalFile()
@@ -54,11 +71,11 @@ bool ReferenceLibraryUpdater::tryReadLocalFile()
 
 void ReferenceLibraryUpdater::loadRemoteFile()
 {
-    if (! remoteAddressSet_ || ! remoteLoader_)
+    if (! remoteAddressSet_)
         return;
 
     bool opened = false;
-    const auto data = remoteLoader_ (remoteAddress_, opened);
+    const auto data = remoteLoader_ ? remoteLoader_ (remoteAddress_, opened) : loadExternalAddress (remoteAddress_, opened);
     if (! opened)
         return;
     if (data.isEmpty())
@@ -97,6 +114,12 @@ bool DefaultCabinetSizeLibraryUpdater::updateWithData (const juce::MemoryBlock& 
     return true;
 }
 
+juce::String DefaultCabinetSizeLibraryUpdater::getListAddress (VelaruneWebService& service)
+{
+    const auto uri = service.getCabinetSizesURI();
+    return uri.isValid() ? uri.getURI() : juce::String();
+}
+
 bool DefaultCabinetSizeLibraryUpdater::saveLibary()
 {
     const auto xml = CabinetSizeLibraryXmlReader::write (library_);
@@ -123,6 +146,12 @@ bool DefaultMicrophoneLibraryUpdater::updateWithRemoteData (const juce::MemoryBl
         return true;
     logLine (common::Logger::Error, "updateWithRemoteData", __LINE__, "Fail to update with remote data" + cf::cutForLog (remoteAddress_));
     return false;
+}
+
+juce::String DefaultMicrophoneLibraryUpdater::getListAddress (VelaruneWebService& service)
+{
+    const auto uri = service.getMicrophonesURI();
+    return uri.isValid() ? uri.getURI() : juce::String();
 }
 
 bool DefaultMicrophoneLibraryUpdater::saveLibrary()

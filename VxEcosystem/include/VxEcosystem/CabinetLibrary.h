@@ -3,6 +3,7 @@
 #include <VxEcosystem/Cabinet.h>
 #include <VxEcosystem/CabinetOrderComparator.h>
 
+#include <VxCommon/AsyncURILoader.h>
 #include <VxCommon/Subject.h>
 
 #include <functional>
@@ -67,10 +68,14 @@ struct CatalogueUser
         <md5 of lower-cased login>/<name>.zel   the cabinet's IR data, per user
     A cabinet name becomes a file name only when it is one safe path component; any other
     cabinet is kept as Unavailable and nothing is written for it. Every file is written
-    through a temporary file and a rename. Message thread only. */
+    through a temporary file and a rename. Message thread only.
+
+    Downloads of cabinet data started on the library's behalf name the library as their
+    observer: the URI-loaded event of each one is a finished download. */
 class DefaultCabinetLibrary : public CabinetLibrary,
                               public CabinetURIProvider,
-                              public common::Subject<CabinetLibrary::LibraryUpdatedEvent>
+                              public common::Subject<CabinetLibrary::LibraryUpdatedEvent>,
+                              public common::Observer<common::URILoadedEvent>
 {
 public:
     using UserSource = std::function<CatalogueUser()>;
@@ -79,8 +84,12 @@ public:
     DefaultCabinetLibrary();
     ~DefaultCabinetLibrary() override;
 
-    /** Where the library learns who is logged in; without one nobody is. */
+    /** Where the library learns who is logged in. Without one it asks the user session
+        registered as "ecosystem::UserSession"; without that either, nobody is. */
     void setUserSource (UserSource source) { userSource_ = std::move (source); }
+
+    /** The user of the session registered as "ecosystem::UserSession"; status 0 without one. */
+    static CatalogueUser getSessionUser();
 
     // CabinetLibrary
     const std::vector<Cabinet*>& getCabinets() const override { return cabinets_; }
@@ -90,6 +99,9 @@ public:
 
     // CabinetURIProvider
     juce::String getCabinetImageURI (const Cabinet& cabinet, Cabinet::Image kind) const override;
+
+    // A finished download: downloadFinished with the event's address text.
+    common::observer::ObserveResult observe (const common::URILoadedEvent& event) override;
 
     /** Clears the library, then loads every "*.cabmeta" of folder, after choosing the
         per-user IR data folder and moving older IR data files into it. False when folder

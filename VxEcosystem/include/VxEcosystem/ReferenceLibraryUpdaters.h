@@ -9,9 +9,15 @@
 
 namespace ecosystem
 {
+class VelaruneWebService;
+
 /** Keeps a reference library in step with its local copy (scrambled, in the "Cabinets"
     folder) and with the list the web service offers. Entries are only ever added: an id the
-    library holds is never changed by a later list. */
+    library holds is never changed by a later list.
+
+    Unless others are set, the remote address comes from the web service of the
+    "ecosystem::VelaruneWebServiceProvider" service, and the list is loaded through the
+    common URI loader as an address from outside (https, or http to this computer). */
 class ReferenceLibraryUpdater
 {
 public:
@@ -19,6 +25,9 @@ public:
     using RemoteLoader = std::function<juce::MemoryBlock (const juce::String& uri, bool& opened)>;
     /** The remote address, or nothing when no web service is available. */
     using RemoteAddressSource = std::function<std::optional<juce::String>()>;
+
+    /** The loader used when none is set. */
+    static juce::MemoryBlock loadExternalAddress (const juce::String& uri, bool& opened);
 
     virtual ~ReferenceLibraryUpdater() = default;
 
@@ -39,6 +48,9 @@ public:
     virtual bool updateWithData (const juce::MemoryBlock& data) = 0;
 
 protected:
+    /** The address of this library's list at the web service. */
+    virtual juce::String getListAddress (VelaruneWebService& service) = 0;
+
     /** Merges the downloaded form of the list. */
     virtual bool updateWithDownloadedData (const juce::MemoryBlock& data) = 0;
     /** Writes the library as its local copy unless the copy already holds it. */
@@ -47,6 +59,10 @@ protected:
     /** Scrambles xml's default text and writes it over the local copy unless the copy
         already holds these bytes; true when the copy is up to date. */
     bool writeLocalCopy (const juce::XmlElement& xml, const juce::String& updatedMessage);
+
+    /** The list's address from the registered web-service provider; nothing, with a warning,
+        when none is registered. */
+    std::optional<juce::String> addressFromWebService();
 
     juce::File localFile_;
     juce::String remoteAddress_;
@@ -64,6 +80,7 @@ public:
     bool saveLibary();
 
 protected:
+    juce::String getListAddress (VelaruneWebService& service) override;
     bool updateWithDownloadedData (const juce::MemoryBlock& data) override { return updateWithData (data); }
     bool save() override { return saveLibary(); }
 
@@ -82,6 +99,7 @@ public:
     bool saveLibrary();
 
 protected:
+    juce::String getListAddress (VelaruneWebService& service) override;
     bool updateWithDownloadedData (const juce::MemoryBlock& data) override { return updateWithRemoteData (data); }
     bool save() override { return saveLibrary(); }
 
