@@ -35,6 +35,19 @@ double rms (const std::vector<float>& samples, int from, int to)
     return std::sqrt (sum / (to - from));
 }
 
+/** Converts a tone of `length` samples and expects the same tone at the new rate on output
+    samples from, from + step, ... below to. */
+void expectTheToneFollows (int inputRate, int outputRate, int length, double frequency, int from, int to, int step)
+{
+    audio::Resampler resampler (inputRate, outputRate, length, length);
+    auto samples = sine (length, frequency, inputRate);
+    resampler.resample (samples);
+
+    const auto expected = sine (length, frequency, outputRate);
+    for (int i = from; i < to && i < length; i += step)
+        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << inputRate << " to " << outputRate << ", sample " << i;
+}
+
 int lastNonZero (const std::vector<float>& samples)
 {
     for (int i = (int) samples.size() - 1; i >= 0; --i)
@@ -127,14 +140,7 @@ TEST (Resampler, DownsamplingRejectsTheBandAboveTheNewNyquistFrequency)
 
 TEST (Resampler, UpsamplingFrom441To48FollowsTheTone)
 {
-    constexpr int length = 1234;
-    audio::Resampler resampler (44100, 48000, length, length);
-    auto samples = sine (length, 440.0, 44100.0);
-    resampler.resample (samples);
-
-    const auto expected = sine (length, 440.0, 48000.0);
-    for (int i = 40; i < 1300 && i < length; ++i)
-        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << "sample " << i;
+    expectTheToneFollows (44100, 48000, 1234, 440.0, 40, 1300, 1);
 }
 
 TEST (Resampler, EveryCallStartsFromSilence)
@@ -180,14 +186,7 @@ TEST (Resampler, UpsamplingALongBufferStopsWhenTheOutputIsFull)
 {
     // Longer than the input window can run ahead of the output: the conversion must end
     // with a full output instead of going round for ever.
-    constexpr int length = 20000;
-    audio::Resampler resampler (48000, 96000, length, length);
-    auto samples = sine (length, 1000.0, 48000.0);
-    resampler.resample (samples);
-
-    const auto expected = sine (length, 1000.0, 96000.0);
-    for (int i = 100; i < length; i += 97)
-        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << "sample " << i;
+    expectTheToneFollows (48000, 96000, 20000, 1000.0, 100, 20000, 97);
 }
 
 TEST (Resampler, EmptyAndTinyBuffers)
@@ -222,13 +221,7 @@ TEST (Resampler, FactorsUpToTheLimitStillConvert)
 {
     // 1 kHz to 96 kHz, the largest factor a user impulse response can need. The output of
     // 9600 samples covers the first 100 input samples; away from the start the tone follows.
-    constexpr int length = 9600;
-    audio::Resampler resampler (1000, 96000, length, length);
-    auto samples = sine (length, 100.0, 1000.0);
-    resampler.resample (samples);
-    const auto expected = sine (length, 100.0, 96000.0);
-    for (int i = 3000; i < 7000; i += 37)
-        EXPECT_NEAR (samples[(size_t) i], expected[(size_t) i], 5e-3) << "sample " << i;
+    expectTheToneFollows (1000, 96000, 9600, 100.0, 3000, 7000, 37);
 }
 
 TEST (ResamplerTable, IsBuiltOnceAndSharedByEveryResamplerOnEveryThread)
