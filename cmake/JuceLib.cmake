@@ -23,3 +23,34 @@ target_include_directories(juce_lib
   PUBLIC ${PROJECT_SOURCE_DIR}/include
   INTERFACE $<TARGET_PROPERTY:juce_lib,INCLUDE_DIRECTORIES>)
 set_target_properties(juce_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# JUCE on Linux never creates touch input sources, so a window handed a touch event by code
+# drops it. The GUI tests inject touches through the window as a touch screen would, so
+# juce_gui_basics is compiled from a copy of its unit file in which Linux accepts touch
+# sources; nothing else changes (X11 itself never reports touches to JUCE).
+set(_juce_gui_dir "${JUCE_MODULES_DIR}/juce_gui_basics")
+set(_juce_touch_dir "${CMAKE_BINARY_DIR}/juce_touch")
+file(READ "${_juce_gui_dir}/native/juce_linux_Windowing.cpp" _juce_windowing)
+set(_juce_no_touch "bool MouseInputSource::SourceList::canUseTouch()\n{\n    return false;\n}")
+string(FIND "${_juce_windowing}" "${_juce_no_touch}" _juce_no_touch_at)
+if(_juce_no_touch_at EQUAL -1)
+  message(FATAL_ERROR "JUCE's Linux windowing code no longer has the expected canUseTouch(); review cmake/JuceLib.cmake")
+endif()
+string(REPLACE "${_juce_no_touch}"
+       "bool MouseInputSource::SourceList::canUseTouch()\n{\n    return true;\n}"
+       _juce_windowing "${_juce_windowing}")
+file(WRITE "${_juce_touch_dir}/juce_linux_Windowing.cpp.new" "${_juce_windowing}")
+file(READ "${_juce_gui_dir}/juce_gui_basics.cpp" _juce_gui_unit)
+# Every include of the unit file points back at the module, apart from the Linux windowing
+# code, which is the copy beside it (a relative name keeps ccache entries shared across clones).
+string(REPLACE "#include \"" "#include \"${_juce_gui_dir}/" _juce_gui_unit "${_juce_gui_unit}")
+string(REPLACE "#include \"${_juce_gui_dir}/native/juce_linux_Windowing.cpp\""
+       "#include \"juce_linux_Windowing.cpp\"" _juce_gui_unit "${_juce_gui_unit}")
+file(WRITE "${_juce_touch_dir}/juce_gui_basics.cpp.new" "${_juce_gui_unit}")
+foreach(_f juce_linux_Windowing.cpp juce_gui_basics.cpp)
+  # Rewritten only when different, so a reconfigure does not rebuild the module.
+  file(COPY_FILE "${_juce_touch_dir}/${_f}.new" "${_juce_touch_dir}/${_f}" ONLY_IF_DIFFERENT)
+endforeach()
+set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${_juce_touch_dir}/juce_gui_basics.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${_juce_gui_dir}/juce_gui_basics.cpp" "${_juce_gui_dir}/native/juce_linux_Windowing.cpp")

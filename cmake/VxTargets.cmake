@@ -3,9 +3,12 @@
 #   vx_add_library(<name> SOURCES ... [DEPENDS ...])
 #       A static library named after its folder; its include/ folder (or the folder itself)
 #       is public, and it links JUCE.
-#   vx_add_tests(<library> SOURCES ... [DEPENDS ...] [NEEDS_DISPLAY])
-#       A GoogleTest binary <library>_tests, registered with ctest under the label <library>.
-#       The test main comes from TestSupport (headless JUCE message manager).
+#   vx_add_tests(<library> SOURCES ... [DEPENDS ...] [NEEDS_DISPLAY] [SUFFIX <name>])
+#       A GoogleTest binary <library>_tests (<library>_<name>_tests with a suffix, for a second
+#       binary of one library), registered with ctest under the label <library>.
+#       The test main comes from TestSupport (headless JUCE message manager). With
+#       NEEDS_DISPLAY each test process runs on an X server of its own (testsupport::TestDisplay),
+#       so tests that inject input or take the keyboard focus can run side by side.
 
 set(VX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
@@ -25,17 +28,28 @@ function(vx_add_tests library)
   if(NOT VX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "" "SOURCES;DEPENDS" ${ARGN})
-  set(target ${library}_tests)
+  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX" "SOURCES;DEPENDS" ${ARGN})
+  if(ARG_SUFFIX)
+    set(target ${library}_${ARG_SUFFIX}_tests)
+  else()
+    set(target ${library}_tests)
+  endif()
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${library} TestSupportMain ${ARG_DEPENDS}
                         GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
+  set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  if(ARG_NEEDS_DISPLAY)
+    list(APPEND environment "VX_TEST_DISPLAY=private")
+  endif()
+  # The list must reach ctest as one property value: gtest_discover_tests (PRE_TEST) expands
+  # it three times before writing it, and each expansion takes one level of escaping.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${library}."
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${library} TIMEOUT 120
-               ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+               ENVIRONMENT "${environment}")
 endfunction()
