@@ -1,4 +1,5 @@
 #include <testsupport/FontFixtures.h>
+#include <testsupport/TempFolder.h>
 
 #include <stdexcept>
 
@@ -38,10 +39,6 @@ juce::MemoryBlock fontBytes (const juce::String& fontFileName)
 
 juce::File writeFontFixture (const juce::String& fontFileName, const juce::File& destination)
 {
-    const auto bytes = fontBytes (fontFileName);
-    destination.getParentDirectory().createDirectory();
-    if (! destination.replaceWithData (bytes.getData(), bytes.getSize()))
-        throw std::runtime_error ("cannot write " + destination.getFullPathName().toStdString());
-    return destination;
+    return writeFileOrThrow (destination, fontBytes (fontFileName));
 }
 } // namespace testsupport

@@ -1,4 +1,5 @@
 #include <testsupport/ImageFixtures.h>
+#include <testsupport/TempFolder.h>
 
 #include <stdexcept>
 
@@ -31,10 +32,6 @@ juce::MemoryBlock pngBytes (const juce::Image& image)
 
 juce::File writePng (const juce::File& file, const juce::Image& image)
 {
-    const auto bytes = pngBytes (image);
-    file.getParentDirectory().createDirectory();
-    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
-        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
-    return file;
+    return writeFileOrThrow (file, pngBytes (image));
 }
 } // namespace testsupport

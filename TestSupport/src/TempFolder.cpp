@@ -54,4 +54,12 @@ juce::File TempFolder::writeFile (const juce::String& relativePath, const juce::
     f.replaceWithData (data.getData(), data.getSize());
     return f;
 }
+
+juce::File writeFileOrThrow (const juce::File& file, const juce::MemoryBlock& data)
+{
+    file.getParentDirectory().createDirectory();
+    if (! file.replaceWithData (data.getData(), data.getSize()))
+        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+    return file;
+}
 } // namespace testsupport

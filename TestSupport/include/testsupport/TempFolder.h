@@ -25,4 +25,8 @@ public:
 private:
     juce::File folder_;
 };
+
+/** Writes data to the file, creating its parent folders; throws std::runtime_error when the
+    file cannot be written, so a fixture never goes missing silently. Returns the file. */
+juce::File writeFileOrThrow (const juce::File& file, const juce::MemoryBlock& data);
 } // namespace testsupport
