@@ -39,7 +39,8 @@ function(vx_add_tests library)
   target_link_libraries(${target} PRIVATE ${library} TestSupportMain ${ARG_DEPENDS}
                         GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
-  set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
+                  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizer.supp")
   if(ARG_NEEDS_DISPLAY)
     list(APPEND environment "VX_TEST_DISPLAY=private")
   endif()

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <VxGUI/MouseCursorHandler.h>
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+namespace gui
+{
+/** The application's theme: its look-and-feel, the four fonts of the skin, the active skin's
+    name and the shared cursor handler. One instance, created on first use on the message
+    thread and kept until the process ends. */
+class UITheme
+{
+public:
+    static constexpr const char* mediumFontFile = "futura_lt_medium.ttf";
+    static constexpr const char* boldFontFile = "futura_lt_bold.ttf";
+    static constexpr const char* lightFontFile = "futura_lt_light.ttf";
+    static constexpr const char* mediumObliqueFontFile = "futura_lt_medium_oblique.ttf";
+    static constexpr float fontPointHeight = 16.0f;
+
+    static UITheme& getInstance();
+
+    /** Loads the fonts and creates the look-and-feel, once; later calls do nothing. */
+    void initialize();
+    bool isInitialized() const noexcept { return initialized_; }
+
+    /** Null before initialize(). */
+    juce::LookAndFeel* getLookAndFeel() const noexcept { return lookAndFeel_.get(); }
+
+    juce::Font getMediumFont() const { return mediumFont_; }
+    juce::Font getBoldFont() const { return boldFont_; }
+    juce::Font getLightFont() const { return lightFont_; }
+    juce::Font getMediumObliqueFont() const { return mediumObliqueFont_; }
+
+    const juce::String& getSkin() const noexcept { return skin_; }
+    void setSkin (const juce::String& skin) { skin_ = skin; }
+
+    /** Created on first call. */
+    MouseCursorHandler& getMouseCursorHandler();
+
+    UITheme (const UITheme&) = delete;
+    UITheme& operator= (const UITheme&) = delete;
+
+private:
+    UITheme() = default;
+    ~UITheme() = default; // lives until the process ends
+
+    static UITheme* instance_;
+
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel_;
+    juce::Font mediumFont_;
+    juce::Font boldFont_;
+    juce::Font lightFont_;
+    juce::Font mediumObliqueFont_;
+    juce::String skin_ { "default" };
+    bool initialized_ = false;
+    std::unique_ptr<MouseCursorHandler> mouseCursorHandler_;
+};
+
+/** Fonts made from font files of the resources. */
+struct FontBuilder
+{
+    /** A missing file is logged by the resource loader and gives the framework's default font
+        at that height. */
+    static juce::Font createFont (const juce::String& fileName, float pointHeight);
+};
+
+/** Attaches an OpenGL context to a component for the component's life, unless the feature
+    flag "DisableOpenGL" is set. */
+class OpenGLActivator
+{
+public:
+    explicit OpenGLActivator (juce::Component& component);
+    ~OpenGLActivator();
+
+    bool isAttached() const { return context_.isAttached(); }
+
+    OpenGLActivator (const OpenGLActivator&) = delete;
+    OpenGLActivator& operator= (const OpenGLActivator&) = delete;
+
+private:
+    juce::OpenGLContext context_;
+};
+} // namespace gui
