@@ -123,8 +123,46 @@ void TapAndClickGestureRecognizer::onEnd (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+PhasedGestureRecognizer::PhasedGestureRecognizer (juce::Component* component, Action onStart, Action onDrag, Action onEnd)
+    : GestureRecognizer (component), start_ (std::move (onStart)), drag_ (std::move (onDrag)), end_ (std::move (onEnd))
+{
+}
+
+void PhasedGestureRecognizer::setActions (Action onStart, Action onDrag, Action onEnd)
+{
+    start_ = std::move (onStart);
+    drag_ = std::move (onDrag);
+    end_ = std::move (onEnd);
+}
+
+void PhasedGestureRecognizer::onStart (const juce::MouseEvent& e)
+{
+    if (start_)
+        start_ (e);
+}
+
+void PhasedGestureRecognizer::runDrag (const juce::MouseEvent& e)
+{
+    if (drag_)
+        drag_ (e);
+}
+
+void PhasedGestureRecognizer::recognizeAndDrag (const juce::MouseEvent& e)
+{
+    if (! isRecognized())
+        recognize();
+    runDrag (e);
+}
+
+void PhasedGestureRecognizer::onEnd (const juce::MouseEvent& e)
+{
+    if (isRecognized() && end_)
+        end_ (e);
+}
+
+//==============================================================================
 HorizontalSwipeGestureRecognizer::HorizontalSwipeGestureRecognizer (juce::Component* component, Action onSwipe)
-    : GestureRecognizer (component), end_ (std::move (onSwipe))
+    : PhasedGestureRecognizer (component, {}, {}, std::move (onSwipe))
 {
     setCursor();
 }
@@ -132,9 +170,7 @@ HorizontalSwipeGestureRecognizer::HorizontalSwipeGestureRecognizer (juce::Compon
 void HorizontalSwipeGestureRecognizer::attach (juce::Component* component, Action onSwipe)
 {
     listenTo (component);
-    start_ = {};
-    drag_ = {};
-    end_ = std::move (onSwipe);
+    setActions ({}, {}, std::move (onSwipe));
     setCursor();
 }
 
@@ -144,112 +180,44 @@ void HorizontalSwipeGestureRecognizer::setCursor()
         UITheme::getInstance().getMouseCursorHandler().registerUnlessSet (*component, juce::MouseCursor::UpDownResizeCursor);
 }
 
-void HorizontalSwipeGestureRecognizer::onStart (const juce::MouseEvent& e)
-{
-    if (start_)
-        start_ (e);
-}
-
 void HorizontalSwipeGestureRecognizer::onMouseDrag (const juce::MouseEvent& e)
 {
     if (isRecognized())
-    {
-        if (drag_)
-            drag_ (e);
+        runDrag (e);
+    else if (distance (e) <= 20)
         return;
-    }
-    if (distance (e) <= 20)
-        return;
-    if (distanceX (e) > 3 * distanceY (e))
-    {
-        recognize();
-        if (drag_)
-            drag_ (e);
-    }
+    else if (distanceX (e) > 3 * distanceY (e))
+        recognizeAndDrag (e);
     else if (distanceY (e) > 3 * distanceX (e) || distance (e) > 50)
-    {
         fail();
-    }
-}
-
-void HorizontalSwipeGestureRecognizer::onEnd (const juce::MouseEvent& e)
-{
-    if (isRecognized() && end_)
-        end_ (e);
 }
 
 //==============================================================================
-VerticalSwipeGestureRecognizer::VerticalSwipeGestureRecognizer (juce::Component* component, Action onStart,
-                                                                Action onDrag, Action onEnd)
-    : GestureRecognizer (component), start_ (std::move (onStart)), drag_ (std::move (onDrag)), end_ (std::move (onEnd))
-{
-}
-
-void VerticalSwipeGestureRecognizer::onStart (const juce::MouseEvent& e)
-{
-    if (start_)
-        start_ (e);
-}
-
 void VerticalSwipeGestureRecognizer::onMouseDrag (const juce::MouseEvent& e)
 {
     if (isRecognized())
-    {
-        if (drag_)
-            drag_ (e);
-        return;
-    }
-    if (distanceY (e) > 2 * distanceX (e))
-    {
-        recognize();
-        if (drag_)
-            drag_ (e);
-    }
+        runDrag (e);
+    else if (distanceY (e) > 2 * distanceX (e))
+        recognizeAndDrag (e);
     else if (distanceX (e) > 2 * distanceY (e) && distance (e) > 50)
-    {
         fail();
-    }
-}
-
-void VerticalSwipeGestureRecognizer::onEnd (const juce::MouseEvent& e)
-{
-    if (isRecognized() && end_)
-        end_ (e);
 }
 
 //==============================================================================
 DragGestureRecognizer::DragGestureRecognizer (juce::Component* component, Action onStart, Action onDrag, Action onEnd)
-    : GestureRecognizer (component), start_ (std::move (onStart)), drag_ (std::move (onDrag)), end_ (std::move (onEnd))
+    : PhasedGestureRecognizer (component, std::move (onStart), std::move (onDrag), std::move (onEnd))
 {
     if (component != nullptr)
         UITheme::getInstance().getMouseCursorHandler().registerUnlessSet (
             *component, juce::MouseCursor::DraggingHandCursor, { juce::MouseCursor::UpDownResizeCursor });
 }
 
-void DragGestureRecognizer::onStart (const juce::MouseEvent& e)
-{
-    if (start_)
-        start_ (e);
-}
-
 void DragGestureRecognizer::onMouseDrag (const juce::MouseEvent& e)
 {
     if (isRecognized())
-    {
-        if (drag_)
-            drag_ (e);
-    }
+        runDrag (e);
     else if (distance (e) > 0)
-    {
-        recognize();
-        if (drag_)
-            drag_ (e);
-    }
+        recognizeAndDrag (e);
 }
 
-void DragGestureRecognizer::onEnd (const juce::MouseEvent& e)
-{
-    if (isRecognized() && end_)
-        end_ (e);
-}
 } // namespace gui

@@ -123,9 +123,10 @@ juce::String ResourceLoader::getSkinedPath (const juce::String& skin, const juce
     return "ui/" + skin + "/" + getPath (path);
 }
 
-// Log readers know these two failures by their fixed prefixes ("load@84", "getRealPath@59").
-juce::MemoryBlock ResourceLoader::load (const juce::String& path) const
+template <typename Result, typename Find>
+Result ResourceLoader::searchSkins (const juce::String& path, Find&& find, const juce::String& failure) const
 {
+    // The theme's skin first (the last of the list), then "default".
     auto skins = getSkins();
     juce::String lastTried;
     while (! skins.empty())
@@ -133,34 +134,36 @@ juce::MemoryBlock ResourceLoader::load (const juce::String& path) const
         const auto skin = skins.back();
         skins.pop_back();
         lastTried = getSkinedPath (skin, path);
-        auto bytes = common::ResourceManager::instance().getResource (lastTried);
+        auto found = find (skin, lastTried);
+        if (! found.isEmpty())
+            return found;
+    }
+    common::Logger::instance().log (common::Logger::Error, failure + lastTried);
+    return {};
+}
+
+// Log readers know these two failures by their fixed prefixes ("load@84", "getRealPath@59").
+juce::MemoryBlock ResourceLoader::load (const juce::String& path) const
+{
+    return searchSkins<juce::MemoryBlock> (path, [&] (const juce::String& skin, const juce::String& skinnedPath)
+    {
+        auto bytes = common::ResourceManager::instance().getResource (skinnedPath);
         if (bytes.isEmpty())
             if (auto* fallback = getFallbackService())
                 bytes = fallback->getResource (skin, getPath (path));
-        if (! bytes.isEmpty())
-            return bytes;
-    }
-    common::Logger::instance().log (common::Logger::Error, "load@84: Fail to load resource " + lastTried);
-    return {};
+        return bytes;
+    }, "load@84: Fail to load resource ");
 }
 
 juce::String ResourceLoader::getRealPath (const juce::String& path) const
 {
-    auto skins = getSkins();
-    juce::String lastTried;
-    while (! skins.empty())
+    return searchSkins<juce::String> (path, [&] (const juce::String& skin, const juce::String& skinnedPath)
     {
-        const auto skin = skins.back();
-        skins.pop_back();
-        lastTried = getSkinedPath (skin, path);
-        auto realPath = common::ResourceManager::instance().getResourceRealPath (lastTried);
+        auto realPath = common::ResourceManager::instance().getResourceRealPath (skinnedPath);
         if (realPath.isEmpty())
             if (auto* fallback = getFallbackService())
                 realPath = fallback->getResourceRealPath (skin, getPath (path));
-        if (realPath.isNotEmpty())
-            return realPath;
-    }
-    common::Logger::instance().log (common::Logger::Error, "getRealPath@59: Fail to find resource " + lastTried);
-    return {};
+        return realPath;
+    }, "getRealPath@59: Fail to find resource ");
 }
 } // namespace gui

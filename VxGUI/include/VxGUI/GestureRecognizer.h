@@ -93,10 +93,31 @@ private:
     Action onTap_;
 };
 
+/** The base of the recognizers whose owner follows the whole gesture: a start action at the
+    press, a drag action on each movement of the recognised gesture, and an end action at the
+    release of a recognised gesture. Each action may be empty. */
+class PhasedGestureRecognizer : public GestureRecognizer
+{
+public:
+    PhasedGestureRecognizer (juce::Component* component, Action onStart, Action onDrag, Action onEnd);
+
+protected:
+    void onStart (const juce::MouseEvent& e) override;
+    void onEnd (const juce::MouseEvent& e) override;
+
+    /** Recognises the gesture (unless it is already) and runs the drag action. */
+    void recognizeAndDrag (const juce::MouseEvent& e);
+    void runDrag (const juce::MouseEvent& e);
+    void setActions (Action onStart, Action onDrag, Action onEnd);
+
+private:
+    Action start_, drag_, end_;
+};
+
 /** A drag more than 20 pixels long and more than three times as wide as high; it fails when it
     is three times as high as wide, or longer than 50 pixels before it was recognised. The swipe
     action runs at the release. Shows the mouse-wheel cursor. */
-class HorizontalSwipeGestureRecognizer : public GestureRecognizer
+class HorizontalSwipeGestureRecognizer : public PhasedGestureRecognizer
 {
 public:
     HorizontalSwipeGestureRecognizer (juce::Component* component, Action onSwipe);
@@ -105,44 +126,30 @@ public:
     void attach (juce::Component* component, Action onSwipe);
 
 protected:
-    void onStart (const juce::MouseEvent& e) override;
     void onMouseDrag (const juce::MouseEvent& e) override;
-    void onEnd (const juce::MouseEvent& e) override;
 
 private:
     void setCursor();
-
-    Action start_, drag_, end_; // start and drag do nothing
 };
 
 /** A drag more than twice as high as wide, from the first pixel; a mostly horizontal drag
     longer than 50 pixels fails. */
-class VerticalSwipeGestureRecognizer : public GestureRecognizer
+class VerticalSwipeGestureRecognizer : public PhasedGestureRecognizer
 {
 public:
-    VerticalSwipeGestureRecognizer (juce::Component* component, Action onStart, Action onDrag, Action onEnd);
+    using PhasedGestureRecognizer::PhasedGestureRecognizer;
 
 protected:
-    void onStart (const juce::MouseEvent& e) override;
     void onMouseDrag (const juce::MouseEvent& e) override;
-    void onEnd (const juce::MouseEvent& e) override;
-
-private:
-    Action start_, drag_, end_;
 };
 
 /** Any movement of a pixel or more. Sets the dragging hand. */
-class DragGestureRecognizer : public GestureRecognizer
+class DragGestureRecognizer : public PhasedGestureRecognizer
 {
 public:
     DragGestureRecognizer (juce::Component* component, Action onStart, Action onDrag, Action onEnd);
 
 protected:
-    void onStart (const juce::MouseEvent& e) override;
     void onMouseDrag (const juce::MouseEvent& e) override;
-    void onEnd (const juce::MouseEvent& e) override;
-
-private:
-    Action start_, drag_, end_;
 };
 } // namespace gui

@@ -100,6 +100,9 @@ public:
     juce::String getPath (const juce::String& path) const;
 
 private:
+    template <typename Result, typename Find>
+    Result searchSkins (const juce::String& path, Find&& find, const juce::String& failure) const;
+
     juce::String folder_;
 };
 } // namespace gui
