@@ -36,7 +36,13 @@ TEST_F (ExtensionUnitModelsTest, FindsUnitsByIdAndExtensionCode)
 {
     EXPECT_NE (ExtensionUnitIds::find (*audio, ExtensionUnitIds::routingMatrix), nullptr);
     EXPECT_EQ (ExtensionUnitIds::find (*audio, I::monitorUnitId), nullptr) << "extension code 1 is not ours";
-    EXPECT_EQ (ExtensionUnitIds::find (*audio, ExtensionUnitIds::blendMixer), nullptr);
+    for (const int id : { ExtensionUnitIds::blendMixer, ExtensionUnitIds::inputControl, ExtensionUnitIds::outputControl })
+    {
+        auto* unit = ExtensionUnitIds::find (*audio, id);
+        ASSERT_NE (unit, nullptr) << id;
+        EXPECT_EQ (unit->getUnitId(), id);
+    }
+    EXPECT_EQ (ExtensionUnitIds::find (*audio, I::mixerUnitId), nullptr) << "a mixer unit is no extension unit";
 }
 
 TEST_F (ExtensionUnitModelsTest, StartUpSendsTheDefaultRoutingOfEveryPair)

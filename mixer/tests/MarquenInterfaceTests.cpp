@@ -96,9 +96,11 @@ TEST_F (MarquenInterfaceTest, BuildsTheModelsTheLyrelHasUnitsFor)
     EXPECT_EQ (interface->getMonitorController()->getMonitorUnit()->getUnitId(), I::monitorUnitId);
     EXPECT_NE (interface->getSystemModel(), nullptr);
     EXPECT_EQ (interface->getMixerModel()->getOwner(), interface.get());
-    EXPECT_EQ (interface->getBlendMixerModel(), nullptr);
-    EXPECT_EQ (interface->getInputControlModel(), nullptr);
-    EXPECT_EQ (interface->getOutputControlModel(), nullptr);
+    EXPECT_NE (interface->getBlendMixerModel(), nullptr);
+    ASSERT_NE (interface->getInputControlModel(), nullptr);
+    ASSERT_NE (interface->getOutputControlModel(), nullptr);
+    EXPECT_EQ (interface->getInputControlModel()->numChannels, 3) << "the three analogue inputs";
+    EXPECT_EQ (interface->getOutputControlModel()->numChannels, 4);
     EXPECT_EQ (interface->getNextCommandTarget(), nullptr);
 }
 

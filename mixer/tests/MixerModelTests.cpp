@@ -407,6 +407,42 @@ TEST_F (MixerModelTest, PollReadsFourBlocksAndMapsLevels)
     EXPECT_EQ (mixer->getOutputChannel (2)->getPeakStatus(), MixerModel::PeakCleared);
 }
 
+TEST_F (MixerModelTest, TheInterfacesMeterOfEachInputLandsOnThatChannel)
+{
+    // The physical input behind each channel of the product's layout: its terminal and its
+    // 1-based channel there. A signal at full scale there must show on that channel alone.
+    const auto terminalOf = [] (ZoTypes::ChannelType type)
+    {
+        switch (type)
+        {
+            case ZoTypes::ChannelType::Analogue: return I::analogueInputTerminalId;
+            case ZoTypes::ChannelType::Digital: return I::opticalInputTerminalId;
+            default: return I::usbPlaybackTerminalId;
+        }
+    };
+
+    const int numInputs = mixer->getNumInputChannels();
+    ASSERT_EQ (numInputs, 15);
+    for (int n = 0; n < numInputs; ++n)
+    {
+        SCOPED_TRACE (n);
+        const auto& def = definition.getChannelLayoutDefinition()->getChannelDefinition ((unsigned int) n);
+        const auto terminal = terminalOf (def.type);
+        const auto channel = (uint8_t) (def.index + 1);
+
+        lyrel->setInputSignal (terminal, channel, 0xFFFF);
+        mixer->timerCallback();
+        lyrel->setInputSignal (terminal, channel, 0);
+
+        for (int other = 0; other < numInputs; ++other)
+        {
+            auto* input = mixer->getInputChannel (other);
+            EXPECT_EQ (input->getMeterLevel(), other == n ? 0.0 : -128.0) << other;
+            EXPECT_EQ (input->getPeakStatus(), other == n ? MixerModel::Peak : MixerModel::NoPeak) << other;
+        }
+    }
+}
+
 TEST_F (MixerModelTest, ListenersAreCalledNewestFirst)
 {
     std::vector<int> order;

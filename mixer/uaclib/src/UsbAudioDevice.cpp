@@ -148,8 +148,9 @@ bool UsbAudioDevice::isUsbAudioDevice (UsbConfigurationDescriptor* configuration
     DescriptorWalker walker (*configuration);
     while (walker.next())
     {
+        // The size comes first: a copy that ends one byte into a descriptor has no type byte.
         const auto* d = walker.current();
-        if (d[1] == interfaceDescriptor && walker.currentSize() > 5 && d[5] == audioClass)
+        if (walker.currentSize() > 5 && d[1] == interfaceDescriptor && d[5] == audioClass)
             return true;
     }
     return false;

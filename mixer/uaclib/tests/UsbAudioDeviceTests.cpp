@@ -1,5 +1,7 @@
 #include "SimFixture.h"
 
+#include <uaclib/UsbDfuOperations.h>
+
 using namespace uaclibtest;
 using UacLib::UsbAudioDevice;
 
@@ -61,7 +63,7 @@ TEST_F (UsbAudioDeviceTest, LyrelConfigurationParsesIntoItsUnitsAndCounts)
     EXPECT_EQ (audio.outputTerminals.size(), 2);
     EXPECT_EQ (audio.mixerUnits.size(), 1);
     EXPECT_EQ (audio.featureUnits.size(), 3);
-    EXPECT_EQ (audio.extensionUnits.size(), 2);
+    EXPECT_EQ (audio.extensionUnits.size(), 5);
     EXPECT_EQ (audio.clockSources.size(), 2);
     EXPECT_EQ (audio.clockSelectors.size(), 1);
 
@@ -82,11 +84,19 @@ TEST_F (UsbAudioDeviceTest, LyrelConfigurationParsesIntoItsUnitsAndCounts)
         EXPECT_EQ (unit->getNumOutputChannels(), u.channels) << (int) u.id;
     }
 
-    EXPECT_EQ (audio.extensionUnits[0]->getUnitId(), I::routingUnitId);
-    EXPECT_EQ (audio.extensionUnits[0]->getExtensionCode(), 0);
-    EXPECT_EQ (audio.extensionUnits[1]->getUnitId(), I::monitorUnitId);
-    EXPECT_EQ (audio.extensionUnits[1]->getExtensionCode(), 1);
-    EXPECT_EQ (audio.extensionUnits[0]->getNumInputChannels(), 8u);
+    // The extension units in descriptor order: id, extension code, input and output channels.
+    const struct { uint8_t id; int code; unsigned int inputs, outputs; } extensionUnits[] = {
+        { I::inputControlUnitId, 0, 3, 3 }, { I::blendMixerUnitId, 0, 8, 4 }, { I::routingUnitId, 0, 8, 4 },
+        { I::monitorUnitId, 1, 4, 4 },      { I::outputControlUnitId, 0, 4, 4 },
+    };
+    for (int i = 0; i < audio.extensionUnits.size() && i < 5; ++i)
+    {
+        auto* unit = audio.extensionUnits[i];
+        EXPECT_EQ (unit->getUnitId(), extensionUnits[i].id) << i;
+        EXPECT_EQ (unit->getExtensionCode(), extensionUnits[i].code) << i;
+        EXPECT_EQ (unit->getNumInputChannels(), extensionUnits[i].inputs) << i;
+        EXPECT_EQ (unit->getNumOutputChannels(), extensionUnits[i].outputs) << i;
+    }
 
     EXPECT_EQ (audio.inputTerminals[1]->getClockSourceDataIndex(), 7u);
     EXPECT_EQ (audio.outputTerminals[0]->getClockSourceDataIndex(), 8u);
@@ -195,6 +205,62 @@ TEST_F (UsbAudioDeviceTest, MalformedDescriptorsParseWithoutCrashing)
     UsbAudioDevice audio (plugAndFind (deviceWithConfiguration (twoHeaders)));
     ASSERT_NE (audio.header, nullptr);
     EXPECT_EQ (audio.header->wordAt (6), 200);
+}
+
+TEST_F (UsbAudioDeviceTest, EveryTruncationOfTheLyrelConfigurationParses)
+{
+    const auto full = SimulatedInterface::createLyrel()->getConfigurationDescriptor();
+
+    // The audio-class test needs bInterfaceClass, byte 5 of the first interface descriptor.
+    size_t audioInterfaceEnd = 0;
+    for (size_t at = full[0]; at + 1 < full.size() && audioInterfaceEnd == 0; at += full[at])
+        if (full[at + 1] == 0x04 && full[at + 5] == 0x01)
+            audioInterfaceEnd = at + 6;
+    ASSERT_GT (audioInterfaceEnd, 0u);
+
+    // Copies of exactly n bytes: reading one byte beyond is a heap over-read under ASan. A copy
+    // that ends one byte into a descriptor is what a short reply leaves.
+    for (size_t n = 0; n <= full.size(); ++n)
+    {
+        SCOPED_TRACE (n);
+        std::vector<uint8_t> bytes (full.begin(), full.begin() + (std::ptrdiff_t) n);
+        UacLib::UsbConfigurationDescriptor copy (bytes.empty() ? nullptr : bytes.data(), (unsigned int) n, nullptr);
+        EXPECT_EQ (UsbAudioDevice::isUsbAudioDevice (&copy), n >= audioInterfaceEnd);
+        UacLib::UsbDfuOperations::findDfuInterfaceNumber (copy);
+    }
+
+    // Through the bus: the interface answers the configuration request with only n bytes.
+    int wholeCounts[4] {};
+    {
+        UsbAudioDevice whole (plugAndFind (SimulatedInterface::createLyrel()));
+        wholeCounts[0] = whole.inputTerminals.size();
+        wholeCounts[1] = whole.mixerUnits.size();
+        wholeCounts[2] = whole.extensionUnits.size();
+        wholeCounts[3] = whole.clockSources.size();
+    }
+    for (size_t n = 1; n < full.size(); ++n)
+    {
+        SCOPED_TRACE (n);
+        UacLib::UsbDevices::deleteInstance();
+        bus = std::make_shared<SimulatedUsbBus>();
+        bus->install();
+        auto lyrel = SimulatedInterface::createLyrel();
+        lyrel->setShortReply ((int) n);
+        auto* handle = plugAndFind (lyrel);
+        ASSERT_NE (handle, nullptr);
+
+        UsbAudioDevice audio (handle);
+        EXPECT_LE (audio.inputTerminals.size(), wholeCounts[0]);
+        EXPECT_LE (audio.mixerUnits.size(), wholeCounts[1]);
+        EXPECT_LE (audio.extensionUnits.size(), wholeCounts[2]);
+        EXPECT_LE (audio.clockSources.size(), wholeCounts[3]);
+        for (auto* unit : audio.extensionUnits)
+            unit->getNumInputChannels();
+        for (auto* unit : audio.mixerUnits)
+            unit->getNumInputChannels();
+        for (auto* unit : audio.featureUnits)
+            unit->getNumOutputChannels();
+    }
 }
 
 TEST_F (UsbAudioDeviceTest, DeviceWithoutConfigurationGivesEmptyModel)

@@ -421,6 +421,52 @@ TEST_F (DfuTest, OperationsSpeakTheDfuWireFormat)
     EXPECT_EQ (log[0].wLength, 0);
 }
 
+TEST_F (DfuTest, RunningInterfaceAnswersDfuStatusOnlyOnItsDfuInterface)
+{
+    auto* handle = plugAndFind (lyrel);
+    ASSERT_NE (handle, nullptr);
+    ASSERT_EQ (handle->open(), 0u);
+    std::unique_ptr<UacLib::UsbConfigurationDescriptor> configuration (handle->getConfigurationDescriptorAtIndex (0));
+    const auto dfuInterface = UsbDfuOperations::findDfuInterfaceNumber (*configuration);
+    ASSERT_GT (dfuInterface, 0);
+
+    // Interface 0 is the audio-control interface, and it has no entity 0 (its header carries
+    // no id): the status request addressed there stalls, so the revert enters DFU mode first.
+    UsbDfu::State state = UsbDfu::dfuERROR;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (UsbDfuOperations::getStatusFromDevice (handle, state), 2u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (state, UsbDfu::appIDLE);
+
+    const auto classRequest = [handle] (uint8_t type, uint8_t request, uint16_t index, int length)
+    {
+        UacLib::UsbRequest r;
+        r.bmRequestType = type;
+        r.bRequest = request;
+        r.wIndex = index;
+        r.data.resize (length);
+        for (auto& b : r.data)
+            b = 0xEE;
+        const auto result = handle->sendRequest (r);
+        return std::make_pair (result, std::vector<uint8_t> (r.data.begin(), r.data.begin() + (int) r.lengthDone));
+    };
+
+    // The run-time DFU interface reports appIDLE with status OK, and refuses to detach or to
+    // take blocks: the maker's own request switches modes.
+    const auto status = classRequest (classIn, getStatus, (uint16_t) dfuInterface, 6);
+    EXPECT_EQ (status.first, 0u);
+    EXPECT_EQ (status.second, (std::vector<uint8_t> { 0, 0, 0, 0, UsbDfu::appIDLE, 0 }));
+    const auto dfuState = classRequest (classIn, 0x05, (uint16_t) dfuInterface, 1);
+    EXPECT_EQ (dfuState.first, 0u);
+    EXPECT_EQ (dfuState.second, (std::vector<uint8_t> { UsbDfu::appIDLE }));
+    EXPECT_EQ (classRequest (classOut, 0x00, (uint16_t) dfuInterface, 0).first, 2u) << "DFU_DETACH";
+    EXPECT_EQ (classRequest (classOut, dnload, (uint16_t) dfuInterface, 4).first, 2u);
+    EXPECT_FALSE (lyrel->isInDfuMode());
+
+    // A memory read of a real entity on interface 0 is still answered.
+    EXPECT_EQ (classRequest (classIn, 0x03, (uint16_t) (SimulatedInterface::mixerUnitId << 8), 4).first, 0u);
+}
+
 TEST_F (DfuTest, DfuInterfaceIsFoundByClassAndSubclassWhereverItSits)
 {
     auto withInterfaces = [] (std::vector<std::vector<uint8_t>> interfaces)

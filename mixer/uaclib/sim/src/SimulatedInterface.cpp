@@ -147,7 +147,9 @@ std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds)
 {
     using I = SimulatedInterface;
 
-    // Audio-control class-specific descriptors, in the order the device lists them.
+    // Audio-control class-specific descriptors, in the order the device lists them. The mixer's
+    // inputs are the analogue inputs (behind the input controls), the optical inputs and then the
+    // playback channels: mixer input n is channel n of the product's channel layout.
     std::vector<std::vector<uint8_t>> entities {
         clockSource (I::internalClockId, 0x03, 4),
         clockSource (I::opticalClockId, 0x00, 5),
@@ -156,11 +158,14 @@ std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds)
         inputTerminal (I::analogueInputTerminalId, 0x0603, I::clockSelectorId, 3),
         inputTerminal (I::opticalInputTerminalId, 0x0201, I::clockSelectorId, 8),
         featureUnit (I::inputFeatureUnitId, I::analogueInputTerminalId, 3, 0x0300000F),
-        mixerUnit (I::mixerUnitId, { I::usbPlaybackTerminalId, I::inputFeatureUnitId, I::opticalInputTerminalId }, 15, 4),
+        extensionUnit (I::inputControlUnitId, 0, { I::inputFeatureUnitId }, 3),
+        mixerUnit (I::mixerUnitId, { I::inputControlUnitId, I::opticalInputTerminalId, I::usbPlaybackTerminalId }, 15, 4),
         featureUnit (I::mixFeatureUnitId, I::mixerUnitId, 4, 0x0000000F),
-        extensionUnit (I::routingUnitId, 0, { I::mixFeatureUnitId, I::usbPlaybackTerminalId }, 4),
+        extensionUnit (I::blendMixerUnitId, 0, { I::mixFeatureUnitId, I::usbPlaybackTerminalId }, 4),
+        extensionUnit (I::routingUnitId, 0, { I::blendMixerUnitId, I::usbPlaybackTerminalId }, 4),
         extensionUnit (I::monitorUnitId, 1, { I::routingUnitId }, 4),
-        featureUnit (I::headphoneFeatureUnitId, I::monitorUnitId, 4, 0x0000000F),
+        extensionUnit (I::outputControlUnitId, 0, { I::monitorUnitId }, 4),
+        featureUnit (I::headphoneFeatureUnitId, I::outputControlUnitId, 4, 0x0000000F),
         outputTerminal (I::analogueOutputTerminalId, 0x0603, I::headphoneFeatureUnitId, I::clockSelectorId),
         outputTerminal (I::usbRecordTerminalId, 0x0101, I::analogueInputTerminalId, I::clockSelectorId),
     };
@@ -216,17 +221,25 @@ std::vector<uint8_t> buildDfuModeConfiguration()
     return c;
 }
 
-std::vector<uint8_t> scanEntityIds (const std::vector<uint8_t>& c)
+/** The addressable entities of the audio-control interface (interface class 1, subclass 1):
+    terminals, units and clock entities by their id. The header and the class-specific
+    descriptors of the streaming interfaces name nothing that requests can reach. */
+std::map<uint8_t, std::vector<uint8_t>> scanEntities (const std::vector<uint8_t>& c)
 {
-    std::vector<uint8_t> ids;
+    std::map<uint8_t, std::vector<uint8_t>> found;
+    bool inAudioControl = false;
     std::size_t at = c.empty() ? 0 : c[0];
     while (at + 1 < c.size() && c[at] >= 2)
     {
-        if (c[at + 1] == csInterface && at + 3 < c.size() && c[at] >= 4)
-            ids.push_back (c[at + 3]);
+        const std::size_t length = std::min<std::size_t> (c[at], c.size() - at);
+        if (c[at + 1] == 0x04)
+            inAudioControl = length >= 7 && c[at + 5] == 0x01 && c[at + 6] == 0x01;
+        else if (inAudioControl && c[at + 1] == csInterface && length >= 4 && c[at + 2] >= 0x02 && c[at + 2] <= 0x0D)
+            found.emplace (c[at + 3], std::vector<uint8_t> (c.begin() + (std::ptrdiff_t) at,
+                                                            c.begin() + (std::ptrdiff_t) (at + length)));
         at += c[at];
     }
-    return ids;
+    return found;
 }
 
 std::vector<uint8_t> bytesOf (int32_t v)
@@ -260,7 +273,7 @@ SimulatedInterface::SimulatedInterface (const Options& o, std::vector<uint8_t> c
     strings[1] = options.manufacturer;
     strings[2] = options.productName;
     strings[3] = options.serialNumber;
-    entities = scanEntityIds (configuration);
+    entities = scanEntities (configuration);
     dfuConfiguration = buildDfuModeConfiguration();
 
     // Clock selectors know their pins, so that a selection outside them stalls.
@@ -316,7 +329,71 @@ std::vector<uint8_t> SimulatedInterface::stringDescriptor (uint8_t index) const
 
 bool SimulatedInterface::hasEntity (uint8_t id) const
 {
-    return std::find (entities.begin(), entities.end(), id) != entities.end();
+    return entities.count (id) != 0;
+}
+
+unsigned int SimulatedInterface::outputChannelsOf (uint8_t id, int depth) const
+{
+    auto it = entities.find (id);
+    if (it == entities.end() || depth > 16)
+        return 0;
+    const auto& d = it->second;
+    const auto at = [&d] (std::size_t i) { return i < d.size() ? d[i] : (uint8_t) 0; };
+    switch (at (2))
+    {
+        case 0x02: return at (8);                                            // input terminal: bNrChannels
+        case 0x04: return at (5u + at (4));                                  // mixer unit: after its pins
+        case 0x06: return outputChannelsOf (at (4), depth + 1);              // feature unit: its source's
+        case 0x09: return at (7u + at (6));                                  // extension unit: after its pins
+        default: return 0;
+    }
+}
+
+uint8_t SimulatedInterface::terminalBehind (uint8_t id, int depth) const
+{
+    auto it = entities.find (id);
+    if (it == entities.end() || depth > 16)
+        return 0;
+    const auto& d = it->second;
+    const auto at = [&d] (std::size_t i) { return i < d.size() ? d[i] : (uint8_t) 0; };
+    switch (at (2))
+    {
+        case 0x02: return id;
+        case 0x06: return terminalBehind (at (4), depth + 1);
+        case 0x09: return at (6) == 1 ? terminalBehind (at (7), depth + 1) : (uint8_t) 0;
+        default: return 0;
+    }
+}
+
+std::vector<uint8_t> SimulatedInterface::meterBlock (uint8_t mixerId, bool peaks) const
+{
+    // One entry per mixer input, in the order of the mixer's input pins: the signal of the
+    // input terminal channel that feeds it.
+    std::vector<uint8_t> block;
+    const auto& d = entities.at (mixerId);
+    const auto pins = d.size() > 4 ? d[4] : (uint8_t) 0;
+    for (unsigned int p = 0; p < pins && 5u + p < d.size(); ++p)
+    {
+        const auto source = d[5 + p];
+        const auto terminal = terminalBehind (source, 0);
+        const auto channels = outputChannelsOf (source, 0);
+        for (unsigned int ch = 1; ch <= channels; ++ch)
+        {
+            auto signal = signals.find ({ terminal, (uint8_t) ch });
+            const uint16_t level = terminal != 0 && signal != signals.end() ? signal->second : (uint16_t) 0;
+            if (peaks)
+                block.push_back (level == 0xFFFF ? 1 : 0);
+            else
+                put16 (block, level);
+        }
+    }
+    return block;
+}
+
+void SimulatedInterface::setInputSignal (uint8_t terminalId, uint8_t channel, uint16_t level)
+{
+    const juce::ScopedLock sl (lock);
+    signals[{ terminalId, channel }] = level;
 }
 
 int SimulatedInterface::handleControlTransfer (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue,
@@ -343,6 +420,8 @@ int SimulatedInterface::handleControlTransfer (uint8_t bmRequestType, uint8_t bR
             result = dfuRequest (bmRequestType, bRequest, wValue, wIndex, data, length, reply);
         else if (kind == 0x20 && (bmRequestType & 0x1F) == 0x01 && bRequest >= 0xF1 && bRequest <= 0xF3)
             result = runTimeDfuRequest (bRequest, wIndex);
+        else if (kind == 0x20 && (bmRequestType & 0x1F) == 0x01 && (wIndex & 0xff) == runTimeDfuInterface())
+            result = runTimeDfuClassRequest (bmRequestType, bRequest, reply);
         else if (kind == 0x20 && (bmRequestType & 0x1F) == 0x01)
             result = stallClass ? 2 : classRequest (bmRequestType, bRequest, wValue, wIndex, data, length, reply);
     }
@@ -448,8 +527,14 @@ int SimulatedInterface::classRequest (uint8_t bmRequestType, uint8_t bRequest, u
 
     if (bRequest == mem && in)
     {
+        constexpr uint16_t inputLevels = 0, inputPeaks = 2;
         auto it = memory.find ({ entity, wValue });
-        reply = it != memory.end() ? it->second : std::vector<uint8_t> (length, 0);
+        if (it != memory.end())
+            reply = it->second;
+        else if (entities.at (entity)[2] == 0x04 && (wValue == inputLevels || wValue == inputPeaks))
+            reply = meterBlock (entity, wValue == inputPeaks);
+        else
+            reply = std::vector<uint8_t> (length, 0);
         return 0;
     }
 
@@ -476,6 +561,19 @@ bool SimulatedInterface::hasInterface (uint8_t number) const
     return false;
 }
 
+int SimulatedInterface::runTimeDfuInterface() const
+{
+    std::size_t at = configuration.empty() ? 0 : configuration[0];
+    while (at + 6 < configuration.size() && configuration[at] >= 2)
+    {
+        const auto* d = configuration.data() + at;
+        if (d[1] == 0x04 && d[5] == 0xFE && d[6] == 0x01)
+            return d[2];
+        at += d[0];
+    }
+    return -1;
+}
+
 int SimulatedInterface::runTimeDfuRequest (uint8_t bRequest, uint16_t wIndex)
 {
     constexpr uint8_t enterDfu = 0xF2;
@@ -483,18 +581,30 @@ int SimulatedInterface::runTimeDfuRequest (uint8_t bRequest, uint16_t wIndex)
         return 2; // reboot and revert only exist in DFU mode
 
     // The request must name the run-time DFU interface.
-    std::size_t at = configuration.empty() ? 0 : configuration[0];
-    while (at + 6 < configuration.size() && configuration[at] >= 2)
+    const auto dfuInterface = runTimeDfuInterface();
+    if (dfuInterface < 0 || wIndex != dfuInterface)
+        return 2;
+    pendingSwitch = ModeSwitch::toDfu;
+    return 0;
+}
+
+int SimulatedInterface::runTimeDfuClassRequest (uint8_t bmRequestType, uint8_t bRequest, std::vector<uint8_t>& reply)
+{
+    // While the application runs, its DFU interface answers only the status requests, with
+    // appIDLE; it detaches through the maker's request 0xF2, so DFU_DETACH and the transfer
+    // requests stall.
+    enum : uint8_t { getStatus = 3, getState = 5, appIdle = 0, statusOk = 0 };
+    if ((bmRequestType & 0x80) == 0)
+        return 2;
+    if (bRequest == getStatus)
     {
-        const auto* d = configuration.data() + at;
-        if (d[1] == 0x04 && d[5] == 0xFE && d[6] == 0x01)
-        {
-            if (wIndex != d[2])
-                return 2;
-            pendingSwitch = ModeSwitch::toDfu;
-            return 0;
-        }
-        at += d[0];
+        reply = { statusOk, 0, 0, 0, appIdle, 0 };
+        return 0;
+    }
+    if (bRequest == getState)
+    {
+        reply = { appIdle };
+        return 0;
     }
     return 2;
 }

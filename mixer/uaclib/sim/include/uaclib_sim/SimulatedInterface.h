@@ -53,13 +53,18 @@ public:
         headphoneFeatureUnitId = 0x0D,
         routingUnitId = 0x33,
         monitorUnitId = 0x36,
+        blendMixerUnitId = 0x38,
+        inputControlUnitId = 0x3A,
+        outputControlUnitId = 0x3B,
         analogueOutputTerminalId = 0x14,
         usbRecordTerminalId = 0x15
     };
 
-    /** A Lyrel interface: three analogue and eight optical inputs, four playback channels,
-        a 15-in, 4-out mixer, a routing unit, a monitor controller, an internal and an optical
-        clock behind a clock selector, streaming interfaces and a DFU interface. */
+    /** A Lyrel interface: three analogue inputs behind an input-control unit, eight optical
+        inputs, four playback channels, a 15-in, 4-out mixer whose inputs follow the product's
+        channel layout (analogue, optical, playback), a blend mixer, a routing unit, a monitor
+        controller and an output-control unit, an internal and an optical clock behind a clock
+        selector, streaming interfaces and a run-time DFU interface. */
     static std::shared_ptr<SimulatedInterface> createLyrel (const Options& options);
     static std::shared_ptr<SimulatedInterface> createLyrel() { return createLyrel (Options()); }
 
@@ -83,6 +88,13 @@ public:
 
     /** The block that GET MEM at this offset of the entity's memory returns. */
     void setMemory (uint8_t entity, uint16_t offset, std::vector<uint8_t> block);
+
+    /** The level of one channel (1-based) of an input terminal as the interface's meters
+        measure it, 0 (silence) to 65535 (full scale). Unless a block was set with setMemory,
+        GET MEM of a mixer unit at offset 0 returns these levels, two bytes (little-endian) per
+        mixer input in the order of the mixer's input pins, and offset 2 one peak byte per
+        input (1 at full scale). */
+    void setInputSignal (uint8_t terminalId, uint8_t channel, uint16_t level);
 
     void setSampleRate (uint8_t clockId, int32_t rate);
     void setClockValid (uint8_t clockId, bool valid);
@@ -151,6 +163,13 @@ private:
     int dfuRequest (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex, const uint8_t* out,
                     uint16_t length, std::vector<uint8_t>& reply);
     int runTimeDfuRequest (uint8_t bRequest, uint16_t wIndex);
+    int runTimeDfuClassRequest (uint8_t bmRequestType, uint8_t bRequest, std::vector<uint8_t>& reply);
+    /** The number of the run-time DFU interface of the application's configuration, or -1. */
+    int runTimeDfuInterface() const;
+    unsigned int outputChannelsOf (uint8_t id, int depth) const;
+    /** The input terminal whose channels reach this entity one to one, or 0. */
+    uint8_t terminalBehind (uint8_t id, int depth) const;
+    std::vector<uint8_t> meterBlock (uint8_t mixerId, bool peaks) const;
     const std::vector<uint8_t>& currentConfiguration() const;
 
     using ControlKey = std::tuple<uint8_t, uint8_t, uint8_t>;
@@ -166,7 +185,8 @@ private:
     std::map<uint8_t, juce::String> strings;
     std::map<ControlKey, std::vector<uint8_t>> controls;
     std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> memory;
-    std::vector<uint8_t> entities;
+    std::map<uint8_t, std::vector<uint8_t>> entities; // id -> descriptor
+    std::map<std::pair<uint8_t, uint8_t>, uint16_t> signals; // (terminal, channel) -> level
     std::map<uint8_t, std::vector<uint8_t>> selectorPins;
     std::vector<std::pair<uint8_t, uint8_t>> clockStrings; // clock id, string index
     std::vector<RecordedRequest> log;
