@@ -1,5 +1,7 @@
 #include <mixer/MarquenUpdate.h>
 
+#include <mixer/GuardedJson.h>
+
 #include <iostream>
 #include <map>
 
@@ -70,6 +72,20 @@ bool readLimited (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& o
     return true;
 }
 
+/** An address as a log line shows it: servers choose redirect targets, so it is cut short. */
+juce::String shownAddress (const juce::URL& address)
+{
+    constexpr int shown = 200;
+    const auto text = address.toString (false);
+    return text.length() > shown ? text.substring (0, shown) + "..." : text;
+}
+
+bool failLoad (const juce::URL& address, const juce::String& reason)
+{
+    std::cerr << "Firmware update: " << shownAddress (address) << ": " << reason << std::endl;
+    return false;
+}
+
 /** Fetches an address that the rules accept, following redirects by hand so that each hop is
     checked against the same rules. */
 bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out)
@@ -81,7 +97,7 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
         const bool redirectedToFile = hop > 0 && address.isLocalFile();
         if (redirectedToFile || ! MarquenUpdate::isAddressAllowed (address, feed, isImage))
         {
-            std::cerr << "Firmware update: address refused: " << address.toString (false) << std::endl;
+            std::cerr << "Firmware update: address refused: " << shownAddress (address) << std::endl;
             return false;
         }
 
@@ -89,9 +105,11 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
         {
             const auto file = address.getLocalFile();
             if (! file.existsAsFile())
-                return false;
+                return failLoad (address, "no such file");
             auto in = file.createInputStream();
-            return in != nullptr && readLimited (*in, limit, out);
+            if (in == nullptr)
+                return failLoad (address, "cannot be read");
+            return readLimited (*in, limit, out) || failLoad (address, "larger than " + juce::String (limit) + " bytes");
         }
 
         int status = 0;
@@ -101,13 +119,13 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
                                                  .withStatusCode (&status)
                                                  .withResponseHeaders (&headers));
         if (in == nullptr)
-            return false;
+            return failLoad (address, "no connection");
 
         if (status >= 300 && status < 400)
         {
             auto location = headers.getValue ("Location", {}).trim();
             if (location.isEmpty())
-                return false;
+                return failLoad (address, "redirect without a location");
             if (location.startsWithChar ('/'))
             {
                 auto base = address.toString (false);
@@ -120,10 +138,10 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
         }
 
         if (status != 0 && (status < 200 || status >= 300))
-            return false;
-        return readLimited (*in, limit, out);
+            return failLoad (address, "status " + juce::String (status));
+        return readLimited (*in, limit, out) || failLoad (address, "larger than " + juce::String (limit) + " bytes");
     }
-    return false;
+    return failLoad (address, "too many redirects");
 }
 
 juce::String readFeedText()
@@ -195,7 +213,7 @@ juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, con
         return {};
 
     juce::var root;
-    if (juce::JSON::parse (text, root).failed() || ! root.isObject())
+    if (GuardedJson::parse (text, "firmware feed", root).failed() || ! root.isObject())
         return {};
 
     const auto products = root.getProperty ("products", {});

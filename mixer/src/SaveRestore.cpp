@@ -1,5 +1,6 @@
 #include <mixer/SaveRestore.h>
 
+#include <mixer/GuardedXml.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/WindowContent.h>
 
@@ -48,7 +49,7 @@ juce::File fileFromPath (const juce::String& path)
 SaveRestore::ZoPresetFile::ZoPresetFile (const juce::File& file_, bool multiPreset_) : file (file_), multiPreset (multiPreset_)
 {
     if (file.existsAsFile())
-        document = juce::XmlDocument::parse (file);
+        document = GuardedXml::parseFile (file, maximumPresetFileSize);
 }
 
 juce::XmlElement* SaveRestore::ZoPresetFile::getPreset (const ProductDefinition& definition) const

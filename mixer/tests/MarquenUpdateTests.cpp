@@ -116,6 +116,42 @@ TEST_F (MarquenUpdateTest, UnusableFeedsGiveNoRelease)
     }
 }
 
+TEST_F (MarquenUpdateTest, HostileFeedsAndAddressesEndAsFailuresWithALogLine)
+{
+    const auto longText = juce::String::repeatedString ("a", 60000);
+    const auto feedAddress = server.urlFor ("/products.json");
+    const struct
+    {
+        const char* name;
+        juce::String address;
+        WebReply reply;
+        const char* logged;
+    } cases[] = {
+        { "100,000-deep feed", feedAddress, WebReply::text ("{ \"products\": " + juce::String::repeatedString ("[", 100000)),
+          "JSON refused (firmware feed): nested more than 256 deep\n" },
+        { "60,000-character redirect header", feedAddress,
+          WebReply::withStatus (302).withHeader ("Location", "/" + longText), "Firmware update: " },
+        { "60,000-character query", server.urlFor ("/products.json?q=" + longText), WebReply::text (feedWith ("x", "y")),
+          "Firmware update: " },
+        { "60,000-character scheme", longText + "://127.0.0.1/products.json", WebReply::text (feedWith ("x", "y")),
+          "Firmware update: address refused: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.clearRoutes();
+        server.addRoute ("/products.json", c.reply);
+        MarquenUpdate::setUpdateServerURL (c.address);
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ (MarquenUpdate::getLatestVersionString ("lyrel", "firmware"), "");
+        const auto log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (log.rfind (c.logged, 0), 0u) << log.substr (0, 300);
+        EXPECT_LT (log.size(), 1000u) << "addresses are cut short in the log";
+    }
+}
+
 TEST_F (MarquenUpdateTest, DownloadStoresTheVerifiedImageReplacingAnEarlierFile)
 {
     const auto image = imageBytes (3000);

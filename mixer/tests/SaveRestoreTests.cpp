@@ -1,3 +1,4 @@
+#include "HostileDocuments.h"
 #include "LyrelSimFixture.h"
 
 #include <mixer/LyrelProductDefinition.h>
@@ -294,5 +295,42 @@ TEST_F (SaveRestoreTest, StateFileKeepsOtherProductsAndUpgradesALonePreset)
     ASSERT_NE (previousGui, nullptr);
     EXPECT_TRUE (previousGui->getBoolAttribute ("window-open"));
     EXPECT_EQ (SaveRestore::getDeviceElementFromFile (data.temp.getChildFile ("none.xml").getFullPathName(), definition), nullptr);
+}
+
+TEST_F (SaveRestoreTest, HostileFilesAreRefusedAndEveryReaderKeepsWhatItHad)
+{
+    auto* mixer = interface->getMixerModel();
+    mixer->getOutputChannel (0)->setVolume (-12.0);
+    ASSERT_TRUE (saveRestore().savePreset ("Good"));
+    mixer->getOutputChannel (0)->setVolume (-30.0);
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    const auto hostile = presets.getChildFile ("hostile.xml");
+
+    for (const auto& document : hostileDocuments())
+    {
+        SCOPED_TRACE (document.name);
+        ASSERT_TRUE (hostile.replaceWithText (document.text, false, false, nullptr));
+        ASSERT_TRUE (state.replaceWithText (document.text, false, false, nullptr));
+        lyrel->clearRequestLog();
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ (names(), juce::StringArray ({ "Good" }));
+        EXPECT_FALSE (SaveRestore::presetExists (document.name, definition));
+        saveRestore().restorePreset (document.name);
+        saveRestore().restoreFromFile (hostile);
+        EXPECT_EQ (SaveRestore::getDeviceElementFromFile (hostile.getFullPathName(), definition), nullptr);
+        EXPECT_EQ (SaveRestore::getDeviceElementFromFile (state.getFullPathName(), definition), nullptr);
+        EXPECT_EQ (SaveRestore::getGuiElementFromPreviousState (definition), nullptr);
+        const auto log = testing::internal::GetCapturedStderr();
+
+        EXPECT_NE (log.find ("XML refused (" + hostile.getFullPathName().toStdString() + "): "), std::string::npos);
+        EXPECT_NE (log.find ("XML refused (" + state.getFullPathName().toStdString() + "): "), std::string::npos);
+        EXPECT_TRUE (setRequests().empty()) << "nothing reached the interface";
+        EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -30.0);
+    }
+
+    // The good preset is still found and applied.
+    saveRestore().restorePreset ("Good");
+    EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -12.0);
 }
 } // namespace
