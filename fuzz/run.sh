@@ -2,11 +2,12 @@
 # Builds the fuzz targets with clang in build/fuzz and runs each for the given number of
 # seconds (default 60), starting from the seed files under fuzz/corpus.
 #   fuzz/run.sh [seconds] [target...]     targets: fuzz_kop_reader fuzz_firmware_package
+#                                                  fuzz_uac_descriptors fuzz_lyrel_documents
 set -e
 . "$(dirname "$0")/../scripts/env.sh"
 SECONDS_PER_TARGET="${1:-60}"
 [ $# -gt 0 ] && shift
-TARGETS="${*:-fuzz_kop_reader fuzz_firmware_package}"
+TARGETS="${*:-fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents}"
 BUILD="$REPO_ROOT/build/fuzz"
 
 cmake -S "$REPO_ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -22,6 +23,8 @@ for target in $TARGETS; do
   case "$target" in
     fuzz_kop_reader) seeds="$REPO_ROOT/fuzz/corpus/kop" ;;
     fuzz_firmware_package) seeds="$REPO_ROOT/fuzz/corpus/firmware" ;;
+    fuzz_uac_descriptors) seeds="$REPO_ROOT/fuzz/corpus/uac" ;;
+    fuzz_lyrel_documents) seeds="$REPO_ROOT/fuzz/corpus/lyrel-documents" ;;
     *) seeds="" ;;
   esac
   work="$BUILD/corpus-$target"
