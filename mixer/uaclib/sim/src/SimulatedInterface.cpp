@@ -332,35 +332,34 @@ bool SimulatedInterface::hasEntity (uint8_t id) const
     return entities.count (id) != 0;
 }
 
+SimulatedInterface::EntityBytes SimulatedInterface::entityAt (uint8_t id, int depth) const
+{
+    // Source chains come from descriptors; a loop among them ends here.
+    auto it = entities.find (id);
+    return { it != entities.end() && depth <= 16 ? &it->second : nullptr };
+}
+
 unsigned int SimulatedInterface::outputChannelsOf (uint8_t id, int depth) const
 {
-    auto it = entities.find (id);
-    if (it == entities.end() || depth > 16)
-        return 0;
-    const auto& d = it->second;
-    const auto at = [&d] (std::size_t i) { return i < d.size() ? d[i] : (uint8_t) 0; };
-    switch (at (2))
+    const auto e = entityAt (id, depth);
+    switch (e.at (2))
     {
-        case 0x02: return at (8);                                            // input terminal: bNrChannels
-        case 0x04: return at (5u + at (4));                                  // mixer unit: after its pins
-        case 0x06: return outputChannelsOf (at (4), depth + 1);              // feature unit: its source's
-        case 0x09: return at (7u + at (6));                                  // extension unit: after its pins
+        case 0x02: return e.at (8);                                     // input terminal: bNrChannels
+        case 0x04: return e.at (5u + e.at (4));                         // mixer unit: after its pins
+        case 0x06: return outputChannelsOf (e.at (4), depth + 1);       // feature unit: its source's
+        case 0x09: return e.at (7u + e.at (6));                         // extension unit: after its pins
         default: return 0;
     }
 }
 
 uint8_t SimulatedInterface::terminalBehind (uint8_t id, int depth) const
 {
-    auto it = entities.find (id);
-    if (it == entities.end() || depth > 16)
-        return 0;
-    const auto& d = it->second;
-    const auto at = [&d] (std::size_t i) { return i < d.size() ? d[i] : (uint8_t) 0; };
-    switch (at (2))
+    const auto e = entityAt (id, depth);
+    switch (e.at (2))
     {
         case 0x02: return id;
-        case 0x06: return terminalBehind (at (4), depth + 1);
-        case 0x09: return at (6) == 1 ? terminalBehind (at (7), depth + 1) : (uint8_t) 0;
+        case 0x06: return terminalBehind (e.at (4), depth + 1);
+        case 0x09: return e.at (6) == 1 ? terminalBehind (e.at (7), depth + 1) : (uint8_t) 0;
         default: return 0;
     }
 }

@@ -166,6 +166,13 @@ private:
     int runTimeDfuClassRequest (uint8_t bmRequestType, uint8_t bRequest, std::vector<uint8_t>& reply);
     /** The number of the run-time DFU interface of the application's configuration, or -1. */
     int runTimeDfuInterface() const;
+    /** An entity's descriptor bytes; every byte reads 0 when there is no such entity. */
+    struct EntityBytes
+    {
+        const std::vector<uint8_t>* bytes = nullptr;
+        uint8_t at (std::size_t i) const { return bytes != nullptr && i < bytes->size() ? (*bytes)[i] : (uint8_t) 0; }
+    };
+    EntityBytes entityAt (uint8_t id, int depth) const;
     unsigned int outputChannelsOf (uint8_t id, int depth) const;
     /** The input terminal whose channels reach this entity one to one, or 0. */
     uint8_t terminalBehind (uint8_t id, int depth) const;
