@@ -6,12 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <iostream>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The refusal lines would drown the fuzzer's own output.
-    std::freopen ("/dev/null", "w", stderr);
+    // The refusal lines would drown the fuzzer's own output, which does not go through cerr.
+    std::cerr.rdbuf (nullptr);
     return 0;
 }
 

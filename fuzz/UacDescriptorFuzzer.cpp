@@ -69,8 +69,10 @@ void askEveryEntity (UacLib::UsbAudioDevice& audio)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // The clock entities register with a timer, which needs the message manager.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // The clock entities register with a timer, which needs the message manager. It is never
+    // shut down: JUCE's own statics may be gone by the time a static initialiser would be.
+    static const auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    (void) juceRunning;
 
     if (size > 0xFFFF)
         return 0; // a configuration carries a 16-bit length
