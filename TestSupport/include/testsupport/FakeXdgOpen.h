@@ -1,0 +1,39 @@
+#pragma once
+
+#include <testsupport/TempFolder.h>
+
+#include <JuceHeader.h>
+
+#include <vector>
+
+namespace testsupport
+{
+/** The xdg-open seam: while it lives, a recording "xdg-open" stands first on this process's
+    PATH, so code that starts xdg-open (directly or through JUCE's ChildProcess) runs it. The
+    recorder writes down its arguments exactly as it received them and does nothing else.
+    PATH is restored when the object goes. */
+class FakeXdgOpen
+{
+public:
+    FakeXdgOpen();
+    ~FakeXdgOpen();
+
+    FakeXdgOpen (const FakeXdgOpen&) = delete;
+    FakeXdgOpen& operator= (const FakeXdgOpen&) = delete;
+
+    /** The arguments of every call so far, one entry per call, in the order they were made. */
+    std::vector<juce::StringArray> getCalls() const;
+
+    /** Waits (bounded) until at least this many calls were recorded; callers do not wait for
+        the programs they start. */
+    bool waitForCalls (int count, int maxMilliseconds = 10000) const;
+
+    /** The folder that holds the recorder. */
+    const juce::File& getFolder() const noexcept { return folder_.getFolder(); }
+
+private:
+    TempFolder folder_;
+    juce::String previousPath_;
+    bool hadPath_ = false;
+};
+} // namespace testsupport
