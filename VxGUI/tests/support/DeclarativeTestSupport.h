@@ -1,0 +1,34 @@
+#pragma once
+
+#include <VxModel/ParameterSetBuilder.h>
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+namespace guitest
+{
+/** A parameter set built from template XML with the model's own builder ("int" and "string"
+    parameters), as a unit's model would be. */
+class ParameterSetFixture
+{
+public:
+    explicit ParameterSetFixture (const juce::String& setXml);
+
+    model::ParameterSet& get() const noexcept { return *set_; }
+    std::shared_ptr<model::ParameterSet> getShared() const noexcept { return set_; }
+
+    /** The int parameter at the path; fails the test when there is none. */
+    model::NumericalParameter<int>& intParameter (const juce::String& path) const;
+
+private:
+    model::ParameterFactory factory_;
+    model::DefaultParameterSetTemplateLibrary templates_;
+    model::InitializationContext context_;
+    std::shared_ptr<model::ParameterSet> set_;
+};
+
+/** Registers the layouts, decorators and predicates of the declarative interface under their
+    mockup names, as the library's initializer does. */
+void registerDeclarativeBuilders();
+} // namespace guitest
