@@ -1,0 +1,131 @@
+#include <VxGUI/ComponentConfiguration.h>
+
+#include <VxCommon/ServiceLocator.h>
+
+#include <testsupport/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+using gui::ComponentConfiguration;
+using Rect = juce::Rectangle<int>;
+
+namespace
+{
+/** An app.config in a temporary folder, registered as the configuration service. */
+struct ConfigurationFixture : ::testing::Test
+{
+    ConfigurationFixture()
+    {
+        common::ServiceLocator::instance().pushScope();
+        configuration.load (folder.getChildFile ("app.config"));
+        common::ServiceLocator::instance().registerServiceInstance<common::Configuration> ("common::Configuration", &configuration, false);
+    }
+    ~ConfigurationFixture() override { common::ServiceLocator::instance().popScope(); }
+
+    void store (const juce::String& section, const juce::String& xml)
+    {
+        auto& target = configuration.getSection (section);
+        target.deleteAllChildElements();
+        target.addChildElement (juce::parseXML (xml).release());
+    }
+
+    testsupport::TempFolder folder;
+    common::ConfigurationFile configuration { "remote" };
+};
+
+using ComponentConfigurationTest = ConfigurationFixture;
+} // namespace
+
+TEST_F (ComponentConfigurationTest, StoredBoundsAreRestoredOverTheDefaults)
+{
+    const Rect defaults (1, 2, 3, 4);
+    struct Case
+    {
+        const char* text;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "10,20,300,200", { 10, 20, 300, 200 } },
+        { "10;20;300;200", { 10, 20, 300, 200 } },
+        { "10 20 300 200", { 10, 20, 300, 200 } },
+        { " \t\r\n10 20 300 200", { 10, 20, 300, 200 } },
+        { "10 20 300 200;;,", { 10, 20, 300, 200 } },
+        { "-10\t-20\n300\r200", { -10, -20, 300, 200 } },
+        { "10px 20 300 200", { 10, 20, 300, 200 } },
+        // Every separator ends a token: width 20, height 0.
+        { "10, 20, 300, 200", defaults },
+        { "10 20 0 200", defaults },
+        { "10 20 300 -1", defaults },
+        { "10 20 300", defaults },
+        { "", defaults },
+        { "the bounds", defaults },
+    };
+    for (const auto& c : cases)
+    {
+        store ("window", juce::String ("<value name=\"bounds\">") + c.text + "</value>");
+        juce::Component component;
+        component.setBounds (defaults);
+        ComponentConfiguration stored (component);
+        stored.initialize ("window");
+        EXPECT_EQ (component.getBounds(), c.expected) << c.text;
+    }
+
+    // Without the section, the defaults stay.
+    juce::Component component;
+    component.setBounds (defaults);
+    ComponentConfiguration stored (component);
+    stored.initialize ("other-window");
+    EXPECT_EQ (component.getBounds(), defaults);
+}
+
+TEST_F (ComponentConfigurationTest, BoundsRoundTripThroughTheFileAsOneTextNode)
+{
+    {
+        juce::Component window;
+        window.setBounds (1, 2, 3, 4);
+        ComponentConfiguration stored (window);
+        stored.initialize ("main-flight-case");
+        // A value that held several nodes before holds just the bounds after a save.
+        store ("main-flight-case", R"(<value name="bounds">5 6 7 8<junk/>more</value>)");
+        window.setBounds (40, 60, 1024, 768);
+        ASSERT_TRUE (configuration.save());
+    }
+
+    const auto root = juce::parseXML (folder.getChildFile ("app.config"));
+    ASSERT_NE (root, nullptr);
+    const auto* section = root->getChildByAttribute ("name", "main-flight-case");
+    ASSERT_NE (section, nullptr);
+    ASSERT_EQ (section->getNumChildElements(), 1);
+    const auto* value = section->getChildElement (0);
+    EXPECT_EQ (value->getTagName(), "value");
+    EXPECT_EQ (value->getStringAttribute ("name"), "bounds");
+    ASSERT_EQ (value->getNumChildElements(), 1);
+    EXPECT_TRUE (value->getChildElement (0)->isTextElement());
+    EXPECT_EQ (value->getAllSubText(), "40 60 1024 768");
+
+    // Read back by the next run.
+    common::ConfigurationFile nextRun ("remote");
+    nextRun.load (folder.getChildFile ("app.config"));
+    common::ServiceLocator::instance().registerServiceInstance<common::Configuration> ("common::Configuration", &nextRun, false);
+    juce::Component window;
+    window.setBounds (1, 2, 3, 4);
+    ComponentConfiguration restored (window);
+    restored.initialize ("main-flight-case");
+    EXPECT_EQ (window.getBounds(), Rect (40, 60, 1024, 768));
+}
+
+TEST (ComponentConfiguration, WithoutAConfigurationNothingIsRestoredOrSaved)
+{
+    common::ServiceLocator::instance().pushScope();
+    common::ConfigurationFile unregistered ("remote");
+    unregistered.getSection ("window").getElement ("bounds").addTextElement ("10 20 300 200");
+    juce::Component component;
+    component.setBounds (1, 2, 3, 4);
+    {
+        ComponentConfiguration stored (component);
+        stored.initialize ("window");
+        EXPECT_EQ (component.getBounds(), Rect (1, 2, 3, 4));
+        EXPECT_EQ (unregistered.getNeedUpdateSubject().getNumObservers(), 0u);
+    }
+    common::ServiceLocator::instance().popScope();
+}
