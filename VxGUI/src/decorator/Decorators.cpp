@@ -35,13 +35,17 @@ model::NumericalParameter<int>* findParameter (const model::ParameterSet& parame
 }
 
 /** The predicate of the first "predicate" child; decorators have no session set. */
-std::unique_ptr<predicate::Predicate> buildPredicate (const model::ParameterSet& parameterSet,
-                                                      const juce::XmlElement& element)
+template <class Decorator>
+std::unique_ptr<ComponentDecorator> buildPredicateDecorator (const model::ParameterSet& parameterSet,
+                                                             const juce::XmlElement& element)
 {
     const auto* predicateElement = requireChild (element, "predicate");
     if (predicateElement == nullptr)
         return nullptr;
-    return predicate::XmlPredicateBuilder::buildPredicate ({ *predicateElement, &parameterSet, nullptr });
+    auto predicate = predicate::XmlPredicateBuilder::buildPredicate ({ *predicateElement, &parameterSet, nullptr });
+    if (predicate == nullptr)
+        return nullptr;
+    return std::make_unique<Decorator> (std::move (predicate));
 }
 } // namespace
 
@@ -231,18 +235,12 @@ std::unique_ptr<ComponentDecorator> XmlIntParameterOpacityBuilder::build (const 
 std::unique_ptr<ComponentDecorator> XmlIntParameterEnablingBuilder::build (const model::ParameterSet& parameterSet,
                                                                            const juce::XmlElement& element)
 {
-    auto predicate = buildPredicate (parameterSet, element);
-    if (predicate == nullptr)
-        return nullptr;
-    return std::make_unique<IntParameterEnablingDecorator> (std::move (predicate));
+    return buildPredicateDecorator<IntParameterEnablingDecorator> (parameterSet, element);
 }
 
 std::unique_ptr<ComponentDecorator> XmlIntParameterVisibilityBuilder::build (const model::ParameterSet& parameterSet,
                                                                              const juce::XmlElement& element)
 {
-    auto predicate = buildPredicate (parameterSet, element);
-    if (predicate == nullptr)
-        return nullptr;
-    return std::make_unique<IntParameterVisibilityDecorator> (std::move (predicate));
+    return buildPredicateDecorator<IntParameterVisibilityDecorator> (parameterSet, element);
 }
 } // namespace gui::decorator
