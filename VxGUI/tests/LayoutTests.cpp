@@ -85,6 +85,7 @@ TEST (Layouts, StacksFollowTheComponentsSizes)
         { R"(<layout-data><type value="horizontal"/><space value="-10"/></layout-data>)", { { 0, 0 }, { 20, 0 }, { 50, 0 } } },
         { R"(<layout-data><type value="vertical"/><space value="10"/></layout-data>)", { { 0, 0 }, { 0, 15 }, { 0, 40 } } },
         { R"(<layout-data><type value="Horizontal"/><space value="10"/></layout-data>)", { { 0, 0 }, { 0, 15 }, { 0, 40 } } },
+        { R"(<layout-data><type value="Vertical"/><space value="10"/></layout-data>)", { { 0, 0 }, { 0, 15 }, { 0, 40 } } },
         { R"(<layout-data><Space value="2"/></layout-data>)", { { 0, 0 }, { 0, 7 }, { 0, 24 } } },
         { R"(<layout-data/>)", { { 0, 0 }, { 0, 5 }, { 0, 20 } } },
     };
