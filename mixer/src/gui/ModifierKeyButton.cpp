@@ -1,4 +1,5 @@
 #include <mixer/gui/ModifierKeyButton.h>
+#include <mixer/gui/utility/ListenerWalk.h>
 
 void ModifierKeyButton::addListener (Listener* listener)
 {
@@ -9,20 +10,9 @@ void ModifierKeyButton::addListener (Listener* listener)
 template <typename Call>
 void ModifierKeyButton::callListeners (Call&& call)
 {
+    // A listener may delete the button.
     juce::Component::SafePointer<ModifierKeyButton> self (this);
-
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        // A listener may have shrunk the list: go on from its new end.
-        i = juce::jmin (i, listeners.size() - 1);
-        if (i < 0)
-            break;
-
-        call (*listeners.getUnchecked (i));
-
-        if (self == nullptr)
-            return;
-    }
+    utility::callLastAddedFirst (listeners, call, [&self] { return self == nullptr; });
 }
 
 void ModifierKeyButton::clicked (const juce::ModifierKeys& modifiers)

@@ -31,6 +31,27 @@ testsupport::Snapshot paintedImage (int width, int height, Paint&& paint)
     return testsupport::Snapshot (image);
 }
 
+/** Counts a component's repaint requests without a window: a visible component hands each
+    repaint() to its cached image first. Install with attachTo(); the component owns it. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int count = 0;
+
+    static RepaintCounter& attachTo (juce::Component& component)
+    {
+        auto* counter = new RepaintCounter();
+        component.setVisible (true);
+        component.setCachedComponentImage (counter);
+        counter->count = 0;
+        return *counter;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    void releaseResources() override {}
+};
+
 /** gtest text for a colour. */
 inline std::string describe (juce::Colour c)
 {

@@ -1,0 +1,9 @@
+#include <mixer/gui/CancelButton.h>
+
+using P = ButtonPictures;
+
+CancelButton::CancelButton (const juce::String&)
+    : PictureButton ("Cancel Button", 120, 60, P::pressLights,
+                     { "CancelButton_cancel", "240x120", { P::normal, P::over, P::overOn, P::normalOn } })
+{
+}

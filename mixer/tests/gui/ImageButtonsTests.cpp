@@ -1,0 +1,213 @@
+#include "ModernGuiFixture.h"
+
+#include <mixer/gui/Artwork.h>
+#include <mixer/gui/BrowseButton.h>
+#include <mixer/gui/CancelButton.h>
+#include <mixer/gui/DeleteButton.h>
+#include <mixer/gui/LargeSaveButton.h>
+#include <mixer/gui/NextButton.h>
+#include <mixer/gui/OkButton.h>
+#include <mixer/gui/RadioButton.h>
+#include <mixer/gui/UpdateButton.h>
+#include <testsupport/InputInjector.h>
+
+#include <functional>
+#include <memory>
+
+using namespace mixertest;
+using testsupport::InputInjector;
+using testsupport::Snapshot;
+using State = ButtonPictures::State;
+
+namespace
+{
+/** One kind of picture button, made fresh for each use. */
+struct Kind
+{
+    const char* name;
+    int width, height;
+    std::function<std::unique_ptr<juce::Button>()> make;
+    std::function<const ButtonPictures&(juce::Button&)> pictures;
+    std::function<void (juce::Button&, juce::Graphics&, bool highlighted, bool down)> paint;
+};
+
+template <typename B>
+Kind kind (const char* name, int width, int height)
+{
+    return { name, width, height, [] { return std::make_unique<B>(); },
+             [] (juce::Button& b) -> const ButtonPictures& { return static_cast<B&> (b).getPictures(); },
+             [] (juce::Button& b, juce::Graphics& g, bool highlighted, bool down) {
+                 static_cast<B&> (b).paintButton (g, highlighted, down);
+             } };
+}
+
+const Kind kinds[] = {
+    kind<OkButton> ("Ok Button", 120, 60),
+    kind<UpdateButton> ("Update Button", 120, 60),
+    kind<CancelButton> ("Cancel Button", 120, 60),
+    kind<NextButton> ("Next Button", 120, 60),
+    kind<LargeSaveButton> ("Large Save Button", 120, 60),
+    kind<RadioButton> ("Radio Button", 25, 25),
+    kind<BrowseButton> ("Browse Button", 40, 45),
+    kind<DeleteButton> ("Delete Button", 40, 40),
+};
+
+/** Where each picture shows its state's own plate colour, away from its word or sign. */
+juce::Point<int> probeIn (int width, int height)
+{
+    return { (int) (width * 0.12f), height / 2 };
+}
+
+juce::Colour probeColour (const juce::Image& picture)
+{
+    return picture.getPixelAt (probeIn (picture.getWidth(), picture.getHeight()).x,
+                               probeIn (picture.getWidth(), picture.getHeight()).y);
+}
+
+/** Which of the button's pictures a paint with these flags shows, told by the probe. */
+juce::String shownPicture (const Kind& kind, juce::Button& button, bool highlighted, bool down)
+{
+    const auto& pictures = kind.pictures (button);
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        kind.paint (button, g, highlighted, down);
+    }
+    const auto probe = probeIn (button.getWidth(), button.getHeight());
+    const auto shown = image.getPixelAt (probe.x, probe.y);
+    juce::String found = "nothing";
+    for (auto state : { ButtonPictures::normal, ButtonPictures::over, ButtonPictures::normalOn, ButtonPictures::overOn })
+        if (pictures.get (state).isValid() && Snapshot::coloursMatch (shown, probeColour (pictures.get (state)), 2))
+            found = ButtonPictures::nameOf (state);
+    return found;
+}
+} // namespace
+
+TEST_F (ModernLookAndFeelTest, PictureButtonsHaveTheirNamesAndDrawnSizes)
+{
+    for (auto& k : kinds)
+    {
+        SCOPED_TRACE (k.name);
+        auto button = k.make();
+        EXPECT_EQ (button->getName(), k.name);
+        EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (0, 0, k.width, k.height));
+    }
+}
+
+TEST_F (ModernLookAndFeelTest, EveryEmbeddedPictureDecodesAtItsStatedSize)
+{
+    const auto names = artwork::getNames();
+    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2);
+
+    for (auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (name.startsWith ("resource_") && name.endsWith ("_png"));
+        const auto size = name.upToLastOccurrenceOf ("_png", false, false).fromLastOccurrenceOf ("_", false, false);
+        const auto picture = artwork::get (name);
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), size.upToFirstOccurrenceOf ("x", false, false).getIntValue());
+        EXPECT_EQ (picture.getHeight(), size.fromFirstOccurrenceOf ("x", false, false).getIntValue());
+        // Decoded once for the process.
+        EXPECT_EQ (artwork::get (name).getPixelData(), picture.getPixelData());
+    }
+    EXPECT_FALSE (artwork::get ("resource_NoSuchButton_png").isValid());
+}
+
+TEST_F (ModernLookAndFeelTest, PictureButtonsPickTheirPictureByState)
+{
+    struct Case
+    {
+        bool on, highlighted, down;
+        const char* lit;       // Ok, Update, Radio
+        const char* pressLit;  // Cancel, Next
+        const char* save;      // LargeSave
+        const char* small;     // Browse, Delete
+    };
+    const Case cases[] = {
+        { false, false, false, "normal", "normal", "normal", "normal" },
+        { false, true, false, "over", "over", "over", "over" },
+        { false, false, true, "over", "overOn", "overOn", "over" },
+        { false, true, true, "over", "overOn", "overOn", "over" },
+        { true, false, false, "normalOn", "normalOn", "normal", "normal" },
+        { true, true, false, "overOn", "overOn", "over", "over" },
+        { true, false, true, "overOn", "overOn", "overOn", "over" },
+    };
+
+    for (auto& k : kinds)
+    {
+        SCOPED_TRACE (k.name);
+        auto button = k.make();
+        const auto& pictures = k.pictures (*button);
+
+        // The pictures of one button are told apart at the probe.
+        juce::Array<juce::uint32> probes;
+        for (auto state : { ButtonPictures::normal, ButtonPictures::over, ButtonPictures::normalOn, ButtonPictures::overOn })
+            if (pictures.get (state).isValid())
+                probes.addIfNotAlreadyThere (probeColour (pictures.get (state)).getARGB());
+
+        const juce::String name (k.name);
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.on ? "on" : "off") + (c.highlighted ? " highlighted" : "") + (c.down ? " down" : ""));
+            const auto* expected = name == "Cancel Button" || name == "Next Button" ? c.pressLit
+                                 : name == "Large Save Button"                      ? c.save
+                                 : name == "Browse Button" || name == "Delete Button" ? c.small
+                                                                                      : c.lit;
+            button->setToggleState (c.on, juce::dontSendNotification);
+            EXPECT_EQ (shownPicture (k, *button, c.highlighted, c.down), expected);
+        }
+        EXPECT_EQ (probes.size(), name == "Large Save Button" ? 3 : (name == "Browse Button" || name == "Delete Button") ? 2 : 4);
+    }
+}
+
+TEST_F (ModernLookAndFeelTest, APictureThatDidNotLoadDrawsNothing)
+{
+    ButtonPictures missing ("NoSuchButton_none", "10x10", { ButtonPictures::normal, ButtonPictures::over });
+    EXPECT_FALSE (missing.get (ButtonPictures::normal).isValid());
+    auto shot = paintedImage (20, 20, [&] (juce::Graphics& g) { missing.draw (g, ButtonPictures::over, 20, 20); });
+    EXPECT_EQ (shot.countPixels (juce::Colour (0x00000000)), 400);
+}
+
+TEST_F (ModernLookAndFeelTest, CancelButtonShowsItsLitPictureOnlyWhilePressed)
+{
+    juce::Component window;
+    window.setBounds (100, 100, 200, 100);
+    CancelButton cancel;
+    cancel.setTopLeftPosition (20, 20);
+    window.addAndMakeVisible (cancel);
+    InputInjector input (window);
+
+    const auto probe = probeIn (120, 60).toFloat();
+    const auto shows = [&] (State state) {
+        return Snapshot::coloursMatch (Snapshot (cancel).pixelAt (probe.toInt()), probeColour (cancel.getPictures().get (state)), 2);
+    };
+
+    EXPECT_TRUE (shows (ButtonPictures::normal));
+    input.mouseDown (cancel, probe);
+    EXPECT_TRUE (shows (ButtonPictures::overOn));
+    input.mouseUp (cancel, probe);
+    EXPECT_TRUE (shows (ButtonPictures::over));
+    input.moveMouseAway();
+    EXPECT_TRUE (shows (ButtonPictures::normal));
+}
+
+TEST_F (ModernLookAndFeelTest, OkButtonTellsItsListenersTheModifierKeys)
+{
+    struct Listener : ModifierKeyButton::Listener
+    {
+        void buttonClicked (juce::Button*, const juce::ModifierKeys& m) override { modifiers.push_back (m); }
+        std::vector<juce::ModifierKeys> modifiers;
+    } listener;
+
+    juce::Component window;
+    window.setBounds (100, 100, 200, 100);
+    OkButton ok;
+    window.addAndMakeVisible (ok);
+    ok.addListener (&listener);
+    InputInjector input (window);
+
+    input.click (ok, juce::ModifierKeys::ctrlModifier);
+    ASSERT_EQ (listener.modifiers.size(), 1u);
+    EXPECT_TRUE (listener.modifiers[0].isCommandDown());
+}

@@ -1,0 +1,192 @@
+// Draws Lyrel's button pictures at build time, so that every picture in the program is our
+// own and is made from source:
+//
+//   lyrel-artwork <bold-font-file> <output-folder> <name>...
+//
+// Each name is "<Class>_<stem>_<state>_<width>x<height>" (e.g. "OkButton_ok_normal_240x120")
+// and becomes "<output-folder>/<name>.png". States: "normal" and "over" on a white plate,
+// "normalOn" and "overOn" on a lilac one; "over" pictures glow purple. Every state has its
+// own plate colour at the probe point (12 % in from the left, half-way down), away from
+// the word or sign, so that a drawn button shows which picture it took.
+
+#include <JuceHeader.h>
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+const juce::Colour ink (0xff2b2833);
+const juce::Colour glow (0xff8a3ffc);
+
+const std::map<juce::String, juce::Colour> plateColours = {
+    { "normal", juce::Colour (0xfff4f4f6) },
+    { "over", juce::Colour (0xffe9dcf7) },
+    { "normalOn", juce::Colour (0xffc7aee9) },
+    { "overOn", juce::Colour (0xffb28fe0) },
+};
+
+const std::map<juce::String, juce::String> words = {
+    { "OkButton", "OK" },         { "UpdateButton", "UPDATE" }, { "CancelButton", "CANCEL" },
+    { "NextButton", "NEXT" },     { "LargeSaveButton", "SAVE" },
+};
+
+struct Picture
+{
+    juce::String kind;  // the button class
+    juce::String state;
+    int width = 0, height = 0;
+};
+
+bool parse (const juce::String& name, Picture& picture)
+{
+    const auto parts = juce::StringArray::fromTokens (name, "_", {});
+    if (parts.size() != 4)
+        return false;
+    picture.kind = parts[0];
+    picture.state = parts[2];
+    picture.width = parts[3].upToFirstOccurrenceOf ("x", false, false).getIntValue();
+    picture.height = parts[3].fromFirstOccurrenceOf ("x", false, false).getIntValue();
+    return picture.width > 0 && picture.height > 0 && plateColours.count (picture.state) != 0;
+}
+
+void drawWord (juce::Graphics& g, const juce::Font& font, const juce::String& word, juce::Rectangle<float> plate)
+{
+    g.setColour (ink);
+    g.setFont (font.withHeight (plate.getHeight() * 0.42f).withExtraKerningFactor (0.08f));
+    const auto box = plate.reduced (plate.getWidth() * 0.14f, plate.getHeight() * 0.15f).toNearestInt();
+    g.drawFittedText (word, box, juce::Justification::centred, 1, 0.7f);
+}
+
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> plate)
+{
+    // A round knob: a ring and a pointer to 12 o'clock.
+    const auto centre = plate.getCentre();
+    const auto r = plate.getWidth() * 0.5f;
+    g.setColour (ink);
+    g.drawEllipse (plate.reduced (r * 0.02f), r * 0.08f);
+    g.drawLine (centre.x, centre.y, centre.x, centre.y - r * 0.7f, r * 0.14f);
+}
+
+void drawFolder (juce::Graphics& g, juce::Rectangle<float> plate)
+{
+    const auto area = plate.withSizeKeepingCentre (plate.getWidth() * 0.5f, plate.getWidth() * 0.38f);
+    juce::Path folder;
+    folder.startNewSubPath (area.getX(), area.getBottom());
+    folder.lineTo (area.getX(), area.getY());
+    folder.lineTo (area.getX() + area.getWidth() * 0.4f, area.getY());
+    folder.lineTo (area.getX() + area.getWidth() * 0.5f, area.getY() + area.getHeight() * 0.15f);
+    folder.lineTo (area.getRight(), area.getY() + area.getHeight() * 0.15f);
+    folder.lineTo (area.getRight(), area.getBottom());
+    folder.closeSubPath();
+    g.setColour (ink);
+    g.strokePath (folder, juce::PathStrokeType (plate.getWidth() * 0.05f, juce::PathStrokeType::curved));
+}
+
+void drawCross (juce::Graphics& g, juce::Rectangle<float> plate)
+{
+    const auto area = plate.withSizeKeepingCentre (plate.getWidth() * 0.4f, plate.getWidth() * 0.4f);
+    g.setColour (ink);
+    const auto thickness = plate.getWidth() * 0.07f;
+    g.drawLine ({ area.getTopLeft(), area.getBottomRight() }, thickness);
+    g.drawLine ({ area.getBottomLeft(), area.getTopRight() }, thickness);
+}
+
+juce::Image draw (const Picture& picture, const juce::Font& font)
+{
+    juce::Image image (juce::Image::ARGB, picture.width, picture.height, true);
+    juce::Graphics g (image);
+
+    const auto w = (float) picture.width;
+    const auto h = (float) picture.height;
+    const auto margin = std::round (juce::jmin (w, h) * 0.08f);
+    const auto plate = juce::Rectangle<float> (w, h).reduced (margin);
+    const auto round = picture.kind == "RadioButton";
+
+    juce::Path shape;
+    if (round)
+        shape.addEllipse (plate.withSizeKeepingCentre (juce::jmin (plate.getWidth(), plate.getHeight()),
+                                                       juce::jmin (plate.getWidth(), plate.getHeight())));
+    else
+        shape.addRoundedRectangle (plate, juce::jmin (w, h) * 0.18f);
+
+    if (picture.state.startsWith ("over"))
+        juce::DropShadow (glow.withAlpha (0.85f), (int) margin * 2, {}).drawForPath (g, shape);
+
+    g.setColour (plateColours.at (picture.state));
+    g.fillPath (shape);
+    g.setColour (ink.withAlpha (0.35f));
+    g.strokePath (shape, juce::PathStrokeType (juce::jmax (1.0f, margin * 0.2f)));
+
+    const auto inner = shape.getBounds();
+    if (auto word = words.find (picture.kind); word != words.end())
+        drawWord (g, font, word->second, inner);
+    else if (round)
+        drawKnob (g, inner);
+    else if (picture.kind == "BrowseButton")
+        drawFolder (g, inner);
+    else if (picture.kind == "DeleteButton")
+        drawCross (g, inner);
+    else
+        return {};
+
+    return image;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::cerr << "usage: lyrel-artwork <bold-font-file> <output-folder> <name>...\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::MemoryBlock fontData;
+    if (! juce::File (juce::CharPointer_UTF8 (argv[1])).loadFileAsData (fontData) || fontData.isEmpty())
+    {
+        std::cerr << "lyrel-artwork: cannot read the font " << argv[1] << "\n";
+        return 1;
+    }
+    const juce::Font font (juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize()));
+
+    const juce::File folder { juce::String (juce::CharPointer_UTF8 (argv[2])) };
+    if (! folder.createDirectory())
+    {
+        std::cerr << "lyrel-artwork: cannot create " << argv[2] << "\n";
+        return 1;
+    }
+
+    for (int i = 3; i < argc; ++i)
+    {
+        const juce::String name (juce::CharPointer_UTF8 (argv[i]));
+        Picture picture;
+        const auto image = parse (name, picture) ? draw (picture, font) : juce::Image();
+        if (! image.isValid())
+        {
+            std::cerr << "lyrel-artwork: no drawing for \"" << name << "\"\n";
+            return 1;
+        }
+
+        // Written beside its place and then moved there, so a failed run leaves no half file.
+        const auto target = folder.getChildFile (name + ".png");
+        const auto temporary = target.withFileExtension (".png.part");
+        {
+            juce::FileOutputStream out (temporary);
+            if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk()
+                || ! juce::PNGImageFormat().writeImageToStream (image, out))
+            {
+                std::cerr << "lyrel-artwork: cannot write " << temporary.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+        if (! temporary.moveFileTo (target))
+        {
+            std::cerr << "lyrel-artwork: cannot write " << target.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
