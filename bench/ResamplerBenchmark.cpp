@@ -1,32 +1,36 @@
-// Speed and stop-band rejection of audio::Resampler beside libsoxr, on the same signals, at
-// the two conversions the units need most: 44.1 kHz and 96 kHz to 48 kHz.
+// audio::Resampler beside libsoxr (high quality), on the conversions impulse responses go
+// through, for blocks of three sizes. Every row prints our time divided by libsoxr's, both
+// measured in turns in this run; each conversion of either side starts from nothing (our
+// resampler object with its state, libsoxr's one-shot with its filter design), as one block
+// is converted in the program.
 //
-// Besides the time per conversion, every benchmark reports (as counters, in dB, computed once
-// outside the timed loop):
-//   stopband_dB  the level left of a tone the conversion must remove (96 -> 48: a 30 kHz tone,
-//                which would fold to 18 kHz; 44.1 -> 48: a 21.5 kHz tone, above the pass band),
-//                relative to its input level;
-//   residual_dB  what is left of a converted 1 kHz tone once the best-fitting 1 kHz sinusoid
-//                is taken out (images, aliases and filter error), relative to the tone.
+// Per conversion it also prints, computed once outside the timing, in dB:
+//   stop band  the level left of a tone the conversion must remove (a tone above the lower
+//              rate's pass band), relative to its input level;
+//   residual   what is left of a converted 1 kHz tone once the best-fitting 1 kHz sinusoid is
+//              taken out (images, aliases and filter error), relative to the tone.
+
+#include "BenchSupport.h"
 
 #include <VxAudio/Resampler.h>
 
-#include <benchmark/benchmark.h>
 #include <soxr.h>
 
+#include <malloc.h>
+
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr int length = 16384;
 
-std::vector<float> tone (int count, double frequency, double rate)
+std::vector<float> tone (size_t count, double frequency, double rate)
 {
-    std::vector<float> samples ((size_t) count);
-    for (int i = 0; i < count; ++i)
-        samples[(size_t) i] = (float) (0.5 * std::sin (twoPi * frequency * i / rate));
+    std::vector<float> samples (count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = (float) (0.5 * std::sin (twoPi * frequency * (double) i / rate));
     return samples;
 }
 
@@ -67,99 +71,107 @@ double residualAfterToneFit (const std::vector<float>& samples, double frequency
     return std::sqrt (sum / (double) (to - from));
 }
 
-/** What both resamplers are asked to do: `length` input samples in, the samples that cover
-    their duration out. */
 struct Conversion
 {
     int inputRate;
     int outputRate;
-    double stopBandTone;
+    double stopBandTone; // 0: the conversion folds nothing
 
-    size_t outputCount() const { return (size_t) ((double) length * outputRate / inputRate); }
+    size_t outputFrames (size_t inputFrames) const { return (size_t) ((double) inputFrames * outputRate / inputRate); }
 };
 
-std::vector<float> convertWithOurs (const Conversion& conversion, std::vector<float> samples)
+/** Converts the input frames whole: our resampler gives as many samples as it takes, so an
+    upward conversion gets room for its longer output. */
+std::vector<float> convertWithOurs (const Conversion& conversion, const std::vector<float>& input)
 {
-    audio::Resampler resampler (conversion.inputRate, conversion.outputRate, length, length);
-    resampler.resample (samples);
-    samples.resize (std::min (samples.size(), conversion.outputCount()));
-    return samples;
+    const auto outputCount = conversion.outputFrames (input.size());
+    const auto length = std::max (input.size(), outputCount);
+    std::vector<float> buffer (length, 0.0f);
+    std::copy (input.begin(), input.end(), buffer.begin());
+    audio::Resampler (conversion.inputRate, conversion.outputRate, (int) length, (int) length).resample (buffer);
+    buffer.resize (outputCount);
+    return buffer;
 }
 
-std::vector<float> convertWithSoxr (const Conversion& conversion, const std::vector<float>& samples)
+std::vector<float> convertWithSoxr (const Conversion& conversion, const std::vector<float>& input)
 {
-    std::vector<float> out (conversion.outputCount() + 16);
+    std::vector<float> out (conversion.outputFrames (input.size()) + 16);
     size_t done = 0;
     const auto quality = soxr_quality_spec (SOXR_HQ, 0);
-    soxr_oneshot (conversion.inputRate, conversion.outputRate, 1, samples.data(), samples.size(), nullptr,
-                  out.data(), out.size(), &done, nullptr, &quality, nullptr);
+    soxr_oneshot (conversion.inputRate, conversion.outputRate, 1, input.data(), input.size(), nullptr, out.data(),
+                  out.size(), &done, nullptr, &quality, nullptr);
     out.resize (done);
     return out;
 }
 
 template <typename Convert>
-void reportQuality (benchmark::State& state, const Conversion& conversion, Convert convert)
+std::pair<double, double> quality (const Conversion& conversion, Convert convert)
 {
-    const auto stopBandIn = tone (length, conversion.stopBandTone, conversion.inputRate);
-    const auto stopBandOut = convert (conversion, stopBandIn);
-    const size_t margin = 200;
-    state.counters["stopband_dB"] = toDb (rms (stopBandOut, margin, stopBandOut.size() - margin) / rms (stopBandIn, 0, stopBandIn.size()));
+    constexpr size_t frames = 16384;
+    constexpr size_t margin = 200;
+    double stopBand = 0.0;
+    if (conversion.stopBandTone > 0.0)
+    {
+        const auto stopIn = tone (frames, conversion.stopBandTone, conversion.inputRate);
+        const auto stopOut = convert (conversion, stopIn);
+        stopBand = toDb (rms (stopOut, margin, stopOut.size() - margin) / rms (stopIn, 0, stopIn.size()));
+    }
 
-    const auto passIn = tone (length, 1000.0, conversion.inputRate);
+    const auto passIn = tone (frames, 1000.0, conversion.inputRate);
     const auto passOut = convert (conversion, passIn);
-    state.counters["residual_dB"] = toDb (residualAfterToneFit (passOut, 1000.0, conversion.outputRate, margin, passOut.size() - margin)
-                                          / rms (passIn, 0, passIn.size()));
-}
-
-const Conversion from44100 { 44100, 48000, 21500.0 };
-const Conversion from96000 { 96000, 48000, 30000.0 };
-
-void ours (benchmark::State& state, const Conversion& conversion)
-{
-    const auto input = tone (length, 1000.0, conversion.inputRate);
-    audio::Resampler resampler (conversion.inputRate, conversion.outputRate, length, length);
-    std::vector<float> buffer;
-    for (auto _ : state)
-    {
-        buffer = input;
-        resampler.resample (buffer);
-        benchmark::DoNotOptimize (buffer.data());
-    }
-    state.SetItemsProcessed (state.iterations() * length);
-    reportQuality (state, conversion, convertWithOurs);
-}
-
-void oursIncludingTable (benchmark::State& state, const Conversion& conversion)
-{
-    const auto input = tone (length, 1000.0, conversion.inputRate);
-    std::vector<float> buffer;
-    for (auto _ : state)
-    {
-        buffer = input;
-        audio::Resampler (conversion.inputRate, conversion.outputRate, length, length).resample (buffer);
-        benchmark::DoNotOptimize (buffer.data());
-    }
-    state.SetItemsProcessed (state.iterations() * length);
-}
-
-void libsoxr (benchmark::State& state, const Conversion& conversion)
-{
-    const auto input = tone (length, 1000.0, conversion.inputRate);
-    for (auto _ : state)
-    {
-        auto out = convertWithSoxr (conversion, input);
-        benchmark::DoNotOptimize (out.data());
-    }
-    state.SetItemsProcessed (state.iterations() * length);
-    reportQuality (state, conversion, convertWithSoxr);
+    const auto residual = toDb (residualAfterToneFit (passOut, 1000.0, conversion.outputRate, margin, passOut.size() - margin)
+                                / rms (passIn, 0, passIn.size()));
+    return { stopBand, residual };
 }
 } // namespace
 
-BENCHMARK_CAPTURE (ours, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (libsoxr, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (ours, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (libsoxr, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (oursIncludingTable, 44100_to_48000, from44100)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (oursIncludingTable, 96000_to_48000, from96000)->Unit (benchmark::kMicrosecond);
+int main()
+{
+    // Freed memory stays in the process: both sides allocate their buffers afresh for every
+    // conversion, and without this each round would also time the system handing the same
+    // pages back.
+    mallopt (M_MMAP_THRESHOLD, 256 << 20);
+    mallopt (M_TRIM_THRESHOLD, 512 << 20);
+    bench::printMachine();
 
-BENCHMARK_MAIN();
+    // The first resampler of a process builds the shared filter table; later ones reuse it.
+    const Conversion from44100 { 44100, 48000, 0.0 };
+    const auto block = tone (16384, 1000.0, 44100.0);
+    const double firstTime = bench::secondsOf ([&] { convertWithOurs (from44100, block); });
+    const double soxrTime = bench::secondsOf ([&] { convertWithSoxr (from44100, block); });
+    std::printf ("first resampler of the process (builds the shared table) / libsoxr, 44.1 -> 48 kHz, 16384 frames: %.2f\n\n",
+                 firstTime / soxrTime);
+
+    const Conversion conversions[] = {
+        from44100,
+        { 48000, 96000, 0.0 },     // upwards nothing is folded: no stop band
+        { 96000, 48000, 30000.0 }, // would fold to 18 kHz
+        { 88200, 48000, 30000.0 }, // would fold to 18.2 kHz
+    };
+    const size_t blockFrames[] = { 1024, 16384, 262144 };
+
+    std::printf ("%-16s %8s %14s %22s %22s\n", "conversion", "frames", "ours/libsoxr", "stop band dB ours/sox",
+                 "residual dB ours/sox");
+    double worst = 0.0;
+    for (const auto& conversion : conversions)
+    {
+        const auto ours = quality (conversion, convertWithOurs);
+        const auto theirs = quality (conversion, convertWithSoxr);
+        for (const auto frames : blockFrames)
+        {
+            const auto input = tone (frames, 1000.0, conversion.inputRate);
+            const double ratio = bench::ratioSideBySide ([&] { convertWithOurs (conversion, input); },
+                                                         [&] { convertWithSoxr (conversion, input); });
+            worst = std::max (worst, ratio);
+            char name[32], stopBand[32];
+            std::snprintf (name, sizeof (name), "%.1f -> %.1f", conversion.inputRate / 1000.0, conversion.outputRate / 1000.0);
+            if (conversion.stopBandTone > 0.0)
+                std::snprintf (stopBand, sizeof (stopBand), "%.1f / %.1f", ours.first, theirs.first);
+            else
+                std::snprintf (stopBand, sizeof (stopBand), "-");
+            std::printf ("%-16s %8zu %14.2f %22s %12.1f / %-8.1f\n", name, frames, ratio, stopBand, ours.second, theirs.second);
+        }
+    }
+    std::printf ("\nworst ratio %.2f (goal: at most 2)\n", worst);
+    return 0;
+}

@@ -303,3 +303,34 @@ TEST (Resampler, OutputBytesStayThoseOfTheFilterDesign)
             << c.inputRate << " to " << c.outputRate << " in blocks of " << c.blockSize << ": 0x" << std::hex << checksum (samples);
     }
 }
+
+// Eight samples computed side by side must be the samples computed one by one, at every kind
+// of ratio: fractions that repeat (2:1, 1:2, 1:4), that never repeat exactly (44.1 to 48),
+// samples of a tap within sixteen neighbours or further apart, and blocks that end in a few
+// samples computed alone.
+TEST (Resampler, WideInstructionsGiveTheBytesOfOneSampleAtATime)
+{
+    struct Rates
+    {
+        int input, output;
+    };
+    const Rates rates[] = { { 44100, 48000 }, { 48000, 96000 }, { 96000, 48000 }, { 88200, 48000 }, { 22050, 96000 },
+                            { 32000, 48000 }, { 96000, 44100 }, { 192000, 48000 }, { 48000, 8000 }, { 44100, 47999 },
+                            { 48000, 48000 }, { 11025, 48000 } };
+    for (const auto& r : rates)
+    {
+        for (const int length : { 37, 3000 })
+        {
+            const auto input = fixedInput (length);
+            auto wide = input;
+            audio::Resampler (r.input, r.output, 700, length).resample (wide);
+
+            audio::Resampler::setWideInstructions (false);
+            auto alone = input;
+            audio::Resampler (r.input, r.output, 700, length).resample (alone);
+            audio::Resampler::setWideInstructions (true);
+
+            EXPECT_EQ (checksum (wide), checksum (alone)) << r.input << " to " << r.output << ", " << length << " samples";
+        }
+    }
+}

@@ -30,6 +30,9 @@ using ResamplerStatePtr = std::unique_ptr<ResamplerState, ResamplerStateDeleter>
     filter table is built once for the whole process, on first use, and never changes after:
     every resampler reads the same table, from any thread. An object is used by one thread.
 
+    Where the processor has AVX2, eight output samples are computed side by side, each summed
+    exactly as it would be alone, so the output bytes do not depend on the processor.
+
     Factors (output rate / input rate) beyond factorLimit either way are refused: the work
     and the memory of one conversion grow with the factor, and no audio the program handles
     needs more. */
@@ -68,6 +71,11 @@ public:
 
     /** Whether resampling by factor is possible: a finite number within factorLimit either way. */
     static bool isUsableFactor (double factor) noexcept;
+
+    /** Whether eight output samples are computed at once where the processor can (AVX2);
+        on by default. Either way gives the same bytes; switched off, every sample is computed
+        alone, which the tests compare against. */
+    static void setWideInstructions (bool enabled) noexcept;
 
     /** The result of the last resample() call (`length` samples). */
     const std::vector<float>& getOutput() const noexcept { return output_; }
