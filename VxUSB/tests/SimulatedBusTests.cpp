@@ -186,3 +186,88 @@ TEST_F (BusFixture, DerivedUnitsAnswerWhatTheHostWrites)
     EXPECT_EQ (reply[0], 11);
     EXPECT_EQ (reply[1], 6);
 }
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+} // namespace
+
+// Unpaced, an answer is there the moment the question is written; paced, the question takes
+// its frame out (at least half of it) and the answer the next frame in.
+TEST_F (BusFixture, AnAnswerTakesAFrameEachWayOnlyOnAPacedBus)
+{
+    for (const bool paced : { false, true })
+    {
+        EnumerationRecord record;
+        record.vendorId = 0x2708;
+        record.productId = 0x0001;
+        record.serialNumber = paced ? "P1" : "U1";
+        auto answering = std::make_shared<AnsweringUnit> (record);
+        bus->setPaced (paced);
+        bus->plug (answering);
+        EXPECT_EQ (answering->isPaced(), paced);
+        auto connection = bus->open (answering->getRecord().path);
+        ASSERT_NE (connection, nullptr);
+
+        const std::uint8_t identify[] = { 4, 1 };
+        std::uint8_t buffer[64] = {};
+        const auto start = Clock::now();
+        ASSERT_EQ (connection->write (identify, sizeof (identify)), 2);
+        EXPECT_EQ (answering->getWrittenCount(), 1u) << "the unit has the report once the write returns";
+        if (paced)
+        {
+            ASSERT_EQ (connection->read (buffer, 64, 1000), 64);
+            EXPECT_GE (millisecondsSince (start), 1.5);
+        }
+        else
+        {
+            connection->setNonBlocking (true);
+            ASSERT_EQ (connection->read (buffer, 64, 0), 64);
+        }
+        EXPECT_EQ (buffer[0], 11);
+        EXPECT_EQ (answering->getReadCount(), 1u);
+        bus->unplugAll();
+    }
+}
+
+TEST_F (BusFixture, PacedEveryReportTakesAFrameInItsDirection)
+{
+    bus->setPaced (true);
+    auto unit = bus->plugModel ("lunet");
+    auto connection = bus->open (unit->getRecord().path);
+    ASSERT_NE (connection, nullptr);
+
+    // Out: five reports, one frame each; a write that starts less than half a frame late
+    // still has its frame, so five take at least four and a half.
+    const std::uint8_t report[] = { 4, 2 };
+    auto start = Clock::now();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ (connection->write (report, sizeof (report)), 2);
+    EXPECT_GE (millisecondsSince (start), 4.5);
+    EXPECT_EQ (unit->getWrittenCount(), 5u);
+
+    // In: three reports queued at once leave in three frames, the first beginning after they
+    // were queued.
+    start = Clock::now();
+    unit->queueReport ({ 3, 1 });
+    unit->queueReport ({ 3, 2 });
+    unit->queueReport ({ 3, 3 });
+    std::uint8_t buffer[64] = {};
+    for (int i = 1; i <= 3; ++i)
+    {
+        ASSERT_EQ (connection->read (buffer, 64, 1000), 64);
+        EXPECT_EQ (buffer[1], i) << "in order";
+    }
+    EXPECT_GE (millisecondsSince (start), 3.0);
+
+    // Off again, queued reports are there at once.
+    bus->setPaced (false);
+    unit->queueReport ({ 3, 4 });
+    connection->setNonBlocking (true);
+    EXPECT_EQ (connection->read (buffer, 64, 0), 64);
+}

@@ -58,7 +58,23 @@ void Bus::plug (std::shared_ptr<Unit> unit)
 
     std::lock_guard<std::mutex> lock (mutex_);
     unit->pluggedIn ("/dev/sim-hidraw" + std::to_string (nextPath_++));
+    if (paced_)
+        unit->setPaced (true);
     units_.push_back (std::move (unit));
+}
+
+void Bus::setPaced (bool paced)
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    paced_ = paced;
+    for (auto& unit : units_)
+        unit->setPaced (paced);
+}
+
+bool Bus::isPaced() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return paced_;
 }
 
 std::string Bus::freeSerialNumber (const std::string& model) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace dravonsim
 {
@@ -20,8 +21,46 @@ Report makeReport (const std::uint8_t* data, std::size_t length)
     return report;
 }
 
+namespace
+{
+// When the unit queues a report while it handles one the host wrote, the time that report
+// arrived: the answer's frame counts from there, not from whenever this thread got to run.
+thread_local const std::chrono::steady_clock::time_point* handlingArrival = nullptr;
+} // namespace
+
 Unit::Unit (EnumerationRecord record) : record_ (std::move (record)) {}
 Unit::~Unit() = default;
+
+void Unit::setPaced (bool paced)
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    if (paced && ! paced_)
+    {
+        frameOrigin_ = Clock::now();
+        lastOutFrame_ = lastInFrame_ = -1;
+    }
+    paced_ = paced;
+}
+
+bool Unit::isPaced() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return paced_;
+}
+
+std::int64_t Unit::takeFrame (std::int64_t& lastFrame, Clock::time_point earliest)
+{
+    const auto sinceOrigin = std::chrono::duration_cast<std::chrono::microseconds> (earliest - frameOrigin_).count();
+    // The first frame that begins at or after `earliest`.
+    const auto first = sinceOrigin <= 0 ? 0 : (sinceOrigin + frameMicroseconds - 1) / frameMicroseconds;
+    lastFrame = std::max<std::int64_t> (lastFrame + 1, first);
+    return lastFrame;
+}
+
+Unit::Clock::time_point Unit::frameEnd (std::int64_t frame) const
+{
+    return frameOrigin_ + std::chrono::microseconds ((frame + 1) * frameMicroseconds);
+}
 
 EnumerationRecord Unit::getRecord() const
 {
@@ -64,7 +103,10 @@ void Unit::queueReport (const Report& report)
 {
     {
         std::lock_guard<std::mutex> lock (mutex_);
-        toHost_.push_back (report);
+        Clock::time_point due {};
+        if (paced_)
+            due = frameEnd (takeFrame (lastInFrame_, handlingArrival != nullptr ? *handlingArrival : Clock::now()));
+        toHost_.push_back ({ report, due });
     }
     changed_.notify_all();
 }
@@ -72,6 +114,12 @@ void Unit::queueReport (const Report& report)
 void Unit::queueReport (std::initializer_list<std::uint8_t> leadingBytes)
 {
     queueReport (makeReport (leadingBytes));
+}
+
+std::size_t Unit::getReadCount() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return readCount_;
 }
 
 std::size_t Unit::getQueuedCount() const
@@ -171,36 +219,68 @@ bool Unit::isConnectionAlive (std::uint64_t epoch) const
 
 int Unit::write (std::uint64_t epoch, const std::uint8_t* data, std::size_t length, std::string& error)
 {
-    Report report;
+    const auto check = [&]
     {
-        std::lock_guard<std::mutex> lock (mutex_);
         if (! isConnectionAlive (epoch))
         {
             error = "The device is gone";
-            return -1;
+            return false;
         }
         if (failWrites_)
         {
             error = "Simulated write failure";
-            return -1;
+            return false;
         }
-        report = makeReport (data, length);
+        return true;
+    };
+
+    Clock::time_point arrival {};
+    bool paced = false;
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        if (! check())
+            return -1;
+        paced = paced_;
+        if (paced)
+            arrival = frameEnd (takeFrame (lastOutFrame_, Clock::now() - std::chrono::microseconds (frameMicroseconds / 2)));
+    }
+    if (paced)
+        std::this_thread::sleep_until (arrival);
+
+    const auto report = makeReport (data, length);
+    {
+        std::lock_guard<std::mutex> lock (mutex_);
+        if (paced && ! check())
+            return -1;  // gone, or failing, while the report was on its way
         written_.push_back (report);
     }
     changed_.notify_all();
+
+    const auto* outer = handlingArrival;
+    handlingArrival = paced ? &arrival : nullptr;
     handleReport (report);
+    handlingArrival = outer;
     return (int) length;
 }
 
 int Unit::read (std::uint64_t epoch, std::uint8_t* data, std::size_t length, int timeoutMs, std::string& error)
 {
     std::unique_lock<std::mutex> lock (mutex_);
-    const auto ready = [&] { return ! isConnectionAlive (epoch) || failReads_ || (! silent_ && ! toHost_.empty()); };
+    const auto due = [&] { return ! toHost_.empty() && toHost_.front().due <= Clock::now(); };
+    const auto ready = [&] { return ! isConnectionAlive (epoch) || failReads_ || (! silent_ && due()); };
 
-    if (timeoutMs < 0)
-        changed_.wait (lock, ready);
-    else if (timeoutMs > 0)
-        changed_.wait_for (lock, std::chrono::milliseconds (timeoutMs), ready);
+    const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
+    while (timeoutMs != 0 && ! ready())
+    {
+        // A report on its way wakes the read when it arrives.
+        auto wake = timeoutMs < 0 ? Clock::time_point::max() : deadline;
+        if (! silent_ && ! toHost_.empty())
+            wake = std::min (wake, toHost_.front().due);
+        if (wake == Clock::time_point::max())
+            changed_.wait (lock);
+        else if (changed_.wait_until (lock, wake) == std::cv_status::timeout && timeoutMs > 0 && Clock::now() >= deadline)
+            break;
+    }
 
     if (! isConnectionAlive (epoch))
     {
@@ -212,11 +292,12 @@ int Unit::read (std::uint64_t epoch, std::uint8_t* data, std::size_t length, int
         error = "Simulated read failure";
         return -1;
     }
-    if (silent_ || toHost_.empty())
+    if (silent_ || ! due())
         return 0;
 
-    const auto report = toHost_.front();
+    const auto report = toHost_.front().report;
     toHost_.pop_front();
+    ++readCount_;
     const auto count = std::min (length, report.size());
     if (data != nullptr)
         std::memcpy (data, report.data(), count);

@@ -60,6 +60,10 @@ public:
     /** Opens the present unit with this path; null when there is none. */
     std::unique_ptr<Connection> open (const std::string& path) const;
 
+    /** Paces every unit on the bus, those plugged later too (Unit::setPaced). */
+    void setPaced (bool paced);
+    bool isPaced() const;
+
     /** Builds a bus with one protocol-speaking unit of each model named in a comma-separated
         list (blanks around names are ignored). Names that are not models are returned in @p unknown. */
     static std::shared_ptr<Bus> fromModelList (const std::string& commaSeparatedModels,
@@ -71,5 +75,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Unit>> units_;
     std::uint64_t nextPath_ = 1;
+    bool paced_ = false;
 };
 } // namespace dravonsim

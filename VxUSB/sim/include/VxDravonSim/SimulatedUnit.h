@@ -67,6 +67,8 @@ public:
     void queueReport (const Report& report);
     void queueReport (std::initializer_list<std::uint8_t> leadingBytes);
     std::size_t getQueuedCount() const;
+    /** How many reports the host has read from the unit so far. */
+    std::size_t getReadCount() const;
 
     //==================================================================================
     // Fault switches
@@ -85,6 +87,18 @@ public:
     /** True when the unit is plugged in and not in the middle of a reboot. */
     bool isPresent() const;
     int getRebootCount() const;
+
+    //==================================================================================
+    /** Paced, the unit moves reports at the pace of a full-speed interrupt endpoint: each
+        report takes one 1 ms frame in its direction. A write returns, and the unit sees the
+        report, at the end of the first free frame of the way out (a frame less than half
+        gone still counts as free, as the host controller would have made room for it); a
+        report the unit sends can be read at the end of the first free frame of the way in
+        that begins once the unit had it. Unpaced (the default), reports move at once. */
+    void setPaced (bool paced);
+    bool isPaced() const;
+
+    static constexpr int frameMicroseconds = 1000;
 
 protected:
     /** Called, without the unit's lock held, for each report the host wrote.
@@ -109,11 +123,28 @@ private:
     int write (std::uint64_t epoch, const std::uint8_t* data, std::size_t length, std::string& error);
     int read (std::uint64_t epoch, std::uint8_t* data, std::size_t length, int timeoutMs, std::string& error);
 
+    /** A report on its way to the host, readable from `due` on. */
+    struct Outgoing
+    {
+        Report report;
+        Clock::time_point due;
+    };
+
+    /** The frame (counted from frameOrigin_) in which the next report of a direction goes,
+        when it may go from `earliest` on; marks it taken. */
+    std::int64_t takeFrame (std::int64_t& lastFrame, Clock::time_point earliest);
+    Clock::time_point frameEnd (std::int64_t frame) const;
+
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     EnumerationRecord record_;
     std::vector<Report> written_;
-    std::deque<Report> toHost_;
+    std::deque<Outgoing> toHost_;
+    bool paced_ = false;
+    Clock::time_point frameOrigin_ {};
+    std::int64_t lastOutFrame_ = -1;
+    std::int64_t lastInFrame_ = -1;
+    std::size_t readCount_ = 0;
     bool plugged_ = false;
     bool failWrites_ = false;
     bool failReads_ = false;
