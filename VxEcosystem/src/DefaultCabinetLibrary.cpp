@@ -124,7 +124,8 @@ Cabinet* DefaultCabinetLibrary::addCabinet (std::unique_ptr<Cabinet> cabinet)
 
     auto* added = cabinet.get();
     cabinets_.push_back (added);
-    sort();
+    if (! sortDeferred_)
+        sort();
     byId_.emplace (added->id.get(), std::move (cabinet));
     byName_.emplace (added->name.get(), added);
     return added;
@@ -252,8 +253,14 @@ bool DefaultCabinetLibrary::initialize (const juce::File& folder)
     libraryFolder_ = folder;
     initializeUserSession();
 
+    // One sort once every cabinet is in, not one per cabinet: the order is the same (the
+    // sort is stable and the cabinets come in the same order), a large library loads in
+    // proportion to its size.
+    sortDeferred_ = true;
     for (const auto& entry : juce::RangedDirectoryIterator (libraryFolder_, false, "*.cabmeta", juce::File::findFiles))
         tryToCreateCabinetFromFile (entry.getFile());
+    sortDeferred_ = false;
+    sort();
     return true;
 }
 

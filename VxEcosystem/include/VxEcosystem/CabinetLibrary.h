@@ -174,5 +174,6 @@ private:
     CabinetOrderComparator comparator_;
     UserSource userSource_;
     int nextId_ = 0;
+    bool sortDeferred_ = false; // while initialize() loads the folder
 };
 } // namespace ecosystem
