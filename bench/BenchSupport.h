@@ -53,26 +53,27 @@ inline double ratioSideBySide (const std::function<void()>& a, const std::functi
     return median (timesA) / median (timesB);
 }
 
-/** The peak resident size of this process so far, in kilobytes (VmHWM); 0 when unknown. */
-inline long peakResidentKilobytes()
+/** A size line of /proc/self/status ("VmHWM:", "VmRSS:"), in kilobytes; 0 when unknown. */
+inline long statusKilobytes (const std::string& field)
 {
     std::ifstream status ("/proc/self/status");
     std::string line;
     while (std::getline (status, line))
-        if (line.rfind ("VmHWM:", 0) == 0)
-            return std::stol (line.substr (6));
+        if (line.rfind (field, 0) == 0)
+            return std::stol (line.substr (field.size()));
     return 0;
 }
 
-/** The current resident size, in kilobytes (VmRSS); 0 when unknown. */
+/** The peak resident size of this process so far, in kilobytes. */
+inline long peakResidentKilobytes()
+{
+    return statusKilobytes ("VmHWM:");
+}
+
+/** The current resident size, in kilobytes. */
 inline long residentKilobytes()
 {
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return 0;
+    return statusKilobytes ("VmRSS:");
 }
 
 /** One line about where the figures were taken: cores and load, to judge their noise. */

@@ -12,11 +12,12 @@
 #include <JuceHeader.h>
 
 #include <VxEcosystem/CabinetLibrary.h>
+#include <VxEcosystem/CatalogueFiles.h>
 #include <VxEcosystem/ReferenceLibraries.h>
 #include <VxEcosystem/UserIRLibrary.h>
 #include <VxEcosystem/VxEcosystemLibrary.h>
 
-#include <VxCommon/ServiceLocator.h>
+#include "../VxEcosystem/tests/CatalogueFixtures.h"
 
 #include <malloc.h>
 
@@ -27,18 +28,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-juce::MemoryBlock compressedDocument (const juce::String& xml)
-{
-    juce::MemoryBlock plain (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    plain.append ("", 1);
-    juce::MemoryOutputStream out;
-    {
-        juce::GZIPCompressorOutputStream zlib (out);
-        zlib.write (plain.getData(), plain.getSize());
-    }
-    return out.getMemoryBlock();
-}
 
 /** A library folder of `count` cabinets: metadata as the library writes it, and pictures. */
 void writeCabinets (const juce::File& folder, int count)
@@ -53,7 +42,9 @@ void writeCabinets (const juce::File& folder, int count)
         const auto xml = "<DravonCab Version=\"2\" Instrument=\"" + juce::String (n % 2) + "\" Size=\"" + juce::String (n % 4)
                          + "\" Studio=\"Studio " + juce::String (n % 17) + "\"><CabDsc>A cabinet recorded with care, number "
                          + juce::String (n) + ".</CabDsc><mics><mic name=\"SM57\"/><mic name=\"R121\"/></mics></DravonCab>";
-        folder.getChildFile (name + ".cabmeta").replaceWithData (compressedDocument (xml).getData(), compressedDocument (xml).getSize());
+        // As the library writes it: the text with a terminating zero, deflated.
+        namespace cf = ecosystem::catalogue_files;
+        cf::replaceFileContent (folder.getChildFile (name + ".cabmeta"), cf::deflateZlib (cf::bytesWithTerminator (xml)));
         for (const auto* extension : { ".fim", ".bim", ".tim", ".cim" })
             folder.getChildFile (name + extension).replaceWithData (picture.getData(), picture.getSize());
     }
@@ -115,28 +106,6 @@ long peakAddedKilobytes (const std::function<void()>& work)
     return bench::peakResidentKilobytes() - before;
 }
 
-/** The reference libraries the cabinet order reads, registered as the program registers them. */
-struct ReferenceServices
-{
-    ReferenceServices()
-    {
-        sizes.addCabinetSize (ecosystem::EntryId (0), "4x12");
-        sizes.addCabinetSize (ecosystem::EntryId (1), "2x12");
-        sizes.addCabinetSize (ecosystem::EntryId (2), "1x12");
-        sizes.addCabinetSize (ecosystem::EntryId (3), "Combo");
-        microphones.addMicrophone (ecosystem::EntryId (0), "Dynamic 57", "SM57", ecosystem::MicrophoneType::Dynamic, {});
-        microphones.addMicrophone (ecosystem::EntryId (1), "Ribbon 121", "R121", ecosystem::MicrophoneType::Ribbon, {});
-        auto& locator = common::ServiceLocator::instance();
-        locator.registerServiceInstance<ecosystem::CabinetSizeLibrary> ("ecosystem::CabinetSizeLibrary", &sizes, false);
-        locator.registerServiceInstance<ecosystem::MicrophoneLibrary> ("ecosystem::MicrophoneLibrary", &microphones, false);
-        locator.registerServiceInstance<ecosystem::InstrumentLibrary> ("ecosystem::InstrumentLibrary", &instruments, false);
-    }
-
-    ecosystem::DefaultCabinetSizeLibrary sizes;
-    ecosystem::DefaultMicrophoneLibrary microphones;
-    ecosystem::DefaultInstrumentLibrary instruments;
-};
-
 void row (const char* name, const juce::File& folder, const std::function<size_t()>& load, int entries)
 {
     size_t loaded = 0;
@@ -152,7 +121,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
     VxEcosystemLibrary::use();
-    ReferenceServices services;
+    catalogue_test::ReferenceServices services; // the reference libraries the cabinet order reads
     bench::printMachine();
 
     const juce::TemporaryFile temporary;
