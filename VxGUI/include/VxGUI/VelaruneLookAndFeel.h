@@ -4,8 +4,8 @@
 
 namespace gui
 {
-/** The application's look-and-feel: its colour scheme and colours, alert-window fonts, the
-    skin's tick box, the popup-menu font of the host and its own tooltips. */
+/** The application's look-and-feel: its colour scheme and colours, alert windows and their
+    fonts, the skin's tick box, the popup-menu font of the host and its own tooltips. */
 class VelaruneLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -23,6 +23,12 @@ public:
     int getDefaultScrollbarWidth() override;
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
                       bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** The framework's message boxes appear as the application's alert (gui::AlertWindow),
+        centred on the display of the associated component; warnings are logged. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numberOfButtons, juce::Component* associatedComponent) override;
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getPopupMenuFont() override;
