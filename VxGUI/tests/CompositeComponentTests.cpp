@@ -68,7 +68,8 @@ TEST (CompositeComponent, NamedChildrenAreFoundByPathThroughNamedComposites)
     struct Case { const char* path; juce::Component* found; };
     const Case cases[] = {
         { "panel", panel }, { "panel/knob", knob }, { "label", label }, { "panel/", panel },
-        { "label/x", nullptr }, // a label is not a composite: paths stop there { "panel/missing", nullptr }, { "Panel", nullptr },
+        { "label/x", nullptr }, // a label is not a composite: paths stop there
+        { "panel/missing", nullptr }, { "Panel", nullptr },
         { "", nullptr }, { "/panel", nullptr },
     };
     for (const auto& c : cases)

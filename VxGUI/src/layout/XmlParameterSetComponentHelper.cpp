@@ -228,12 +228,13 @@ juce::Component* XmlParameterSetComponentHelper::parseWidget (CompositeComponent
     }
 
     XmlComponentBuilder::Context context { element, parameterSet_, sessionParameterSet_, resourceFolder_,
-                                           messagePaths_.empty() ? juce::String() : messagePaths_.back() };
+                                           messagePaths_.empty() ? juce::String() : messagePaths_.back(), {} };
     auto component = builder->build (context);
     builder.reset();
     if (component == nullptr)
     {
-        logError (element, "the widget builder " + quoted (type) + " built nothing");
+        logError (element, "the widget builder " + quoted (type) + " built nothing"
+                               + (context.problem.isEmpty() ? juce::String() : " (" + context.problem + ")"));
         return nullptr;
     }
 

@@ -1,8 +1,6 @@
 #include "DeclarativeTestSupport.h"
 
-#include <VxGUI/decorator/Decorators.h>
-#include <VxGUI/layout/Layouts.h>
-#include <VxGUI/predicate/Predicate.h>
+#include <VxGUI/VxGUILibrary.h>
 
 #include <gtest/gtest.h>
 
@@ -33,30 +31,6 @@ model::NumericalParameter<int>& ParameterSetFixture::intParameter (const juce::S
 
 void registerDeclarativeBuilders()
 {
-    using namespace gui;
-    auto& layouts = layout::XmlComponentLayoutBuilderFactory::instance();
-    layouts.registerBuilderClass<layout::XmlCenterSpaceLayoutBuilder> ("CenterSpace");
-    layouts.registerBuilderClass<layout::XmlRegularSpacingLayoutBuilder> ("RegularSpacing");
-    layouts.registerBuilderClass<layout::XmlSimpleGroupLayoutBuilder> ("Group");
-    layouts.registerBuilderClass<layout::XmlStackingLayoutBuilder> ("Stack");
-
-    auto& decorators = decorator::XmlDecoratorBuilderFactory::instance();
-    decorators.registerBuilderClass<decorator::XmlIntParameterVisibilityBuilder> ("Visibility");
-    decorators.registerBuilderClass<decorator::XmlIntParameterEnablingBuilder> ("Enabling");
-    decorators.registerBuilderClass<decorator::XmlIntParameterOpacityBuilder> ("ParameterOpacity");
-    decorators.registerBuilderClass<decorator::XmlIntParameterBoundsBuilder> ("ParameterBounds");
-    decorators.registerBuilderClass<decorator::XmlPositionDecoratorBuilder> ("Position");
-    decorators.registerBuilderClass<decorator::XmlClickableDecoratorBuilder> ("Clickable");
-
-    using predicate::XmlParameterRangePredicateBuilder;
-    using predicate::XmlParameterValuePredicateBuilder;
-    using predicate::XmlPredicateListBuilder;
-    auto& predicates = predicate::XmlPredicateBuilderFactory::instance();
-    predicates.registerBuilderClass<XmlParameterValuePredicateBuilder> (XmlParameterValuePredicateBuilder::PredicateNames::ParameterValueNotEqual);
-    predicates.registerBuilderClass<XmlParameterValuePredicateBuilder> (XmlParameterValuePredicateBuilder::PredicateNames::ParameterValueEqual);
-    predicates.registerBuilderClass<XmlParameterRangePredicateBuilder> (XmlParameterRangePredicateBuilder::PredicateNames::ParameterInRange);
-    predicates.registerBuilderClass<XmlParameterRangePredicateBuilder> (XmlParameterRangePredicateBuilder::PredicateNames::ParameterOutOfRange);
-    predicates.registerBuilderClass<XmlPredicateListBuilder> (XmlPredicateListBuilder::PredicateNames::AllOf);
-    predicates.registerBuilderClass<XmlPredicateListBuilder> (XmlPredicateListBuilder::PredicateNames::AnyOf);
+    VxGUILibrary::use();
 }
 } // namespace guitest

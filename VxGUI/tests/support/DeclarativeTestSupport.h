@@ -28,7 +28,7 @@ private:
     std::shared_ptr<model::ParameterSet> set_;
 };
 
-/** Registers the layouts, decorators and predicates of the declarative interface under their
-    mockup names, as the library's initializer does. */
+/** Fills the registries of the declarative interface under their mockup names: runs the
+    library's initializer. */
 void registerDeclarativeBuilders();
 } // namespace guitest

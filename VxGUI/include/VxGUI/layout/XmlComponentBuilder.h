@@ -22,11 +22,13 @@ public:
         const model::ParameterSet* sessionParameterSet; // parameters marked as the session's; may be null
         const juce::String& resourceFolder;            // put in front of picture paths
         juce::String messagePath;                      // user-message group of tooltips and labels
+        juce::String problem;                          // why the builder built nothing, for the log
     };
 
     virtual ~XmlComponentBuilder() = default;
 
-    /** The widget, or null when the element does not describe one. */
+    /** The widget, or null when the element does not describe one; the builder then says why
+        in the context's problem, which the mockup reader logs with the mockup and element. */
     virtual std::unique_ptr<juce::Component> build (Context& context) = 0;
 };
 
