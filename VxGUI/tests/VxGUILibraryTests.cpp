@@ -1,0 +1,112 @@
+#include <VxGUI/VxGUILibrary.h>
+#include <VxGUI/decorator/Decorators.h>
+#include <VxGUI/layout/Layouts.h>
+#include <VxGUI/predicate/Predicate.h>
+
+#include <VxCommon/RuntimeEnvironment.h>
+
+#include "MockupFixture.h"
+
+#include <set>
+
+namespace
+{
+std::vector<juce::String> packageNames()
+{
+    std::vector<juce::String> names;
+    for (const auto* package : common::RuntimeEnvironment::instance().getPackages())
+        names.push_back (package->getName());
+    return names;
+}
+
+template <class Registry>
+std::set<juce::String> namesOf (const Registry& registry)
+{
+    std::set<juce::String> names;
+    registry.forEachKey ([&] (const juce::String& name) { names.insert (name); });
+    return names;
+}
+
+/** Widgets the mockup tests register beside the library's own; they are not the library's. */
+std::set<juce::String> withoutTestWidgets (std::set<juce::String> names)
+{
+    names.erase ("TestBox");
+    names.erase ("Nothing");
+    return names;
+}
+} // namespace
+
+TEST (VxGUILibrary, UsedTwiceItListsItselfOnceAndFillsTheRegistriesWithTheMockupVocabulary)
+{
+    VxGUILibrary::use();
+    const auto packages = packageNames();
+    VxGUILibrary::use();
+    EXPECT_EQ (packageNames(), packages) << "a second use lists nothing again";
+    EXPECT_EQ (std::count (packages.begin(), packages.end(), "VxGUI"), 1);
+    const auto at = [&] (const char* name) { return std::find (packages.begin(), packages.end(), name) - packages.begin(); };
+    EXPECT_LT (at ("VxGUI"), at ("VxCommon")) << "listed before the libraries it brings up";
+    EXPECT_LT (at ("VxCommon"), at ("VxModel"));
+    EXPECT_LT (at ("VxModel"), (std::ptrdiff_t) packages.size());
+
+    struct Case
+    {
+        const char* registry;
+        std::set<juce::String> names, expected;
+    };
+    const Case cases[] = {
+        { "widgets",
+          withoutTestWidgets (namesOf (gui::layout::XmlComponentBuilderFactory::instance())),
+          { "BackgroundImage", "Placeholder", "Button" } },
+        { "layouts",
+          namesOf (gui::layout::XmlComponentLayoutBuilderFactory::instance()),
+          { "CenterSpace", "RegularSpacing", "Group", "Stack" } },
+        { "decorators",
+          namesOf (gui::decorator::XmlDecoratorBuilderFactory::instance()),
+          { "Visibility", "Enabling", "ParameterOpacity", "ParameterBounds", "Position", "Clickable" } },
+        { "predicates",
+          namesOf (gui::predicate::XmlPredicateBuilderFactory::instance()),
+          { "ParameterValueNotEqual", "ParameterValueEqual", "ParameterInRange", "ParameterOutOfRange", "AllOf", "AnyOf" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.names, c.expected) << c.registry;
+
+    EXPECT_FALSE (gui::layout::XmlComponentBuilderFactory::instance().isRegistered ("SoftenedIntParameterGauge"))
+        << "the gauge answers to its registered spelling only";
+}
+
+TEST (VxGUILibrary, EachPredicateBuilderAnswersToBothItsNames)
+{
+    VxGUILibrary::use();
+    const auto& predicates = gui::predicate::XmlPredicateBuilderFactory::instance();
+    struct Case
+    {
+        const char* first;
+        const char* second;
+    };
+    for (const auto& c : { Case { "ParameterValueEqual", "ParameterValueNotEqual" }, Case { "ParameterInRange", "ParameterOutOfRange" },
+                           Case { "AllOf", "AnyOf" } })
+    {
+        const auto first = predicates.create (c.first);
+        const auto second = predicates.create (c.second);
+        ASSERT_TRUE (first != nullptr && second != nullptr) << c.first;
+        EXPECT_EQ (typeid (*first), typeid (*second)) << c.first << " and " << c.second;
+    }
+}
+
+TEST_F (MockupFixture, AWidgetOfAnUnregisteredTypeIsLoggedAndTheRestOfTheMockupIsBuilt)
+{
+    environment.clearLoggedErrors();
+    auto panel = build (R"(<mockup>
+        <component type="SoftenedIntParameterGauge" name="gauge">
+          <component-data><image path="gauge.png"/></component-data>
+        </component>
+        <component type="TestBox" name="box"><component-data w="10" h="10"/></component>
+      </mockup>)");
+
+    EXPECT_EQ (panel->findChildByName<juce::Component> ("gauge"), nullptr);
+    EXPECT_NE (box (*panel, "box"), nullptr);
+    const auto errors = environment.getLoggedErrors();
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_TRUE (errors[0].contains ("mockups/test.vxcd")) << errors[0];
+    EXPECT_TRUE (errors[0].contains ("SoftenedIntParameterGauge")) << errors[0];
+}
