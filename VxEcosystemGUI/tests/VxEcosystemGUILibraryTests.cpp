@@ -6,28 +6,18 @@
 
 #include <VxModel/VxModelLibrary.h>
 
-#include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/VxCommonLibrary.h>
 
-#include <gtest/gtest.h>
+#include "GuiTestEnvironment.h"
 
-namespace
-{
-std::vector<juce::String> packageNames()
-{
-    std::vector<juce::String> names;
-    for (const auto* package : common::RuntimeEnvironment::instance().getPackages())
-        names.push_back (package->getName());
-    return names;
-}
-} // namespace
+#include <gtest/gtest.h>
 
 TEST (VxEcosystemGUILibrary, ListsItselfOnceBeforeTheLibrariesItBringsUp)
 {
     VxEcosystemGUILibrary::use();
-    const auto first = packageNames();
+    const auto first = guitest::packageNames();
     VxEcosystemGUILibrary::use();
-    EXPECT_EQ (packageNames(), first) << "a second call neither lists again nor runs the anchors";
+    EXPECT_EQ (guitest::packageNames(), first) << "a second call neither lists again nor runs the anchors";
 
     EXPECT_EQ (std::count (first.begin(), first.end(), "VxEcosystemGUI"), 1);
     const auto at = [&] (const char* name) { return std::find (first.begin(), first.end(), name) - first.begin(); };
@@ -44,7 +34,7 @@ TEST (VxEcosystemGUILibrary, ALibraryBroughtUpEarlierKeepsItsPlace)
 {
     VxCommonLibrary::use();
     VxEcosystemGUILibrary::use();
-    const auto names = packageNames();
+    const auto names = guitest::packageNames();
     ASSERT_GE (names.size(), 2u);
     EXPECT_EQ (names[0], "VxCommon");
     EXPECT_EQ (names[1], "VxEcosystemGUI");

@@ -3,22 +3,12 @@
 #include <VxGUI/layout/Layouts.h>
 #include <VxGUI/predicate/Predicate.h>
 
-#include <VxCommon/RuntimeEnvironment.h>
-
 #include "MockupFixture.h"
 
 #include <set>
 
 namespace
 {
-std::vector<juce::String> packageNames()
-{
-    std::vector<juce::String> names;
-    for (const auto* package : common::RuntimeEnvironment::instance().getPackages())
-        names.push_back (package->getName());
-    return names;
-}
-
 template <class Registry>
 std::set<juce::String> namesOf (const Registry& registry)
 {
@@ -39,9 +29,9 @@ std::set<juce::String> withoutTestWidgets (std::set<juce::String> names)
 TEST (VxGUILibrary, UsedTwiceItListsItselfOnceAndFillsTheRegistriesWithTheMockupVocabulary)
 {
     VxGUILibrary::use();
-    const auto packages = packageNames();
+    const auto packages = guitest::packageNames();
     VxGUILibrary::use();
-    EXPECT_EQ (packageNames(), packages) << "a second use lists nothing again";
+    EXPECT_EQ (guitest::packageNames(), packages) << "a second use lists nothing again";
     EXPECT_EQ (std::count (packages.begin(), packages.end(), "VxGUI"), 1);
     const auto at = [&] (const char* name) { return std::find (packages.begin(), packages.end(), name) - packages.begin(); };
     EXPECT_LT (at ("VxGUI"), at ("VxCommon")) << "listed before the libraries it brings up";

@@ -1,5 +1,7 @@
 #include "GuiTestEnvironment.h"
 
+#include <VxCommon/RuntimeEnvironment.h>
+
 #include <VxGUI/UITheme.h>
 
 #include <VxCommon/ResourceManager.h>
@@ -118,5 +120,13 @@ void GuiTestEnvironment::setUserMessages (const juce::String& xml)
 {
     writeResource (common::DefaultUserMessageLibrary::resourcePath, xml);
     userMessages_->loadFromResources();
+}
+
+std::vector<juce::String> packageNames()
+{
+    std::vector<juce::String> names;
+    for (const auto* package : common::RuntimeEnvironment::instance().getPackages())
+        names.push_back (package->getName());
+    return names;
 }
 } // namespace guitest

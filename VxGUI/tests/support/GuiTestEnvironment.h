@@ -100,4 +100,7 @@ private:
     gui::DefaultResourceLoaderFallbackService fallback_;
     std::unique_ptr<common::DefaultUserMessageLibrary> userMessages_;
 };
+
+/** The names of the packages the runtime environment lists, in its order. */
+std::vector<juce::String> packageNames();
 } // namespace guitest
