@@ -74,7 +74,8 @@ juce::Image ImageLoader::decode (const juce::MemoryBlock& bytes)
         return {};
 
     juce::int64 width = 0, height = 0;
-    if (! readAnnouncedSize (bytes, width, height) || width > maxImageSide || height > maxImageSide)
+    if (! readAnnouncedSize (bytes, width, height) || width > maxImageSide || height > maxImageSide
+        || width * height > maxImagePixels)
         return {};
 
     return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());

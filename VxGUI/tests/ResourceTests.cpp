@@ -175,6 +175,19 @@ TEST (ImageLoader, BadResourcesGiveNullImages)
     EXPECT_TRUE (gui::ImageLoader::loadFromResource ("missing.png").isValid());
 }
 
+TEST (ImageLoader, TallFilmStripsDecodeButPicturesOfTooManyPixelsDoNot)
+{
+    // A knob strip of 101 frames is taller than 8192 pixels but small in all.
+    const juce::Image strip (juce::Image::ARGB, 105, 105 * 101, true);
+    EXPECT_EQ (gui::ImageLoader::decode (testsupport::pngBytes (strip)).getHeight(), 105 * 101);
+
+    // The same file announcing a square of the strip's height holds too many pixels.
+    auto square = testsupport::pngBytes (strip);
+    auto* bytes = static_cast<juce::uint8*> (square.getData());
+    std::copy (bytes + 20, bytes + 24, bytes + 16); // width := height
+    EXPECT_FALSE (gui::ImageLoader::decode (square).isValid());
+}
+
 TEST (ImageLoader, ReadsFilesAndWebAddressesButNothingElse)
 {
     GuiTestEnvironment env;

@@ -14,8 +14,11 @@ public:
     /** The most an image read from an address may weigh. */
     static constexpr juce::int64 maxURIBytes = 10 * 1024 * 1024;
 
-    /** The largest picture side decoded: a small file may announce a picture of any size. */
-    static constexpr int maxImageSide = 8192;
+    /** The largest picture decoded: a small file may announce a picture of any size. Film
+        strips are narrow and tall (a knob of 101 frames of 105 pixels), so a side may reach
+        maxImageSide as long as the picture holds no more than maxImagePixels. */
+    static constexpr int maxImageSide = 16384;
+    static constexpr juce::int64 maxImagePixels = 8192 * 8192;
 
     /** The image of a resource path; null when it is missing or cannot be decoded. */
     static juce::Image loadFromResource (juce::StringRef path);
@@ -27,7 +30,7 @@ public:
     static juce::Image loadFromURI (const common::URIInfo& uri);
 
     /** Fewer than 5 bytes, a format the decoders do not know, or a picture larger than
-        maxImageSide on a side, give a null image. */
+        maxImageSide on a side or than maxImagePixels in all, give a null image. */
     static juce::Image decode (const juce::MemoryBlock& bytes);
 };
 } // namespace gui
