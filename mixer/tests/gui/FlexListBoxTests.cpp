@@ -94,6 +94,14 @@ TEST_F (ModernLookAndFeelTest, FlexListLaysRowsOutUnderItsArrows)
 
     EXPECT_TRUE (list.canScrollDown());
     EXPECT_FALSE (list.canScrollUp());
+
+    // An outline insets the view; other row heights make the rows anew.
+    list.setOutlineThickness (2);
+    EXPECT_EQ (w.view().getBounds(), juce::Rectangle<int> (2, 35, 196, 216));
+    list.setRowHeight (30);
+    EXPECT_EQ (list.getUpButton().getBounds(), juce::Rectangle<int> (85, 0, 30, 30));
+    ASSERT_EQ (w.view().getNumRowComponents(), 7);
+    EXPECT_EQ (w.row (6).getBounds(), juce::Rectangle<int> (0, 180, 196, 30));
 }
 
 TEST_F (ModernLookAndFeelTest, FlexListArrowsScrollOneRowWhenTheyCan)

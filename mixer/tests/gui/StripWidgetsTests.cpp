@@ -44,13 +44,17 @@ TEST_F (ModernLookAndFeelTest, StripNameTakesSixteenAllowedCharacters)
     EXPECT_FALSE (label.isEditableOnSingleClick());
     EXPECT_TRUE (label.isEditableOnDoubleClick());
 
-    const auto type = [&] (const juce::String& text) {
+    // Types at the end of the name, or over the whole of it.
+    const auto type = [&] (const juce::String& text, bool overAll = true) {
         input.advanceClock (1000);
         input.doubleClick (label, { 100.0f, 30.0f });
         auto* editor = label.getCurrentTextEditor();
         if (editor == nullptr)
             return juce::String ("(no editor)");
-        editor->selectAll();
+        if (overAll)
+            editor->selectAll();
+        else
+            editor->moveCaretToEnd();
         input.typeText (*editor, text);
         // The editor hands Return on through the message loop.
         input.keyPress (*editor, juce::KeyPress (juce::KeyPress::returnKey));
@@ -59,8 +63,9 @@ TEST_F (ModernLookAndFeelTest, StripNameTakesSixteenAllowedCharacters)
     };
 
     label.setText ("MIC 1", juce::dontSendNotification);
-    EXPECT_EQ (type ("#"), "");
-    EXPECT_EQ (type (juce::CharPointer_UTF8 ("\xc3\xa9")), "");
+    EXPECT_EQ (type ("#", false), "MIC 1");
+    EXPECT_EQ (type (juce::CharPointer_UTF8 ("\xc3\xa9"), false), "MIC 1");
+    EXPECT_EQ (type ("2", false), "MIC 12");
     EXPECT_EQ (type ("Vocal #1 (lead)"), "Vocal 1 (lead)");
     EXPECT_EQ (type ("ABCDEFGHIJKLMNOPQRST"), "ABCDEFGHIJKLMNOP");
 }

@@ -56,10 +56,37 @@ void FlexListBox::setModel (FlexListBoxModel* newModel)
     }
 }
 
+void FlexListBox::setRowHeight (int newHeight)
+{
+    newHeight = juce::jmax (1, newHeight);
+    if (rowHeight != newHeight)
+    {
+        rowHeight = newHeight;
+        // Rows keep the height they were made with: they are made anew.
+        viewport->flexBox.items.clear();
+        viewport->rows.clear();
+        resized();
+        updateContent();
+    }
+}
+
 void FlexListBox::setExpandedRowHeight (int newHeight)
 {
     expandedRowHeight = newHeight;
     updateVisibleArea (false);
+}
+
+void FlexListBox::setMinimumRowWidth (int newWidth)
+{
+    minimumRowWidth = newWidth;
+    updateContent();
+}
+
+void FlexListBox::setOutlineThickness (int thickness)
+{
+    outlineThickness = thickness;
+    resized();
+    repaint();
 }
 
 void FlexListBox::setHighlightedRow (int row)
