@@ -7,3 +7,9 @@ export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 JOBS="${JOBS:-$(nproc)}"
+
+# A program built by juce_add_gui_app in a build folder (<target>_artefacts/<config>/<name>);
+# prints nothing when it is not there.
+find_program_binary() {
+  find "$1" -type f -perm -u+x -path "*_artefacts/*/$2" 2>/dev/null | head -n 1
+}

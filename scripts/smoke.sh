@@ -1,0 +1,140 @@
+#!/bin/sh
+# Starts each program of a build folder on its simulated device, waits (bounded) for its main
+# window, asks it to quit and checks that it ended cleanly: exit status 0 and no sanitizer
+# report on its error output. A program that is not built yet is skipped with a line saying so.
+#
+#   scripts/smoke.sh [--build DIR] [PROGRAM...]
+#
+#   --build DIR   the build folder to look in (default build/release)
+#   PROGRAM       Orrinet and/or Lyrel (default: both)
+#
+# Environment:
+#   SMOKE_WINDOW_TIMEOUT  seconds to wait for the main window (default 90)
+#   SMOKE_QUIT_TIMEOUT    seconds to wait for the program to end once asked (default 30)
+#
+# The program runs with a home folder of its own (no settings, no earlier state) and without
+# a display it runs under Xvfb. It is asked to quit with SIGINT, which JUCE turns into the
+# application's own quit on Linux.
+set -e
+. "$(dirname "$0")/env.sh"
+
+BUILD="$REPO_ROOT/build/release"
+PROGRAMS=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) BUILD="$2"; shift 2 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    Orrinet|Lyrel) PROGRAMS="$PROGRAMS $1"; shift ;;
+    *) echo "smoke: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+[ -n "$PROGRAMS" ] || PROGRAMS="Orrinet Lyrel"
+[ -d "$BUILD" ] && BUILD="$(cd "$BUILD" && pwd)"
+WINDOW_TIMEOUT="${SMOKE_WINDOW_TIMEOUT:-90}"
+QUIT_TIMEOUT="${SMOKE_QUIT_TIMEOUT:-30}"
+
+find_binary() { find_program_binary "$BUILD" "$1"; }
+
+# Everything below needs an X display: take a private one when there is none.
+if [ -z "$DISPLAY" ]; then
+  needed=0
+  for p in $PROGRAMS; do [ -n "$(find_binary "$p")" ] && needed=1; done
+  if [ "$needed" = 1 ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --build "$BUILD" $PROGRAMS
+  fi
+fi
+
+# Waits for a visible window of the process; prints its id. Fails when the process ends first
+# or the time runs out.
+wait_for_window() {
+  pid="$1"
+  deadline=$(( $(date +%s) + WINDOW_TIMEOUT ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    window="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)"
+    if [ -n "$window" ]; then
+      echo "$window"
+      return 0
+    fi
+    sleep 0.5
+  done
+  return 1
+}
+
+# Sends SIGINT and waits for the end; the exit status, or 124 when it would not end.
+quit_and_wait() {
+  pid="$1"
+  kill -INT "$pid" 2>/dev/null || true
+  waited=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$waited" -ge $(( QUIT_TIMEOUT * 10 )) ]; then
+      kill -KILL "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      return 124
+    fi
+    sleep 0.1
+    waited=$(( waited + 1 ))
+  done
+  status=0
+  wait "$pid" || status=$?
+  return "$status"
+}
+
+failures=0
+for program in $PROGRAMS; do
+  binary="$(find_binary "$program")"
+  if [ -z "$binary" ]; then
+    echo "smoke: $program is not built in $BUILD yet: skipped"
+    continue
+  fi
+
+  case "$program" in
+    Orrinet) device="VX_SIMULATED_UNITS=orvel" ;;
+    Lyrel) device="LYREL_SIMULATED_INTERFACE=lyrel" ;;
+  esac
+
+  home="$(mktemp -d)"
+  log="$home/stderr.txt"
+  echo "smoke: starting $program ($device) from $binary"
+  # The program's own settings go to the scratch home; sanitizer reports go to its error output.
+  (
+    cd "$BUILD"
+    exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$home/.cache" "$device" \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
+      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+      "$binary" >"$home/stdout.txt" 2>"$log"
+  ) &
+  pid=$!
+
+  problem=""
+  if window="$(wait_for_window "$pid")"; then
+    echo "smoke: $program shows window $window \"$(xdotool getwindowname "$window" 2>/dev/null || true)\""
+  elif kill -0 "$pid" 2>/dev/null; then
+    problem="no main window within $WINDOW_TIMEOUT s"
+  else
+    problem="ended before it showed a window"
+  fi
+
+  status=0
+  quit_and_wait "$pid" || status=$?
+  if [ -z "$problem" ] && [ "$status" -eq 124 ]; then
+    problem="did not quit within $QUIT_TIMEOUT s of SIGINT"
+  elif [ -z "$problem" ] && [ "$status" -ne 0 ]; then
+    problem="exit status $status"
+  fi
+  if grep -q -E "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer" "$log"; then
+    problem="${problem:+$problem; }sanitizer report"
+  fi
+
+  if [ -n "$problem" ]; then
+    echo "smoke: $program FAILED: $problem. Its error output:"
+    sed 's/^/  | /' "$log"
+    failures=$((failures + 1))
+  else
+    echo "smoke: $program started, showed its window and quit cleanly"
+  fi
+  rm -rf "$home"
+done
+
+[ "$failures" -eq 0 ]
