@@ -80,20 +80,26 @@ int UpdateStrategy::process (Dravon& dravon, int)
     return status_;
 }
 
+int lookForRestart (Dravon& dravon, int stepMs)
+{
+    auto* channel = dravon.getChannel();
+    if (channel == nullptr)
+        return -1;
+    const IdleScope idle (dravon);
+    return channel->waitDownUpConnection (stepMs);
+}
+
 int UpdateStrategy::waitForReconnection (Dravon& dravon)
 {
     state_ = reconnectionState_;
-    auto* channel = dravon.getChannel();
-    if (channel == nullptr)
+    if (dravon.getChannel() == nullptr)
     {
         fail ("Device not connected");
         return Failed;
     }
-
-    const IdleScope idle (dravon);
     // 2 is "not back yet"; any other answer than 1 is no better, and the command's own
     // time-out ends a unit that never returns.
-    return channel->waitDownUpConnection (timeouts_.reconnectionStepMs) == 1 ? Done : Pending;
+    return lookForRestart (dravon, timeouts_.reconnectionStepMs) == 1 ? Done : Pending;
 }
 
 int UpdateStrategy::sendHeaderFrame (Dravon& dravon, const std::vector<juce::uint8>& frame, size_t partSize)

@@ -450,3 +450,39 @@ TEST_F (FirmwareTransfer, PackagesBecomeOneTransferPerOrvelOrOnePerPartElsewhere
     std::vector<std::unique_ptr<UpdateFirmwareCommand>> none;
     EXPECT_EQ (makeUpdateCommands (unopened, 3, nullptr, none).getErrorMessage(), "Invalid firmware package");
 }
+
+TEST_F (FirmwareTransfer, TheRestartCommandWritesFourThreeAndWaitsForTheUnitToComeBack)
+{
+    RebootableCommand<3> restart;
+    EXPECT_TRUE (restart.manageDisconnection());
+    int late = 0;
+    restart.setWaitCallback ([&late] { ++late; }, 0);
+    channel.downUpAnswers = { 2, 2, 1 };
+    EXPECT_EQ (run (restart), Done) << restart.getErrorMessage();
+    EXPECT_EQ (channel.frames(), std::vector<Report> { reportOf ({ 4, 3 }) }) << "one frame, written once";
+    EXPECT_EQ (channel.downUpCalls, (std::vector<int> { 100, 100, 100 })) << "the wait starts with the first call";
+    EXPECT_EQ (unit.idleChanges, (std::vector<bool> { true, false, true, false, true, false })) << "idle during each wait only";
+    EXPECT_EQ (late, 1) << "the wait callback runs once";
+    EXPECT_EQ (restart.process (unit, 1000), Failed);
+    EXPECT_EQ (restart.getErrorMessage(), "Invalid state");
+
+    struct Case { bool onError, failWrites; std::deque<int> answers; const char* error; size_t frames; };
+    const Case failures[] = {
+        { true, false, {}, "Device not connected", 0 },  // the channel's own error text
+        { false, true, {}, "timed out", 0 },
+        { false, false, { 2, 0 }, "Dravon reboot failed", 1 },
+        { false, false, { -1 }, "Dravon reboot failed", 1 },
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE (c.error);
+        channel.written.clear();
+        channel.onError = c.onError;
+        channel.failWrites = c.failWrites;
+        channel.downUpAnswers = c.answers;
+        RebootableCommand<3> failing;
+        EXPECT_EQ (run (failing), Failed);
+        EXPECT_EQ (failing.getErrorMessage(), c.error);
+        EXPECT_EQ (channel.frames().size(), c.frames);
+    }
+}

@@ -139,3 +139,21 @@ TEST_F (SimulatedFirmware, AUnitThatNeverComesBackEndsTheTransferWithTimeout)
     EXPECT_EQ (unit->getRebootCount(), 1);
     EXPECT_FALSE (unit->isPresent());
 }
+
+TEST_F (SimulatedFirmware, TheRestartCommandBringsTheUnitBackInItsBootLoader)
+{
+    connect ("lunet", {}, 4, 22);
+    unit->clearWrittenReports();
+    RebootableCommand<3> restart;
+    dravon->send (&restart, 5000);
+    ASSERT_FALSE (restart.isFailed()) << restart.getErrorMessage();
+    ASSERT_FALSE (unit->getWrittenReports().empty());
+    EXPECT_EQ (unit->getWrittenReports().front(), dravonsim::makeReport ({ 4, 3 }));
+    EXPECT_EQ (unit->getRebootCount(), 1);
+
+    // The same device object speaks to the unit again, now in update mode.
+    IdentificationQuery identification;
+    dravon->send (&identification, 2000);
+    ASSERT_NE (identification.getResult(), nullptr) << identification.getErrorMessage();
+    EXPECT_EQ (identification.getResult()->state, 1);
+}

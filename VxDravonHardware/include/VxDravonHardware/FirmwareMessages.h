@@ -5,7 +5,9 @@
 
 #include <VxCommon/ProgressBar.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace dravon
@@ -168,6 +170,80 @@ public:
 
 private:
     std::unique_ptr<firmware::UpdateStrategy> strategy_;
+};
+
+namespace firmware
+{
+/** One look for a unit that restarts: the channel waits up to @p stepMs for it to go away
+    and come back, with the unit idle meanwhile. The channel's answer: 1 back, 2 not yet,
+    anything else a failure; -1 without a channel. */
+int lookForRestart (Dravon& dravon, int stepMs);
+} // namespace firmware
+
+/** A command after which the unit restarts: [4, T] (command 3 restarts it in update mode).
+    The first call writes the frame; from then on each call looks for the unit going away and
+    coming back for up to 100 ms: Done once it is back, Pending while it is not, Failed with
+    "Dravon reboot failed" when the channel cannot wait for it. A unit that never returns is
+    ended by the message's own time-out. */
+template <CommandType T>
+class RebootableCommand : public Command<T>
+{
+public:
+    static constexpr int reconnectionStepMs = 100;
+
+    /** Runs @p callback once, on the thread that processes the command, when the unit is
+        still not back more than @p afterSeconds after the frame went out. None by default. */
+    void setWaitCallback (std::function<void()> callback, int afterSeconds)
+    {
+        waitCallback_ = std::move (callback);
+        waitCallbackSeconds_ = afterSeconds;
+    }
+
+    bool manageDisconnection() const override { return true; }
+
+    int process (Dravon& dravon, int) override
+    {
+        const OutgoingMessage::UnitScope scope (*this, dravon);
+        if (state_ == notSent)
+        {
+            if (this->writeCommand (dravon) == Failed)
+            {
+                state_ = ended;
+                return this->status_ = Failed;
+            }
+            writtenAt_ = juce::Time::getMillisecondCounterHiRes();
+            state_ = waitingForConnection;
+        }
+        if (state_ != waitingForConnection)
+        {
+            this->fail ("Invalid state");
+            return this->status_ = Failed;
+        }
+
+        const int answer = firmware::lookForRestart (dravon, reconnectionStepMs);
+        if (waitCallback_ && juce::Time::getMillisecondCounterHiRes() - writtenAt_ > waitCallbackSeconds_ * 1000.0)
+            std::exchange (waitCallback_, nullptr)();
+        if (answer == 2)
+            return this->status_ = Pending;
+        state_ = ended;
+        if (answer == 1)
+            return this->status_ = Done;
+        this->fail ("Dravon reboot failed");
+        return this->status_ = Failed;
+    }
+
+private:
+    enum State
+    {
+        notSent,
+        waitingForConnection,
+        ended
+    };
+
+    State state_ = notSent;
+    double writtenAt_ = 0;
+    std::function<void()> waitCallback_;
+    int waitCallbackSeconds_ = 0;
 };
 
 namespace firmware

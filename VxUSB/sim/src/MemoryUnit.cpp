@@ -459,7 +459,16 @@ void MemoryUnit::reportTaken (const Report& toHost)
 void MemoryUnit::restartAfterProgramming()
 {
     firmware_.powerLost();
+    // Programmed firmware runs when the unit comes back.
+    setBootState (2);
     reboot (firmware_.getRestartMilliseconds());
+}
+
+void MemoryUnit::setBootState (std::uint8_t state)
+{
+    auto identity = getIdentity();
+    identity.state = state;
+    setIdentity (identity);
 }
 
 bool MemoryUnit::answer (const Report& r)
@@ -529,6 +538,11 @@ bool MemoryUnit::answerCommand (const Report& r)
     const int count = getPresetCount();
     switch (r[1])
     {
+        case 3:  // restart in update mode: off the bus without a word, back in its boot loader
+            firmware_.powerLost();
+            setBootState (1);
+            reboot (firmware_.getRestartMilliseconds());
+            return true;
         case 8:
             sendBank (r[2]);
             return true;

@@ -68,7 +68,9 @@ public:
     void setSendError (std::uint8_t a, std::uint8_t b);
 
     /** How the unit takes firmware and restarts after it (its restart and fault settings
-        are there). */
+        are there). The restart command [4, 3] takes the unit off the bus for the same time
+        and brings it back in its boot loader (identification state 1); a restart after
+        programming brings it back running its firmware (state 2). */
     FirmwareReceiver& getFirmwareReceiver() { return firmware_; }
 
     /** The report the unit sends when its own panel renames a preset. */
@@ -91,6 +93,7 @@ private:
     std::uint8_t valueAt (const Preset& preset, int instance, int position) const;
     bool answerFirmware (const Report& r);
     void restartAfterProgramming();
+    void setBootState (std::uint8_t state);
 
     mutable std::mutex memoryMutex_;
     int presetCount_;
