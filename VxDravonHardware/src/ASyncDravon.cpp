@@ -29,10 +29,22 @@ ASyncDravon::~ASyncDravon()
         notificationsBlocked_ = true;
         stopRequested_ = true;
     }
+    // A message waiting for its reply sees this within one read slice and fails.
+    beginClosing();
     workCondition_.notify_all();
-    // Joined, not abandoned: the thread uses the channel, the queue and the notifier.
+
     if (thread_.joinable())
+    {
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> lock (mutex_);
+            ended = sentCondition_.wait_for (lock, std::chrono::milliseconds (stopPollMs * stopPollCount), [this] { return ! loopRunning_; });
+        }
+        if (! ended)
+            common::Logger::instance().log (common::Logger::Error, logPrefix ("~ASyncDravon", __LINE__) + "Fail to stop communication loop");
+        // Joined, not abandoned: the thread uses the channel, the queue and the notifier.
         thread_.join();
+    }
 
     destroyChannel();
     notifier_.reset();
@@ -200,7 +212,7 @@ void ASyncDravon::passOnce()
     if (channel == nullptr || channel->isOnError())
         return;
     Report report {};
-    if (protocol::OutgoingMessage::readReport (*channel, report, periodMs) > 0)
+    if (readReport (report, periodMs) > 0)
         processIncomingMessage (report);
 }
 

@@ -282,18 +282,21 @@ int SendAudioDataStrategy::processMessage (const Report& status)
     return Failed;
 }
 
-OrvelSendStrategy::~OrvelSendStrategy()
+void OrvelSendStrategy::processingEnded (Dravon& dravon)
 {
-    if (nonBlockingChannel_ != nullptr)
-        nonBlockingChannel_->setNonBlocking (false);
+    if (switchedUnit_ != &dravon)
+        return;
+    switchedUnit_ = nullptr;
+    if (auto* channel = dravon.getChannel())
+        channel->setNonBlocking (false);
 }
 
 int OrvelSendStrategy::waitAck (Dravon& dravon, int)
 {
-    if (nonBlockingChannel_ == nullptr && dravon.getChannel() != nullptr)
+    if (switchedUnit_ == nullptr && dravon.getChannel() != nullptr)
     {
-        nonBlockingChannel_ = dravon.getChannel();
-        nonBlockingChannel_->setNonBlocking (true);
+        switchedUnit_ = &dravon;
+        dravon.getChannel()->setNonBlocking (true);
     }
 
     Report reply {};

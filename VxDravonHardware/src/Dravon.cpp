@@ -50,6 +50,45 @@ void Dravon::destroyChannel()
     ownedChannel_.reset();
 }
 
+int Dravon::readReport (Report& report, int timeoutMs)
+{
+    report.fill (0);
+    if (! putBack_.empty())
+    {
+        report = putBack_.front();
+        putBack_.pop_front();
+        return (int) report.size();
+    }
+    if (channel_ == nullptr)
+        return -1;
+
+    // Short slices keep a long wait (a 20 s query) from holding up the unit's closing.
+    constexpr int sliceMs = 50;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
+    int count = 0;
+    for (;;)
+    {
+        const auto sliceStart = Clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - sliceStart).count();
+        const int slice = timeoutMs <= 0 ? 0 : (int) juce::jlimit<juce::int64> (1, sliceMs, left);
+        count = channel_->readData (report.data(), report.size(), slice);
+        if (count != 0 || timeoutMs <= 0 || closing_ || Clock::now() >= deadline)
+            break;
+        // A channel that answers "nothing" well before the slice is over does not wait at all:
+        // asking again would only spin.
+        if (Clock::now() - sliceStart < std::chrono::milliseconds (slice / 2))
+            break;
+    }
+    channel_->reportRead (report.data(), count);
+    return count;
+}
+
+void Dravon::putBackReport (const Report& report)
+{
+    putBack_.push_back (report);
+}
+
 void Dravon::processIncomingMessage (const Report& report)
 {
     const Report copy = report;  // the lookup key refers to it
@@ -104,7 +143,7 @@ bool Dravon::updateHardwareDescription (bool direct, int budgetMs)
                 identified = query->getResult() != nullptr;
                 break;
             }
-            if (elapsedMs() >= budgetMs)
+            if (elapsedMs() >= budgetMs || isClosing())
                 break;
         }
     }
@@ -133,6 +172,13 @@ bool Dravon::updateHardwareDescription (bool direct, int budgetMs)
 //======================================================================================
 void processToCompletion (Dravon& dravon, protocol::OutgoingMessage& message, int timeoutMs)
 {
+    struct EndOfProcessing
+    {
+        ~EndOfProcessing() { message.processingEnded (dravon); }
+        Dravon& dravon;
+        protocol::OutgoingMessage& message;
+    } end { dravon, message };
+
     auto* channel = dravon.getChannel();
     const int multiplier = channel != nullptr ? std::max (1, channel->getTimeoutMultiplier()) : 1;
     const int t = timeoutMs * multiplier;
@@ -140,6 +186,11 @@ void processToCompletion (Dravon& dravon, protocol::OutgoingMessage& message, in
 
     for (;;)
     {
+        if (dravon.isClosing())
+        {
+            message.fail ("Not connected");
+            return;
+        }
         if ((channel == nullptr || channel->isOnError()) && ! dravon.disconnectionCanOccur() && ! message.manageDisconnection())
         {
             message.fail ("Not connected");

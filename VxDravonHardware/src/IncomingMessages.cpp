@@ -226,9 +226,16 @@ void SpeakerNameChangedMessage::processMessage (Dravon& dravon, const Report& re
             for (int k = 0; k < continuations; ++k)
             {
                 Report next {};
-                if (OutgoingMessage::readReport (*channel, next, continuationReadMs) <= 0)
+                if (dravon.readReport (next, continuationReadMs) <= 0)
                 {
                     common::Logger::instance().log (common::Logger::Error, logPrefix ("processMessage", __LINE__) + "Error while reading channel");
+                    break;
+                }
+                if (! continuationReply_.matches (next))
+                {
+                    // Not part of this name (the reply a waiting message expects, or a report
+                    // of its own): it goes on to whoever reads next, and the name ends here.
+                    dravon.putBackReport (next);
                     break;
                 }
                 OutgoingMessage::acknowledge (*channel);

@@ -96,14 +96,6 @@ void OutgoingMessage::acknowledge (common::CommunicationChannel& channel)
     writeFrame (channel, { ack_ });
 }
 
-int OutgoingMessage::readReport (common::CommunicationChannel& channel, Report& report, int timeoutMs)
-{
-    report.fill (0);
-    const int count = channel.readData (report.data(), report.size(), timeoutMs);
-    channel.reportRead (report.data(), count);
-    return count;
-}
-
 int OutgoingMessage::sendFrame (Dravon& dravon, const std::vector<juce::uint8>& frame)
 {
     auto* channel = dravon.getChannel();
@@ -156,9 +148,9 @@ int OutgoingMessage::waitForResponse (Dravon& dravon, const std::vector<Incoming
 
     if (channel != nullptr && timeoutMs <= 0)
     {
-        if (! channel->isOnError())
+        if (! channel->isOnError() && ! dravon.isClosing())
         {
-            if (readReport (*channel, reply, 0) <= 0)
+            if (dravon.readReport (reply, 0) <= 0)
                 return Pending;
             const int handled = handle();
             return handled == 0 ? Pending : handled;
@@ -169,12 +161,12 @@ int OutgoingMessage::waitForResponse (Dravon& dravon, const std::vector<Incoming
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
 
-        while (! channel->isOnError())
+        while (! channel->isOnError() && ! dravon.isClosing())
         {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
             if (left <= 0)
                 break;
-            if (readReport (*channel, reply, (int) left) > 0)
+            if (dravon.readReport (reply, (int) left) > 0)
             {
                 const int handled = handle();
                 if (handled != 0)
@@ -183,6 +175,11 @@ int OutgoingMessage::waitForResponse (Dravon& dravon, const std::vector<Incoming
         }
     }
 
+    if (dravon.isClosing())
+    {
+        fail ("Not connected");
+        return Failed;
+    }
     if (dravon.disconnectionCanOccur())
         return Pending;
     fail ("Fail to get response: " + (channel != nullptr ? channel->getLastError() : juce::String ("Device not connected")));

@@ -1,6 +1,8 @@
 #include "ProtocolFixtures.h"
 #include "SimulatedUnitFixture.h"
 
+#include <VxDravonHardware/AudioDataMessages.h>
+#include <VxDravonHardware/FirmwareMessages.h>
 #include <VxDravonHardware/Identification.h>
 #include <VxDravonHardware/IncomingMessages.h>
 
@@ -243,4 +245,80 @@ TEST_F (Device, DestroyingTheDeviceWithWorkQueuedFailsNothingToObservers)
     dravon.reset();
     testsupport::drainMessageQueue();
     EXPECT_TRUE (finished.empty());
+}
+
+TEST_F (Device, ClosingTheDeviceEndsAWaitingMessageWithinASecondAndTellsNoOne)
+{
+    struct Case { const char* what; std::function<OutgoingMessage*()> make; };
+    const Case cases[] = {
+        { "a query the unit never answers", [] { return new IdentificationQuery(); } },
+        { "an impulse-response transfer waiting for its go",
+          [] { return new SendAudioDataCommand (juce::MemoryBlock (400, true), 0, 1, 3, userIRFile); } },
+        { "a restart waiting for a unit that never comes back", [] { return new RebootableCommand<3>(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        connect ("lunet");
+        unit->setSilent (true);
+        unit->getFirmwareReceiver().setNeverComesBack (true);
+        const auto written = unit->getWrittenCount();
+        post (c.make(), 20000, "waiting");
+        post (new Slow (processed, "queued"), 20000, "queued");
+        ASSERT_TRUE (unit->waitForWrittenCount (written + 1, 5000)) << "the message is under way";
+
+        LogCapture log;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        dravon.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0);
+        testsupport::drainMessageQueue();
+        EXPECT_TRUE (finished.empty()) << "no observer hears from a closed unit";
+        EXPECT_TRUE (processed.get().empty());
+        EXPECT_TRUE (log.matching (common::Logger::Error, "Fail to stop communication loop").empty());
+        observers.clear();
+    }
+}
+
+TEST_F (Device, AQueryStillGetsItsReplyWhenAnUnsolicitedSpeakerNameComesFirst)
+{
+    connect ("lunet", {}, 4, 22);  // 4.13 and later: a speaker name may have continuations
+    std::vector<juce::String> names;
+    common::ObserverFunction<Dravon::IncomingMessageEvent> observer (dravon->getIncomingMessageSubject(), [&] (const Dravon::IncomingMessageEvent& e) {
+        if (auto* speaker = dynamic_cast<SpeakerNameChangedMessage*> (e.get()))
+            names.push_back (speaker->getResult()->name);
+    });
+
+    const auto nameReport = [] (const std::string& text) {
+        auto r = dravonsim::makeReport ({ 4, 15, 0 });
+        std::copy (text.begin(), text.end(), r.begin() + 3);
+        return r;
+    };
+    const auto pathReport = [] (const std::string& text) {
+        auto r = dravonsim::makeReport ({ 4, 49, 0, 0 });
+        std::copy (text.begin(), text.end(), r.begin() + 4);
+        return r;
+    };
+    const std::string full (58, 'a');
+
+    struct Case { std::vector<dravonsim::Report> first; const char* name; };
+    const Case cases[] = {
+        { { nameReport ("Amp.wav") }, "Amp.wav" },  // no continuation comes: the reply is next
+        { { nameReport (full), pathReport ("tail.wav") }, "tail.wav" },  // one of three, then the reply
+        { { nameReport (full), pathReport ("b"), pathReport (""), pathReport ("") }, "b" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        names.clear();
+        unit->injectBeforeNextAnswer (c.first);
+        IdentificationQuery query;
+        dravon->send (&query, 2000);
+        EXPECT_FALSE (query.isFailed()) << query.getErrorMessage();
+        ASSERT_NE (query.getResult(), nullptr);
+        EXPECT_EQ (query.getResult()->type, 3);
+
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! names.empty(); }, 5000));
+        const juce::String expected = c.first.size() > 1 ? juce::String (full) + c.name : juce::String (c.name);
+        EXPECT_EQ (names, std::vector<juce::String> { expected });
+    }
 }

@@ -242,7 +242,7 @@ TEST_F (Incoming, SpeakerNamesReadTheirContinuationReports)
     for (size_t i = 3; i < 61; ++i)
         first[i] = 'a';
     const auto part = [] (juce::uint8 c, size_t length) {
-        auto r = reportOf ({ 4, 15 });
+        auto r = reportOf ({ 4, 49 });
         for (size_t i = 0; i < length; ++i)
             r[4 + i] = c;
         return r;
@@ -260,6 +260,19 @@ TEST_F (Incoming, SpeakerNamesReadTheirContinuationReports)
     channel.toRead = { part ('b', 58), part ('c', 58), part ('d', 10) };
     EXPECT_EQ (receive<SpeakerNameChangedMessage> (first)->getResult()->name, "aaaaaaa");
     EXPECT_TRUE (channel.toRead.empty()) << "read and acknowledged, not appended";
+
+    // Another report in a continuation's place ends the name unacknowledged and is read next.
+    channel.written.clear();
+    first[10] = 'a';
+    channel.toRead = { part ('b', 58), reportOf ({ 11, 2 }), part ('c', 58) };
+    EXPECT_EQ (receive<SpeakerNameChangedMessage> (first)->getResult()->name, juce::String::repeatedString ("a", 58) + juce::String::repeatedString ("b", 58));
+    EXPECT_EQ (channel.acknowledgements(), 3u) << "the report twice, then the one continuation";
+    Report next {};
+    ASSERT_GT (unit.readReport (next, 0), 0);
+    EXPECT_EQ (next, reportOf ({ 11, 2 }));
+    ASSERT_GT (unit.readReport (next, 0), 0);
+    EXPECT_EQ (next[1], 49) << "then the channel again";
+    first[10] = 0;
 
     describe (6, 4, 22);
     const auto* orvel = receive<SpeakerNameChangedMessage> (reportOf ({ 4, 15, 0, 1, 'o', 'k' }));

@@ -208,8 +208,13 @@ TEST_F (SimulatedQueries, AnOrvelTakesAStreamedImpulseResponse)
     std::vector<juce::uint8> block (95 + 600);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = (juce::uint8) (i * 7);
-    SendAudioDataCommand send (juce::MemoryBlock (block.data(), block.size()), 0, 2, 1, orvelUserIRFile);
-    dravon->send (&send, 5000);
-    ASSERT_FALSE (send.isFailed()) << send.getErrorMessage();
+    auto send = std::make_unique<SendAudioDataCommand> (juce::MemoryBlock (block.data(), block.size()), 0, 2, 1, orvelUserIRFile);
+    dravon->send (send.get(), 5000);
+    ASSERT_FALSE (send->isFailed()) << send->getErrorMessage();
     EXPECT_EQ (unit->getBank (2).at (1), std::vector<std::uint8_t> (block.begin(), block.end()));
+    EXPECT_FALSE (dravon->getChannel()->isNonBlocking()) << "blocking reads again once the unit is done with the send";
+
+    // The caller keeps the message past its unit: destroying it then touches nothing of the unit.
+    dravon.reset();
+    send.reset();
 }

@@ -18,10 +18,14 @@ class ASyncDravon : public Dravon
 public:
     static constexpr int periodMs = 5;
     static constexpr int constructionBudgetMs = 6000;
+    /** How long destruction waits for the loop to end before it logs that it would not. */
+    static constexpr int stopPollMs = 100;
+    static constexpr int stopPollCount = 10;
 
     ASyncDravon (std::unique_ptr<common::CommunicationChannel>&& channel, const async::NotifierBuilder& builder);
-    /** Stops the loop and waits for it to end; messages still queued are deleted, events not
-        yet delivered dropped. */
+    /** Stops the loop: the message being processed and the queued ones fail with "Not
+        connected" (a wait for a reply ends within one read slice), events not yet delivered
+        are dropped and no observer hears from the unit afterwards. */
     ~ASyncDravon() override;
 
     bool isConnected() const override { return status_ == 1; }

@@ -118,7 +118,10 @@ protected:
     common::ProgressBar* progress_;
 };
 
-/** Orvel units: data reports stream without waiting, paused and resumed by the unit. */
+/** Orvel units: data reports stream without waiting, paused and resumed by the unit. The
+    unit's channel reads without blocking from the first wait until the unit is done with the
+    message (processingEnded), not until the message is destroyed, which may be after the
+    unit is gone. */
 class OrvelSendStrategy : public SendAudioDataStrategy
 {
 public:
@@ -127,13 +130,15 @@ public:
         : SendAudioDataStrategy (result, block, firstByte, bank, slot, type, progress, streaming)
     {
     }
-    ~OrvelSendStrategy() override;
+
+    void processingEnded (Dravon& dravon) override;
 
 protected:
     int waitAck (Dravon& dravon, int timeoutMs) override;
 
 private:
-    common::CommunicationChannel* nonBlockingChannel_ = nullptr;
+    /** The unit whose channel was switched to non-blocking reads; only compared, never used. */
+    const Dravon* switchedUnit_ = nullptr;
 };
 
 /** Other units: one data report per go. */

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -251,6 +252,18 @@ public:
     /** One try of the identification: how long the unit has to answer. */
     static constexpr int identificationTryMs = 800;
 
+    /** Reads one report for the unit: a report put back comes first, else the channel is read
+        for at most @p timeoutMs (0: one read that does not wait), in short slices so that a
+        unit being closed stops waiting. The probes hear of the outcome once. The count read;
+        0 or less when nothing came. Called only by the thread that talks to the unit. */
+    int readReport (Report& report, int timeoutMs);
+    /** Hands a report back to the next readReport(): what a message read that belongs to
+        someone else (the reply a waiting message expects, or an unsolicited report). */
+    void putBackReport (const Report& report);
+
+    /** True once the device object is being closed: waits for the unit give up. */
+    bool isClosing() const noexcept { return closing_; }
+
     common::CommunicationChannel* getChannel() const noexcept { return channel_; }
     HardwareDescription& getHardwareDescription() noexcept { return description_; }
     const HardwareDescription& getHardwareDescription() const noexcept { return description_; }
@@ -275,6 +288,9 @@ protected:
     /** Closes the channel: the device first, the rest of the unit after. */
     void destroyChannel();
 
+    /** From now on, waits for the unit end at their next slice. */
+    void beginClosing() noexcept { closing_ = true; }
+
 private:
     void attachChannel();
 
@@ -288,6 +304,8 @@ private:
     common::CommunicationChannel* channel_ = nullptr;
     HardwareDescription description_;
     std::atomic<bool> identificationInProgress_ { false };
+    std::atomic<bool> closing_ { false };
+    std::deque<Report> putBack_;
     std::unique_ptr<PresetManager> presetManager_;
     std::unique_ptr<CabinetBankManager> cabinetBankManager_;
     std::unique_ptr<UserIRBankManager> userIRBankManager_;

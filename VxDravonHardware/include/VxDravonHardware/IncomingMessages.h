@@ -172,7 +172,9 @@ struct SpeakerName
     juce::String name;
 };
 
-/** [4, 15, ...]: a speaker's user-IR file name, with continuation reports on later firmware. */
+/** [4, 15, ...]: a speaker's user-IR file name, with continuation reports on later firmware.
+    A continuation is a speaker path report [4, 49, ...]; any other report that comes in its
+    place ends the name and is left for the next reader. */
 class SpeakerNameChangedMessage : public IncomingMessageWithResult<mode::command, SpeakerName>
 {
 public:
@@ -180,6 +182,9 @@ public:
     static constexpr int continuationReadMs = 5000;
 
     void processMessage (Dravon& dravon, const Report& report) override;
+
+private:
+    const IncomingMessageIdentifier continuationReply_ = IncomingMessageIdentifier::forRange (mode::command, 49, 49);
 };
 
 namespace orvel
@@ -257,6 +262,11 @@ class OutgoingMessageStrategySelector : public OutgoingMessage
 {
 public:
     int process (Dravon& dravon, int timeoutMs) override;
+    void processingEnded (Dravon& dravon) override
+    {
+        if (strategy_ != nullptr)
+            strategy_->processingEnded (dravon);
+    }
 
 protected:
     virtual std::unique_ptr<OutgoingMessage> createStrategy (Dravon& dravon) = 0;

@@ -116,6 +116,11 @@ public:
     virtual int process (Dravon& dravon, int timeoutMs) = 0;
     /** True when the message copes with the unit going away by itself. */
     virtual bool manageDisconnection() const { return false; }
+    /** Called once on the thread that processed the message when the unit is done with it
+        (finished, failed, timed out or given up), while the unit still exists. Whatever the
+        message changed on the unit's channel is restored here: the message itself may be
+        kept, and destroyed, long after its unit. */
+    virtual void processingEnded (Dravon&) {}
 
     /** 0 while nothing was written; afterwards the last result. */
     int getStatus() const noexcept { return status_; }
@@ -130,8 +135,6 @@ public:
     static bool writeFrame (common::CommunicationChannel& channel, const std::vector<juce::uint8>& frame);
     /** Writes the acknowledgement [0x7E]; a failure is only reported to the probes. */
     static void acknowledge (common::CommunicationChannel& channel);
-    /** Reads one report and tells the channel's probes; the count read (≤ 0: none). */
-    static int readReport (common::CommunicationChannel& channel, Report& report, int timeoutMs);
 
 protected:
     /** Checks the channel, writes the frame, and returns Done or Failed with the channel's

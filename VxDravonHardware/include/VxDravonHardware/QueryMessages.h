@@ -126,6 +126,7 @@ public:
             fail (selector_.getErrorMessage());
         return status_;
     }
+    void processingEnded (Dravon& dravon) override { selector_.processingEnded (dravon); }
 
     const Result* getResult() const noexcept { return result_.get(); }
 
