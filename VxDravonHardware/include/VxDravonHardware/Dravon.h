@@ -288,7 +288,7 @@ protected:
     /** Closes the channel: the device first, the rest of the unit after. */
     void destroyChannel();
 
-    /** From now on, waits for the unit end at their next slice. */
+    /** From now on every wait for the unit ends at its next read slice. */
     void beginClosing() noexcept { closing_ = true; }
 
 private:
