@@ -122,6 +122,8 @@ for program in $PROGRAMS; do
     problem="did not quit within $QUIT_TIMEOUT s of SIGINT"
   elif [ -z "$problem" ] && [ "$status" -ne 0 ]; then
     problem="exit status $status"
+  elif [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
+    problem="$problem (exit status $status)"
   fi
   if grep -q -E "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer" "$log"; then
     problem="${problem:+$problem; }sanitizer report"
