@@ -3,11 +3,18 @@
 //
 //   lyrel-artwork <bold-font-file> <output-folder> <name>...
 //
-// Each name is "<Class>_<stem>_<state>_<width>x<height>" (e.g. "OkButton_ok_normal_240x120")
-// and becomes "<output-folder>/<name>.png". States: "normal" and "over" on a white plate,
-// "normalOn" and "overOn" on a lilac one; "over" pictures glow purple. Every state has its
-// own plate colour at the probe point (12 % in from the left, half-way down), away from
-// the word or sign, so that a drawn button shows which picture it took.
+// Each name becomes "<output-folder>/<name>.png".
+//
+// Buttons are "<Class>_<stem>_<state>_<width>x<height>" (e.g. "OkButton_ok_normal_240x120").
+// States: "normal" and "over" on a white plate, "normalOn" and "overOn" on a lilac one;
+// "over" pictures glow purple. Every state has its own plate colour at the probe point (12 %
+// in from the left, half-way down), away from the word or sign, so that a drawn button shows
+// which picture it took.
+//
+// Dialogue backgrounds are "<Class>_<stem>_<width>x<height>" (e.g.
+// "GenericDialogueComponent_genericDialogue_800x600"): a dark brushed panel in a light frame,
+// drawn at twice the size the dialogue shows it, with the headings, captions and recessed
+// slots of that dialogue's layout.
 
 #include <JuceHeader.h>
 
@@ -92,6 +99,111 @@ void drawCross (juce::Graphics& g, juce::Rectangle<float> plate)
     g.drawLine ({ area.getBottomLeft(), area.getTopRight() }, thickness);
 }
 
+//==============================================================================
+const juce::Colour panel (0xff3b3c40);
+const juce::Colour frame (0xffd9dade);
+const juce::Colour recess (0xff1c1d20);
+
+/** Backgrounds are drawn in the dialogue's own coordinates (400 x 300), scaled to the picture. */
+struct Background
+{
+    juce::Graphics& g;
+    const juce::Font& font;
+
+    void brushedPanel (juce::Rectangle<float> area)
+    {
+        g.setColour (panel);
+        g.fillRect (area);
+        // Fine horizontal grain; seeded, so every build draws the same picture.
+        juce::Random random (7);
+        for (float y = area.getY(); y < area.getBottom(); y += 0.5f)
+        {
+            const auto shade = (float) random.nextInt (9) / 100.0f;
+            g.setColour ((random.nextBool() ? juce::Colours::white : juce::Colours::black).withAlpha (shade * 0.5f));
+            g.fillRect (area.getX(), y, area.getWidth(), 0.25f);
+        }
+        g.setColour (frame);
+        g.drawRoundedRectangle (area.reduced (4.0f), 6.0f, 1.5f);
+        g.setColour (frame.withAlpha (0.25f));
+        g.drawRoundedRectangle (area.reduced (6.0f), 5.0f, 0.5f);
+    }
+
+    void heading (const juce::String& text, juce::Rectangle<float> area)
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (font.withHeight (15.0f).withExtraKerningFactor (0.12f));
+        g.drawText (text, area, juce::Justification::centred, false);
+    }
+
+    void rule (float y)
+    {
+        g.setColour (juce::Colours::white);
+        g.fillRect (30.0f, y, 340.0f, 1.0f);
+    }
+
+    void caption (const juce::String& text, juce::Rectangle<float> area)
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (font.withHeight (12.0f).withExtraKerningFactor (0.06f));
+        g.drawText (text, area, juce::Justification::centredLeft, false);
+    }
+
+    void slot (juce::Rectangle<float> area)
+    {
+        g.setColour (recess);
+        g.fillRoundedRectangle (area, 4.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.drawRoundedRectangle (area.translated (0.0f, 0.5f), 4.0f, 1.0f);
+        g.setColour (frame.withAlpha (0.35f));
+        g.drawRoundedRectangle (area.expanded (1.0f), 5.0f, 0.5f);
+    }
+};
+
+juce::Image drawBackground (const juce::String& kind, int width, int height, const juce::Font& font)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) width / 400.0f, (float) height / 300.0f));
+    Background b { g, font };
+    b.brushedPanel ({ 0.0f, 0.0f, 400.0f, 300.0f });
+
+    // The progress bar's slot, where the dialogues put their bar: 302 x 32 at (49, 149).
+    const juce::Rectangle<float> barSlot (47.0f, 147.0f, 306.0f, 36.0f);
+
+    if (kind == "GenericDialogueComponent")
+    {
+        b.rule (60.0f);
+        b.slot ({ 32.0f, 80.0f, 336.0f, 128.0f });
+    }
+    else if (kind == "GenericProgressDialogueComponent")
+    {
+        b.rule (60.0f);
+        b.slot (barSlot);
+    }
+    else if (kind == "UpdateSourceComponent")
+    {
+        b.heading ("UPDATE FIRMWARE", { 30.0f, 22.0f, 340.0f, 28.0f });
+        b.rule (56.0f);
+        b.caption ("FROM MARQUEN.COM:", { 74.0f, 87.0f, 166.0f, 24.0f });
+        b.caption ("FROM FILE:", { 74.0f, 152.0f, 96.0f, 24.0f });
+        b.slot ({ 172.0f, 150.0f, 136.0f, 28.0f });
+    }
+    else if (kind == "FirmwareUpdateDialogueComponent")
+    {
+        b.heading ("UPDATE FIRMWARE", { 30.0f, 22.0f, 340.0f, 28.0f });
+        b.rule (56.0f);
+        b.caption ("PROGRESS", { 49.0f, 118.0f, 200.0f, 24.0f });
+        b.slot (barSlot);
+    }
+    else
+    {
+        return {};
+    }
+    return image;
+}
+
 juce::Image draw (const Picture& picture, const juce::Font& font)
 {
     juce::Image image (juce::Image::ARGB, picture.width, picture.height, true);
@@ -163,7 +275,12 @@ int main (int argc, char** argv)
     {
         const juce::String name (juce::CharPointer_UTF8 (argv[i]));
         Picture picture;
-        const auto image = parse (name, picture) ? draw (picture, font) : juce::Image();
+        juce::Image image;
+        if (parse (name, picture))
+            image = draw (picture, font);
+        else if (const auto parts = juce::StringArray::fromTokens (name, "_", {}); parts.size() == 3)
+            image = drawBackground (parts[0], parts[2].upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                                    parts[2].fromFirstOccurrenceOf ("x", false, false).getIntValue(), font);
         if (! image.isValid())
         {
             std::cerr << "lyrel-artwork: no drawing for \"" << name << "\"\n";

@@ -96,14 +96,21 @@ TEST_F (ModernLookAndFeelTest, PictureButtonsHaveTheirNamesAndDrawnSizes)
 
 TEST_F (ModernLookAndFeelTest, EveryEmbeddedPictureDecodesAtItsStatedSize)
 {
+    // The classic dialogues' panels (800 x 600) are embedded under the names they are loaded by.
+    const juce::StringArray panels { "resource_GenericDialogueComponent_genericDialogue_png",
+                                     "resource_GenericProgressDialogueComponent_genericProgress_800x600_png",
+                                     "resource_UpdateSourceComponent_updateFirmware_800x600_png",
+                                     "programFirmware_800x600_png" };
     const auto names = artwork::getNames();
-    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2);
+    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2 + panels.size());
 
     for (auto& name : names)
     {
         SCOPED_TRACE (name);
-        ASSERT_TRUE (name.startsWith ("resource_") && name.endsWith ("_png"));
-        const auto size = name.upToLastOccurrenceOf ("_png", false, false).fromLastOccurrenceOf ("_", false, false);
+        const bool panel = panels.contains (name);
+        ASSERT_TRUE (panel || (name.startsWith ("resource_") && name.endsWith ("_png")));
+        const auto size = panel ? juce::String ("800x600")
+                                : name.upToLastOccurrenceOf ("_png", false, false).fromLastOccurrenceOf ("_", false, false);
         const auto picture = artwork::get (name);
         ASSERT_TRUE (picture.isValid());
         EXPECT_EQ (picture.getWidth(), size.upToFirstOccurrenceOf ("x", false, false).getIntValue());

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <mixer/gui/IlluminatedButton.h>
+#include <mixer/windows/GenericDialogueComponent.h>
+
+/** The modern content of the message dialogue: a title, the message (with a warning sign at
+    its left when asked for) and CANCEL and OK keys at the bottom corners. 455 x 300. */
+class ModernGenericDialogueComponent : public juce::Component, public ModifierKeyButton::Listener
+{
+public:
+    /** Named after the title; both texts are shown as they are given. */
+    ModernGenericDialogueComponent (const juce::String& title, const juce::String& message, bool withIcon);
+    ~ModernGenericDialogueComponent() override;
+
+    void addListener (GenericDialogueComponent::Listener*);
+    void removeListener (GenericDialogueComponent::Listener*);
+
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    juce::Label& getBodyLabel() noexcept { return bodyLabel; }
+    IlluminatedButton& getCancelButton() noexcept { return cancelButton; }
+    IlluminatedButton& getOkButton() noexcept { return okButton; }
+    /** The warning sign; null without one. */
+    juce::Drawable* getIcon() const noexcept { return icon.get(); }
+    /** Where the sign is fitted; empty without one. */
+    juce::Rectangle<int> getIconArea() const noexcept { return iconArea; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*, const juce::ModifierKeys&) override;
+
+private:
+    juce::ListenerList<GenericDialogueComponent::Listener> listeners;
+    juce::Label titleLabel { "Title Label" };
+    IlluminatedButton cancelButton { "Cancel Button", 0 };
+    IlluminatedButton okButton { "OK Button", 0 };
+    juce::Label bodyLabel { "Body Label" };
+    std::unique_ptr<juce::Drawable> icon;
+    juce::Rectangle<int> iconArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernGenericDialogueComponent)
+};

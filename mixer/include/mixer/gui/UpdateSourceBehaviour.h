@@ -1,0 +1,36 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** What both firmware-source contents do with their controls: the web option stands only
+    when the feed names a version; Browse moves to the file option and fills the path editor;
+    Next downloads the latest image or takes an existing typed file. */
+class UpdateSourceBehaviour
+{
+public:
+    static constexpr const char* chooserTitle = "Please select the firmware file you want to load...";
+
+    /** Single line, editable, white text on a clear background, empty; Escape in it closes the
+        dialog it is in. */
+    static void setUpPathEditor (juce::TextEditor&);
+
+    /** Puts both options in one radio group, shows the feed's latest version (read now) and
+        selects the web option when there is one, else disables it and selects the file
+        option. */
+    static void chooseInitialOption (juce::Button& webOption, juce::Button& fileOption, juce::Label& versionLabel,
+                                     const juce::String& productName, const juce::String& componentName);
+
+    /** Selects the file option, asks for a "*.bin" file from the home folder and puts the
+        chosen file's path into the editor; the Browse button ends in its normal state. */
+    static void browse (juce::Button& browseButton, juce::Button& fileOption, juce::TextEditor& pathEditor);
+
+    /** The path Next chooses: the downloaded and checked latest image with the web option
+        (empty when that fails), else the editor's text as typed when it names an existing
+        file, else `current`. */
+    static juce::String next (const juce::Button& webOption, const juce::TextEditor& pathEditor,
+                              const juce::String& productName, const juce::String& componentName,
+                              const juce::String& current);
+
+private:
+    UpdateSourceBehaviour() = delete;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** What the firmware-source dialogue asks of its content, in either style. */
+class UpdateSourceInterface
+{
+public:
+    virtual ~UpdateSourceInterface() = default;
+
+    /** The firmware image chosen by the last Next; empty when none was (or the download
+        failed). */
+    virtual juce::String getFilePath() = 0;
+};

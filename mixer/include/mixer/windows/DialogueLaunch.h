@@ -1,0 +1,28 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** How the mixer's dialogues put their contents on screen: a dialog with the native title
+    bar, closed by Escape or its close button (result 0), not resizable, the content not
+    owned by it. */
+namespace dialogue
+{
+/** Blocks in a modal dialog centred on `centreAround` (the screen when null); gives its
+    result. */
+int runModal (const juce::String& title, juce::Component& content, juce::Component* centreAround);
+
+/** Opens a dialog centred on the screen, modal for input, and returns at once; the dialog
+    deletes itself when it is dismissed. */
+juce::DialogWindow* launchAsync (const juce::String& title, juce::Component& content);
+
+/** The dialog showing `content`: `kept` while it is open, else the nearest dialog among the
+    content's parents; null when none is open. */
+juce::DialogWindow* find (juce::DialogWindow* kept, const juce::Component* content);
+
+/** Takes the dialog off the screen at once and deletes it; its content, which it does not
+    own, stays. Null is ignored. */
+void dismiss (juce::DialogWindow*);
+
+/** Ends the dialog's modal state with `result` (it then deletes itself). Null is ignored. */
+void finish (juce::DialogWindow*, int result);
+} // namespace dialogue

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <mixer/gui/CancelButton.h>
+#include <mixer/gui/OkButton.h>
+
+/** The classic content of the message dialogue: a title over a message on the classic
+    panel, with the Cancel and OK picture buttons. 400 x 300. */
+class GenericDialogueComponent : public juce::Component,
+                                 public ModifierKeyButton::Listener,
+                                 public juce::Button::Listener
+{
+public:
+    /** Hears the dialogue's buttons; the modern content tells the same listeners. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void cancelClicked() = 0;
+        /** With the modifier keys held at the click. */
+        virtual void okClicked (const juce::ModifierKeys&) = 0;
+    };
+
+    /** Named after the title; both texts are shown as they are given. */
+    GenericDialogueComponent (const juce::String& title, const juce::String& message);
+    ~GenericDialogueComponent() override;
+
+    void addListener (Listener*);
+    void removeListener (Listener*);
+
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    juce::Label& getBodyLabel() noexcept { return bodyLabel; }
+    CancelButton& getCancelButton() noexcept { return cancelButton; }
+    OkButton& getOkButton() noexcept { return okButton; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void buttonClicked (juce::Button*, const juce::ModifierKeys&) override;
+
+private:
+    juce::ListenerList<Listener> listeners;
+    juce::Label titleLabel { "Title Label" };
+    CancelButton cancelButton;
+    OkButton okButton;
+    juce::Label bodyLabel { "Body Label" };
+    juce::Image background;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericDialogueComponent)
+};

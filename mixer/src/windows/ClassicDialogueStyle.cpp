@@ -1,0 +1,19 @@
+#include <mixer/gui/ModernDialogueStyle.h>
+#include <mixer/windows/ClassicDialogueStyle.h>
+
+juce::Font ClassicDialogueStyle::font (float height, bool bold)
+{
+    return juce::Font (typefaceName, height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+void ClassicDialogueStyle::setUpLabel (juce::Label& label, const juce::Font& labelFont, juce::Justification justification)
+{
+    ModernDialogueStyle::setUpLabel (label, labelFont, justification);
+}
+
+void ClassicDialogueStyle::paintBackground (juce::Graphics& g, const juce::Image& background)
+{
+    g.fillAll (juce::Colours::white);
+    if (background.isValid())
+        g.drawImage (background, 0, 0, 400, 300, 0, 0, background.getWidth(), background.getHeight());
+}
