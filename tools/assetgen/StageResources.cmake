@@ -1,8 +1,11 @@
 # Stages Orrinet's resource tree for packing: the hand-written files, then the free fonts under
 # the names the program loads, with their licence. The generated pictures are written into the
 # same tree by assetgen afterwards.
-#   cmake -DSOURCE=<Apps/Orrinet/Resources> -DSTAGE=<folder> -DFONTS=<name=file;...> -DLICENCE=<file> -P StageResources.cmake
-foreach(var SOURCE STAGE FONTS LICENCE)
+# The parameter-set templates shared by the units' model directories are copied into each of
+# them, since a model directory is read on its own.
+#   cmake -DSOURCE=<Apps/Orrinet/Resources> -DSTAGE=<folder> -DFONTS=<name=file|...> -DLICENCE=<file>
+#         -DMODEL_TEMPLATES=<folder> -DMODEL_DIRS=<dir|...> -P StageResources.cmake
+foreach(var SOURCE STAGE FONTS LICENCE MODEL_TEMPLATES MODEL_DIRS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "StageResources.cmake needs ${var}")
   endif()
@@ -25,3 +28,12 @@ foreach(pair IN LISTS FONTS)
   file(COPY_FILE "${source}" "${font_folder}/${name}")
 endforeach()
 file(COPY_FILE "${LICENCE}" "${font_folder}/DejaVu-LICENSE.txt")
+
+file(GLOB templates "${MODEL_TEMPLATES}/*.vxmt")
+string(REPLACE "|" ";" MODEL_DIRS "${MODEL_DIRS}")
+foreach(dir IN LISTS MODEL_DIRS)
+  if(NOT EXISTS "${STAGE}/config/parameters/${dir}/dravon.xml")
+    message(FATAL_ERROR "The model directory config/parameters/${dir} has no dravon.xml")
+  endif()
+  file(COPY ${templates} DESTINATION "${STAGE}/config/parameters/${dir}")
+endforeach()
