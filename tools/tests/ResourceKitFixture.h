@@ -3,6 +3,8 @@
 #include <GuiTestEnvironment.h>
 
 #include <VxCommon/ResourceManager.h>
+#include <VxCommon/ServiceLocator.h>
+#include <VxCommon/UserMessages.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,10 @@ struct PackTest : ::testing::Test
         auto handler = std::make_unique<common::CipheredResourceHandler> (std::make_unique<juce::FileInputStream> (packFile()));
         packOpened = handler->initialize();
         common::ResourceManager::instance().setHandler (std::move (handler));
+        // The pack's own texts, as the program reads them at start-up.
+        messagesLoaded = messages.loadFromResources();
+        common::ServiceLocator::instance().registerServiceInstance<common::UserMessageLibrary> (common::UserMessageLibrary::serviceKey,
+                                                                                               &messages, false);
     }
 
     static juce::File packFile() { return juce::File (VX_ORRINET_RESOURCE_PACK); }
@@ -25,5 +31,7 @@ struct PackTest : ::testing::Test
 
     guitest::GuiTestEnvironment env;
     bool packOpened = false;
+    common::DefaultUserMessageLibrary messages;
+    bool messagesLoaded = false;
 };
 } // namespace kittest

@@ -20,8 +20,8 @@ std::set<int> placeholdersOf (const juce::String& text)
 
 TEST_F (PackTest, EveryNamedMessageHasATextWithExactlyItsArguments)
 {
-    common::DefaultUserMessageLibrary library;
-    ASSERT_TRUE (library.loadFromResources());
+    ASSERT_TRUE (messagesLoaded);
+    const auto& library = messages;
 
     for (const auto& message : namedMessages)
     {
@@ -52,8 +52,8 @@ TEST_F (PackTest, EveryNamedMessageHasATextWithExactlyItsArguments)
 
 TEST_F (PackTest, ListValuesHaveANamePerValue)
 {
-    common::DefaultUserMessageLibrary library;
-    ASSERT_TRUE (library.loadFromResources());
+    ASSERT_TRUE (messagesLoaded);
+    const auto& library = messages;
     struct List
     {
         const char* group;
