@@ -1,0 +1,150 @@
+#include "ResourceKitFixture.h"
+
+#include <VxGUI/layout/ComponentTemplate.h>
+#include <VxGUI/layout/XmlParameterSetComponentHelper.h>
+#include <VxGUI/VxGUILibrary.h>
+
+#include <VxModel/ParameterSetBuilder.h>
+#include <VxModel/VxModelLibrary.h>
+
+#include <testsupport/ImageFixtures.h>
+
+#include <set>
+
+using kittest::PackTest;
+
+namespace
+{
+/** A unit's model built from its model directory in the pack with plain values: the shape
+    the views bind to, without a unit behind it. */
+std::shared_ptr<model::ParameterSet> buildPlainModel (const juce::String& directory)
+{
+    auto& resources = common::ResourceManager::instance();
+    model::DefaultParameterSetTemplateLibrary templates;
+    for (const auto& path : resources.listResources ("config/parameters/" + directory + "/*.vxmt"))
+        if (auto root = juce::parseXML (resources.getResource (path).toString()))
+            templates.addTemplate (*root);
+    auto document = juce::parseXML (resources.getResource ("config/parameters/" + directory + "/dravon.xml").toString());
+    if (document == nullptr)
+        return {};
+
+    model::ParameterFactory factory;
+    factory.registerParameterType<model::NumericalParameterImpl<int, model::NumericalParameterValue<int>>> ("int");
+    factory.registerParameterType<model::NumericalParameterImpl<int, model::NumericalParameterValue<int>>> ("pod_int");
+    factory.registerParameterType<model::StringParameterImpl<model::StringParameterValue>> ("string");
+    model::InitializationContext context;
+    model::ParameterSet::Builder builder (*document, factory, templates, context, {});
+    return builder.getResult().wasOk() ? builder.getParameterSet() : nullptr;
+}
+
+struct MockupUse
+{
+    const char* mockup;        // resource path below the skin
+    const char* folder;        // the resource folder its view passes
+    const char* modelDirectory;
+    const char* setPath;       // the set its view binds it to ("" for the whole model)
+    std::vector<const char*> children;
+};
+
+// Every mockup of the kit as its view builds it.
+const MockupUse mockupUses[] = {
+    { "arcade-flightcase/tone/tone.vxcd", "arcade-flightcase/tone", "lunet", "arcade", { "background" } },
+    { "arcade-flightcase/distance/distance.vxcd", "arcade-flightcase/distance", "lunet", "arcade", { "background" } },
+    { "arcade-flightcase/contour/contour.vxcd", "arcade-flightcase/contour", "lunet", "arcade", { "background" } },
+    { "arcade-flightcase/tone/tone_orvel.vxcd", "arcade-flightcase/tone", "orvel", "channel-0/data/arcade/linked-data", { "background" } },
+    { "arcade-flightcase/distance/distance_orvel.vxcd", "arcade-flightcase/distance", "orvel", "channel-0/data/arcade/linked-data", { "background" } },
+    { "arcade-flightcase/contour/contour_orvel.vxcd", "arcade-flightcase/contour", "orvel", "channel-0/data/arcade/linked-data", { "background" } },
+    { "arcade-flightcase/boost/boost_a.vxcd", "arcade-flightcase/boost", "orvel", "channel-0/data/arcade", { "background" } },
+    { "arcade-flightcase/boost/boost_b.vxcd", "arcade-flightcase/boost", "orvel", "channel-1/data/arcade", { "background" } },
+    { "arcade-flightcase/harmonics/harmonics.vxcd", "arcade-flightcase/harmonics", "orvel", "channel-0/data/arcade", { "background", "background_destroy" } },
+    { "arcade-flightcase/compressor/compressor.vxcd", "arcade-flightcase/compressor", "orvel", "channel-0/data/arcade", { "background" } },
+    { "arcade-flightcase/level/level_orvel.vxcd", "arcade-flightcase/level", "orvel", "channel-0/data/arcade", { "background" } },
+    { "arcade-flightcase/power-amp/p_amp_orvel.vxcd", "arcade-flightcase/power-amp", "orvel", "channel-0/data/arcade", { "background", "tube-window" } },
+    { "common_flightcase/power-amp/power_amplifier_simulation.vxcd", "common_flightcase/power-amp", "lunet", "simulation/power-amp",
+      { "background", "tube-window", "buttons/presence" } },
+    { "common_flightcase/power-amp/power_amplifier_simulation_orvel.vxcd", "common_flightcase/power-amp", "orvel",
+      "channel-0/data/simulation/power-amp", { "background", "tube-window", "buttons/presence" } },
+    { "common_flightcase/eq/eq_simulation.vxcd", "common_flightcase/eq", "lunet", "simulation/eq", { "background" } },
+    { "common_flightcase/eq/eq_simulation_orvel.vxcd", "common_flightcase/eq", "orvel", "channel-0/data/simulation/eq", { "background" } },
+    { "common_flightcase/reverb/reverb.vxcd", "common_flightcase/reverb", "lunet", "simulation/reverb", { "background", "screen" } },
+    { "common_flightcase/reverb/reverb_orvel.vxcd", "common_flightcase/reverb", "orvel", "channel-0/data/simulation/reverb", { "background", "screen" } },
+    { "common_flightcase/compressor/compressor.vxcd", "common_flightcase/compressor", "orvel", "channel-0/data/simulation/compressor", { "background" } },
+    { "common_flightcase/exciter/exciter.vxcd", "common_flightcase/exciter", "orvel", "channel-0/data/simulation/exciter", { "background" } },
+    { "common_flightcase/master-volume/master.vxcd", "common_flightcase/master-volume", "lunet", "simulation/monitors/output", { "background" } },
+    { "common_flightcase/preset-level/preset_level.vxcd", "common_flightcase/preset-level", "lunet", "simulation", { "background" } },
+    { "common_flightcase/input/input.vxcd", "common_flightcase/input", "orvel", "channel-0/data", { "background" } },
+    { "simulation-flightcase/mic-strip/mic-strip.vxcd", "simulation-flightcase/mic-strip", "lunet", "simulation/miking/mic-1",
+      { "background", "main-group/screen", "main-group/placement/distance", "main-group/placement/center" } },
+    { "simulation-flightcase/mic-strip/mic-strip_orvel.vxcd", "simulation-flightcase/mic-strip", "orvel", "channel-0/data/simulation/miking/mic-1",
+      { "background", "main-group/screen", "main-group/placement/distance", "main-group/placement/center" } },
+    { "user-ir/mic-ir-track/mic-strip-userir.vxcd", "user-ir/mic-ir-track", "lunet", "user-ir/user-ir/user-ir-1", { "background", "main-group/screen" } },
+    { "cab-preset-panel/preset_and_cabinet.vxcd", "cab-preset-panel", "lunet", "",
+      { "preset", "preset/screens/name-screen", "preset/screens/slot-screen", "preset/select", "preset/save", "select", "favorite",
+        "Filters/Computer", "Filters/Online", "Filters/Hardware" } },
+    { "cab-preset-panel/preset_and_ir.vxcd", "cab-preset-panel", "lunet", "",
+      { "preset", "preset/screens/name-screen", "preset/screens/slot-screen", "preset/select", "preset/save", "selection/ir1", "selection/ir2" } },
+    { "cab-preset-panel/orvel/preset_orvel.vxcd", "cab-preset-panel", "orvel", "preset",
+      { "background", "screens/name-screen", "screens/slot-screen", "select", "save" } },
+    { "cab-preset-panel/orvel/preset_arcade_orvel.vxcd", "cab-preset-panel", "orvel", "preset",
+      { "background", "screens/name-screen", "screens/slot-screen", "select", "save" } },
+    { "cab-preset-panel/orvel/cabinet_and_ir.vxcd", "cab-preset-panel", "orvel", "channel-0/data",
+      { "search-bar", "cabinet-screen", "select", "favorite", "microphone-screen", "mic-select" } },
+    { "cab-preset-panel/orvel/cabinet_arcade.vxcd", "cab-preset-panel", "orvel", "channel-0/data/arcade",
+      { "search-bar", "cabinet-screen", "select", "favorite" } },
+    { "orvel/mixer/mixer.vxcd", "orvel/mixer", "orvel", "mixer", { "background" } },
+    { "vostrel/mockup.vxcd", "", "embedded/8", "mockup", { "mockup" } },
+    { "vostrel/mockup_vumeter.vxcd", "", "embedded/8", "simulation", { "background" } },
+};
+} // namespace
+
+TEST_F (PackTest, EveryMockupBuildsOnItsViewsSetWithTheChildrenItsViewNeeds)
+{
+    VxGUILibrary::use();
+    gui::layout::DefaultComponentTemplateDictionary templates;
+    EXPECT_EQ (templates.loadFromResources(), 4);
+    common::ServiceLocator::instance().registerServiceInstance<gui::layout::ComponentTemplateDictionary> (
+        gui::layout::ComponentTemplateDictionary::serviceKey, &templates, false);
+
+    std::map<juce::String, std::shared_ptr<model::ParameterSet>> models;
+    std::set<juce::String> checked;
+    for (const auto& use : mockupUses)
+    {
+        SCOPED_TRACE (use.mockup);
+        auto& unitModel = models[use.modelDirectory];
+        if (unitModel == nullptr)
+            unitModel = buildPlainModel (use.modelDirectory);
+        ASSERT_NE (unitModel, nullptr) << use.modelDirectory;
+
+        const juce::String setPath (use.setPath);
+        auto set = setPath.isEmpty() ? unitModel : unitModel->getParameterSetReference (setPath);
+        ASSERT_NE (set, nullptr) << setPath;
+
+        env.clearLoggedErrors();
+        auto panel = gui::layout::XmlParameterSetComponentHelper::createComponentFromXmlFile (*set, use.folder, use.mockup);
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (env.getLoggedErrors(), std::vector<juce::String>());
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("VX_KIT_SNAPSHOT_FOLDER", {}); folder.isNotEmpty())
+            testsupport::writePng (juce::File (folder).getChildFile (juce::String (use.mockup).replaceCharacter ('/', '_') + ".png"),
+                                   panel->createComponentSnapshot (panel->getLocalBounds()));
+        for (const char* child : use.children)
+            EXPECT_NE (panel->findChildByName<juce::Component> (child), nullptr) << child;
+        if (auto* background = panel->findChildByName<juce::Component> ("background"))
+            EXPECT_GT (background->getWidth(), 0) << "the background's picture is in the pack";
+        checked.insert (use.mockup);
+    }
+
+    // Decorators follow the model's values: the destroy background shows while destroy is on.
+    auto& arcade = *models["orvel"]->getParameterSetReference ("channel-0/data/arcade");
+    auto harmonics = gui::layout::XmlParameterSetComponentHelper::createComponentFromXmlFile (arcade, "arcade-flightcase/harmonics",
+                                                                                              "arcade-flightcase/harmonics/harmonics.vxcd");
+    auto* destroyed = harmonics->findChildByName<juce::Component> ("background_destroy");
+    auto destroy = std::dynamic_pointer_cast<model::NumericalParameter<int>> (arcade.getParameter ("linked-data/destroy"));
+    ASSERT_TRUE (destroyed != nullptr && destroy != nullptr);
+    EXPECT_FALSE (destroyed->isVisible());
+    destroy->setValue (1);
+    EXPECT_TRUE (destroyed->isVisible());
+
+    // The table covers every mockup of the pack.
+    for (const auto& file : stagedTree().getChildFile ("ui/default").findChildFiles (juce::File::findFiles, true, "*.vxcd"))
+        EXPECT_EQ (checked.count (file.getRelativePathFrom (stagedTree().getChildFile ("ui/default"))), 1u) << file.getFullPathName();
+}
