@@ -1,5 +1,6 @@
 #include "ResourceKitFixture.h"
 
+#include <VxGUI/decorator/Decorators.h>
 #include <VxGUI/layout/ComponentTemplate.h>
 #include <VxGUI/layout/XmlParameterSetComponentHelper.h>
 #include <VxGUI/VxGUILibrary.h>
@@ -147,4 +148,29 @@ TEST_F (PackTest, EveryMockupBuildsOnItsViewsSetWithTheChildrenItsViewNeeds)
     // The table covers every mockup of the pack.
     for (const auto& file : stagedTree().getChildFile ("ui/default").findChildFiles (juce::File::findFiles, true, "*.vxcd"))
         EXPECT_EQ (checked.count (file.getRelativePathFrom (stagedTree().getChildFile ("ui/default"))), 1u) << file.getFullPathName();
+}
+
+TEST_F (PackTest, TheVostrelVisibilityRulesNameItsModelsParameters)
+{
+    VxGUILibrary::use();
+    auto unitModel = buildPlainModel ("embedded/8");
+    ASSERT_NE (unitModel, nullptr);
+    auto document = juce::parseXML (common::ResourceManager::instance().getResource ("ui/mockups/vostrel_visibility.xml").toString());
+    ASSERT_NE (document, nullptr);
+    auto* constraints = document->getChildByName ("parameters-constraints");
+    ASSERT_NE (constraints, nullptr);
+
+    int rules = 0;
+    for (auto* rule : constraints->getChildWithTagNameIterator ("visibility"))
+    {
+        ++rules;
+        // The editors' panel builds each rule against the model's whole set.
+        gui::decorator::XmlIntParameterVisibilityBuilder builder;
+        auto decorator = builder.build (*unitModel, *rule);
+        EXPECT_NE (decorator, nullptr);
+        for (auto* target : rule->getChildWithTagNameIterator ("target-parameter"))
+            EXPECT_NE (unitModel->getParameter (target->getStringAttribute ("name").trim()), nullptr) << target->getStringAttribute ("name");
+    }
+    EXPECT_GT (rules, 0);
+    EXPECT_EQ (env.getLoggedErrors(), std::vector<juce::String>());
 }
