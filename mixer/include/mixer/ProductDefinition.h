@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <mixer/ZoTypes.h>
+#include <mixer/windows/ModernChannelStripComponent.h>
 
 class MarquenInterface;
 class ModernWindowContent;
@@ -56,8 +57,10 @@ public:
 
     virtual std::unique_ptr<juce::Component> buildModernMasterSection (ModernWindowContent*) { return {}; }
     virtual std::unique_ptr<juce::Component> buildModernMonitorSection (WindowContent*) { return {}; }
-    virtual std::unique_ptr<juce::Component> buildModernChannelStrip (int, InputChannelModel*, InputChannelModel*) { return {}; }
-    virtual std::unique_ptr<juce::Component> buildModernTalkbackStrip (int, InputChannelModel*) { return {}; }
+    /** A stereo strip when the second channel is given, else a mono strip, bound to the mix. */
+    virtual std::unique_ptr<ModernChannelStripComponent> buildModernChannelStrip (int mixIndex, InputChannelModel*,
+                                                                                  InputChannelModel*) { return {}; }
+    virtual std::unique_ptr<ModernChannelStripComponent> buildModernTalkbackStrip (int mixIndex, InputChannelModel*) { return {}; }
     virtual std::unique_ptr<juce::Component> buildModernSystemPanel() { return {}; }
     virtual std::unique_ptr<juce::Component> buildMonoChannelStrip (InputChannelModel*) { return {}; }
     virtual std::unique_ptr<juce::Component> buildTalkbackChannelStrip (InputChannelModel*) { return {}; }
