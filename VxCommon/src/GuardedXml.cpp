@@ -222,8 +222,13 @@ namespace
             p_ += 2; // "</"
             auto expected = open_.back().name;
             for (int i = 0; i < open_.back().length; ++i)
+            {
+                // Checked before each step: a step never goes past the end of the text.
+                if (p_.isEmpty())
+                    return fail ("the document ends inside a tag");
                 if (p_.getAndAdvance() != expected.getAndAdvance())
-                    return fail (p_.isEmpty() ? "the document ends inside a tag" : "end tag does not match its start tag");
+                    return fail ("end tag does not match its start tag");
+            }
             if (isNameChar (*p_))
                 return fail ("end tag does not match its start tag");
 

@@ -61,6 +61,7 @@ TEST (GuardedXml, SaysWhyItRefuses)
         { "<r><![CDATA[ open", "unterminated CDATA section" },
         { "<?xml version=\"1.0\"", "unterminated processing instruction" },
         { "<r></r", "the document ends inside a tag" },
+        { "<abc></ab", "the document ends inside a tag" },
         { "<r><a/><", "the document ends inside a tag" },
         { "<r>&amp", "the document ends inside a reference" },
         { "<r><a x='1' y", "the document ends inside a start tag" },
