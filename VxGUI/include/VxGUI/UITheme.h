@@ -4,10 +4,13 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <memory>
 
 namespace gui
 {
+class MenuNavigator;
+
 /** The application's theme: its look-and-feel, the four fonts of the skin, the active skin's
     name and the shared cursor handler. One instance, created on first use on the message
     thread and kept until the process ends. */
@@ -39,6 +42,20 @@ public:
 
     /** Created on first call. */
     MouseCursorHandler& getMouseCursorHandler();
+
+    /** Shows the menu without blocking: a popup menu against the target area on a desktop
+        host, else a menu navigator (rooted at rootName) in a modal dialog with the title. A
+        choice calls onResult, a dismissal onDismiss. The menu must outlive what shows it. */
+    static void showPopupMenuAsync (juce::PopupMenu& menu, const juce::Rectangle<int>& targetArea,
+                                    const juce::String& title, const juce::String& rootName,
+                                    std::function<void (int)> onResult, std::function<void()> onDismiss,
+                                    juce::Component* parent);
+
+    /** Shows a ready navigator in a modal dialog, no larger than the main display's user area,
+        over the parent's outermost ancestor: a result other than 0 calls onResult, 0 onDismiss. */
+    static void showMenuNavigatorDialog (std::unique_ptr<MenuNavigator> navigator, const juce::String& title,
+                                         std::function<void (int)> onResult, std::function<void()> onDismiss,
+                                         juce::Component* parent);
 
     UITheme (const UITheme&) = delete;
     UITheme& operator= (const UITheme&) = delete;
