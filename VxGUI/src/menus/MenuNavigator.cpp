@@ -255,8 +255,11 @@ void MenuNavigator::ItemListComponent::tapAt (int listY)
     if (menuItem.subMenu != nullptr)
     {
         const auto text = menuItem.text;
+        const auto* before = &provider_->getcurrentMenu();
         provider_->enterChild (found->index);
-        refreshMenu (text);
+        // A provider that could not enter the position stays where it was, and so does the list.
+        if (&provider_->getcurrentMenu() != before)
+            refreshMenu (text);
         return;
     }
     if (menuItem.isSeparator || menuItem.isSectionHeader)
