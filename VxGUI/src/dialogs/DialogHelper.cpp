@@ -83,20 +83,24 @@ void DialogHelper::showDialog (const juce::String& title, juce::Component* conte
     if (owned != nullptr)
         window->setOwnedContent (std::move (owned));
 
-    const auto area = getDialogArea (nullptr);
-    if (window->getWidth() > area.getWidth() || window->getHeight() > area.getHeight())
-    {
-        const auto own = getDialogArea (window.get());
-        const int width = juce::jmin (window->getWidth(), area.getWidth(), own.getWidth());
-        const int height = juce::jmin (window->getHeight(), area.getHeight(), own.getHeight());
-        window->setBounds (own.getX() + own.getWidth() / 2 - width / 2, own.getY() + own.getHeight() / 2 - height / 2, width, height);
-    }
-
+    fitToDialogArea (*window);
     window.release()->enterModalState (true, juce::ModalCallbackFunction::create ([onClose = std::move (onClose)] (int result)
     {
         if (onClose)
             onClose (result);
     }), true);
+}
+
+void DialogHelper::fitToDialogArea (juce::Component& window)
+{
+    const auto area = getDialogArea (nullptr);
+    if (window.getWidth() <= area.getWidth() && window.getHeight() <= area.getHeight())
+        return;
+
+    const auto own = getDialogArea (&window);
+    const int width = juce::jmin (window.getWidth(), area.getWidth(), own.getWidth());
+    const int height = juce::jmin (window.getHeight(), area.getHeight(), own.getHeight());
+    window.setBounds (own.getX() + own.getWidth() / 2 - width / 2, own.getY() + own.getHeight() / 2 - height / 2, width, height);
 }
 
 void DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,

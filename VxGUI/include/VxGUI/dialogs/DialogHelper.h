@@ -43,6 +43,11 @@ public:
     static void showModalDialogAsync (const juce::String& title, juce::Component* content,
                                       std::function<void (int)> onClose, juce::Component* parent);
 
+    /** A window larger than the dialog area (for no component) is cut to the least of its
+        size, that area and the dialog area of the window itself, and centred on the latter; a
+        window that fits keeps its bounds. */
+    static void fitToDialogArea (juce::Component& window);
+
     /** The framework's message box, made by the look-and-feel's alert factory; onClose runs
         whatever the result. */
     static void showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
