@@ -14,6 +14,20 @@ bool parseNumber (const juce::String& text, int& result)
     result = vx::Converter::stringToInt (text, &ok);
     return ok;
 }
+
+bool parseNumber (const juce::String& text, float& result)
+{
+    bool ok = false;
+    result = vx::Converter::stringToFloat (text, &ok);
+    return ok;
+}
+
+bool parseNumber (const juce::String& text, double& result)
+{
+    bool ok = false;
+    result = vx::Converter::stringToDouble (text, &ok);
+    return ok;
+}
 } // namespace detail
 
 std::pair<juce::Result, std::unique_ptr<ParameterValue>> ParameterValue::createFromString (const juce::String& text) const

@@ -62,6 +62,9 @@ private:
 namespace detail
 {
 bool parseNumber (const juce::String& text, int& result);
+// Real numbers: the parameters that editors of float and double values work on.
+bool parseNumber (const juce::String& text, float& result);
+bool parseNumber (const juce::String& text, double& result);
 }
 
 /** A number with its editing information. Only the int kind is used by the models. */
