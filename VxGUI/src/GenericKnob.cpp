@@ -3,6 +3,8 @@
 #include <VxGUI/ImageLoader.h>
 #include <VxGUI/UITheme.h>
 
+#include <VxModel/ParameterEditor.h>
+
 #include <VxCommon/Logger.h>
 #include <VxCommon/ServiceLocator.h>
 
@@ -13,13 +15,7 @@ namespace gui
 {
 namespace
 {
-int roundHalfEven (double value)
-{
-    if (! std::isfinite (value))
-        return 0;
-    const auto limit = (double) std::numeric_limits<int>::max();
-    return (int) std::nearbyint (juce::jlimit (-limit, limit, value));
-}
+using model::editing::roundHalfEven;
 
 /** The leading digits of a text as a number (0 without digits), kept within int. */
 int leadingNumber (const std::string& digits)

@@ -142,6 +142,7 @@ TEST (GenericKnob, DragsFromWhereTheDragBegan)
     EXPECT_GT (hooks, 5);
 
     // A press without a drag leaves no drag origin behind.
+    InputInjector::advanceClock (1000); // a click, not a double click
     input.click (knob, { 32, 24 });
     EXPECT_FALSE (knob.isDragging());
     window.parameter.setValue (60);

@@ -1,12 +1,9 @@
+#include "GuiTestEnvironment.h"
 #include "ParameterFixtures.h"
 
 #include <VxGUI/editors/ScreenOffsetParameterEditor.h>
 
-#include <VxCommon/Logger.h>
-
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 using guitest::TestInt;
 using guitest::TestNumber;
@@ -22,29 +19,6 @@ std::unique_ptr<gui::ScreenOffsetParameterEditor> makeEditor (const juce::String
     return editor;
 }
 
-/** The warnings and errors logged while it lives. */
-struct LogRecorder : common::Observer<common::Logger::Event>
-{
-    LogRecorder() { common::Logger::instance().registerObserver (this); }
-    ~LogRecorder() override { common::Logger::instance().unregisterObserver (this); }
-
-    common::observer::ObserveResult observe (const common::Logger::Event& event) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (event.type != common::Logger::Information)
-            messages.add (event.message);
-        return {};
-    }
-
-    juce::StringArray get()
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return messages;
-    }
-
-    std::mutex lock;
-    juce::StringArray messages;
-};
 } // namespace
 
 TEST (ScreenOffsetEditors, TheRegistryHoldsTheSevenNames)
@@ -252,7 +226,7 @@ TEST (ScreenOffsetEditors, DegenerateInputNeverDividesByZero)
     EXPECT_EQ (fader->getScreenOffset(), 0);
 
     // A screen range too small for a segment of the curve is refused, with a log line.
-    LogRecorder log;
+    guitest::GuiTestEnvironment env;
     struct Small { const char* editor; int range; int usedRange; };
     const Small small[] = {
         { "OUTPUT_SCREEN_OFFSET_EDITOR", 12, 167 },
@@ -268,7 +242,7 @@ TEST (ScreenOffsetEditors, DegenerateInputNeverDividesByZero)
         EXPECT_EQ (editor->getScreenRange(), c.usedRange) << c.editor << " " << c.range;
         EXPECT_EQ (editor->getScreenOffset(), c.usedRange) << c.editor << " " << c.range;
     }
-    EXPECT_EQ (log.get().size(), 3) << log.get().joinIntoString ("\n");
+    EXPECT_EQ (env.getLoggedWarnings().size(), 3u);
 
     // An editor over a parameter of another kind reads 0 and writes nothing.
     model::PlainStringParameter text ("name", "string", "");
@@ -283,7 +257,7 @@ TEST (ScreenOffsetEditors, DegenerateInputNeverDividesByZero)
 TEST (ScreenOffsetEditors, ATypeWithoutItsOwnEditorGetsTheOneOfItsValueType)
 {
     gui::editors::registerScreenOffsetEditors();
-    LogRecorder log;
+    guitest::GuiTestEnvironment env;
 
     TestInt podInt (0, 10, 5, 0, 1, 1, "pod_int");
     auto editor = gui::editors::createDefaultScreenOffsetEditor (podInt);
@@ -301,8 +275,8 @@ TEST (ScreenOffsetEditors, ATypeWithoutItsOwnEditorGetsTheOneOfItsValueType)
     EXPECT_NE (dynamic_cast<gui::DefaultScreenOffsetParameterEditor<int>*> (
                    gui::editors::createDefaultScreenOffsetEditor (plain).get()),
                nullptr);
-    const auto messages = log.get();
-    ASSERT_EQ (messages.size(), 2) << messages.joinIntoString ("\n");
+    const auto messages = env.getLoggedWarnings();
+    ASSERT_EQ (messages.size(), 2u);
     EXPECT_TRUE (messages[0].contains ("DEFAULT_SCREEN_OFFSET_EDITOR_POD_INT"));
     EXPECT_TRUE (messages[1].contains ("DEFAULT_SCREEN_OFFSET_EDITOR_POD_DOUBLE"));
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -14,7 +15,10 @@ namespace editing
 {
 int roundHalfEven (double value)
 {
-    return static_cast<int> (std::nearbyint (value));
+    if (std::isnan (value))
+        return 0;
+    const auto limit = static_cast<double> (std::numeric_limits<int>::max());
+    return static_cast<int> (std::nearbyint (juce::jlimit (-limit, limit, value)));
 }
 
 int readIntAttribute (const juce::String& options, const juce::String& name, int missingValue)
@@ -53,16 +57,6 @@ template <>
 float parse<float> (const juce::String& text, bool& ok) { return vx::Converter::stringToFloat (text, ok); }
 template <>
 double parse<double> (const juce::String& text, bool& ok) { return vx::Converter::stringToDouble (text, ok); }
-
-template <typename T>
-T clampMinimumFirst (T value, T minimum, T maximum)
-{
-    if (value < minimum)
-        return minimum;
-    if (value > maximum)
-        return maximum;
-    return value;
-}
 
 int codePoints (const juce::String& text) { return text.length(); }
 

@@ -1,5 +1,7 @@
 #include <VxGUI/editors/ScreenOffsetParameterEditor.h>
 
+#include <VxModel/ParameterEditor.h>
+
 #include <VxCommon/Logger.h>
 
 #include <cmath>
@@ -12,25 +14,8 @@ namespace gui
 {
 namespace
 {
-int roundHalfEven (double value)
-{
-    if (! std::isfinite (value))
-        return 0;
-    const auto limit = (double) std::numeric_limits<int>::max();
-    return (int) std::nearbyint (juce::jlimit (-limit, limit, value));
-}
-
-/** Below the minimum gives the minimum, else above the maximum gives the maximum (so the
-    minimum wins when the bounds are crossed). */
-template <typename T>
-T clampMinimumFirst (T value, T minimum, T maximum)
-{
-    if (value < minimum)
-        return minimum;
-    if (value > maximum)
-        return maximum;
-    return value;
-}
+using model::editing::clampMinimumFirst;
+using model::editing::roundHalfEven;
 
 /** A value computed in double precision, made a T within the bounds: integers are truncated
     toward zero, a value that is not a number becomes the minimum. */
@@ -114,6 +99,18 @@ void ScreenOffsetParameterEditor::initialize (model::Parameter& parameter, int s
     screenRange_ = screenRange;
 }
 
+template <typename T>
+void ScreenOffsetParameterEditor::moveOnGrid (bool forwards)
+{
+    if (auto* parameter = numerical<T>())
+        parameter->setValue (forwards ? nextOnGrid (parameter->getValue(), parameter->getStep(), parameter->getMax())
+                                      : previousOnGrid (parameter->getValue(), parameter->getStep(), parameter->getMin()));
+}
+
+template void ScreenOffsetParameterEditor::moveOnGrid<int> (bool);
+template void ScreenOffsetParameterEditor::moveOnGrid<float> (bool);
+template void ScreenOffsetParameterEditor::moveOnGrid<double> (bool);
+
 //==============================================================================
 template <typename T>
 int DefaultScreenOffsetParameterEditor<T>::getScreenOffset() const
@@ -159,15 +156,13 @@ void DefaultScreenOffsetParameterEditor<T>::setToValue (int screenOffset)
 template <typename T>
 void DefaultScreenOffsetParameterEditor<T>::setToNext()
 {
-    if (auto* parameter = this->template numerical<T>())
-        parameter->setValue (nextOnGrid (parameter->getValue(), parameter->getStep(), parameter->getMax()));
+    this->template moveOnGrid<T> (true);
 }
 
 template <typename T>
 void DefaultScreenOffsetParameterEditor<T>::setToPrevious()
 {
-    if (auto* parameter = this->template numerical<T>())
-        parameter->setValue (previousOnGrid (parameter->getValue(), parameter->getStep(), parameter->getMin()));
+    this->template moveOnGrid<T> (false);
 }
 
 template <typename T>
@@ -258,15 +253,13 @@ void FaderScreenOffsetParameterEditor<T>::initialize (model::Parameter& paramete
 template <typename T>
 void FaderScreenOffsetParameterEditor<T>::setToNext()
 {
-    if (auto* parameter = this->template numerical<T>())
-        parameter->setValue (nextOnGrid (parameter->getValue(), parameter->getStep(), parameter->getMax()));
+    this->template moveOnGrid<T> (true);
 }
 
 template <typename T>
 void FaderScreenOffsetParameterEditor<T>::setToPrevious()
 {
-    if (auto* parameter = this->template numerical<T>())
-        parameter->setValue (previousOnGrid (parameter->getValue(), parameter->getStep(), parameter->getMin()));
+    this->template moveOnGrid<T> (false);
 }
 
 template class FaderScreenOffsetParameterEditor<int>;

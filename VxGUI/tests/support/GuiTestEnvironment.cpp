@@ -34,11 +34,11 @@ juce::String GuiTestEnvironment::freeFontFor (const juce::String& themeFontFile)
 
 common::observer::ObserveResult GuiTestEnvironment::ErrorRecorder::observe (const common::Logger::Event& event)
 {
+    const std::lock_guard<std::mutex> guard (lock);
     if (event.type == common::Logger::Error)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
         errors.push_back (event.message);
-    }
+    else if (event.type == common::Logger::Warning)
+        warnings.push_back (event.message);
     return {};
 }
 
@@ -48,10 +48,17 @@ std::vector<juce::String> GuiTestEnvironment::getLoggedErrors() const
     return errors_.errors;
 }
 
+std::vector<juce::String> GuiTestEnvironment::getLoggedWarnings() const
+{
+    const std::lock_guard<std::mutex> guard (errors_.lock);
+    return errors_.warnings;
+}
+
 void GuiTestEnvironment::clearLoggedErrors()
 {
     const std::lock_guard<std::mutex> guard (errors_.lock);
     errors_.errors.clear();
+    errors_.warnings.clear();
 }
 
 GuiTestEnvironment::GuiTestEnvironment()

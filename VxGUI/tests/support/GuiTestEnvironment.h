@@ -39,7 +39,7 @@ private:
       in "common/images");
     - the user-message library, read from the folder's "config/usermessages.xml" on demand;
     - feature flags the test sets;
-    - a record of the error lines logged while it lives;
+    - a record of the error and warning lines logged while it lives;
     all registered in a service scope of their own, and the skin "default".
 
     The theme is a process-wide object: initialiseTheme() initialises it once per process from
@@ -80,6 +80,8 @@ public:
 
     /** The error messages logged since the environment was made (without time and tag). */
     std::vector<juce::String> getLoggedErrors() const;
+    /** The same for warnings. */
+    std::vector<juce::String> getLoggedWarnings() const;
     void clearLoggedErrors();
 
     /** The free font that stands for a theme font file ("futura_lt_bold.ttf" ->
@@ -92,6 +94,7 @@ private:
         common::observer::ObserveResult observe (const common::Logger::Event& event) override;
         mutable std::mutex lock;
         std::vector<juce::String> errors;
+        std::vector<juce::String> warnings;
     };
 
     testsupport::TempFolder folder_;

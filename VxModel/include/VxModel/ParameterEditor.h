@@ -150,8 +150,21 @@ private:
 
 namespace editing
 {
-/** The nearest integer, ties to the even neighbour. */
+/** The nearest integer, ties to the even neighbour; kept within int, 0 for what is not a
+    number. */
 int roundHalfEven (double value);
+
+/** Below the minimum gives the minimum, else above the maximum gives the maximum (so the
+    minimum wins when the bounds are crossed). */
+template <typename T>
+T clampMinimumFirst (T value, T minimum, T maximum)
+{
+    if (value < minimum)
+        return minimum;
+    if (value > maximum)
+        return maximum;
+    return value;
+}
 
 /** The root element's integer attribute read as atoi does; missingValue when there is no
     root element or no such attribute. */

@@ -42,6 +42,12 @@ protected:
     template <typename T>
     model::NumericalParameter<T>* numerical() const { return dynamic_cast<model::NumericalParameter<T>*> (parameter_); }
 
+    /** The grid step moves of the default and fader editors (T: int, float or double):
+        integers on the exact grid of the step, real numbers with a tolerance of a hundredth of
+        a step, never past the bounds; a step of 0 moves by one. */
+    template <typename T>
+    void moveOnGrid (bool forwards);
+
     int screenRange_ = 1;
     model::Parameter* parameter_ = nullptr;
 };
