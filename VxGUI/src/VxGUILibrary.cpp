@@ -1,6 +1,7 @@
 #include <VxGUI/VxGUILibrary.h>
 
 #include <VxGUI/decorator/Decorators.h>
+#include <VxGUI/editors/ScreenOffsetParameterEditor.h>
 #include <VxGUI/layout/Layouts.h>
 #include <VxGUI/layout/WidgetBuilders.h>
 #include <VxGUI/predicate/Predicate.h>
@@ -19,10 +20,20 @@ void VxGUIInitializer::initialize()
 
     using namespace gui;
 
+    editors::registerScreenOffsetEditors();
+
+    // The gauge's name says "Soften", its classes "Softened": mockups use this spelling.
     auto& widgets = layout::XmlComponentBuilderFactory::instance();
+    widgets.registerBuilderClass<layout::XmlGenericKnobBuilder> ("GenericKnob");
     widgets.registerBuilderClass<layout::XmlBackgroundImageBuilder> ("BackgroundImage");
+    widgets.registerBuilderClass<layout::XmlIntParameterImageBuilder> ("IntParameterImage");
+    widgets.registerBuilderClass<layout::XmlIntParameterMultiStateKnobBuilder> ("IntParameterMultiStateKnob");
+    widgets.registerBuilderClass<layout::XmlIntParameterThresholdedImageBuilder> ("IntParameterThresholdedImage");
     widgets.registerBuilderClass<layout::XmlPlaceholderComponentBuilder> ("Placeholder");
     widgets.registerBuilderClass<layout::XmlButtonBuilder> ("Button");
+    widgets.registerBuilderClass<layout::XmlToggleButtonBuilder> ("ToggleButton");
+    widgets.registerBuilderClass<layout::XmlMultiStateKnobBuilder> ("MultiStateKnob");
+    widgets.registerBuilderClass<layout::XmlSoftenedIntParameterGaugeBuilder> ("SoftenIntParameterGauge");
 
     auto& layouts = layout::XmlComponentLayoutBuilderFactory::instance();
     layouts.registerBuilderClass<layout::XmlCenterSpaceLayoutBuilder> ("CenterSpace");

@@ -1,5 +1,6 @@
 #include <VxGUI/VxGUILibrary.h>
 #include <VxGUI/decorator/Decorators.h>
+#include <VxGUI/editors/ScreenOffsetParameterEditor.h>
 #include <VxGUI/layout/Layouts.h>
 #include <VxGUI/predicate/Predicate.h>
 
@@ -28,15 +29,19 @@ std::set<juce::String> withoutTestWidgets (std::set<juce::String> names)
 
 TEST (VxGUILibrary, UsedTwiceItListsItselfOnceAndFillsTheRegistriesWithTheMockupVocabulary)
 {
+    const auto before = guitest::packageNames();
     VxGUILibrary::use();
     const auto packages = guitest::packageNames();
     VxGUILibrary::use();
     EXPECT_EQ (guitest::packageNames(), packages) << "a second use lists nothing again";
     EXPECT_EQ (std::count (packages.begin(), packages.end(), "VxGUI"), 1);
     const auto at = [&] (const char* name) { return std::find (packages.begin(), packages.end(), name) - packages.begin(); };
-    EXPECT_LT (at ("VxGUI"), at ("VxCommon")) << "listed before the libraries it brings up";
-    EXPECT_LT (at ("VxCommon"), at ("VxModel"));
     EXPECT_LT (at ("VxModel"), (std::ptrdiff_t) packages.size());
+    if (before.empty()) // alone in its process: listed before the libraries it brings up
+    {
+        EXPECT_LT (at ("VxGUI"), at ("VxCommon"));
+        EXPECT_LT (at ("VxCommon"), at ("VxModel"));
+    }
 
     struct Case
     {
@@ -44,9 +49,15 @@ TEST (VxGUILibrary, UsedTwiceItListsItselfOnceAndFillsTheRegistriesWithTheMockup
         std::set<juce::String> names, expected;
     };
     const Case cases[] = {
+        { "screen-offset editors",
+          namesOf (gui::ScreenOffsetParameterEditorFactory::instance()),
+          { "DEFAULT_SCREEN_OFFSET_EDITOR_INT", "DEFAULT_SCREEN_OFFSET_EDITOR_FLOAT", "DEFAULT_SCREEN_OFFSET_EDITOR_DOUBLE",
+            "FADER_SCREEN_OFFSET_EDITOR_INT", "FADER_SCREEN_OFFSET_EDITOR_FLOAT", "FADER_SCREEN_OFFSET_EDITOR_DOUBLE",
+            "OUTPUT_SCREEN_OFFSET_EDITOR" } },
         { "widgets",
           withoutTestWidgets (namesOf (gui::layout::XmlComponentBuilderFactory::instance())),
-          { "BackgroundImage", "Placeholder", "Button" } },
+          { "GenericKnob", "BackgroundImage", "IntParameterImage", "IntParameterMultiStateKnob", "IntParameterThresholdedImage",
+            "Placeholder", "Button", "ToggleButton", "MultiStateKnob", "SoftenIntParameterGauge" } },
         { "layouts",
           namesOf (gui::layout::XmlComponentLayoutBuilderFactory::instance()),
           { "CenterSpace", "RegularSpacing", "Group", "Stack" } },
