@@ -3,6 +3,7 @@
 #include <VxCommon/ReplaceFile.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/VersionNumber.h>
@@ -133,7 +134,7 @@ void ConfigurationFile::load (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    if (const auto root = juce::parseXML (file))
+    if (const auto root = GuardedXml::parse (file, {}))
         fromXml (*root);
 }
 

@@ -1,4 +1,5 @@
 #include <VxCommon/FeatureFlags.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/ServiceLocator.h>
 
 #include <expat.h>
@@ -105,9 +106,22 @@ bool FileBasedFeatureFlagChecker::load (const juce::File& file)
         return false;
     }
 
+    if (file.getSize() > maxFileBytes)
+    {
+        lastError_ = file.getFullPathName() + " is too large";
+        return false;
+    }
+
     if (! file.loadFileAsData (content))
     {
         lastError_ = "Cannot read " + file.getFullPathName();
+        return false;
+    }
+
+    // The file is outside input: what the guarded reader refuses is refused here too.
+    if (const auto refusal = GuardedXml::check (GuardedXml::decode (content)); refusal.isNotEmpty())
+    {
+        lastError_ = "Refused " + file.getFullPathName() + ": " + refusal;
         return false;
     }
 

@@ -1,6 +1,7 @@
 #include <VxCommon/ProductUpdate.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/URILoader.h>
 
@@ -63,14 +64,9 @@ std::unique_ptr<juce::XmlElement> XmlParser::createDocument (const juce::String&
     if (text.isEmpty())
         return nullptr;
 
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
-    if (root == nullptr)
-    {
-        lastError_ = document.getLastParseError();
-        return nullptr;
-    }
-    lastError_ = {};
+    juce::String error;
+    auto root = GuardedXml::parse (text, GuardedXml::Options ("downloaded document").withoutLog(), &error);
+    lastError_ = error;
     return root;
 }
 
@@ -157,23 +153,29 @@ std::vector<ProductUpdate::Download> ProductUpdateXMLReader::parseDownloads (con
 //==============================================================================
 void ProductUpdateChecker::check (const URIInfo& uri)
 {
-    future_ = vx::future<std::vector<ProductUpdate>> ([uri] { return loadProductUpdates (uri); });
+    future_ = vx::future<std::optional<std::vector<ProductUpdate>>> ([uri] { return tryLoadProductUpdates (uri); });
 }
 
 const std::vector<ProductUpdate>& ProductUpdateChecker::getLastProductUpdates() const
 {
     if (future_.isPending())
-        lastProductUpdates_ = future_.get();
+        if (auto updates = future_.get())
+            lastProductUpdates_ = std::move (*updates);
     return lastProductUpdates_;
 }
 
 std::vector<ProductUpdate> ProductUpdateChecker::loadProductUpdates (const URIInfo& uri)
 {
+    return tryLoadProductUpdates (uri).value_or (std::vector<ProductUpdate>());
+}
+
+std::optional<std::vector<ProductUpdate>> ProductUpdateChecker::tryLoadProductUpdates (const URIInfo& uri)
+{
     URILoader loader (uri);
     loader.setUseCache (false);
     loader.setLogErrors (true);
     if (! loader.open())
-        return {};
+        return std::nullopt;
 
     const auto& data = loader.loadAll();
     const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
@@ -181,8 +183,11 @@ std::vector<ProductUpdate> ProductUpdateChecker::loadProductUpdates (const URIIn
     std::vector<ProductUpdate> updates;
     juce::String error;
     if (! parseProductUpdates (text, updates, error))
+    {
         Logger::instance().cipherLog (Logger::Error, "loadProductUpdates@30: Fail to parse file from:",
                                       uri.getURI() + ": " + error + ")");
+        return std::nullopt;
+    }
     return updates;
 }
 

@@ -1,5 +1,7 @@
 #include <VxCommon/Property.h>
 
+#include <VxCommon/GuardedXml.h>
+
 #include <algorithm>
 #include <locale>
 #include <vector>
@@ -39,7 +41,7 @@ namespace
 
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     {
-        return juce::parseXML (text);
+        return GuardedXml::parse (text, { "property text" });
     }
 
     juce::XmlElement::TextFormat plainTextFormat()

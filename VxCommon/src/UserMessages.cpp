@@ -1,5 +1,6 @@
 #include <VxCommon/UserMessages.h>
 
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/ServiceLocator.h>
@@ -34,7 +35,7 @@ bool DefaultUserMessageLibrary::load (const std::vector<juce::MemoryBlock>& copi
 
     if (copies.size() == 1)
     {
-        auto root = juce::XmlDocument::parse (copies.front().toString());
+        auto root = GuardedXml::parse (copies.front(), { resourcePath });
         if (root == nullptr)
             return false;
         processNode ({}, root->getFirstChildElement());
@@ -44,11 +45,11 @@ bool DefaultUserMessageLibrary::load (const std::vector<juce::MemoryBlock>& copi
     std::unique_ptr<juce::XmlElement> base;
     for (auto& copy : copies)
     {
-        juce::XmlDocument document (copy.toString());
-        auto root = document.getDocumentElement();
+        juce::String parseError;
+        auto root = GuardedXml::parse (copy, GuardedXml::Options (resourcePath).withoutLog(), &parseError);
         if (root == nullptr)
         {
-            logError ("XML FormatError: " + document.getLastParseError());
+            logError ("XML FormatError: " + parseError);
             return false;
         }
         if (root->getTagName() != "strings")

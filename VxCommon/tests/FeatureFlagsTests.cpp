@@ -1,6 +1,7 @@
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/ServiceLocator.h>
 
+#include <testsupport/HostileInput.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,23 @@ TEST_F (FeatureFlagsTest, FailedLoadsSayWhy)
         EXPECT_NE (fresh.getLastError(), "") << malformed;
         EXPECT_FALSE (fresh.hasFeature ("A"));
     }
+}
+
+TEST_F (FeatureFlagsTest, HostileFilesAreRefusedWithoutTheirFlags)
+{
+    for (const auto& document : testsupport::hostile::xmlDocuments ("features"))
+    {
+        FileBasedFeatureFlagChecker fresh;
+        EXPECT_FALSE (fresh.load (temp.writeFile ("hostile.features", document.text))) << document.name;
+        EXPECT_NE (fresh.getLastError(), "") << document.name;
+        EXPECT_TRUE (fresh.getFeatures().empty()) << document.name;
+    }
+
+    FileBasedFeatureFlagChecker fresh;
+    const auto large = "<features><feature name=\"A\">" + testsupport::hostile::longToken ('x', (int) FileBasedFeatureFlagChecker::maxFileBytes)
+                       + "</feature></features>";
+    EXPECT_FALSE (fresh.load (temp.writeFile ("large.features", large)));
+    EXPECT_TRUE (fresh.getLastError().endsWith (" is too large")) << fresh.getLastError();
 }
 
 TEST_F (FeatureFlagsTest, MissingFileOrFolderIsReportedWithItsPath)

@@ -1,6 +1,6 @@
 #include <VxDravonHardware/FirmwarePackage.h>
 
-#include <VxDravonHardware/SafeXml.h>
+#include <VxCommon/GuardedXml.h>
 
 #include <VxCommon/Converter.h>
 
@@ -257,7 +257,8 @@ juce::Result FirmwarePackage::readArchive (juce::MemoryBlock& zipBytes)
     if (! readEntry (metadataIndex, settings_.maxMetadataBytes, metadataBytes))
         return juce::Result::fail ("Cannot extract firmware metadata");
 
-    metadata = parseUntrustedXml (metadataBytes);
+    metadata = common::GuardedXml::parse (metadataBytes, common::GuardedXml::Options ("firmware metadata of " + file.getFileName())
+                                                             .withMaxBytes (settings_.maxMetadataBytes));
     if (metadata == nullptr)
         return juce::Result::fail ("Cannot parse firmware metadata");
 

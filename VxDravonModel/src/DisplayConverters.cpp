@@ -1,6 +1,7 @@
 #include <VxDravonModel/DisplayConverters.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +156,7 @@ const MidiToValueArray& ReleaseLowConverter::getMidiToValueArray() const { retur
 
 void OrvelFrequencyConverter::initialize (const juce::String& configuration)
 {
-    const auto element = juce::parseXML (configuration);
+    const auto element = common::GuardedXml::parse (configuration, common::GuardedXml::Options ("converter configuration").withoutLog());
     useHighFrequencies_ = element != nullptr && element->getBoolAttribute ("use-high-frequencies", false);
 }
 

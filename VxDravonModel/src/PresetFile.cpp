@@ -1,6 +1,6 @@
 #include <VxDravonModel/PresetFile.h>
 
-#include <VxDravonHardware/SafeXml.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/ReplaceFile.h>
 
 namespace dravonmodel
@@ -14,7 +14,7 @@ juce::String PresetFile::toText (const juce::XmlElement& root)
 
 std::unique_ptr<juce::XmlElement> PresetFile::parse (const juce::String& text)
 {
-    return dravon::parseUntrustedXml (text);
+    return common::GuardedXml::parse (text, common::GuardedXml::Options ("preset").withMaxBytes (maxFileBytes));
 }
 
 juce::Result PresetFile::load (const juce::File& file, std::unique_ptr<juce::XmlElement>& root)
@@ -36,7 +36,7 @@ juce::Result PresetFile::load (const juce::File& file, std::unique_ptr<juce::Xml
     if ((juce::int64) bytes.getSize() > maxFileBytes)
         return juce::Result::fail (file.getFullPathName() + " is too large to be a preset file");
 
-    root = dravon::parseUntrustedXml (bytes);
+    root = common::GuardedXml::parse (bytes, common::GuardedXml::Options (file.getFullPathName()).withMaxBytes (maxFileBytes));
     if (root == nullptr)
         return juce::Result::fail (file.getFullPathName() + " is not a valid preset file");
     return juce::Result::ok();

@@ -2,6 +2,7 @@
 
 #include "LogLine.h"
 
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/StringValidator.h>
@@ -53,7 +54,7 @@ AccountCreationWorkflow::Countries AccountCreationWorkflow::loadCountries (const
     if (loader.isOnError() || reply.isEmpty())
         return {};
 
-    const auto root = juce::parseXML (reply.toString());
+    const auto root = common::GuardedXml::parse (reply, { "country list" });
     if (root == nullptr)
         return {};
     return parseCountries (*root);

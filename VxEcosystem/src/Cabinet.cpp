@@ -1,5 +1,7 @@
 #include <VxEcosystem/Cabinet.h>
 
+#include <VxCommon/GuardedXml.h>
+
 namespace ecosystem
 {
 juce::String MicrophoneListProperty::toString() const
@@ -12,7 +14,7 @@ juce::String MicrophoneListProperty::toString() const
 
 bool MicrophoneListProperty::fromString (const juce::String& text)
 {
-    const auto element = juce::parseXML (text);
+    const auto element = common::GuardedXml::parse (text, { "microphone list" });
     if (element == nullptr)
         return false;
     juce::XmlElement holder ("property");

@@ -3,6 +3,7 @@
 #include "LogLine.h"
 
 #include <VxCommon/FeatureFlags.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
@@ -293,7 +294,7 @@ bool LegacyAPI::ensureServiceListReady()
     if (loadFailed)
         return false;
 
-    const auto document = juce::parseXML (cached->second.toString());
+    const auto document = common::GuardedXml::parse (cached->second, { "service list" });
     if (document == nullptr)
         return false;
     return serviceList.parse (*document);

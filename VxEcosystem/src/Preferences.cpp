@@ -3,6 +3,7 @@
 #include "PrivateFile.h"
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/Scramblers.h>
@@ -17,7 +18,7 @@ juce::String PropertyStringifier<ecosystem::Password>::toString (const ecosystem
 
 bool PropertyStringifier<ecosystem::Password>::fromString (const juce::String& text, ecosystem::Password& value)
 {
-    const auto root = juce::parseXML (text);
+    const auto root = GuardedXml::parse (text, { "stored password" });
     if (root == nullptr)
         return false;
 
@@ -137,7 +138,7 @@ void Preferences::deleteInstance()
 //==============================================================================
 bool Preferences::applyText (const juce::String& text)
 {
-    const auto root = juce::parseXML (text);
+    const auto root = common::GuardedXml::parse (text, { "user preferences" });
     if (root == nullptr)
         return false;
     if (auto* first = root->getFirstChildElement())

@@ -5,6 +5,7 @@
 #include <VxEcosystem/CatalogueFiles.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 
 #include <cstdlib>
@@ -175,13 +176,14 @@ bool CabinetSizeLibraryXmlReader::read (DefaultCabinetSizeLibrary& library, cons
 {
     library.clear();
 
-    juce::XmlDocument parser (catalogue_files::textFromBytes (data));
-    const auto document = parser.getDocumentElement();
+    juce::String parseError;
+    const auto document = common::GuardedXml::parse (catalogue_files::textFromBytes (data),
+                                                     common::GuardedXml::Options ("cabinet size library").withoutLog(), &parseError);
     if (document == nullptr || document->getTagName() != "cabinet-sizes")
     {
         common::Logger::instance().log (common::Logger::Error,
                                         "read@" + juce::String (__LINE__) + ": Failed to parse cabinet size library: "
-                                            + catalogue_files::cutForLog (parser.getLastParseError()));
+                                            + catalogue_files::cutForLog (parseError));
         return false;
     }
 
@@ -206,13 +208,13 @@ bool MicrophoneLibraryXmlReader::read (DefaultMicrophoneLibrary& library, const 
 {
     library.clear();
 
-    juce::XmlDocument parser (text);
-    const auto document = parser.getDocumentElement();
+    juce::String parseError;
+    const auto document = common::GuardedXml::parse (text, common::GuardedXml::Options ("microphone library").withoutLog(), &parseError);
     if (document == nullptr)
     {
         common::Logger::instance().log (common::Logger::Error,
                                         "read@" + juce::String (__LINE__) + ": Failed to parse microphone library: "
-                                            + catalogue_files::cutForLog (parser.getLastParseError()));
+                                            + catalogue_files::cutForLog (parseError));
         return false;
     }
 

@@ -8,6 +8,7 @@
 #include <VxEcosystem/UserSession.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/URILoader.h>
@@ -187,20 +188,42 @@ void DefaultStore::clear()
 
 bool DefaultStore::browse (const juce::MemoryBlock& cabinetList, const juce::MemoryBlock& productDetails)
 {
-    clear();
-
-    if (cabinetList.isEmpty() || ! parseStoreCabinets (cabinetList))
-        return false;
-
-    // A guest has no details: every listed cabinet stays as it is.
-    if (productDetails.isEmpty())
-        return true;
-
-    if (! parseProductsDetails (productDetails))
+    if (cabinetList.isEmpty())
     {
-        logError ("browse", 142, "Failed to parse product details");
+        clear();
         return false;
     }
+
+    // Both replies are read before anything changes: a reply that cannot be read leaves the
+    // store as it was.
+    juce::String error;
+    const auto list = common::GuardedXml::parse (cabinetList, common::GuardedXml::Options ("store cabinet list").withoutLog(), &error);
+    if (list == nullptr)
+    {
+        logError ("parseStoreCabinets", 54, "Failed to parse store: " + error);
+        return false;
+    }
+
+    std::unique_ptr<juce::XmlElement> details;
+    if (! productDetails.isEmpty())
+    {
+        details = common::GuardedXml::parse (productDetails, common::GuardedXml::Options ("store details").withoutLog(), &error);
+        if (details == nullptr)
+        {
+            logError ("parseProductsDetails", 90, "Failed to parse store details : " + error);
+            logError ("browse", 142, "Failed to parse product details");
+            return false;
+        }
+    }
+
+    clear();
+    parseStoreCabinets (*list);
+
+    // A guest has no details: every listed cabinet stays as it is.
+    if (details == nullptr)
+        return true;
+
+    parseProductsDetails (*details);
 
     // What the details do not describe is not offered to this user.
     for (auto it = cabinetsByName_.begin(); it != cabinetsByName_.end();)
@@ -224,17 +247,9 @@ bool DefaultStore::browse (const juce::MemoryBlock& cabinetList, const juce::Mem
     return true;
 }
 
-bool DefaultStore::parseStoreCabinets (const juce::MemoryBlock& cabinetList)
+void DefaultStore::parseStoreCabinets (const juce::XmlElement& root)
 {
-    juce::XmlDocument document (cabinetList.toString());
-    const auto root = document.getDocumentElement();
-    if (root == nullptr)
-    {
-        logError ("parseStoreCabinets", 54, "Failed to parse store: " + document.getLastParseError());
-        return false;
-    }
-
-    for (const auto* element : root->getChildIterator())
+    for (const auto* element : root.getChildIterator())
     {
         if (! element->getTagName().equalsIgnoreCase ("vxcab"))
             continue;
@@ -250,20 +265,11 @@ bool DefaultStore::parseStoreCabinets (const juce::MemoryBlock& cabinetList)
         // A later cabinet of the same name stays listed but gets no details.
         cabinetsByName_.emplace (cabinet.name, &cabinets_.back());
     }
-    return true;
 }
 
-bool DefaultStore::parseProductsDetails (const juce::MemoryBlock& productDetails)
+void DefaultStore::parseProductsDetails (const juce::XmlElement& root)
 {
-    juce::XmlDocument document (productDetails.toString());
-    const auto root = document.getDocumentElement();
-    if (root == nullptr)
-    {
-        logError ("parseProductsDetails", 90, "Failed to parse store details : " + document.getLastParseError());
-        return false;
-    }
-
-    for (const auto* element : root->getChildIterator())
+    for (const auto* element : root.getChildIterator())
     {
         if (! element->getTagName().equalsIgnoreCase ("cab"))
             continue;
@@ -287,7 +293,6 @@ bool DefaultStore::parseProductsDetails (const juce::MemoryBlock& productDetails
         if (cabinet.bought)
             cabinet.fileURI = webService_->getStoreCabinetZelDownloadURI().combine (pathSegment (cabinet.name) + ".vxcab");
     }
-    return true;
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <VxEcosystem/ReferenceLibraries.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ServiceLocator.h>
 
@@ -72,7 +73,7 @@ const juce::MemoryBlock* VxcabReader::getEmbeddedData (const juce::String& name)
 void VxcabReader::createXmlDocument()
 {
     const auto text = catalogue_files::textFromBytes (data_);
-    document_ = juce::XmlDocument (text).getDocumentElement();
+    document_ = common::GuardedXml::parse (text, { "cabinet data" });
     if (document_ == nullptr)
     {
         logError ("createXmlDocument", __LINE__, "Fail to parse cabinet data:" + catalogue_files::cutForLog (text));

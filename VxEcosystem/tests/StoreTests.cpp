@@ -180,15 +180,22 @@ TEST_F (StoreTest, NamesFromTheServerStayOneSegmentOfTheDownloadFolder)
     EXPECT_EQ (store.getInfoURI (&catalogueCabinet).getURI(), root() + "/info/Alpha%204x12.infocab");
 }
 
-TEST_F (StoreTest, RepliesThatAreNoXml)
+TEST_F (StoreTest, RepliesThatAreNoXmlLeaveTheStoreAsItWas)
 {
     LogCapture log;
     EXPECT_FALSE (store.browse (bytes ("not xml <"), bytes (detailsOfAlpha)));
     EXPECT_TRUE (store.getCabinets().empty());
     EXPECT_TRUE (log.contains ("parseStoreCabinets@54: Failed to parse store: "));
 
-    EXPECT_FALSE (store.browse (bytes (twoCabinets), bytes ("<d><cab")));
-    EXPECT_EQ (store.getCabinets().size(), 2u); // listed, without details
+    ASSERT_TRUE (store.browse (bytes (twoCabinets), {}));
+    for (const auto& [list, details] : { std::pair<juce::String, juce::String> { "<l><vxcab", "" },
+                                         { twoCabinets, "<d><cab" },
+                                         { "<l><vxcab><name>Z</name></vxcab></l>", "<d><cab fileName='Z'/>" } })
+    {
+        EXPECT_FALSE (store.browse (bytes (list), details.isEmpty() ? juce::MemoryBlock() : bytes (details))) << list;
+        ASSERT_EQ (store.getCabinets().size(), 2u) << list;
+        EXPECT_EQ (store.getCabinets().front().name, "Alpha 4x12") << list;
+    }
     EXPECT_TRUE (log.contains ("parseProductsDetails@90: Failed to parse store details : "));
     EXPECT_TRUE (log.contains ("browse@142: Failed to parse product details"));
 

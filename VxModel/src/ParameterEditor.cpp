@@ -1,6 +1,7 @@
 #include <VxModel/ParameterEditor.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/GuardedXml.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -21,9 +22,15 @@ int roundHalfEven (double value)
     return static_cast<int> (std::nearbyint (juce::jlimit (-limit, limit, value)));
 }
 
+std::unique_ptr<juce::XmlElement> parseOptions (const juce::String& options)
+{
+    // Options are often empty or absent: not worth a log line.
+    return common::GuardedXml::parse (options, common::GuardedXml::Options ("editor options").withoutLog());
+}
+
 int readIntAttribute (const juce::String& options, const juce::String& name, int missingValue)
 {
-    const auto element = juce::parseXML (options);
+    const auto element = parseOptions (options);
     if (element == nullptr || ! element->hasAttribute (name))
         return missingValue;
     return std::atoi (element->getStringAttribute (name).toRawUTF8());
@@ -31,7 +38,7 @@ int readIntAttribute (const juce::String& options, const juce::String& name, int
 
 juce::String readStringAttribute (const juce::String& options, const juce::String& name)
 {
-    const auto element = juce::parseXML (options);
+    const auto element = parseOptions (options);
     return element != nullptr ? element->getStringAttribute (name) : juce::String();
 }
 

@@ -1,7 +1,9 @@
 #include <VxModel/ParameterSetBuilder.h>
+
 #include <VxModel/Decorator.h>
 #include <VxModel/XmlTags.h>
 
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 
 namespace model
@@ -333,7 +335,7 @@ bool DefaultParameterSetTemplateLibrary::addTemplate (const juce::XmlElement& ro
 
 juce::Result DefaultParameterSetTemplateLibrary::addTemplateFile (const juce::File& file)
 {
-    auto root = juce::parseXML (file);
+    auto root = common::GuardedXml::parse (file, {});
     if (root == nullptr)
         return juce::Result::fail ("Cannot read the parameter set template " + file.getFullPathName());
     addTemplate (*root);

@@ -46,8 +46,11 @@ public:
 
     /** Reads the file into the table, adding to and overriding what an earlier load read.
         Returns true when the whole file was read; otherwise getLastError() says why, and the
-        flags read before the fault stay in the table. */
+        flags read before the fault stay in the table. A file larger than maxFileBytes, or one
+        the guarded XML reader refuses, is refused whole. */
     bool load (const juce::File& file);
+
+    static constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     const juce::String& getLastError() const noexcept { return lastError_; }
     const std::map<juce::String, Feature>& getFeatures() const noexcept { return features_; }

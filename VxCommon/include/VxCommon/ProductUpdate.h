@@ -7,6 +7,7 @@
 #include <JuceHeader.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace common
@@ -37,7 +38,7 @@ class XmlParser
 {
 public:
     /** The root element, or none: for empty text (lastError_ unchanged) or text that is not
-        an XML document (lastError_ is the reader's error). External entities are not loaded. */
+        an XML document or that the guarded reader refuses (lastError_ is the reason). */
     std::unique_ptr<juce::XmlElement> createDocument (const juce::String& text);
 
     const juce::String& getLastError() const noexcept { return lastError_; }
@@ -87,18 +88,22 @@ public:
     void check (const URIInfo& uri);
 
     /** Waits for the running check, if any, and keeps its result; then the list of the last
-        collected check: software updates, then firmware updates, each in document order. */
+        collected check: software updates, then firmware updates, each in document order.
+        A check that could not load or read the document keeps the list it found before. */
     const std::vector<ProductUpdate>& getLastProductUpdates() const;
 
-    /** The whole check, on the caller's thread. */
+    /** The whole check, on the caller's thread; empty when it fails. */
     static std::vector<ProductUpdate> loadProductUpdates (const URIInfo& uri);
+
+    /** The same, with no list at all when the document could not be loaded or read. */
+    static std::optional<std::vector<ProductUpdate>> tryLoadProductUpdates (const URIInfo& uri);
 
     /** Reads a document's text into updates; false, with updates empty and the reason in
         error (which can be empty, as for empty text), when the document is not usable. */
     static bool parseProductUpdates (const juce::String& text, std::vector<ProductUpdate>& updates, juce::String& error);
 
 private:
-    mutable vx::future<std::vector<ProductUpdate>> future_;
+    mutable vx::future<std::optional<std::vector<ProductUpdate>>> future_;
     mutable std::vector<ProductUpdate> lastProductUpdates_;
 };
 } // namespace common

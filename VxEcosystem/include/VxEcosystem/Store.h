@@ -123,7 +123,8 @@ public:
     juce::MemoryBlock loadURI (const common::URIInfo& uri) const;
 
     /** Replaces the cabinets with those of the replies. True when the list was read and the
-        details were absent or read. */
+        details were absent or read. An empty list empties the store; a reply that cannot be
+        read as XML leaves it as it was. */
     bool browse (const juce::MemoryBlock& cabinetList, const juce::MemoryBlock& productDetails);
 
     /** Deletes the cart's items (without announcing it), the cabinets and the name index. */
@@ -147,8 +148,8 @@ public:
     static constexpr size_t maxReplyBytes = 16 * 1024 * 1024;
 
 private:
-    bool parseStoreCabinets (const juce::MemoryBlock& cabinetList);
-    bool parseProductsDetails (const juce::MemoryBlock& productDetails);
+    void parseStoreCabinets (const juce::XmlElement& cabinetList);
+    void parseProductsDetails (const juce::XmlElement& productDetails);
 
     std::list<Cabinet> cabinets_;
     std::map<juce::String, Cabinet*> cabinetsByName_;
