@@ -5,7 +5,6 @@
 
 #include <sys/utsname.h>
 
-#include <regex>
 
 namespace common::helpdesk
 {
@@ -125,14 +124,26 @@ HelpdeskService::CreationResult VelaruneHelpdeskService::create (const Ticket& t
 HelpdeskService::CreationResult VelaruneHelpdeskService::parseSubmissionResult (const juce::String& answer,
                                                                                 const juce::String& emailAddress)
 {
-    static const std::regex trackingIdPattern ("(Ticket ID: <b>)(...-...-....)", std::regex::ECMAScript);
-
+    // The first "Ticket ID: <b>" followed by a tracking id: three, three and four characters
+    // other than line ends, joined by "-". Scanned by hand: the answer is outside text.
     const std::string text (answer.toRawUTF8());
-    std::smatch match;
-    if (! std::regex_search (text, match, trackingIdPattern))
+    const std::string marker ("Ticket ID: <b>");
+    const auto isTrackingId = [] (const std::string& candidate)
+    {
+        for (size_t i = 0; i < candidate.size(); ++i)
+            if ((i == 3 || i == 7) ? candidate[i] != '-' : (candidate[i] == '\n' || candidate[i] == '\r'))
+                return false;
+        return candidate.size() == 12;
+    };
+
+    std::string found;
+    for (auto at = text.find (marker); at != std::string::npos && found.empty(); at = text.find (marker, at + 1))
+        if (const auto candidate = text.substr (at + marker.size(), 12); isTrackingId (candidate))
+            found = candidate;
+    if (found.empty())
         return { failure ("InvalidServerResponse"), {}, {} };
 
-    const auto trackingId = juce::String::fromUTF8 (match[2].str().c_str());
+    const auto trackingId = juce::String::fromUTF8 (found.data(), (int) found.size());
     const auto ticketUrl = baseUrl_.getChildURL ("ticket.php").withParameter ("track", trackingId).withParameter ("e", emailAddress);
     return { juce::Result::ok(), trackingId, ticketUrl };
 }

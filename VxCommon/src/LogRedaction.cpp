@@ -1,6 +1,7 @@
 #include <VxCommon/LogRedaction.h>
 
-#include <regex>
+#include <string>
+#include <vector>
 
 namespace common
 {
@@ -33,33 +34,115 @@ bool LogRedaction::isSensitiveHeader (const juce::String& rawName)
         || name.contains ("token") || name == "x-api-key";
 }
 
+namespace
+{
+    // The scanners work on the UTF-8 bytes: every delimiter is ASCII, and the bytes of other
+    // characters never are. They are linear: outside text of any length goes through them.
+    bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    bool isLetter (char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    bool isSchemeChar (char c) noexcept { return isLetter (c) || (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-'; }
+
+    /** Masks the user information of every "scheme://user:password@": the text from "://" up
+        to the first "/", "@", white space, "?" or "#" when that is an "@". */
+    std::string maskUserInformation (const std::string& s)
+    {
+        std::string out;
+        out.reserve (s.size());
+        size_t copied = 0;
+        for (size_t at = s.find ("://"); at != std::string::npos; at = s.find ("://", at + 3))
+        {
+            // The scheme: a letter, then letters, digits, "+", "." or "-", right before "://".
+            bool hasLetter = false;
+            for (size_t i = at; i > copied && isSchemeChar (s[i - 1]); --i)
+                hasLetter = hasLetter || isLetter (s[i - 1]);
+            if (! hasLetter)
+                continue;
+
+            size_t end = at + 3;
+            while (end < s.size() && s[end] != '/' && s[end] != '@' && s[end] != '?' && s[end] != '#' && ! isSpace (s[end]))
+                ++end;
+            if (end == s.size() || s[end] != '@')
+                continue;
+
+            out.append (s, copied, at + 3 - copied);
+            out.append (LogRedaction::mask);
+            copied = end; // the "@" stays
+            at = end - 2;  // the next search starts after the "@"
+        }
+        out.append (s, copied, std::string::npos);
+        return out;
+    }
+
+    bool opensPair (char c) noexcept
+    {
+        return c == '?' || c == '&' || c == ';' || c == '"' || c == '\'' || c == '(' || c == ',' || c == '{' || isSpace (c);
+    }
+    bool isNameChar (char c) noexcept
+    {
+        return c != '=' && c != '&' && c != ';' && c != '?' && c != '"' && c != '\'' && c != '#' && c != '/' && ! isSpace (c);
+    }
+    bool isValueChar (char c) noexcept
+    {
+        return c != '&' && c != ';' && c != '"' && c != '\'' && c != '#' && ! isSpace (c);
+    }
+
+    /** Masks the value of every sensitive "name=value" pair. A pair starts the text or follows
+        one of ? & ; white space " ' ( , { ; its name runs to the "=", its value to the next
+        & ; white space quote or #. Pairs are taken from left to right, never overlapping. */
+    std::string maskPairs (const std::string& s)
+    {
+        // nameEnd[i]: where a name starting at i ends; one backward pass keeps the scan linear.
+        std::vector<size_t> nameEnd (s.size() + 1, s.size());
+        for (size_t i = s.size(); i-- > 0;)
+            nameEnd[i] = isNameChar (s[i]) ? nameEnd[i + 1] : i;
+        auto pairNameEnd = [&] (size_t start) -> size_t
+        {
+            const auto end = nameEnd[start];
+            return end > start && end < s.size() && s[end] == '=' ? end : std::string::npos;
+        };
+
+        std::string out;
+        out.reserve (s.size());
+        size_t copied = 0;
+        for (size_t i = 0; i < s.size();)
+        {
+            size_t nameStart = std::string::npos, equals = std::string::npos;
+            if (opensPair (s[i]) && (equals = pairNameEnd (i + 1)) != std::string::npos)
+                nameStart = i + 1;
+            else if (i == 0 && (equals = pairNameEnd (0)) != std::string::npos)
+                nameStart = 0;
+
+            if (nameStart == std::string::npos)
+            {
+                ++i;
+                continue;
+            }
+
+            size_t valueEnd = equals + 1;
+            while (valueEnd < s.size() && isValueChar (s[valueEnd]))
+                ++valueEnd;
+
+            const auto rawName = s.substr (nameStart, equals - nameStart);
+            const auto name = juce::URL::removeEscapeChars (juce::String::fromUTF8 (rawName.data(), (int) rawName.size()));
+            if (valueEnd > equals + 1 && LogRedaction::isSensitiveParameter (name))
+            {
+                out.append (s, copied, equals + 1 - copied);
+                out.append (LogRedaction::mask);
+                copied = valueEnd;
+            }
+            i = valueEnd;
+        }
+        out.append (s, copied, std::string::npos);
+        return out;
+    }
+} // namespace
+
 juce::String LogRedaction::redact (const juce::String& text)
 {
     if (text.isEmpty())
         return text;
 
-    auto s = text.toStdString();
-
-    // User information of an address: scheme://user:password@host
-    static const std::regex userInfo (R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/@\s?#]*@)");
-    s = std::regex_replace (s, userInfo, "$1***@");
-
-    // name=value pairs of queries and forms; a value ends at "&", ";", white space, a quote or "#".
-    static const std::regex pair (R"(([?&;\s"'(,{]|^)([^=&;?\s"'#/]+)=([^&;\s"'#]*))");
-    std::string out;
-    auto begin = s.cbegin();
-    for (std::sregex_iterator it (s.cbegin(), s.cend(), pair), end; it != end; ++it)
-    {
-        const auto& m = *it;
-        out.append (begin, m[0].first);
-        out.append (m[1].str());
-        out.append (m[2].str());
-        out.append ("=");
-        const auto name = juce::URL::removeEscapeChars (juce::String::fromUTF8 (m[2].str().c_str()));
-        out.append (isSensitiveParameter (name) && m[3].length() > 0 ? std::string (mask) : m[3].str());
-        begin = m[0].second;
-    }
-    out.append (begin, s.cend());
-    return juce::String::fromUTF8 (out.c_str());
+    const auto s = maskPairs (maskUserInformation (text.toStdString()));
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
 }
 } // namespace common

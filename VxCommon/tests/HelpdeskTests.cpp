@@ -171,6 +171,8 @@ TEST_F (Helpdesk, ReadsOnlyTheBoldTrackingIdAndReportsEmptyAnswers)
         { "xx Ticket ID: <b>123-456-7890</b> Ticket ID: <b>AAA-BBB-CCCC</b>", "123-456-7890", "" },
         { "Ticket ID: ABC-DEF-GHIJ", "", "InvalidServerResponse!" },
         { "Ticket ID: <b>ABC-D\nF-GHIJ", "", "InvalidServerResponse!" },
+        { "Ticket ID: <b>AB-CDE-FGHIJ Ticket ID: <b>KLM-NOP-QRST", "KLM-NOP-QRST", "" },
+        { "Ticket ID: <b>ABC-DEF-GHI", "", "InvalidServerResponse!" },
     };
     for (const auto& c : cases)
     {
@@ -178,6 +180,10 @@ TEST_F (Helpdesk, ReadsOnlyTheBoldTrackingIdAndReportsEmptyAnswers)
         EXPECT_EQ (result.trackingId, c.id) << c.answer;
         EXPECT_EQ (result.result.getErrorMessage(), c.error) << c.answer;
     }
+
+    // Answers of any length are read in one pass.
+    const auto longAnswer = juce::String::repeatedString ("Ticket ID: <b>", 5000) + juce::String::repeatedString ("x", 60000) + "Ticket ID: <b>ABC-DEF-GHIJ";
+    EXPECT_EQ (service.parseSubmissionResult (longAnswer, "a@b.cd").trackingId, "ABC-DEF-GHIJ");
 
     server.addRoute ("POST", "/hesk/submit_ticket.php", {}, WebReply::text ("   \n"));
     EXPECT_EQ (service.create (validTicket()).result.getErrorMessage(), "ServerError!");
@@ -206,7 +212,7 @@ TEST_F (Helpdesk, DeletesThroughTheAdministrationPagesWithTheLoginCookie)
     EXPECT_EQ (requests[0].params["a"], "do_login");
     EXPECT_EQ (requests[1].path, "/hesk/admin/delete_tickets.php");
     // Sent as "svc%40example.com": the fake server decodes percent escapes in header values.
-    EXPECT_EQ (requests[1].getHeader ("Cookie"), "HESK=s3ss10n; hesk_myemail = svc@example.com");
+    EXPECT_EQ (requests[1].getHeader ("Cookie"), "HESK=s3ss10n; hesk_myemail = svc%40example.com");
     EXPECT_EQ (requests[1].params["track"], "ABC-DEF-GHIJ");
     EXPECT_EQ (requests[1].params["delete_ticket"], "1");
     EXPECT_EQ (requests[1].params["token"].length(), 32);

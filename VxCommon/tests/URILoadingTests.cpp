@@ -6,9 +6,12 @@
 #include <VxCommon/URILoader.h>
 #include <VxCommon/VxCommonLibrary.h>
 #include <testsupport/FakeWebServer.h>
+#include <testsupport/HostileInput.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 using namespace common;
 using testsupport::FakeWebServer;
@@ -238,6 +241,68 @@ TEST (LogRedaction, MasksCredentialAndPersonalValuesOnly)
     EXPECT_TRUE (LogRedaction::isSensitiveHeader ("Set-Cookie"));
     EXPECT_TRUE (LogRedaction::isSensitiveHeader ("authorization"));
     EXPECT_FALSE (LogRedaction::isSensitiveHeader ("Content-Type"));
+}
+
+namespace
+{
+/** The masking rules written as regular expressions: what the scanners must give on short
+    texts, where a recursive matcher is safe. */
+juce::String redactWithRegularExpressions (const juce::String& text)
+{
+    auto s = text.toStdString();
+    static const std::regex userInfo (R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/@\s?#]*@)");
+    s = std::regex_replace (s, userInfo, "$1***@");
+
+    static const std::regex pair (R"(([?&;\s"'(,{]|^)([^=&;?\s"'#/]+)=([^&;\s"'#]*))");
+    std::string out;
+    auto begin = s.cbegin();
+    for (std::sregex_iterator it (s.cbegin(), s.cend(), pair), end; it != end; ++it)
+    {
+        const auto& m = *it;
+        out.append (begin, m[0].first);
+        out.append (m[1].str());
+        out.append (m[2].str());
+        out.append ("=");
+        const auto name = juce::URL::removeEscapeChars (juce::String::fromUTF8 (m[2].str().c_str()));
+        out.append (LogRedaction::isSensitiveParameter (name) && m[3].length() > 0 ? std::string ("***") : m[3].str());
+        begin = m[0].second;
+    }
+    out.append (begin, s.cend());
+    return juce::String::fromUTF8 (out.c_str());
+}
+} // namespace
+
+TEST (LogRedaction, GivesWhatTheRulesSayOnAnyShortText)
+{
+    // Fragments that make and break pairs and user information, joined at random.
+    const char* const pieces[] = { "pwd", "pass", "login", "v", "x1", "=", "&", "?", ";", " ", "\"", "'", "(", ",", "{",
+                                   "#", "/", "://", "@", ":", "http", "1a", "%40", "\xc3\xa9", "=&", "==" };
+    juce::Random random (2024);
+    for (int round = 0; round < 20000; ++round)
+    {
+        juce::String text;
+        for (int i = 1 + random.nextInt (10); --i >= 0;)
+            text += juce::String::fromUTF8 (pieces[random.nextInt ((int) std::size (pieces))]);
+        ASSERT_EQ (LogRedaction::redact (text), redactWithRegularExpressions (text)) << text;
+    }
+}
+
+TEST (LogRedaction, LongTokensAreMaskedInOnePass)
+{
+    const auto token = testsupport::hostile::longToken ('z');
+    struct Case { juce::String in, out; };
+    const Case cases[] = {
+        { "http://h/p?pwd=" + token + "&v=1", "http://h/p?pwd=***&v=1" },
+        { "http://h/p?v=" + token, "http://h/p?v=" + token },
+        { "https://" + token + "@h/", "https://***@h/" },
+        { token + "://u@h", token + "://***@h" },
+        { "X-Long: " + token, "X-Long: " + token },
+        { juce::String::repeatedString ("(", 60000) + "=x", juce::String::repeatedString ("(", 60000) + "=x" },
+        { juce::String::repeatedString ("a=", 30000), juce::String::repeatedString ("a=", 30000) },
+        { juce::String::repeatedString ("://", 20000) + "u@h", juce::String::repeatedString ("://", 20000) + "u@h" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (LogRedaction::redact (c.in), c.out) << c.in.substring (0, 40);
 }
 
 TEST_F (URILoading, EmptyAddressesUnknownSchemesAndRefusedExternalAddresses)
