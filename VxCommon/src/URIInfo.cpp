@@ -1,43 +1,53 @@
 #include <VxCommon/URIInfo.h>
 
-#include <regex>
-
 namespace common
 {
-URIInfo::URIInfo() = default;
+URIInfo::URIInfo()
+{
+    initializeProperties();
+    uri.fromString ({});
+}
 
 URIInfo::URIInfo (const juce::String& text)
 {
+    initializeProperties();
     parse (text);
 }
 
 URIInfo::URIInfo (const char* text)
 {
+    initializeProperties();
     parse (juce::String::fromUTF8 (text != nullptr ? text : ""));
 }
 
 URIInfo::URIInfo (const URIInfo& other)
-    : uri_ (other.uri_),
-      uriDefined_ (true),
-      postData_ (other.postDataDefined_ ? other.postData_ : juce::String()),
-      postDataDefined_ (other.postDataDefined_),
-      valid_ (other.valid_),
-      external_ (other.external_)
+    : PropertySet (other)
 {
+    initializeProperties();
+    copyFrom (other);
 }
 
 URIInfo& URIInfo::operator= (const URIInfo& other)
 {
     if (this != &other)
-    {
-        uri_ = other.uri_;
-        uriDefined_ = true;
-        postData_ = other.postDataDefined_ ? other.postData_ : juce::String();
-        postDataDefined_ = other.postDataDefined_;
-        valid_ = other.valid_;
-        external_ = other.external_;
-    }
+        copyFrom (other);
     return *this;
+}
+
+void URIInfo::initializeProperties()
+{
+    registerProperty ("uri", uri, "vx::String");
+    registerProperty ("postData", postData, "vx::String");
+}
+
+void URIInfo::copyFrom (const URIInfo& other)
+{
+    // The copy's text is always defined; its post data only when the other's is.
+    uri.fromString (other.getURI());
+    postData.fromString (other.hasPostData() ? other.getPostData() : juce::String());
+    postData.setDefined (other.hasPostData());
+    valid_ = other.valid_;
+    external_ = other.external_;
 }
 
 URIInfo URIInfo::external (const juce::String& text)
@@ -47,11 +57,34 @@ URIInfo URIInfo::external (const juce::String& text)
     return info;
 }
 
+void URIInfo::setURI (const juce::String& text)
+{
+    parse (text);
+    uri.notifyChange();
+}
+
+namespace
+{
+    /** A scheme with its colon: a letter, then letters, digits, "+", "." or "-". Checked by
+        hand, in one pass, since the scheme comes from outside text of any length. */
+    bool isLetter (char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+    bool isSchemeWithColon (const juce::String& scheme)
+    {
+        const std::string s = scheme.toStdString();
+        if (s.size() < 2 || s.back() != ':' || ! isLetter (s.front()))
+            return false;
+        for (size_t i = 1; i + 1 < s.size(); ++i)
+            if (! isLetter (s[i]) && ! (s[i] >= '0' && s[i] <= '9') && s[i] != '+' && s[i] != '.' && s[i] != '-')
+                return false;
+        return true;
+    }
+} // namespace
+
 void URIInfo::parse (const juce::String& text)
 {
     valid_ = false;
-    uri_ = {};
-    uriDefined_ = true;
+    uri.fromString ({});
 
     const auto s = text.trim();
     if (s.isEmpty())
@@ -60,8 +93,8 @@ void URIInfo::parse (const juce::String& text)
     if (text.toLowerCase().startsWith ("file"))
     {
         const juce::URL url (text);
-        uri_ = url.toString (true);
-        valid_ = uri_.isNotEmpty() && url.getScheme().isNotEmpty();
+        uri.fromString (url.toString (true));
+        valid_ = getURI().isNotEmpty() && url.getScheme().isNotEmpty();
         return;
     }
 
@@ -70,7 +103,7 @@ void URIInfo::parse (const juce::String& text)
     const auto rest = colon < 0 ? juce::String() : s.substring (colon + 1);
     if (scheme.isEmpty() || rest.isEmpty())
     {
-        uriDefined_ = false;
+        uri.setDefined (false);
         return;
     }
 
@@ -79,37 +112,34 @@ void URIInfo::parse (const juce::String& text)
     const auto path = slash < 0 ? juce::String() : stripped.substring (slash + 1);
     const auto escaped = path.replace (" ", "%20").replace ("\\", "/").replace (":", "%3A");
 
-    uri_ = scheme + rest.dropLastCharacters (path.length()) + escaped;
-
-    static const std::regex schemeSyntax ("[A-Za-z][A-Za-z0-9+.-]*:", std::regex::ECMAScript);
-    valid_ = std::regex_match (scheme.toStdString(), schemeSyntax);
+    uri.fromString (scheme + rest.dropLastCharacters (path.length()) + escaped);
+    valid_ = isSchemeWithColon (scheme);
 }
 
 void URIInfo::setPostData (const juce::String& data)
 {
-    postData_ = data;
-    postDataDefined_ = true;
+    postData.set (data);
 }
 
 void URIInfo::clearPostData()
 {
-    postData_ = {};
-    postDataDefined_ = false;
+    postData.fromString ({});
+    postData.setDefined (false);
 }
 
 juce::String URIInfo::getScheme() const
 {
-    return juce::URL (uri_).getScheme();
+    return juce::URL (getURI()).getScheme();
 }
 
 juce::String URIInfo::getWithoutScheme() const
 {
-    return uri_.substring (getScheme().length() + 3);
+    return getURI().substring (getScheme().length() + 3);
 }
 
 URIInfo URIInfo::combine (const juce::String& relativePath) const
 {
-    URIInfo child (juce::URL (uri_).getChildURL (relativePath).toString (true));
+    URIInfo child (juce::URL (getURI()).getChildURL (relativePath).toString (true));
     child.external_ = external_;
     return child;
 }

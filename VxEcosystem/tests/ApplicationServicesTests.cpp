@@ -184,7 +184,7 @@ TEST_F (ApplicationServices, ALoggedInUsersCabinetDownloadLandsInTheUsersFolderA
     juce::MemoryBlock written;
     ASSERT_TRUE (zelFile.loadFileAsData (written));
     EXPECT_EQ (written, zelData);
-    EXPECT_EQ (box->zelUri.get(), "file://" + zelFile.getFullPathName());
+    EXPECT_EQ (box->zelUri.get().getURI(), "file://" + zelFile.getFullPathName());
     EXPECT_FALSE (cabinetsFolder.getChildFile ("Box.zel").exists());
     for (const auto* extension : { ".cabmeta", ".fim", ".bim", ".tim", ".cim" })
         EXPECT_TRUE (cabinetsFolder.getChildFile (juce::String ("Box") + extension).existsAsFile()) << extension;

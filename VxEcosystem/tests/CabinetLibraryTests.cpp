@@ -217,7 +217,8 @@ TEST (DefaultCabinetLibrary, FinishedDownloadWritesTheLibraryFiles)
 
     const auto zelFile = temp.getFolder().getChildFile (catalogue_files::loginDigest ("player@example.com")).getChildFile ("Gamma 2x12.zel");
     EXPECT_EQ (fileBytes (zelFile), zel);
-    EXPECT_EQ (cabinet->zelUri.get(), "file://" + zelFile.getFullPathName());
+    EXPECT_EQ (cabinet->zelUri.get().getURI(), "file://" + zelFile.getFullPathName());
+    EXPECT_TRUE (cabinet->zelUri.get().isValid());
     EXPECT_EQ (library.getCabinetImageURI (*cabinet, Cabinet::Back),
                "file://" + temp.getChildFile ("Gamma 2x12.bim").getFullPathName());
 

@@ -3,6 +3,7 @@
 #include <VxEcosystem/ReferenceEntries.h>
 
 #include <VxCommon/Converter.h>
+#include <VxCommon/URIInfo.h>
 
 #include <vector>
 
@@ -199,8 +200,8 @@ public:
     common::PropertyImpl<juce::Time> date;
     common::PropertyImpl<juce::Time> lastUpdate;
     common::PropertyImpl<Status> status;
-    /** Text of the address the cabinet's IR data is fetched from. */
-    common::PropertyImpl<juce::String> zelUri;
+    /** The address the cabinet's IR data is fetched from. */
+    common::PropertyImpl<common::URIInfo> zelUri;
     common::PropertyImpl<bool> onSale;
 
 private:
