@@ -2,6 +2,7 @@
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/UserMessages.h>
+#include <VxCommon/WellKnownFileExtension.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -109,16 +110,17 @@ TEST (UserMessageLibrary, LoadingFailsAsAWholeOnABadCopy)
         EXPECT_TRUE (library.load ({ block ("<texts><string id=\"a\">A</string></texts>") })); // one copy: any root
         EXPECT_EQ (library.getString ("a"), "A");
     }
-    EXPECT_EQ ((int) log.errors.size(), 0);
+    ASSERT_EQ ((int) log.errors.size(), 1); // the unreadable copy, by its name
+    EXPECT_TRUE (log.errors.back().contains ("Cannot read config/usermessages.xml as XML: ")) << log.errors.back();
 
     DefaultUserMessageLibrary badRoot;
     EXPECT_FALSE (badRoot.load ({ block (kFirst), block ("<texts/>") }));
-    ASSERT_EQ ((int) log.errors.size(), 1);
+    ASSERT_EQ ((int) log.errors.size(), 2);
     EXPECT_EQ (log.errors.back(), "XML FormatError: tag should be 'strings' instead of texts");
 
     DefaultUserMessageLibrary badXml;
     EXPECT_FALSE (badXml.load ({ block (kFirst), block ("<strings><oops></strings>") }));
-    ASSERT_EQ ((int) log.errors.size(), 2);
+    ASSERT_EQ ((int) log.errors.size(), 3);
     EXPECT_TRUE (log.errors.back().startsWith ("XML FormatError: "));
     EXPECT_EQ (badXml.size(), 0u);
 }
@@ -168,4 +170,31 @@ TEST (UserMessageAccessor, BuildsFullIdsAndReadsTheRegisteredLibrary)
     EXPECT_EQ (dialogs ("Sub/Deep"), "deep bold text");
 
     ServiceLocator::instance().unregisterService ("common::UserMessageLibrary");
+}
+
+TEST (UserMessageLibrary, TheShippedTextsNameEveryFileTypeAndHelpdeskError)
+{
+    const auto shipped = juce::File (VX_ORRINET_RESOURCES).getChildFile (DefaultUserMessageLibrary::resourcePath);
+    juce::MemoryBlock content;
+    ASSERT_TRUE (shipped.loadFileAsData (content)) << shipped.getFullPathName();
+
+    common::LogRecorder log;
+    DefaultUserMessageLibrary library;
+    ASSERT_TRUE (library.load ({ content }));
+    ServiceLocator::instance().registerServiceInstance<UserMessageLibrary> ("common::UserMessageLibrary", &library, false);
+
+    EXPECT_EQ (vx::public_file_extension::DravonBackup.getDescription(), "Dravon backup");
+    for (const auto* extension : { &vx::public_file_extension::DravonBackup, &vx::public_file_extension::CipheredFirmwarePackage,
+                                   &vx::private_file_extension::FirmwarePackage, &vx::private_file_extension::FirmwareKFU })
+        EXPECT_TRUE (library.hasString ("FileExtensions/" + extension->getExtension())) << extension->getExtension();
+
+    UserMessageAccessor errors ("Helpdesk/Errors");
+    for (const auto* id : { "Name", "Email", "Subject", "Message", "ServerError", "InvalidServerResponse", "FailedToLogin" })
+    {
+        EXPECT_TRUE (library.hasString (errors.getResourceFullId (id))) << id;
+        EXPECT_NE (errors (id), UserMessageAccessor::missingText) << id;
+    }
+
+    ServiceLocator::instance().unregisterService ("common::UserMessageLibrary");
+    EXPECT_TRUE (log.errors.empty());
 }

@@ -18,6 +18,10 @@ public:
     const juce::String& getDottedExtension() const noexcept { return dottedExtension_; }
     const juce::String& getWildcard() const noexcept { return wildcard_; }
 
+    /** The user-facing name of the file type: the user message of group "FileExtensions"
+        whose id is the extension. */
+    juce::String getDescription() const;
+
 private:
     juce::String extension_;
     juce::String dottedExtension_;
