@@ -12,7 +12,7 @@ Command::Status Command::failed (juce::StringRef reason)
     status_ = statusFailed;
     message_ = juce::String (reason.text);
     common::Logger::instance().log (common::Logger::Error,
-                                    "Command::failed: Command " + typeNameOf (typeid (*this)) + " failed:" + message_);
+                                    "failed@" + juce::String (__LINE__) + ": Command " + typeNameOf (typeid (*this)) + " failed:" + message_);
     return statusFailed;
 }
 

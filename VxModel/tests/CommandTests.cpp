@@ -151,6 +151,19 @@ TEST (CommandBatch, StepsSubCommandsInOrderAndFailsWithTheirReason)
     EXPECT_EQ (broken.getMessage(), "X broke");
     EXPECT_EQ (broken.getPendingCommands().size(), 2u);
     EXPECT_TRUE (logged.joinIntoString ("\n").contains ("Command model::CommandBatch failed:X broke"));
+
+    // The failure line carries the logger's usual "function@line: " prefix.
+    const juce::String failureLine = [&]
+    {
+        for (const auto& l : logged)
+            if (l.endsWith ("Command model::CommandBatch failed:X broke"))
+                return l;
+        return juce::String();
+    }();
+    EXPECT_TRUE (failureLine.startsWith ("failed@")) << failureLine;
+    EXPECT_TRUE (failureLine.fromFirstOccurrenceOf ("@", false, false).upToFirstOccurrenceOf (": Command ", false, false).containsOnly ("0123456789"))
+        << failureLine;
+    EXPECT_GT (failureLine.fromFirstOccurrenceOf ("@", false, false).getIntValue(), 0) << failureLine;
 }
 
 TEST (LambdaCommand, FailsWithAFixedReasonAndRepeatsWhileRunning)
