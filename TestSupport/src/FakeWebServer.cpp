@@ -7,11 +7,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
-#include <dirent.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,53 +95,148 @@ namespace
         return juce::String::fromUTF8 (s.data(), (int) s.size());
     }
 
-    int portOf (const sockaddr_storage& a)
+    void addressOf (int socket, bool local, std::string& ip, int& port)
     {
-        if (a.ss_family == AF_INET)
-            return ntohs (reinterpret_cast<const sockaddr_in&> (a).sin_port);
-        if (a.ss_family == AF_INET6)
-            return ntohs (reinterpret_cast<const sockaddr_in6&> (a).sin6_port);
-        return -1;
-    }
-
-    // httplib does not hand its connection to a handler. The connection is found among the
-    // process's open sockets by its two ports and shut down; httplib's own write then fails
-    // and it closes the socket, so the client gets no byte of reply.
-    void shutDownConnection (int localPort, int remotePort)
-    {
-        auto* dir = opendir ("/proc/self/fd");
-        if (dir == nullptr)
+        sockaddr_storage address {};
+        socklen_t length = sizeof (address);
+        const int result = local ? getsockname (socket, reinterpret_cast<sockaddr*> (&address), &length)
+                                 : getpeername (socket, reinterpret_cast<sockaddr*> (&address), &length);
+        ip.clear();
+        port = -1;
+        if (result != 0)
             return;
 
-        while (auto* entry = readdir (dir))
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET)
         {
-            const int fd = atoi (entry->d_name);
-            if (fd <= 2 || fd == dirfd (dir))
-                continue;
-
-            struct stat st {};
-            if (fstat (fd, &st) != 0 || ! S_ISSOCK (st.st_mode))
-                continue;
-
-            sockaddr_storage local {}, peer {};
-            socklen_t localLen = sizeof (local), peerLen = sizeof (peer);
-            if (getsockname (fd, reinterpret_cast<sockaddr*> (&local), &localLen) != 0
-                || getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &peerLen) != 0)
-                continue;
-
-            if (portOf (local) == localPort && portOf (peer) == remotePort)
-            {
-                ::shutdown (fd, SHUT_RDWR);
-                break;
-            }
+            const auto& v4 = reinterpret_cast<const sockaddr_in&> (address);
+            inet_ntop (AF_INET, &v4.sin_addr, text, sizeof (text));
+            port = ntohs (v4.sin_port);
         }
-        closedir (dir);
+        else if (address.ss_family == AF_INET6)
+        {
+            const auto& v6 = reinterpret_cast<const sockaddr_in6&> (address);
+            inet_ntop (AF_INET6, &v6.sin6_addr, text, sizeof (text));
+            port = ntohs (v6.sin6_port);
+        }
+        ip = text;
+    }
+
+    bool waitFor (int socket, short events, time_t seconds, time_t microseconds)
+    {
+        pollfd p { socket, events, 0 };
+        const auto ms = (int) (seconds * 1000 + microseconds / 1000);
+        return ::poll (&p, 1, ms) > 0;
+    }
+
+    /** A connection's stream that keeps every byte it reads. The server reads a request's
+        line and headers a byte at a time, so when the request is handed over the bytes kept
+        are exactly its head as the client sent it. */
+    class RecordingStream : public httplib::Stream
+    {
+    public:
+        RecordingStream (int socket, time_t readSeconds, time_t readMicroseconds, time_t writeSeconds, time_t writeMicroseconds)
+            : socket_ (socket), readSeconds_ (readSeconds), readMicroseconds_ (readMicroseconds),
+              writeSeconds_ (writeSeconds), writeMicroseconds_ (writeMicroseconds)
+        {
+        }
+
+        bool is_readable() const override { return waitFor (socket_, POLLIN, readSeconds_, readMicroseconds_); }
+        bool is_writable() const override { return waitFor (socket_, POLLOUT, writeSeconds_, writeMicroseconds_); }
+
+        ssize_t read (char* ptr, size_t size) override
+        {
+            if (! is_readable())
+                return -1;
+            const auto n = ::recv (socket_, ptr, size, 0);
+            if (n > 0)
+                received.append (ptr, (size_t) n);
+            return n;
+        }
+
+        ssize_t write (const char* ptr, size_t size) override
+        {
+            if (! is_writable())
+                return -1;
+            return ::send (socket_, ptr, size, MSG_NOSIGNAL);
+        }
+
+        void get_remote_ip_and_port (std::string& ip, int& port) const override { addressOf (socket_, false, ip, port); }
+        void get_local_ip_and_port (std::string& ip, int& port) const override { addressOf (socket_, true, ip, port); }
+        socket_t socket() const override { return socket_; }
+
+        std::string received;
+
+    private:
+        int socket_;
+        time_t readSeconds_, readMicroseconds_, writeSeconds_, writeMicroseconds_;
+    };
+
+    // What the handler of a request needs of its connection: it runs on the connection's thread.
+    thread_local std::string currentRequestHead;
+    thread_local int currentSocket = -1;
+
+    /** The library's server, serving each connection through a recording stream. */
+    class RecordingServer : public httplib::Server
+    {
+        bool process_and_close_socket (socket_t socket) override
+        {
+            bool ok = true;
+            for (auto remaining = keep_alive_max_count_; remaining > 0; --remaining)
+            {
+                // Between requests, wait for the next one, or for the server to stop.
+                bool ready = false;
+                for (int slice = 0; slice < (int) (keep_alive_timeout_sec_ * 20) && svr_sock_ != INVALID_SOCKET; ++slice)
+                    if ((ready = waitFor (socket, POLLIN, 0, 50000)))
+                        break;
+                if (! ready)
+                    break;
+
+                RecordingStream stream (socket, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
+                bool closed = false;
+                currentSocket = socket;
+                ok = process_request (stream, remaining == 1, closed,
+                                      [&stream] (httplib::Request&) { currentRequestHead = stream.received; });
+                currentSocket = -1;
+                if (! ok || closed)
+                    break;
+            }
+            ::shutdown (socket, SHUT_RDWR);
+            ::close (socket);
+            return ok;
+        }
+    };
+
+    /** The header lines of a request head as they were sent: the value is what follows the
+        colon and the white space after it. */
+    std::vector<std::pair<juce::String, juce::String>> parseHead (const std::string& head)
+    {
+        std::vector<std::pair<juce::String, juce::String>> headers;
+        size_t start = head.find ("\r\n");
+        while (start != std::string::npos)
+        {
+            start += 2;
+            const auto end = head.find ("\r\n", start);
+            const auto line = head.substr (start, end == std::string::npos ? std::string::npos : end - start);
+            const auto colon = line.find (':');
+            if (line.empty() || colon == std::string::npos)
+                break;
+            auto value = colon + 1;
+            while (value < line.size() && (line[value] == ' ' || line[value] == '\t'))
+                ++value;
+            auto valueEnd = line.size();
+            while (valueEnd > value && (line[valueEnd - 1] == ' ' || line[valueEnd - 1] == '\t'))
+                --valueEnd;
+            headers.emplace_back (fromStd (line.substr (0, colon)), fromStd (line.substr (value, valueEnd - value)));
+            start = end;
+        }
+        return headers;
     }
 } // namespace
 
 struct FakeWebServer::Impl
 {
-    httplib::Server server;
+    RecordingServer server;
     std::thread thread;
     int port = -1;
     std::atomic<bool> listenEnded { false };
@@ -164,8 +258,8 @@ struct FakeWebServer::Impl
             r.query = fromStd (req.target.substr (q + 1));
         for (auto& p : req.params)
             r.params.set (fromStd (p.first), fromStd (p.second));
-        for (auto& h : req.headers)
-            r.headers.emplace_back (fromStd (h.first), fromStd (h.second));
+        r.head.append (currentRequestHead.data(), currentRequestHead.size());
+        r.headers = parseHead (currentRequestHead);
         r.body.append (req.body.data(), req.body.size());
         for (auto& f : req.files)
         {
@@ -211,7 +305,9 @@ struct FakeWebServer::Impl
 
         if (reply.closeWithoutReply)
         {
-            shutDownConnection (req.local_port, req.remote_port);
+            // The server's own write then fails and it closes the socket: the client gets no
+            // byte of reply.
+            ::shutdown (currentSocket, SHUT_RDWR);
             res.status = 500;
             return;
         }

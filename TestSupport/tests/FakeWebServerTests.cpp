@@ -84,6 +84,30 @@ TEST (FakeWebServer, RecordsEveryRequestWithQueryHeadersAndBody)
     EXPECT_EQ (server.getRequestCount(), 0);
 }
 
+TEST (FakeWebServer, RecordsHeadersAsSent)
+{
+    FakeWebServer server;
+    auto c = clientFor (server);
+    c.set_keep_alive (true);
+    const std::string longValue (6000, 'v');
+    c.Get ("/h", httplib::Headers { { "Cookie", "a=1; mail = x%40y.z" }, { "X-Spaces", "  padded\t" }, { "X-Long", longValue } });
+    c.Get ("/second"); // the same connection carries the next request
+
+    const auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[0].getHeader ("Cookie"), "a=1; mail = x%40y.z");   // never decoded
+    EXPECT_EQ (requests[0].getHeader ("X-Spaces"), "padded");
+    EXPECT_EQ (requests[0].getHeader ("X-Long").length(), 6000);
+    EXPECT_TRUE (requests[0].getHeader ("REMOTE_ADDR").isEmpty());
+
+    const auto head = requests[0].head.toString();
+    EXPECT_TRUE (head.startsWith ("GET /h HTTP/1.1\r\n")) << head.substring (0, 40);
+    EXPECT_TRUE (head.contains ("\r\nCookie: a=1; mail = x%40y.z\r\n"));
+    EXPECT_TRUE (head.endsWith ("\r\n\r\n"));
+    EXPECT_TRUE (requests[1].head.toString().startsWith ("GET /second HTTP/1.1\r\n"));
+    EXPECT_FALSE (requests[1].head.toString().contains ("X-Long"));
+}
+
 TEST (FakeWebServer, ShortBodyAndClosedConnectionAreClientErrors)
 {
     FakeWebServer server;

@@ -51,6 +51,10 @@ struct WebRequestRecord
     juce::String path;
     juce::String query;   // the raw query text, without "?"
     juce::StringPairArray params;   // query and form parameters, decoded
+    /** The request line and header lines exactly as the client sent them, up to and
+        including the empty line that ends them. */
+    juce::MemoryBlock head;
+    /** The header lines of head, in order: each value as sent, never decoded. */
     std::vector<std::pair<juce::String, juce::String>> headers;
     juce::MemoryBlock body;   // empty for a multipart form: its parts are in formParts
     std::vector<WebFormPart> formParts;   // grouped by name, in name order
