@@ -1,6 +1,10 @@
+#include <testsupport/AllocationWatch.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 using namespace testsupport;
 
@@ -45,4 +49,19 @@ TEST (TempFolder, IsCreatedEmptyAndRemovedWithItsContents)
         EXPECT_EQ (f.loadFileAsString(), "one\ntwo\n"); // LF kept, not CR LF
     }
     EXPECT_FALSE (where.exists());
+}
+
+TEST (AllocationWatch, SeesTheLargestAllocationOfAnyThreadWhileItLives)
+{
+    if (! AllocationWatch::isAvailable())
+        GTEST_SKIP() << "no sanitizer allocator hooks in this build";
+
+    std::vector<char> before (4 << 20);
+    AllocationWatch watch;
+    EXPECT_LT (watch.getLargest(), (size_t) (1 << 20));
+
+    std::thread ([] { std::vector<char> big (3 << 20); big[0] = 1; }).join();
+    std::vector<char> small (1 << 10);
+    EXPECT_GE (watch.getLargest(), (size_t) (3 << 20));
+    EXPECT_LT (watch.getLargest(), (size_t) (4 << 20));
 }
