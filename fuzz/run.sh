@@ -1,13 +1,14 @@
 #!/bin/sh
 # Builds the fuzz targets with clang in build/fuzz and runs each for the given number of
 # seconds (default 60), starting from the seed files under fuzz/corpus.
-#   fuzz/run.sh [seconds] [target...]     targets: fuzz_kop_reader fuzz_firmware_package
-#                                                  fuzz_uac_descriptors fuzz_lyrel_documents
+#   fuzz/run.sh [seconds] [target...]
+# Targets: fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents
+#          fuzz_guarded_xml fuzz_update_feed fuzz_web_replies fuzz_hid_reports
 set -e
 . "$(dirname "$0")/../scripts/env.sh"
 SECONDS_PER_TARGET="${1:-60}"
 [ $# -gt 0 ] && shift
-TARGETS="${*:-fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents}"
+TARGETS="${*:-fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents fuzz_guarded_xml fuzz_update_feed fuzz_web_replies fuzz_hid_reports}"
 BUILD="$REPO_ROOT/build/fuzz"
 
 cmake -S "$REPO_ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -25,6 +26,10 @@ for target in $TARGETS; do
     fuzz_firmware_package) seeds="$REPO_ROOT/fuzz/corpus/firmware" ;;
     fuzz_uac_descriptors) seeds="$REPO_ROOT/fuzz/corpus/uac" ;;
     fuzz_lyrel_documents) seeds="$REPO_ROOT/fuzz/corpus/lyrel-documents" ;;
+    fuzz_guarded_xml) seeds="$REPO_ROOT/fuzz/corpus/guarded-xml" ;;
+    fuzz_update_feed) seeds="$REPO_ROOT/fuzz/corpus/update-feed" ;;
+    fuzz_web_replies) seeds="$REPO_ROOT/fuzz/corpus/web-replies" ;;
+    fuzz_hid_reports) seeds="$REPO_ROOT/fuzz/corpus/hid-reports" ;;
     *) seeds="" ;;
   esac
   work="$BUILD/corpus-$target"
