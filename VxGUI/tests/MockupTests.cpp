@@ -342,6 +342,9 @@ TEST_F (Mockup, UnreadableFilesBuildNothing)
         { nullptr, "cannot be read" },
         { "<m><component type=\"TestBox\"></m>", "does not parse" },
         { "just text", "does not parse" },
+        { "<m><?x y?>text</m>", "processing instruction" },
+        { "<!DOCTYPE m [<!ENTITY a \"x\">]><m>&a;</m>", "document type declaration" },
+        { "<m", "ends inside" },
     };
     for (const auto& c : cases)
     {

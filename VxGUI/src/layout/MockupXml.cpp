@@ -1,18 +1,15 @@
 #include <VxGUI/layout/MockupXml.h>
 
+#include <VxCommon/GuardedXml.h>
+
 namespace gui::layout::xml
 {
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, juce::String& error)
 {
-    // Made from the text alone: without an input source the parser has nowhere to load an
-    // external entity from.
-    juce::XmlDocument document (text);
-    document.setEmptyTextElementsIgnored (true);
-    auto root = document.getDocumentElement();
-    error = root == nullptr ? document.getLastParseError() : juce::String();
-    if (root == nullptr && error.isEmpty())
-        error = "no element";
-    return root;
+    // Layouts come from files a user may replace: they go through the guarded entry, which
+    // refuses declarations, runaway nesting and cut documents before the framework parses
+    // them. The callers write their own log line, naming the layout.
+    return common::GuardedXml::parse (text, common::GuardedXml::Options ("layout").withoutLog(), &error);
 }
 
 juce::String escape (const juce::String& text)
