@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     dravon::Report report {};
     while (! channel.exhausted())
-        if (dravon::protocol::OutgoingMessage::readReport (channel, report, 0) > 0)
+        if (unit.readReport (report, 0) > 0)
             unit.processIncomingMessage (report);
     return 0;
 }
