@@ -31,6 +31,11 @@ void ComponentAnimatorExtended::startSchedule (const Schedule& newSchedule)
         startTimer (interval);
 }
 
+void ComponentAnimatorExtended::stop()
+{
+    stopTimer();
+}
+
 void ComponentAnimatorExtended::timerCallback()
 {
     auto pending = false;

@@ -33,6 +33,10 @@ public:
         once) and plays this one, which the owner keeps alive meanwhile. */
     void startSchedule (const Schedule& schedule);
 
+    /** Stops stepping the schedule: entries not started yet never start, and the completion
+        function is not called. Animations already running go on. */
+    void stop();
+
     std::function<void()> completionFunction;
 
     juce::ComponentAnimator& getAnimator() noexcept { return animator; }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <mixer/SaveRestore.h>
+#include <mixer/gui/LoadPresetComponent.h>
+#include <mixer/gui/OverlayComponent.h>
+#include <mixer/gui/SavePresetComponent.h>
+
+#include <functional>
+#include <memory>
+
+class MarquenInterface;
+class WindowContent;
+
+/** The layer of the modern mixer window that hosts the preset pages. It lies over the whole
+    window content, covers it with a fading overlay, shows one page at a time below a band of
+    50 pixels at the top, and turns the pages' requests into preset operations. It remembers
+    the name of the current preset and tells its owner (who shows it in the window title)
+    after a preset was loaded by name or saved.
+
+    The owner keeps it as a hidden child of the window content and calls showLoadPresetUI()
+    or showSavePresetUI(); the component shows itself and hides again when the page closes. */
+class FileManagementComponent : public juce::Component,
+                                public LoadPresetComponent::Listener,
+                                public SavePresetComponent::Listener
+{
+public:
+    using NameCallback = std::function<void (const juce::String&)>;
+
+    enum Mode
+    {
+        noPage = 0,
+        loadPage = 1,
+        savePage = 2
+    };
+
+    /** `windowContent` is the content the overlay covers (when it is a component) and the one
+        that receives the "gui" settings of restored presets; `nameCallback` must not be empty. */
+    FileManagementComponent (MarquenInterface* interface, WindowContent* windowContent, NameCallback nameCallback);
+    ~FileManagementComponent() override;
+
+    /** Covers the parent, fades the overlay in and opens the load page once it has. */
+    void showLoadPresetUI();
+    /** The same with the save page, which proposes the current preset name. */
+    void showSavePresetUI();
+
+    /** Deletes the pages and fades the overlay out; the component hides when it has. */
+    void closePages();
+
+    int getMode() const noexcept { return mode; }
+    const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
+    /** Where a page goes: below the band. */
+    juce::Rectangle<int> getPageBounds() const noexcept { return pageBounds; }
+
+    OverlayComponent& getOverlay() noexcept { return overlay; }
+    /** The open pages; null when not open. */
+    LoadPresetComponent* getLoadPage() const noexcept { return loadPresetComponent.get(); }
+    SavePresetComponent* getSavePage() const noexcept { return savePresetComponent.get(); }
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // The pages' requests.
+    void loadFile (juce::File file) override;
+    void loadPreset (const juce::String& name) override;
+    void saveFile (juce::File file) override;
+    void savePreset (const juce::String& name) override;
+
+private:
+    /** Called when the overlay's fade has ended. */
+    void revealPage (bool overlayActive);
+    /** Sets the component over the parent, shows it and starts the overlay's fade-in. */
+    void coverParent (Mode newMode);
+
+    const ProductDefinition& productDefinition;
+    SaveRestore saveRestore;
+    OverlayComponent overlay;
+    std::unique_ptr<SavePresetComponent> savePresetComponent;
+    std::unique_ptr<LoadPresetComponent> loadPresetComponent;
+    juce::Rectangle<int> pageBounds;
+    int mode = noPage;
+    juce::String currentPresetName;
+    NameCallback nameCallback;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagementComponent)
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <mixer/ProductDefinition.h>
+#include <mixer/gui/IlluminatedButton.h>
+#include <mixer/gui/utility/FlexListBox.h>
+
+class LoadPresetComponent;
+class PresetModel;
+
+/** What a preset row asks of the list it sits in. */
+class presetUiInterface
+{
+public:
+    virtual ~presetUiInterface() = default;
+    virtual void highlightPreset (PresetModel* row, bool highlighted) = 0;
+    virtual void selectPreset (PresetModel* row) = 0;
+    virtual void loadPreset (const juce::String& name) = 0;
+    virtual void deletePreset (const juce::String& name) = 0;
+    /** False when the preset could not take the name. */
+    virtual bool renamePreset (PresetModel* row, const juce::String& newName) = 0;
+};
+
+/** One row of the preset list: the preset's name centred, with a dark red "X" after it on the
+    selected row. A double click loads the preset, a click selects the row, and a second click
+    on the selected row opens the name for editing after 300 ms (unless a double click
+    follows). Made only by the list model. */
+class PresetModel : public juce::Component,
+                    public ModifierKeyButton::Listener,
+                    public juce::Label::Listener,
+                    private juce::Timer
+{
+public:
+    static constexpr int renameDelayMilliseconds = 300;
+
+    PresetModel (presetUiInterface& owner, const juce::String& name);
+    ~PresetModel() override;
+
+    /** Shows a new stored name (without telling anyone) and lays the row out again. */
+    void setStoredName (const juce::String& name);
+    const juce::String& getStoredName() const noexcept { return storedName; }
+
+    void setHighlighted (bool shouldBeHighlighted);
+    bool isHighlighted() const noexcept { return highlighted; }
+    /** The selected row shows its delete button. */
+    void setSelected (bool shouldBeSelected);
+    bool isSelected() const noexcept { return selected; }
+
+    juce::Label& getNameLabel() noexcept { return nameLabel; }
+    IlluminatedButton& getDeleteButton() noexcept { return deleteButton; }
+    bool isRenamePending() const noexcept { return isTimerRunning(); }
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*, const juce::ModifierKeys&) override;
+    void labelTextChanged (juce::Label*) override;
+
+    /** The rename delay has passed: opens the name editor. */
+    void timerCallback() override;
+
+private:
+    /** Light grey under the pointer, else white when selected and grey when not. */
+    void updateTextColour();
+
+    juce::Label nameLabel;
+    IlluminatedButton deleteButton;
+    bool selected = false;
+    bool highlighted = false;
+    juce::String storedName;
+    presetUiInterface* owner = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetModel)
+};
+
+/** The model of the load page's preset list: one row per stored preset, the names read
+    afresh from the preset folder each time, and the rows' requests carried out. */
+class ModernPresetListModel : public utility::FlexListBoxModel,
+                              public juce::TextEditor::Listener,
+                              public presetUiInterface
+{
+public:
+    ModernPresetListModel (utility::FlexListBox* list, LoadPresetComponent* page, const ProductDefinition& definition);
+    ~ModernPresetListModel() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height, bool rowIsHighlighted,
+                           bool rowIsExpanded) override;
+    juce::Component* refreshComponentForRow (int rowNumber, bool rowIsHighlighted,
+                                             juce::Component* existingComponentToUpdate) override;
+
+    void highlightPreset (PresetModel* row, bool highlighted) override;
+    void selectPreset (PresetModel* row) override;
+    void loadPreset (const juce::String& name) override;
+    void deletePreset (const juce::String& name) override;
+    bool renamePreset (PresetModel* row, const juce::String& newName) override;
+
+    /** The row component of a row of the list, when there is one. */
+    PresetModel* getRowComponent (int row) const;
+
+private:
+    juce::StringArray listNames() const;
+    /** The list's row number of a row component; -1 when it is not in a row. */
+    int rowNumberOf (PresetModel* row) const;
+
+    utility::FlexListBox* list = nullptr;
+    LoadPresetComponent* page = nullptr;
+    const ProductDefinition& definition;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernPresetListModel)
+};

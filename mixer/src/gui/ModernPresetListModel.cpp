@@ -1,0 +1,285 @@
+#include "PresetDialogues.h"
+
+#include <mixer/SaveRestore.h>
+#include <mixer/gui/LoadPresetComponent.h>
+#include <mixer/gui/ModernPresetListModel.h>
+#include <mixer/gui/utility/FlexListViewport.h>
+#include <mixer/gui/utility/FlexRowComponent.h>
+
+PresetModel::PresetModel (presetUiInterface& ownerToUse, const juce::String& name)
+    : juce::Component ("PresetModel"),
+      nameLabel ("PresetLabel", name),
+      deleteButton ("X", juce::Colours::transparentBlack, juce::Colours::transparentBlack, juce::Colours::red, 0),
+      storedName (name),
+      owner (&ownerToUse)
+{
+    nameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0x7f202020));
+    nameLabel.setJustificationType (juce::Justification::centred);
+    // The row opens the editor itself, after its rename delay.
+    nameLabel.setEditable (false, false, false);
+    nameLabel.setColour (juce::Label::textColourId, juce::Colours::grey);
+    nameLabel.addListener (this);
+    // Presses on the name are the row's; its editor, once open, takes its own.
+    nameLabel.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (nameLabel);
+
+    deleteButton.textOffColour = juce::Colours::darkred;
+    deleteButton.symbolOnly = true;
+    deleteButton.addListener (this);
+    deleteButton.addMouseListener (this, false);
+    addChildComponent (deleteButton);
+}
+
+PresetModel::~PresetModel()
+{
+    deleteButton.removeMouseListener (this);
+}
+
+void PresetModel::setStoredName (const juce::String& name)
+{
+    storedName = name;
+    // An edit in progress keeps its text and place until it ends.
+    if (nameLabel.isBeingEdited())
+        return;
+    nameLabel.setText (name, juce::dontSendNotification);
+    resized();
+}
+
+void PresetModel::setHighlighted (bool shouldBeHighlighted)
+{
+    highlighted = shouldBeHighlighted;
+    updateTextColour();
+}
+
+void PresetModel::setSelected (bool shouldBeSelected)
+{
+    if (selected != shouldBeSelected)
+    {
+        selected = shouldBeSelected;
+        deleteButton.setVisible (selected && ! nameLabel.isBeingEdited());
+    }
+    updateTextColour();
+}
+
+void PresetModel::updateTextColour()
+{
+    const auto colour = highlighted ? juce::Colours::lightgrey : (selected ? juce::Colours::white : juce::Colours::grey);
+    nameLabel.setColour (juce::Label::textColourId, colour);
+}
+
+void PresetModel::mouseEnter (const juce::MouseEvent&)
+{
+    owner->highlightPreset (this, true);
+}
+
+void PresetModel::mouseExit (const juce::MouseEvent&)
+{
+    if (! nameLabel.isBeingEdited())
+        owner->highlightPreset (this, false);
+}
+
+void PresetModel::mouseDown (const juce::MouseEvent& e)
+{
+    stopTimer();
+
+    if (e.eventComponent == &deleteButton || deleteButton.isParentOf (e.eventComponent))
+        return;
+
+    // Loading may close the page, and this row with it: nothing is touched afterwards.
+    if (e.getNumberOfClicks() == 2)
+        owner->loadPreset (nameLabel.getText());
+    else if (e.getNumberOfClicks() == 1)
+    {
+        if (! selected)
+            owner->selectPreset (this);
+        else
+            startTimer (renameDelayMilliseconds);
+    }
+}
+
+void PresetModel::timerCallback()
+{
+    stopTimer();
+    nameLabel.setBounds (0, nameLabel.getY(), getWidth(), nameLabel.getHeight());
+    nameLabel.showEditor();
+    deleteButton.setVisible (false);
+}
+
+void PresetModel::labelTextChanged (juce::Label*)
+{
+    const auto newName = nameLabel.getText();
+    juce::Component::SafePointer<PresetModel> self (this);
+
+    if (newName.isNotEmpty())
+    {
+        // The rename refreshes the list first, so a refused name is back on screen already.
+        if (! owner->renamePreset (this, newName) && self != nullptr)
+            askInModernDialogue (this, "Preset already exists", "Please enter a unique preset name.", false);
+    }
+    else
+    {
+        askInModernDialogue (this, "Invalid preset name", "Please enter a valid preset name.", false);
+        if (self != nullptr)
+        {
+            nameLabel.setText (storedName, juce::dontSendNotification);
+            resized();
+        }
+    }
+
+    if (self != nullptr && selected)
+        deleteButton.setVisible (true);
+}
+
+void PresetModel::buttonClicked (juce::Button*, const juce::ModifierKeys&)
+{
+    // Deleting refreshes the list, which may delete this row.
+    owner->deletePreset (nameLabel.getText());
+}
+
+void PresetModel::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.7f * (float) h));
+    nameLabel.setFont (font);
+
+    auto labelWidth = (int) std::ceil (font.getStringWidthFloat (nameLabel.getText())) + 22;
+    auto x = (w - labelWidth) / 2;
+    if (labelWidth > w - h)
+    {
+        const auto narrower = w - h - 22;
+        x += (labelWidth - narrower) / 2;
+        labelWidth = narrower;
+    }
+
+    nameLabel.setBounds (x, 0, labelWidth, h);
+    deleteButton.setBounds (x + labelWidth, 0, h, h);
+}
+
+//==============================================================================
+ModernPresetListModel::ModernPresetListModel (utility::FlexListBox* listToServe, LoadPresetComponent* owningPage,
+                                              const ProductDefinition& productDefinition)
+    : list (listToServe), page (owningPage), definition (productDefinition)
+{
+}
+
+ModernPresetListModel::~ModernPresetListModel() = default;
+
+juce::StringArray ModernPresetListModel::listNames() const
+{
+    juce::Array<juce::String> names;
+    SaveRestore::listPresets (definition, names);
+    return juce::StringArray (names);
+}
+
+int ModernPresetListModel::getNumRows()
+{
+    return listNames().size();
+}
+
+PresetModel* ModernPresetListModel::getRowComponent (int row) const
+{
+    auto& viewport = list->getViewport();
+    if (row < 0 || row >= viewport.getNumRowComponents())
+        return nullptr;
+    return dynamic_cast<PresetModel*> (viewport.getRowComponent (row)->getCustomComponent());
+}
+
+int ModernPresetListModel::rowNumberOf (PresetModel* row) const
+{
+    if (row == nullptr || row->getParentComponent() == nullptr)
+        return -1;
+    return list->getRowNumberOfComponent (row->getParentComponent());
+}
+
+void ModernPresetListModel::paintListBoxItem (int rowNumber, juce::Graphics& g, int, int, bool rowIsHighlighted,
+                                              bool rowIsExpanded)
+{
+    auto* row = getRowComponent (rowNumber);
+    if (row == nullptr)
+        return;
+
+    row->setHighlighted (rowIsHighlighted);
+    row->setSelected (rowIsExpanded);
+    row->paint (g);
+}
+
+juce::Component* ModernPresetListModel::refreshComponentForRow (int rowNumber, bool rowIsHighlighted,
+                                                                juce::Component* existing)
+{
+    const auto names = listNames();
+    if (rowNumber < 0 || rowNumber >= names.size())
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    auto* row = dynamic_cast<PresetModel*> (existing);
+    if (row != nullptr)
+    {
+        row->setStoredName (names[rowNumber]);
+    }
+    else
+    {
+        delete existing;
+        row = new PresetModel (*this, names[rowNumber]);
+    }
+
+    if (row->isHighlighted() != rowIsHighlighted)
+        row->setHighlighted (rowIsHighlighted);
+    row->setSelected (list->isRowSelected (rowNumber));
+    return row;
+}
+
+void ModernPresetListModel::highlightPreset (PresetModel* row, bool highlighted)
+{
+    if (row == nullptr || row->getParentComponent() == nullptr)
+        return;
+
+    const auto rowNumber = rowNumberOf (row);
+    auto newHighlight = list->getHighlightedRow();
+    if (highlighted)
+        newHighlight = rowNumber;
+    else if (newHighlight == rowNumber)
+        newHighlight = -1;
+    // Updates the rows whose highlight changed.
+    list->setHighlightedRow (newHighlight);
+}
+
+void ModernPresetListModel::selectPreset (PresetModel* row)
+{
+    list->selectRowInternal (rowNumberOf (row));
+    // The rows know their selection at once, not only once they are painted.
+    for (int i = 0; i < list->getViewport().getNumRowComponents(); ++i)
+        if (auto* other = getRowComponent (i))
+            other->setSelected (list->isRowSelected (i));
+}
+
+void ModernPresetListModel::loadPreset (const juce::String& name)
+{
+    page->requestPreset (name);
+}
+
+void ModernPresetListModel::deletePreset (const juce::String& name)
+{
+    SaveRestore::deletePreset (name, definition);
+    list->updateContent();
+}
+
+bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& newName)
+{
+    const auto names = listNames();
+    if (row == nullptr || row->getParentComponent() == nullptr)
+        return false;
+
+    const auto rowNumber = rowNumberOf (row);
+    const auto oldName = names[rowNumber];
+    const auto renamed = SaveRestore::renamePreset (oldName, newName, definition);
+    if (renamed)
+        list->deselectRow (rowNumber);
+
+    // Every row reads its name from the folder again, so a refused name reverts on screen.
+    list->updateContent();
+    return renamed;
+}

@@ -1,0 +1,129 @@
+#include <mixer/gui/PresetPageMotion.h>
+
+PresetPageMotion::PresetPageMotion()
+{
+    animator.completionFunction = [this] { animating = false; };
+}
+
+void PresetPageMotion::setChildren (const std::array<juce::Component*, numChildren>& newChildren)
+{
+    static constexpr std::array<int, numChildren> entranceStarts { 0, 0, 250, 500, 750 };
+
+    children = newChildren;
+    entrance.clear();
+    exit.clear();
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        entrance.push_back ({ children[i], false, shownBounds[i], 1.0f, entranceStarts[i], 500, 0.0, 0.0 });
+        exit.push_back ({ children[i], false, hiddenBounds[i], 0.0f, 0, 0, 0.0, 0.0 });
+    }
+}
+
+void PresetPageMotion::setShownBounds (int index, juce::Rectangle<int> shown, bool slides)
+{
+    shownBounds[(size_t) index] = shown;
+    hiddenBounds[(size_t) index] = slides ? shown.translated (0, slideDistance) : shown;
+}
+
+void PresetPageMotion::pageVisibilityChanged (bool visible)
+{
+    showing = visible;
+    animating = true;
+    animator.startSchedule (visible ? entrance : exit);
+}
+
+void PresetPageMotion::placeChildren()
+{
+    if (animating)
+    {
+        animator.stop();
+        for (auto& entry : showing ? entrance : exit)
+            if (entry.component != nullptr)
+                entry.component->setAlpha (entry.finalAlpha);
+        animator.getAnimator().cancelAllAnimations (false);
+        animating = false;
+    }
+
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i] != nullptr)
+            children[i]->setBounds (showing ? shownBounds[i] : hiddenBounds[i]);
+}
+
+//==============================================================================
+namespace presetpage
+{
+void setUpHeading (juce::Label& heading, const juce::String& name, const juce::String& text)
+{
+    heading.setName (name);
+    heading.setText (juce::translate (text), juce::dontSendNotification);
+    heading.setJustificationType (juce::Justification::centred);
+    heading.setFont (juce::Font ("T-Star Pro Regular", 60.0f, juce::Font::plain).withExtraKerningFactor (0.1f));
+    heading.setAlpha (0.0f);
+}
+
+std::unique_ptr<juce::Drawable> createProductImage (const ProductDefinition& definition)
+{
+    const auto svg = definition.getResource (ProductDefinition::Resource::Logo).asText();
+    if (auto xml = juce::parseXML (svg))
+        return juce::Drawable::createFromSVG (*xml);
+    return nullptr;
+}
+
+std::unique_ptr<IlluminatedButton> createMainButton (const juce::String& text)
+{
+    auto button = std::make_unique<IlluminatedButton> (text, juce::Colours::white, juce::Colours::white,
+                                                       juce::Colours::transparentBlack,
+                                                       juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    button->setClickingTogglesState (false);
+    button->setAlpha (0.0f);
+    return button;
+}
+
+std::unique_ptr<IlluminatedButton> createFileButton (const juce::String& text)
+{
+    auto button = std::make_unique<IlluminatedButton> (text, juce::Colours::transparentBlack,
+                                                       juce::Colours::transparentBlack, juce::Colours::white, 0);
+    button->setClickingTogglesState (false);
+    button->outlineColour = juce::Colours::transparentBlack;
+    button->setAlpha (0.0f);
+    return button;
+}
+
+int Layout::takeRow (int maximum)
+{
+    const auto height = juce::jmin (maximum, remainingHeight);
+    remainingHeight -= height;
+    return height;
+}
+
+Layout layOutTop (int width, int height, juce::Drawable* productImage, PresetPageMotion& motion)
+{
+    Layout layout;
+    layout.innerWidth = juce::jmax (0, width - 40);
+    layout.availableHeight = juce::jmax (0, height - 40);
+    layout.remainingHeight = layout.availableHeight;
+
+    const auto band = layout.takeRow (50);
+    if (productImage != nullptr)
+        productImage->setTransformToFit (juce::Rectangle<int> (20, 20 + (band - 40) / 2, layout.innerWidth, 40).toFloat(),
+                                         juce::RectanglePlacement::centred);
+    layout.y = 20 + band;
+
+    for (int heading = 0; heading < 2; ++heading)
+    {
+        const auto rowHeight = layout.takeRow (60);
+        motion.setShownBounds (heading, { 20, layout.y, layout.innerWidth, rowHeight });
+        layout.y += rowHeight;
+    }
+    return layout;
+}
+
+void layOutFileRow (Layout& layout, int buttonWidth, PresetPageMotion& motion)
+{
+    const auto rowHeight = layout.takeRow (40);
+    motion.setShownBounds (4,
+                           { layout.centredX (buttonWidth),
+                             20 + layout.availableHeight - rowHeight + (rowHeight - 40) / 2, buttonWidth, 40 },
+                           false);
+}
+} // namespace presetpage
