@@ -36,7 +36,9 @@ void OverlayComponent::setActive (bool shouldBeActive)
         if (active)
         {
             MeterTimer::getInstance()->pause();
-            if (coveredComponent != nullptr && coveredComponent->getCachedComponentImage() == nullptr)
+            if (coveredComponent != nullptr && coveredComponent->isParentOf (this))
+                freezeAncestor();
+            else if (coveredComponent != nullptr && coveredComponent->getCachedComponentImage() == nullptr)
                 coveredComponent->setBufferedToImage (true);
         }
     }
@@ -67,20 +69,54 @@ void OverlayComponent::timerCallback()
     // are set free all the same.
     const auto finishedActive = active;
     const auto covered = coveredComponent;
+    const auto coveredIsCached = covered != nullptr && ! frozenAncestor.isValid();
+    if (! finishedActive)
+        frozenAncestor = {};
     if (onFadeFinished)
         onFadeFinished (finishedActive);
 
     if (! finishedActive)
     {
-        if (covered != nullptr)
+        if (coveredIsCached && covered != nullptr)
             covered->setBufferedToImage (false);
         MeterTimer::getInstance()->resume();
     }
 }
 
+void OverlayComponent::freezeAncestor()
+{
+    // A cached image of a component that holds this overlay would hold the overlay too, and
+    // paint itself through it without end; every repaint of the overlay would also throw the
+    // cache away. The picture is taken once instead, without the branch holding the overlay.
+    auto& covered = *coveredComponent;
+    juce::Component* branch = this;
+    while (branch->getParentComponent() != &covered)
+        branch = branch->getParentComponent();
+
+    frozenAncestor = juce::Image (juce::Image::ARGB, juce::jmax (1, covered.getWidth()), juce::jmax (1, covered.getHeight()),
+                                  true);
+    juce::Graphics g (frozenAncestor);
+    covered.paint (g);
+    for (auto* child : covered.getChildren())
+    {
+        if (child == branch || ! child->isVisible())
+            continue;
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (child->getPosition());
+        g.reduceClipRegion (child->getLocalBounds());
+        child->paintEntireComponent (g, true);
+    }
+    covered.paintOverChildren (g);
+}
+
 void OverlayComponent::paint (juce::Graphics& g)
 {
-    if (coveredComponent != nullptr)
+    if (coveredComponent != nullptr && frozenAncestor.isValid())
+    {
+        const auto origin = getLocalPoint (coveredComponent, juce::Point<int>());
+        g.drawImageAt (frozenAncestor, origin.x, origin.y);
+    }
+    else if (coveredComponent != nullptr)
         if (auto* picture = coveredComponent->getCachedComponentImage())
         {
             juce::Graphics::ScopedSaveState state (g);

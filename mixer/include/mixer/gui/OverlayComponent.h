@@ -15,7 +15,9 @@ class OverlayComponent : public juce::Component, public ModifierKeyButton::Liste
 public:
     static constexpr int fadeStepMilliseconds = 25;
 
-    /** `covered`: the component under the overlay whose picture it shows (not owned). */
+    /** `covered`: the component under the overlay whose picture it shows (not owned). It may
+        hold the overlay (a layer over its whole content): the picture then leaves out the
+        child that holds the overlay and is taken once, when the overlay fades in. */
     explicit OverlayComponent (juce::Component* covered);
     ~OverlayComponent() override;
 
@@ -39,10 +41,15 @@ public:
     void timerCallback() override;
 
 private:
+    /** Takes the picture of a covered component that holds the overlay. */
+    void freezeAncestor();
+
     IlluminatedButton backButton;
     const juce::Colour overlayColour { 0xe9000000 };
     juce::ColourGradient fadeGradient;
     juce::Component::SafePointer<juce::Component> coveredComponent;
+    /** The picture of a covered component that holds the overlay, while active. */
+    juce::Image frozenAncestor;
     double fadePosition = 0.0;
     bool active = false;
 
