@@ -1,0 +1,295 @@
+#include "CabinetViewFixtures.h"
+
+#include <VxEcosystemGUI/CabinetPositioner.h>
+#include <VxEcosystemGUI/CabinetSelector.h>
+#include <VxEcosystemGUI/simulation/CabinetComponent.h>
+
+#include <VxGUI/ImageCache.h>
+
+#include <testsupport/InputInjector.h>
+#include <testsupport/MessageLoop.h>
+
+#include <gtest/gtest.h>
+
+using ecosystemgui::CabinetPositioner;
+using ecosystemgui::CabinetSelector;
+using ecosystemgui::simulation::CabinetComponent;
+using ecosystemguitest::CabinetPicture;
+using ecosystemguitest::CabinetViewFixture;
+using testsupport::InputInjector;
+
+namespace
+{
+/** A window the pictures stand in, as a unit window's panel holds them. */
+struct Stage : juce::Component
+{
+    Stage() { setBounds (0, 0, 1000, 800); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+std::vector<juce::String> namesOf (const std::vector<const ecosystem::Cabinet*>& cabinets)
+{
+    std::vector<juce::String> names;
+    for (const auto* cabinet : cabinets)
+        names.push_back (cabinet->name.get());
+    return names;
+}
+} // namespace
+
+TEST (CabinetComponent, DrawsTheCabinetToRealScaleWithItsMicrophoneOnTheAnchor)
+{
+    struct Case
+    {
+        int heightInCm, heightInPx, yOffset;
+        juce::Rectangle<int> bounds; // anchor (500, 400), microphone at (200, 200)
+    };
+    const Case cases[] = {
+        { 60, 240, 330, { 300, 70, 341, 360 } },   // scale 1
+        { 120, 240, 330, { 100, -260, 682, 720 } }, // scale 2
+        { 30, 240, 100, { 400, 350, 170, 180 } },  // scale 0.5: 170.5 and 50 round to even
+        { 1000, 10, 10, { -1100, 320, 2728, 2880 } }, // 400 is cut to the largest scale, 8
+    };
+    for (const auto& c : cases)
+    {
+        CabinetViewFixture f;
+        auto& cabinet = f.addCabinet ("C", c.heightInCm, c.heightInPx, c.yOffset);
+        f.handler.setCurrentCabinet (cabinet);
+        CabinetComponent component ("", f.handler, 500, 400, nullptr);
+        SCOPED_TRACE (juce::String (c.heightInCm) + "/" + juce::String (c.heightInPx));
+        EXPECT_EQ (component.getBounds(), c.bounds);
+        EXPECT_EQ (component.getPicture().getBounds(), juce::Rectangle<int> (0, 0, c.bounds.getWidth(), c.bounds.getHeight()));
+        EXPECT_EQ (component.getNameLabel().getLabel().getText(), "C");
+        EXPECT_FLOAT_EQ (component.getNameLabel().getLabel().getFont().getHeight(), 64.0f);
+    }
+}
+
+TEST (CabinetComponent, ACabinetWithoutUsableHeightShowsNoPictureAndSaysSo)
+{
+    for (const auto& heights : { std::make_pair (60, 0), std::make_pair (0, 240), std::make_pair (60, -5) })
+    {
+        CabinetViewFixture f;
+        auto& cabinet = f.addCabinet ("Broken", heights.first, heights.second);
+        f.handler.setCurrentCabinet (cabinet);
+        CabinetComponent component ("", f.handler, 500, 400, nullptr);
+        EXPECT_FALSE (component.getPicture().getImage().isValid());
+        EXPECT_FALSE (component.hitTest (200, 200));
+
+        CabinetPositioner positioner (f.handler, cabinet, CabinetPositioner::front);
+        EXPECT_EQ (positioner.getScale(), 0.0);
+        EXPECT_EQ (positioner.getLeftBorder(), 0);
+        const auto errors = f.env.getLoggedErrors();
+        EXPECT_TRUE (std::any_of (errors.begin(), errors.end(), [] (const auto& e) { return e.contains ("'Broken' has no usable height"); }));
+    }
+}
+
+TEST (CabinetSelector, StandsCentredOnTheBottomEdgeDividedButWithTheUndividedFloorLine)
+{
+    struct Case
+    {
+        double divisor;
+        juce::Rectangle<int> picture;
+    };
+    const Case cases[] = {
+        { 1.0, { 130, 400, 341, 360 } },
+        { 1.1, { 145, 400, 310, 327 } }, // 341 / 1.1 and 360 / 1.1, truncated
+    };
+    for (const auto& c : cases)
+    {
+        CabinetViewFixture f;
+        auto& cabinet = f.addCabinet ("C", 60, 240, 300);
+        f.handler.setCurrentCabinet (cabinet);
+        CabinetSelector selector ("", f.handler, c.divisor);
+        EXPECT_EQ (selector.getBounds().getWidth(), 600);
+        EXPECT_EQ (selector.getBounds().getHeight(), 700);
+        EXPECT_EQ (selector.getPicture().getBounds(), c.picture) << c.divisor;
+        EXPECT_EQ (selector.getHeight() - selector.getPicture().getY(), 300) << "the floor line 300 px above the bottom";
+        EXPECT_EQ (selector.getInfoButton(), nullptr);
+    }
+}
+
+TEST (CabinetSelector, BeforeItIsPlacedItStandsWhereAPictureAnchoredAtTheOriginWould)
+{
+    CabinetViewFixture f;
+    f.handler.setCurrentCabinet (f.addCabinet ("C", 60, 240, 300));
+    CabinetSelector selector ("", f.handler, 1.0);
+    EXPECT_EQ (selector.getPosition(), juce::Point<int> (-200, -300));
+}
+
+TEST (CabinetPositioner, OnePictureInTwoComponentsIsDecodedOnce)
+{
+    CabinetViewFixture f;
+    auto& cabinet = f.addCabinet ("Shared");
+    f.handler.setCurrentCabinet (cabinet);
+    auto& cache = gui::CabinetImageCache::getInstance();
+    const auto key = f.handler.getCabinetImage (cabinet, ecosystem::Cabinet::Front).getURI();
+    EXPECT_FALSE (cache.contains (key));
+
+    CabinetPositioner positioner (f.handler, cabinet, CabinetPositioner::front);
+    EXPECT_FALSE (cache.contains (key)) << "nothing is loaded before it is asked for";
+    CabinetComponent first ("", f.handler, 500, 400, nullptr);
+    EXPECT_TRUE (cache.contains (key));
+    const auto images = cache.getNumImages();
+
+    // The second component finds the picture in the cache: the file is not read again.
+    ASSERT_TRUE (f.pictureFile (cabinet, ecosystem::Cabinet::Front).deleteFile());
+    CabinetSelector second ("", f.handler, 1.0);
+    EXPECT_TRUE (second.getPicture().getImage().isValid());
+    EXPECT_EQ (cache.getNumImages(), images);
+}
+
+TEST (CabinetPositioner, BytesThatAreNoPictureAreLoggedWithTheirAddress)
+{
+    CabinetViewFixture f;
+    auto& cabinet = f.addCabinet ("Cut");
+    const auto file = f.pictureFile (cabinet, ecosystem::Cabinet::Front);
+    ASSERT_TRUE (file.replaceWithData ("abc", 3));
+    f.handler.setCurrentCabinet (cabinet);
+    CabinetComponent component ("", f.handler, 500, 400, nullptr);
+
+    EXPECT_FALSE (component.getPicture().getImage().isValid());
+    EXPECT_EQ (component.getBounds().getWidth(), 341) << "sizes still come from the scale";
+    const auto address = f.handler.getCabinetImage (cabinet, ecosystem::Cabinet::Front).getURI();
+    const auto errors = f.env.getLoggedErrors();
+    EXPECT_NE (std::find (errors.begin(), errors.end(), "loadImage@29: Invalid image:" + address), errors.end());
+}
+
+TEST (CabinetPositioner, TheLeftBorderIsTheFirstColumnMoreThanFaintlyOpaqueOnTheMicrophoneRow)
+{
+    CabinetViewFixture f;
+    CabinetPicture picture;
+    picture.faintPixels = { { { 40, 200 }, 30 }, { { 60, 199 }, 255 } }; // too faint; on another row
+    auto& cabinet = f.addCabinet ("Box", 60, 240, 330, picture);
+
+    EXPECT_EQ (CabinetPositioner (f.handler, cabinet, CabinetPositioner::front).getLeftBorder(), 100);
+    EXPECT_EQ (CabinetPositioner (f.handler, cabinet, CabinetPositioner::back).getLeftBorder(), 100);
+
+    picture.faintPixels = { { { 70, 200 }, 31 } };
+    auto& faint = f.addCabinet ("Faint", 60, 240, 330, picture);
+    EXPECT_EQ (CabinetPositioner (f.handler, faint, CabinetPositioner::front).getLeftBorder(), 70);
+
+    // A microphone left of the box, or off the picture, finds nothing.
+    for (const auto& microphone : { juce::Point<float> (90.0f, 200.0f), juce::Point<float> (200.0f, 900.0f),
+                                    juce::Point<float> (200.0f, -3.0f) })
+    {
+        cabinet.micPosition.set (microphone);
+        EXPECT_EQ (CabinetPositioner (f.handler, cabinet, CabinetPositioner::front).getLeftBorder(), 0) << microphone.toString();
+    }
+    // One right of the picture reads its row up to the picture's edge.
+    cabinet.micPosition.set ({ 5000.0f, 100.0f });
+    EXPECT_EQ (CabinetPositioner (f.handler, cabinet, CabinetPositioner::front).getLeftBorder(), 100);
+}
+
+TEST (CabinetComponent, TheInfoButtonSitsOnTheCabinetsUpperRightCornerAndTogglesTheInfo)
+{
+    CabinetViewFixture f;
+    f.handler.setCurrentCabinet (f.addCabinet ("Box"));
+    Stage stage;
+    juce::Component info;
+    info.setVisible (false);
+    CabinetComponent component ("", f.handler, 500, 400, &info);
+    stage.addAndMakeVisible (component);
+    InputInjector input (stage);
+
+    ASSERT_NE (component.getInfoButton(), nullptr);
+    auto& button = *component.getInfoButton();
+    EXPECT_EQ (component.getInfoButtonPosition(), juce::Point<int> (249, 50)); // last opaque column, first opaque row
+    EXPECT_EQ (button.getBounds().getCentre(), juce::Point<int> (249, 50));
+
+    // Transparent parts let the mouse through; the box and the button take it.
+    EXPECT_FALSE (component.hitTest (20, 20));
+    EXPECT_FALSE (component.hitTest (300, 300));
+    EXPECT_TRUE (component.hitTest (150, 150));
+    EXPECT_TRUE (component.hitTest (260, 40));
+
+    input.click (button);
+    EXPECT_TRUE (info.isVisible());
+    input.click (button);
+    EXPECT_FALSE (info.isVisible());
+}
+
+TEST (CabinetComponent, TheWheelStepsThroughTheCabinets)
+{
+    CabinetViewFixture f;
+    auto& a = f.addCabinet ("A");
+    f.addCabinet ("B");
+    f.addCabinet ("C");
+    f.handler.setCurrentCabinet (a);
+    Stage stage;
+    CabinetComponent component ("", f.handler, 500, 400, nullptr);
+    stage.addAndMakeVisible (component);
+    InputInjector input (stage);
+
+    std::vector<const ecosystem::Cabinet*> shown;
+    common::ObserverFunction<ecosystemgui::CabinetHandler::CabinetChangedEvent> changed (
+        f.handler.getCabinetChangedSubject(), [&] (const auto& e) { shown.push_back (e.handler.getCurrentCabinet()); });
+
+    input.wheel (component, { 150, 150 }, 0.5f, 0.0f); // horizontal only: next
+    input.wheel (component, { 150, 150 }, 0.0f, -0.2f); // down: next
+    input.wheel (component, { 150, 150 }, 0.0f, 0.2f);  // up: previous
+    input.wheel (component, { 20, 20 }, 0.0f, -0.2f);   // over a transparent part: nothing
+    EXPECT_EQ (namesOf (shown), (std::vector<juce::String> { "B", "C", "B" }));
+    EXPECT_EQ (component.getNameLabel().getLabel().getText(), "B");
+}
+
+TEST (CabinetComponent, SwipesStepOnTouchHostsOnly)
+{
+    struct Case
+    {
+        const char* host;
+        std::vector<juce::String> expected;
+    };
+    const Case cases[] = { { "tablet", { "C" } }, { nullptr, {} } };
+    for (const auto& c : cases)
+    {
+        CabinetViewFixture f;
+        if (c.host != nullptr)
+            f.env.getFeatureFlags().set ("FakeHostType", c.host);
+        auto& a = f.addCabinet ("A");
+        f.addCabinet ("B");
+        f.addCabinet ("C");
+        f.handler.setCurrentCabinet (a);
+        Stage stage;
+        CabinetComponent component ("", f.handler, 500, 400, nullptr);
+        stage.addAndMakeVisible (component);
+        InputInjector input (stage);
+        EXPECT_EQ (component.getSwipeRecognizer().isEnabled(), c.host != nullptr);
+
+        std::vector<const ecosystem::Cabinet*> shown;
+        common::ObserverFunction<ecosystemgui::CabinetHandler::CabinetChangedEvent> changed (
+            f.handler.getCabinetChangedSubject(), [&] (const auto& e) { shown.push_back (e.handler.getCurrentCabinet()); });
+
+        if (c.host != nullptr)
+        {
+            input.touchDown (component, { 110, 150 });
+            for (float x = 120; x <= 200; x += 10)
+                input.touchMove (component, { x, 152 });
+            input.touchUp (component, { 200, 152 });
+        }
+        else
+        {
+            input.drag (component, { 110, 150 }, { 200, 152 }, 8);
+        }
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (namesOf (shown), c.expected) << (c.host != nullptr ? c.host : "desktop");
+    }
+}
+
+TEST (CabinetComponent, FollowsTheCabinetAndTurnsRoundWhenAsked)
+{
+    CabinetViewFixture f;
+    auto& a = f.addCabinet ("A");
+    auto& b = f.addCabinet ("Big", 120, 240, 330);
+    f.handler.setCurrentCabinet (a);
+    CabinetComponent component ("", f.handler, 500, 400, nullptr);
+
+    f.handler.setCurrentCabinet (b);
+    EXPECT_EQ (component.getBounds(), juce::Rectangle<int> (100, -260, 682, 720));
+    EXPECT_EQ (component.getNameLabel().getLabel().getText(), "Big");
+
+    const auto frontColour = component.getPicture().getImage().getPixelAt (300, 300);
+    component.setSide (CabinetPositioner::back);
+    component.setAnchor (600, 500);
+    component.updateCabinet();
+    EXPECT_EQ (component.getPosition(), juce::Point<int> (200, -160));
+    EXPECT_NE (component.getPicture().getImage().getPixelAt (300, 300), frontColour) << "the back picture";
+}
