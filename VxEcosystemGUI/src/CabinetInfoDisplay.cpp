@@ -1,5 +1,5 @@
 #include <VxEcosystemGUI/CabinetInfoDisplay.h>
-#include <VxEcosystemGUI/CabinetViewPreferences.h>
+#include <VxEcosystemGUI/preference/CabinetViewPreferences.h>
 
 #include <VxModel/ParameterEditor.h>
 

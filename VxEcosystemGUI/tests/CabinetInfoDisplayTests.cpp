@@ -1,7 +1,7 @@
 #include "CabinetViewFixtures.h"
 
 #include <VxEcosystemGUI/CabinetInfoDisplay.h>
-#include <VxEcosystemGUI/CabinetViewPreferences.h>
+#include <VxEcosystemGUI/preference/CabinetViewPreferences.h>
 
 #include <VxCommon/ServiceLocator.h>
 

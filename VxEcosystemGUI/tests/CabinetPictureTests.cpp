@@ -207,71 +207,67 @@ TEST (CabinetComponent, TheInfoButtonSitsOnTheCabinetsUpperRightCornerAndToggles
     EXPECT_FALSE (info.isVisible());
 }
 
+namespace
+{
+/** Three cabinets A, B, C (A current) under a picture on the desktop, with the cabinets the
+    handler announced, in order. */
+struct SteppingFixture
+{
+    explicit SteppingFixture (const char* host = nullptr)
+    {
+        if (host != nullptr)
+            f.env.getFeatureFlags().set ("FakeHostType", host);
+        f.handler.setCurrentCabinet (a);
+        f.addCabinet ("B");
+        f.addCabinet ("C");
+        // Made once the host is known: the picture decides about swipes when it is made.
+        component = std::make_unique<CabinetComponent> ("", f.handler, 500, 400, nullptr);
+        stage.addAndMakeVisible (*component);
+        input = std::make_unique<InputInjector> (stage);
+        shown.clear();
+    }
+
+    CabinetViewFixture f;
+    ecosystem::Cabinet& a = f.addCabinet ("A");
+    Stage stage;
+    std::unique_ptr<CabinetComponent> component;
+    std::unique_ptr<InputInjector> input;
+    std::vector<const ecosystem::Cabinet*> shown;
+    common::ObserverFunction<ecosystemgui::CabinetHandler::CabinetChangedEvent> changed {
+        f.handler.getCabinetChangedSubject(), [this] (const auto& e) { shown.push_back (e.handler.getCurrentCabinet()); }
+    };
+};
+} // namespace
+
 TEST (CabinetComponent, TheWheelStepsThroughTheCabinets)
 {
-    CabinetViewFixture f;
-    auto& a = f.addCabinet ("A");
-    f.addCabinet ("B");
-    f.addCabinet ("C");
-    f.handler.setCurrentCabinet (a);
-    Stage stage;
-    CabinetComponent component ("", f.handler, 500, 400, nullptr);
-    stage.addAndMakeVisible (component);
-    InputInjector input (stage);
-
-    std::vector<const ecosystem::Cabinet*> shown;
-    common::ObserverFunction<ecosystemgui::CabinetHandler::CabinetChangedEvent> changed (
-        f.handler.getCabinetChangedSubject(), [&] (const auto& e) { shown.push_back (e.handler.getCurrentCabinet()); });
-
-    input.wheel (component, { 150, 150 }, 0.5f, 0.0f); // horizontal only: next
-    input.wheel (component, { 150, 150 }, 0.0f, -0.2f); // down: next
-    input.wheel (component, { 150, 150 }, 0.0f, 0.2f);  // up: previous
-    input.wheel (component, { 20, 20 }, 0.0f, -0.2f);   // over a transparent part: nothing
-    EXPECT_EQ (namesOf (shown), (std::vector<juce::String> { "B", "C", "B" }));
+    SteppingFixture s;
+    auto& component = *s.component;
+    s.input->wheel (component, { 150, 150 }, 0.5f, 0.0f); // horizontal only: next
+    s.input->wheel (component, { 150, 150 }, 0.0f, -0.2f); // down: next
+    s.input->wheel (component, { 150, 150 }, 0.0f, 0.2f);  // up: previous
+    s.input->wheel (component, { 20, 20 }, 0.0f, -0.2f);   // over a transparent part: nothing
+    EXPECT_EQ (namesOf (s.shown), (std::vector<juce::String> { "B", "C", "B" }));
     EXPECT_EQ (component.getNameLabel().getLabel().getText(), "B");
 }
 
 TEST (CabinetComponent, SwipesStepOnTouchHostsOnly)
 {
-    struct Case
     {
-        const char* host;
-        std::vector<juce::String> expected;
-    };
-    const Case cases[] = { { "tablet", { "C" } }, { nullptr, {} } };
-    for (const auto& c : cases)
-    {
-        CabinetViewFixture f;
-        if (c.host != nullptr)
-            f.env.getFeatureFlags().set ("FakeHostType", c.host);
-        auto& a = f.addCabinet ("A");
-        f.addCabinet ("B");
-        f.addCabinet ("C");
-        f.handler.setCurrentCabinet (a);
-        Stage stage;
-        CabinetComponent component ("", f.handler, 500, 400, nullptr);
-        stage.addAndMakeVisible (component);
-        InputInjector input (stage);
-        EXPECT_EQ (component.getSwipeRecognizer().isEnabled(), c.host != nullptr);
-
-        std::vector<const ecosystem::Cabinet*> shown;
-        common::ObserverFunction<ecosystemgui::CabinetHandler::CabinetChangedEvent> changed (
-            f.handler.getCabinetChangedSubject(), [&] (const auto& e) { shown.push_back (e.handler.getCurrentCabinet()); });
-
-        if (c.host != nullptr)
-        {
-            input.touchDown (component, { 110, 150 });
-            for (float x = 120; x <= 200; x += 10)
-                input.touchMove (component, { x, 152 });
-            input.touchUp (component, { 200, 152 });
-        }
-        else
-        {
-            input.drag (component, { 110, 150 }, { 200, 152 }, 8);
-        }
+        SteppingFixture s ("tablet");
+        EXPECT_TRUE (s.component->getSwipeRecognizer().isEnabled());
+        s.input->touchDown (*s.component, { 110, 150 });
+        for (float x = 120; x <= 200; x += 10)
+            s.input->touchMove (*s.component, { x, 152 });
+        s.input->touchUp (*s.component, { 200, 152 });
         testsupport::drainMessageQueue();
-        EXPECT_EQ (namesOf (shown), c.expected) << (c.host != nullptr ? c.host : "desktop");
+        EXPECT_EQ (namesOf (s.shown), std::vector<juce::String> { "C" }) << "a swipe to the right: the previous one";
     }
+    SteppingFixture s;
+    EXPECT_FALSE (s.component->getSwipeRecognizer().isEnabled());
+    s.input->drag (*s.component, { 110, 150 }, { 200, 152 }, 8);
+    testsupport::drainMessageQueue();
+    EXPECT_TRUE (s.shown.empty()) << "a desktop drag steps nothing";
 }
 
 TEST (CabinetComponent, FollowsTheCabinetAndTurnsRoundWhenAsked)

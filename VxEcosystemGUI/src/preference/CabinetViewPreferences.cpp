@@ -1,4 +1,4 @@
-#include <VxEcosystemGUI/CabinetViewPreferences.h>
+#include <VxEcosystemGUI/preference/CabinetViewPreferences.h>
 
 #include <VxCommon/ServiceLocator.h>
 
