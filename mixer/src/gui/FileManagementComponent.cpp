@@ -34,6 +34,8 @@ void FileManagementComponent::coverParent (Mode newMode)
 {
     if (auto* parent = getParentComponent())
         setBounds (0, 0, parent->getWidth(), parent->getHeight());
+    // Over whatever the content added after this layer.
+    toFront (false);
     mode = newMode;
 }
 

@@ -313,3 +313,17 @@ TEST_F (ModernLookAndFeelTest, FlexListIsOpaqueWithAnOpaqueBackground)
     EXPECT_FALSE (w.list.isOpaque());
     EXPECT_FALSE (w.view().isOpaque());
 }
+
+TEST_F (ModernLookAndFeelTest, RowsFollowTheWidthTheListIsGivenAfterItsModel)
+{
+    // As a page builds its list: the model first, the bounds once the page is laid out.
+    Model model;
+    model.rows = 3;
+    FlexListBox list ("Late List", nullptr);
+    list.setModel (&model);
+    list.setBounds (0, 0, 10, 200);
+    list.setBounds (0, 0, 300, 200);
+    ASSERT_GE (list.getViewport().getNumRowComponents(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (list.getViewport().getRowComponent (i)->getWidth(), 300) << i;
+}

@@ -8,6 +8,8 @@
 #include <mixer/SaveRestore.h>
 #include <mixer/WindowContent.h>
 #include <mixer/gui/FileManagementComponent.h>
+#include <mixer/gui/SavePresetComponent.h>
+#include <mixer/gui/utility/FlexListViewport.h>
 #include <testsupport/InputInjector.h>
 #include <testsupport/TempFolder.h>
 
@@ -130,6 +132,54 @@ protected:
     {
         auto& files = content->fileManagement;
         return testsupport::runMessageLoopUntil ([&files] { return ! files.isVisible(); });
+    }
+
+    /** Opens the load page and waits until it shows, its entrance and the expansion of the
+        selected row ended. */
+    LoadPresetComponent& openLoadPage()
+    {
+        if (content == nullptr)
+            showWindow();
+        content->showLoadPresetUI();
+        EXPECT_TRUE (waitForPage());
+        auto& page = *content->fileManagement.getLoadPage();
+        settle (page);
+        auto& list = page.getPresetList();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&list] {
+            return ! list.getViewport().getAnimator().isAnimating();
+        }));
+        return page;
+    }
+
+    SavePresetComponent& openSavePage()
+    {
+        if (content == nullptr)
+            showWindow();
+        content->showSavePresetUI();
+        EXPECT_TRUE (waitForPage());
+        auto& page = *content->fileManagement.getSavePage();
+        settle (page);
+        return page;
+    }
+
+    /** Clicks into the name editor and types; the editor has let go of its placeholder
+        (which it does through a posted message) before the first key. */
+    void typeName (SavePresetComponent& page, const juce::String& text)
+    {
+        auto& editor = page.getNameEditor();
+        input->click (editor);
+        ASSERT_TRUE (input->focus (editor));
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (editor.getText(), "") << "the placeholder leaves when the editor takes the focus";
+        input->typeText (editor, text);
+    }
+
+    /** Ends a page's entrance at once, as a layout does. */
+    static void settle (juce::Component& page)
+    {
+        const auto bounds = page.getBounds();
+        page.setBounds (bounds.withHeight (bounds.getHeight() + 1));
+        page.setBounds (bounds);
     }
 
     ZoModernLookAndFeel lookAndFeel;

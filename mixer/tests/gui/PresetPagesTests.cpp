@@ -192,3 +192,429 @@ TEST_F (PresetPagesTest, OpeningOnePageReplacesTheOtherAndTheBackButtonClosesThe
     EXPECT_EQ (files.getSavePage(), nullptr);
     ASSERT_TRUE (waitUntilHidden());
 }
+
+//==============================================================================
+namespace
+{
+using Colour = juce::Colour;
+
+Colour nameColour (PresetModel& row)
+{
+    return row.getNameLabel().findColour (juce::Label::textColourId);
+}
+
+/** What each dialogue said, and whether it offered Cancel. */
+struct Said
+{
+    juce::String title;
+    juce::StringArray texts;
+    bool cancel = false;
+};
+
+ModalDriver::Action record (std::vector<Said>& said)
+{
+    return [&said] (ModalView& v) { said.push_back ({ v.getTitle(), v.getTexts(), v.findButton ("Cancel Button") != nullptr }); };
+}
+} // namespace
+
+TEST_F (PresetPagesTest, RowsShowTheStoredNamesAndFollowThePointer)
+{
+    storePresets ({ "Mix B", "Mix A", "Mix C" });
+    auto& page = openLoadPage();
+    auto& model = page.getListModel();
+    ASSERT_EQ (page.getPresetList().getNumRows(), 3);
+
+    std::vector<PresetModel*> rows;
+    for (int i = 0; i < 3; ++i)
+    {
+        rows.push_back (model.getRowComponent (i));
+        ASSERT_NE (rows.back(), nullptr) << i;
+        EXPECT_EQ (rows.back()->getName(), "PresetModel");
+        EXPECT_EQ (rows.back()->getNameLabel().getName(), "PresetLabel");
+        EXPECT_EQ (rows.back()->getDeleteButton().getButtonText(), "X");
+    }
+    EXPECT_EQ (rows[0]->getNameLabel().getText(), "Mix A");
+    EXPECT_EQ (rows[1]->getNameLabel().getText(), "Mix B");
+    EXPECT_EQ (rows[2]->getNameLabel().getText(), "Mix C");
+
+    // Row 0 starts selected: expanded, white, with its delete button after the name.
+    EXPECT_EQ (rows[0]->getHeight(), 44);
+    EXPECT_EQ (rows[1]->getHeight(), 22);
+    EXPECT_TRUE (rows[0]->isSelected());
+    EXPECT_TRUE (rows[0]->getDeleteButton().isVisible());
+    EXPECT_FALSE (rows[1]->getDeleteButton().isVisible());
+    EXPECT_EQ (nameColour (*rows[0]), Colour (juce::Colours::white));
+    EXPECT_EQ (nameColour (*rows[1]), Colour (juce::Colours::grey));
+    const auto label = rows[0]->getNameLabel().getBounds();
+    EXPECT_EQ (label.getX(), (rows[0]->getWidth() - label.getWidth()) / 2) << "the name is centred";
+    EXPECT_EQ (rows[0]->getDeleteButton().getBounds(), Rect (label.getRight(), 0, 44, 44));
+    EXPECT_FLOAT_EQ (rows[0]->getNameLabel().getFont().getHeight(), 0.7f * 44.0f);
+    EXPECT_FLOAT_EQ (rows[1]->getNameLabel().getFont().getHeight(), 0.7f * 22.0f);
+
+    struct Step
+    {
+        int hovered; // -1: the pointer leaves the list
+        std::array<Colour, 3> colours;
+    };
+    const auto grey = Colour (juce::Colours::grey), white = Colour (juce::Colours::white),
+               light = Colour (juce::Colours::lightgrey);
+    const Step steps[] = { { 1, { white, light, grey } },
+                           { -1, { white, grey, grey } },
+                           { 0, { light, grey, grey } },
+                           { 2, { white, grey, light } },
+                           { -1, { white, grey, grey } } };
+    for (const auto& step : steps)
+    {
+        if (step.hovered < 0)
+            input->moveMouseAway();
+        else
+            input->mouseMove (*rows[(size_t) step.hovered], { 10.0f, 5.0f });
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (nameColour (*rows[i]), step.colours[i]) << "hovering " << step.hovered << ", row " << i;
+        EXPECT_EQ (page.getPresetList().getHighlightedRow(), step.hovered);
+    }
+}
+
+TEST_F (PresetPagesTest, AClickSelectsARowAndASecondOneOpensItsNameAfterTheRenameDelay)
+{
+    storePresets ({ "Mix A", "Mix B" });
+    auto& page = openLoadPage();
+    auto& list = page.getPresetList();
+    auto* first = page.getListModel().getRowComponent (0);
+    auto* second = page.getListModel().getRowComponent (1);
+    ASSERT_NE (second, nullptr);
+
+    input->click (*second, { 10.0f, 5.0f });
+    EXPECT_TRUE (list.isRowSelected (1));
+    EXPECT_FALSE (list.isRowSelected (0));
+    EXPECT_TRUE (second->isSelected());
+    EXPECT_TRUE (second->getDeleteButton().isVisible());
+    EXPECT_FALSE (first->getDeleteButton().isVisible());
+    EXPECT_FALSE (second->isRenamePending());
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([second] { return second->getHeight() == 44; }));
+
+    input->advanceClock (1000);
+    input->click (*second, { 10.0f, 5.0f });
+    EXPECT_TRUE (second->isRenamePending() || second->getNameLabel().isBeingEdited());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([second] { return second->getNameLabel().isBeingEdited(); }));
+    EXPECT_EQ (second->getNameLabel().getBounds().withY (0), Rect (0, 0, second->getWidth(), second->getHeight()));
+    EXPECT_FALSE (second->getDeleteButton().isVisible());
+
+    // Leaving the row while editing keeps its highlight.
+    input->mouseMove (*second, { 10.0f, 5.0f });
+    input->moveMouseAway();
+    EXPECT_EQ (list.getHighlightedRow(), 1);
+
+    // Escape leaves the name as it was.
+    auto* editor = second->getNameLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    input->keyPress (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([second] { return ! second->getNameLabel().isBeingEdited(); }));
+    EXPECT_EQ (second->getNameLabel().getText(), "Mix B");
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Mix A", "Mix B" }));
+}
+
+TEST_F (PresetPagesTest, ADoubleClickLoadsThatPresetAndClosesThePage)
+{
+    storePresets ({ "Mix A", "Mix B", "Mix C" });
+    auto& page = openLoadPage();
+    auto* third = page.getListModel().getRowComponent (2);
+    ASSERT_NE (third, nullptr);
+    lyrel->clearRequestLog();
+
+    // The second press loads and closes the page, row and all.
+    input->click (*third, { 10.0f, 5.0f });
+    input->mouseDown (*third, { 10.0f, 5.0f });
+    input->mouseUp (*content, { 10.0f, 5.0f });
+
+    EXPECT_EQ (content->names, std::vector<juce::String> { "Mix C" });
+    EXPECT_EQ (content->fileManagement.getCurrentPresetName(), "Mix C");
+    EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+    EXPECT_FALSE (setRequests().empty()) << "the preset's settings went to the interface";
+    EXPECT_TRUE (waitUntilHidden());
+}
+
+TEST_F (PresetPagesTest, LoadTakesTheSelectedPresetAndDoesNothingWithoutOne)
+{
+    {
+        auto& page = openLoadPage();
+        EXPECT_EQ (page.getPresetList().getNumRows(), 0);
+        input->click (page.getLoadButton());
+        EXPECT_EQ (content->fileManagement.getLoadPage(), &page) << "nothing to load: the page stays";
+        EXPECT_TRUE (content->names.empty());
+    }
+
+    storePresets ({ "Mix A", "Mix B" });
+    content->showLoadPresetUI();
+    ASSERT_TRUE (waitForPage());
+    auto& page = *content->fileManagement.getLoadPage();
+    settle (page);
+    input->click (page.getLoadButton());
+    EXPECT_EQ (content->names, std::vector<juce::String> { "Mix A" });
+    EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+}
+
+TEST_F (PresetPagesTest, DeletingTheSelectedPresetRemovesItsRowAtOnce)
+{
+    storePresets ({ "Mix A", "Mix B", "Mix C" });
+    auto& page = openLoadPage();
+    auto* second = page.getListModel().getRowComponent (1);
+    input->click (*second, { 10.0f, 5.0f });
+    ASSERT_TRUE (second->getDeleteButton().isVisible());
+
+    input->click (second->getDeleteButton());
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Mix A", "Mix C" }));
+    EXPECT_EQ (page.getPresetList().getNumRows(), 2);
+    EXPECT_EQ (page.getListModel().getRowComponent (1)->getNameLabel().getText(), "Mix C");
+    EXPECT_EQ (page.getListModel().getRowComponent (2), nullptr);
+    EXPECT_TRUE (content->names.empty()) << "deleting loads nothing";
+
+    // The last row goes with its own button.
+    auto* last = page.getListModel().getRowComponent (1);
+    input->advanceClock (1000);
+    input->click (*last, { 10.0f, 5.0f });
+    input->click (last->getDeleteButton());
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Mix A" }));
+    EXPECT_EQ (page.getListModel().getRowComponent (1), nullptr);
+}
+
+TEST_F (PresetPagesTest, RenamingKeepsNamesUniqueValidAndShort)
+{
+    struct Case
+    {
+        const char* typed;
+        juce::StringArray stored;
+        const char* shown;
+        const char* title; // of the dialogue, when one comes
+        const char* message;
+    };
+    const Case cases[] = {
+        { "Mix B", { "Mix A", "Mix B" }, "Mix A", "PRESET ALREADY EXISTS", "PLEASE ENTER A UNIQUE PRESET NAME." },
+        { "Abcdefghijklmnopqrstuvwxy", { "Abcdefghijklmnopqrst", "Mix B" }, "Abcdefghijklmnopqrst", nullptr, nullptr },
+        { "", { "Mix A", "Mix B" }, "Mix A", "INVALID PRESET NAME", "PLEASE ENTER A VALID PRESET NAME." },
+        { "Evening", { "Evening", "Mix B" }, "Evening", nullptr, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets ({ "Mix A", "Mix B" });
+        input.reset();
+        content.reset();
+        auto& page = openLoadPage();
+        auto* row = page.getListModel().getRowComponent (0);
+        ASSERT_NE (row, nullptr);
+        input->advanceClock (1000);
+        input->click (*row, { 10.0f, 5.0f });
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([row] { return row->getNameLabel().isBeingEdited(); }));
+
+        std::vector<Said> said;
+        ModalDriver driver;
+        if (c.title != nullptr)
+            driver.answer().then (record (said)).click ("OK Button");
+        auto* editor = row->getNameLabel().getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText (c.typed, true);
+        input->keyPress (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (driver.runUntilAnswered());
+
+        EXPECT_EQ (storedNames(), c.stored);
+        auto* shownRow = page.getListModel().getRowComponent (c.stored.indexOf (c.shown));
+        ASSERT_NE (shownRow, nullptr);
+        EXPECT_EQ (shownRow->getNameLabel().getText(), c.shown);
+        EXPECT_FALSE (shownRow->getNameLabel().isBeingEdited());
+        if (c.title != nullptr)
+        {
+            ASSERT_EQ (said.size(), 1u);
+            EXPECT_EQ (said[0].title, c.title);
+            EXPECT_TRUE (said[0].texts.contains (c.message)) << said[0].texts.joinIntoString ("|");
+            EXPECT_FALSE (said[0].cancel);
+        }
+        EXPECT_TRUE (waitUntilNoDialogs());
+    }
+}
+
+//==============================================================================
+TEST_F (PresetPagesTest, SavingUnderAnExistingNameAsksBeforeReplacing)
+{
+    storePresets ({ "Tracking" });
+    auto& page = openSavePage();
+    typeName (page, "Tracking");
+
+    std::vector<Said> said;
+    {
+        ModalDriver driver;
+        driver.answer().then (record (said)).click ("Cancel Button");
+        input->click (page.getSaveButton());
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    ASSERT_EQ (said.size(), 1u);
+    EXPECT_EQ (said[0].title, "PRESET ALREADY EXISTS");
+    EXPECT_TRUE (said[0].texts.contains ("CLICK OK TO REPLACE"));
+    EXPECT_TRUE (said[0].cancel);
+    EXPECT_EQ (content->fileManagement.getSavePage(), &page) << "declined: the page stays";
+    EXPECT_EQ (page.getNameEditor().getText(), "Tracking");
+    EXPECT_TRUE (content->names.empty());
+    EXPECT_TRUE (waitUntilNoDialogs());
+
+    const auto file = juce::File (SaveRestore::getPresetPath (definition)).getChildFile ("tracking.xml");
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0)));
+    {
+        ModalDriver driver;
+        driver.answer().click ("OK Button");
+        input->click (page.getSaveButton());
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (content->names, std::vector<juce::String> { "Tracking" });
+    EXPECT_EQ (content->fileManagement.getCurrentPresetName(), "Tracking");
+    EXPECT_EQ (content->fileManagement.getSavePage(), nullptr);
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Tracking" }));
+    EXPECT_GT (file.getLastModificationTime().getYear(), 2001) << "the preset was written again";
+    EXPECT_TRUE (waitUntilHidden());
+
+    // The next save page proposes the saved name.
+    auto& next = openSavePage();
+    EXPECT_EQ (next.getNameEditor().getText(), "Tracking");
+}
+
+TEST_F (PresetPagesTest, ANewNameIsSavedWithoutAQuestionAndReturnSavesToo)
+{
+    auto& page = openSavePage();
+    typeName (page, "Late Show");
+    input->keyPress (page.getNameEditor(), juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! content->names.empty(); }));
+    EXPECT_EQ (content->names, std::vector<juce::String> { "Late Show" });
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Late Show" }));
+    EXPECT_EQ (content->fileManagement.getSavePage(), nullptr);
+}
+
+TEST_F (PresetPagesTest, AnEmptyNameOrThePlaceholderIsRefusedAndNothingIsSaved)
+{
+    struct Case
+    {
+        const char* what;
+        bool returnInEmptyEditor;
+    };
+    for (auto c : { Case { "Return in the empty editor", true }, Case { "SAVE under the placeholder", false } })
+    {
+        SCOPED_TRACE (c.what);
+        input.reset();
+        content.reset();
+        auto& page = openSavePage();
+        std::vector<Said> said;
+        ModalDriver driver;
+        driver.answer().then (record (said)).click ("OK Button");
+        if (c.returnInEmptyEditor)
+        {
+            typeName (page, "");
+            input->keyPress (page.getNameEditor(), juce::KeyPress (juce::KeyPress::returnKey));
+        }
+        else
+        {
+            EXPECT_EQ (page.getNameEditor().getText(), "ENTER MIX NAME HERE");
+            input->click (page.getSaveButton());
+        }
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_EQ (said.size(), 1u);
+        EXPECT_EQ (said[0].title, "INVALID PRESET NAME");
+        EXPECT_TRUE (said[0].texts.contains ("PLEASE ENTER A VALID PRESET NAME."));
+        EXPECT_FALSE (said[0].cancel) << "OK only";
+        EXPECT_TRUE (storedNames().isEmpty());
+        EXPECT_EQ (content->fileManagement.getSavePage(), &page);
+        EXPECT_TRUE (content->names.empty());
+        EXPECT_TRUE (waitUntilNoDialogs());
+    }
+}
+
+TEST_F (PresetPagesTest, EscapeInTheEditorMovesTheFocusToSaveAndASecondOneClosesThePage)
+{
+    auto& page = openSavePage();
+    typeName (page, "Half");
+    EXPECT_TRUE (input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&page] { return page.getSaveButton().hasKeyboardFocus (false); }));
+    EXPECT_EQ (page.getNameEditor().getText(), "Half");
+    EXPECT_EQ (content->fileManagement.getSavePage(), &page);
+
+    EXPECT_TRUE (input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (content->fileManagement.getSavePage(), nullptr);
+    EXPECT_TRUE (storedNames().isEmpty());
+}
+
+//==============================================================================
+TEST_F (PresetPagesTest, LoadingAFileNamesTheCurrentPresetWithoutRetitlingTheWindow)
+{
+    testsupport::TempFolder files;
+    const auto file = files.getChildFile ("Late Show.xml");
+    ASSERT_TRUE (SaveRestore (interface.get(), nullptr, definition).saveToFile (file, {}));
+
+    auto& page = openLoadPage();
+    {
+        // Cancelled: nothing is loaded and the page stays.
+        ModalDriver driver;
+        juce::String title;
+        driver.answer().then ([&title] (ModalView& v) { title = v.getTitle(); }).cancelFileChooser();
+        input->click (page.getFileButton());
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_EQ (title, "Load Settings");
+        EXPECT_EQ (content->fileManagement.getLoadPage(), &page);
+        EXPECT_EQ (content->fileManagement.getCurrentPresetName(), "");
+    }
+
+    lyrel->clearRequestLog();
+    {
+        ModalDriver driver;
+        driver.answer().pickFile (file);
+        input->click (page.getFileButton());
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (content->fileManagement.getCurrentPresetName(), "Late Show");
+    EXPECT_TRUE (content->names.empty()) << "the window title stays";
+    EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+    EXPECT_FALSE (setRequests().empty());
+    EXPECT_TRUE (waitUntilHidden());
+
+    auto& save = openSavePage();
+    EXPECT_EQ (save.getNameEditor().getText(), "Late Show");
+}
+
+TEST_F (PresetPagesTest, ExportingKeepsTheSavePageAndTheCurrentName)
+{
+    testsupport::TempFolder files;
+    const auto file = files.getChildFile ("Export.xml");
+    auto& page = openSavePage();
+    typeName (page, "Typed");
+
+    ModalDriver driver;
+    juce::String title;
+    driver.answer().then ([&title] (ModalView& v) { title = v.getTitle(); }).pickFile (file);
+    input->click (page.getExportButton());
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_EQ (title, "Save Settings");
+    ASSERT_TRUE (file.existsAsFile());
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_NE (xml->toString().indexOf ("Export"), -1) << "the file's preset is named after the file";
+    EXPECT_EQ (content->fileManagement.getSavePage(), &page);
+    EXPECT_EQ (page.getNameEditor().getText(), "Typed");
+    EXPECT_EQ (content->fileManagement.getCurrentPresetName(), "");
+    EXPECT_TRUE (content->names.empty());
+    EXPECT_TRUE (storedNames().isEmpty());
+}
+
+TEST_F (PresetPagesTest, TheOverlayShowsTheDimmedContentBehindThePages)
+{
+    struct Red : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    } red;
+    auto& window = showWindow();
+    red.setBounds (0, 0, 500, 650);
+    window.addAndMakeVisible (red);
+    openSavePage();
+
+    const auto tinted = testsupport::Snapshot (window).pixelAt (250, 20);
+    EXPECT_NEAR (tinted.getRed(), 255 - 233, 4) << "the content shows through the overlay";
+    EXPECT_EQ (tinted.getGreen(), 0);
+    window.removeChildComponent (&red);
+}

@@ -65,6 +65,11 @@ void FlexListBox::FlexListViewport::updateContents (bool forceUpdate)
             flexBox.items.add (item);
         }
 
+        // Rows made while the view had another width (none, before the list was laid out)
+        // follow the content's width.
+        for (auto& item : flexBox.items)
+            item.minWidth = (float) content.getWidth();
+
         for (int i = 0; i < rows.size(); ++i)
         {
             auto* row = rows.getUnchecked (i);
