@@ -3,6 +3,7 @@
 #include "LogLine.h"
 
 #include <VxEcosystem/CatalogueFiles.h>
+#include <VxEcosystem/Store.h>
 #include <VxEcosystem/UserSession.h>
 #include <VxEcosystem/VxcabReader.h>
 
@@ -290,6 +291,61 @@ void DefaultCabinetLibrary::addOrUpdateCabinetsFromHardware (const HardwareRepor
         cabinet->location.set (Cabinet::Location::Hardware);
         notifyUpdated();
     }
+}
+
+void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSession*)
+{
+    const auto validate = [this] (Cabinet& cabinet)
+    {
+        const auto status = cabinet.status.get();
+        if (status == Cabinet::Status::Unavailable || getPendingDownloadCount (cabinet) > 0)
+            return false;
+        if (validateCabinetFiles (cabinet, false))
+        {
+            if (status != Cabinet::Status::Ready)
+                cabinet.status.set (Cabinet::Status::Ready);
+            return true;
+        }
+        return false;
+    };
+
+    const auto& catalogue = store.getCabinets();
+    if (catalogue.empty())
+    {
+        logLine (common::Logger::Information, "synchronizeWithStore", __LINE__, "No cabinets found in Store");
+        for (auto* cabinet : cabinets_)
+            validate (*cabinet);
+        sort();
+        notifyUpdated();
+        return;
+    }
+
+    auto* loader = common::ServiceLocator::instance().getServiceInstance<common::AsyncURILoader> (common::AsyncURILoader::serviceKey);
+    for (const auto& offered : catalogue)
+    {
+        auto* cabinet = getCabinet (offered.name);
+        if (cabinet == nullptr)
+            cabinet = createEmptyCabinet (offered.name);
+        if (cabinet == nullptr)
+            continue;
+        const auto location = cabinet->location.get();
+        if (location != Cabinet::Location::Hardware && location != Cabinet::Location::Computer)
+            cabinet->location.set (Cabinet::Location::Store);
+        if (offered.description.isNotEmpty())
+            cabinet->description.set (offered.description);
+
+        if (validate (*cabinet) || cabinet->status.get() == Cabinet::Status::Unavailable || getPendingDownloadCount (*cabinet) > 0)
+            continue;
+        cabinet->status.set (Cabinet::Status::Pending);
+        const auto info = store.getInfoURI (cabinet);
+        if (loader != nullptr && info.getURI().isNotEmpty())
+        {
+            addPendingDownload (info.getURI(), *cabinet);
+            loader->request (info, this);
+        }
+    }
+    sort();
+    notifyUpdated();
 }
 
 void DefaultCabinetLibrary::clear (bool notify)

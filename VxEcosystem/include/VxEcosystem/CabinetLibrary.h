@@ -14,6 +14,9 @@
 
 namespace ecosystem
 {
+class Store;
+class UserSession;
+
 /** The cabinet catalogue as the views, the device session and the transfers see it. */
 class CabinetLibrary
 {
@@ -120,6 +123,15 @@ public:
         reported one is found, read from the folder or created empty, gets its microphones
         and the location Hardware, and one event is sent per reported cabinet. */
     void addOrUpdateCabinetsFromHardware (const HardwareReport& report);
+
+    /** Brings the library in step with the store's catalogue: each offered cabinet, in
+        catalogue order, is found by name or created empty; one that is neither on the unit
+        nor on the computer takes the store location; each takes the store's description and
+        has its files checked: Ready when they are all there, else Pending with its
+        information file requested through the "common::AsyncURILoader" service (when one is
+        registered). The library is sorted again afterwards. An empty catalogue logs "No
+        cabinets found in Store" and only checks the library's own cabinets again. */
+    void synchronizeWithStore (Store& store, const UserSession* session);
 
     /** A new Pending cabinet with default geometry, added and returned. */
     Cabinet* createEmptyCabinet (const juce::String& name);

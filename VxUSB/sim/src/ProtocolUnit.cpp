@@ -96,11 +96,23 @@ bool ProtocolUnit::answer (const Report& fromHost)
 std::uint8_t typeOfModel (const std::string& model)
 {
     static const std::pair<const char*, std::uint8_t> types[] = {
-        { "zp110", 1 }, { "zp220", 2 }, { "lunet", 3 }, { "tessel", 4 }, { "orvel", 6 }, { "pivar", 7 }, { "lyrel", 14 },
+        { "zp110", 1 },    { "zp220", 2 },    { "lunet", 3 },   { "tessel", 4 },   { "orvel", 6 }, { "pivar", 7 }, { "lyrel", 14 },
+        { "osprinq1", 9 }, { "osprinq2", 9 }, { "vostrel", 9 }, { "calderin", 9 }, { "embedded", 9 },
     };
     for (const auto& t : types)
         if (model == t.first)
             return t.second;
+    return 0;
+}
+
+std::int32_t embeddedProductOfModel (const std::string& model)
+{
+    static const std::pair<const char*, std::int32_t> products[] = {
+        { "osprinq1", 4 }, { "osprinq2", 6 }, { "vostrel", 8 }, { "calderin", 9 }, { "embedded", 127 },
+    };
+    for (const auto& p : products)
+        if (model == p.first)
+            return p.second;
     return 0;
 }
 
@@ -112,6 +124,7 @@ std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const 
 
     Identity identity;
     identity.type = typeOfModel (model);
+    identity.embeddedProductType = embeddedProductOfModel (model);
     identity.serial = serialNumber.substr (0, 8);
     return std::make_shared<MemoryUnit> (bare->getRecord(), identity);
 }

@@ -327,6 +327,12 @@ const ModelEntry models[] = {
     { "lyrel", 0x2708, 0x0004, "Marquen", "Marquen Lyrel", "14" },
     { "zp110", 0x0483, 0x5710, "Velarune", "Dravon ZP110", "01" },
     { "zp220", 0x0483, 0x5710, "Velarune", "Dravon ZP220", "02" },
+    // Partner products embedding the engine (type 9), under the product strings they show.
+    { "osprinq1", 0x0483, 0xA334, "Velarune", "Osprin Q1", "09" },
+    { "osprinq2", 0x0483, 0xA334, "Velarune", "Osprin Q2", "09" },
+    { "vostrel", 0x0483, 0xA334, "Velarune", "Dravon Embedded", "09" },
+    { "calderin", 0x0483, 0xA334, "Velarune", "Calderin", "09" },
+    { "embedded", 0x0483, 0xA334, "Velarune", "Dravon Embedded", "09" },
 };
 
 const ModelEntry* findModel (const std::string& name)

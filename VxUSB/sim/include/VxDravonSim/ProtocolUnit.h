@@ -63,6 +63,8 @@ private:
 
 /** The type code of a model name ("orvel" is 6); 0 for an unknown name. */
 std::uint8_t typeOfModel (const std::string& model);
+/** The embedded product of a partner model (type 9: "vostrel" is 8); 0 for other names. */
+std::int32_t embeddedProductOfModel (const std::string& model);
 
 /** A protocol-speaking unit of a known model, with its memory (a MemoryUnit); null for an
     unknown model. */
