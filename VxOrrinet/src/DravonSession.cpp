@@ -2,6 +2,8 @@
 
 #include <VxOrrinet/FeatureUsageService.h>
 
+#include <VxEcosystemGUI/preference/CabinetSearchPreferences.h>
+
 #include <VxEcosystem/ReferenceLibraries.h>
 #include <VxEcosystem/Store.h>
 #include <VxEcosystem/UserSession.h>
@@ -288,6 +290,31 @@ bool DravonSession::initializeWithSession (const ecosystem::UserSession& userSes
 
 void DravonSession::linkCabinetSearchPreferences()
 {
+    using ecosystemgui::preference::CabinetSearchPreferences;
+    auto* preferences = common::ServiceLocator::instance().getServiceInstance<CabinetSearchPreferences> (CabinetSearchPreferences::serviceKey);
+    if (preferences == nullptr || sessionModel_ == nullptr)
+        return;
+
+    const struct
+    {
+        const char* path;
+        common::PropertyImpl<bool>& property;
+        CabinetSearchPreferences::ParameterObserver& observer;
+    } links[] = {
+        { "cabinet-handler/dravon", preferences->showDravonCabinets_, preferences->dravonObserver_ },
+        { "cabinet-handler/computer", preferences->showComputerCabinets_, preferences->computerObserver_ },
+        { "cabinet-handler/store", preferences->showOnlineCabinets_, preferences->onlineObserver_ },
+        { "cabinet-handler/instrument-filter/guitar", preferences->showGuitarCabinets_, preferences->guitarObserver_ },
+        { "cabinet-handler/instrument-filter/bass", preferences->showBassCabinets_, preferences->bassObserver_ },
+        { "cabinet-handler/favorites-only", preferences->showFavoritesOnly_, preferences->favoritesOnlyObserver_ },
+    };
+    const auto set = sessionModel_->getParameterSet();
+    for (const auto& link : links)
+        if (auto* parameter = intParameter (set.get(), link.path))
+        {
+            parameter->setValue (link.property.get() ? 1 : 0);
+            parameter->registerObserver (&link.observer);
+        }
 }
 
 void DravonSession::addCabinetsFromHardware()

@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <thread>
 
 namespace remote::feature

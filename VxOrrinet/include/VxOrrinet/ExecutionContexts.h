@@ -1,0 +1,55 @@
+#pragma once
+
+#include <VxGUI/dialogs/ProgressComponents.h>
+
+#include <VxModel/ExecutionContext.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace remote
+{
+/** The context every command of a unit window runs in: one progress bar per progress context
+    of the command, shown in a modal progress window while the context runs (unless the launch
+    option suppresses the window). While it runs, the model hands its commands this context's
+    bars. Contexts of one model run one at a time, so one window per model shows at a time.
+
+    Message thread only; created by a launcher and deleted by its base after stop(). */
+class ModalExecutionContext : public model::ExecutionContext
+{
+public:
+    /** Foreground colour of every bar. */
+    static constexpr juce::uint32 barColour = 0xff746192;
+    /** Resource folder of the progress window's pictures. */
+    static constexpr const char* windowResourceFolder = "dialogs/common";
+
+    ModalExecutionContext (model::Model& model, std::vector<common::ProgressBarContext> progressBarContexts);
+    ~ModalExecutionContext() override;
+
+    void start() override;
+    void stop() override;
+
+    gui::ProgressComponent& getProgressComponent() noexcept { return progressComponent_; }
+    /** The bar of the context; null for a context the list did not name. */
+    gui::ProgressBarComponent* getBar (const common::ProgressBarContext& context) const;
+    /** The window while it shows; null before and after, and when suppressed. */
+    gui::ProgressWindow* getWindow() const noexcept { return dynamic_cast<gui::ProgressWindow*> (window_.getComponent()); }
+    bool isStarted() const noexcept { return registered_; }
+
+private:
+    void unregister();
+
+    gui::ProgressComponent progressComponent_;
+    std::map<common::ProgressBarContext, gui::ProgressBarComponent*> bars_;
+    bool registered_ = false;
+    juce::Component::SafePointer<juce::Component> window_;
+};
+
+/** The same context, used where no window is wanted (the launch option suppresses it). */
+class ExecutionContext : public ModalExecutionContext
+{
+public:
+    using ModalExecutionContext::ModalExecutionContext;
+};
+} // namespace remote

@@ -1,0 +1,139 @@
+#include <VxOrrinet/PostInstaller.h>
+
+#include <VxCommon/Logger.h>
+#include <VxCommon/RuntimeEnvironment.h>
+
+namespace remote
+{
+namespace
+{
+void log (common::Logger::LogType type, const char* function, int line, const juce::String& text)
+{
+    common::Logger::instance().log (type, juce::String (function) + "@" + juce::String (line) + ": " + text);
+}
+
+void inform (const juce::String& text)
+{
+    common::Logger::instance().log (common::Logger::Information, text);
+}
+
+juce::File absoluteOrNone (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+void replaceContent (common::Configuration::Section& section, juce::StringRef name, const juce::String& text)
+{
+    auto& element = section.getElement (name);
+    element.deleteAllChildElements();
+    element.addTextElement (text);
+}
+} // namespace
+
+PostInstaller::PostInstaller() : PostInstaller (findSourceFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)))
+{
+}
+
+PostInstaller::PostInstaller (const juce::File& sourceFolder) : sourceFolder_ (sourceFolder)
+{
+}
+
+juce::File PostInstaller::findSourceFolder (const juce::File& executable)
+{
+    const auto programFolder = executable.getParentDirectory();
+    const auto installed = programFolder.getParentDirectory().getChildFile ("share").getChildFile ("orrinet");
+    return installed.isDirectory() ? installed : programFolder;
+}
+
+bool PostInstaller::run (const common::Configuration* configuration)
+{
+    if (configuration != nullptr && configuration->hasSection (sectionName))
+    {
+        const auto& section = configuration->getSection (sectionName);
+        installDone_ = section.getValue<int> ("InstallDone", 0) != 0;
+        installFolder_ = absoluteOrNone (section.getValue<juce::String> ("InstallFolder", {}));
+        recordedSourceFolder_ = absoluteOrNone (section.getValue<juce::String> ("SourceFolder", {}));
+        version_ = section.getValue<juce::String> ("Version", "NoVersion");
+    }
+
+    started_ = true;
+    auto& environment = common::RuntimeEnvironment::instance();
+    const auto firmwareFolder = environment.getApplicationDataSubDirectory ("Firmware");
+
+    if (installDone_ && installFolder_ == juce::File()
+        && recordedSourceFolder_.getFullPathName().equalsIgnoreCase (sourceFolder_.getFullPathName())
+        && version_ == environment.getFullVersion())
+        return true;
+
+    installDone_ = false;
+    inform ("Starting post-installer from " + sourceFolder_.getFullPathName());
+
+    if (! firmwareFolder.isDirectory() && (firmwareFolder == juce::File() || firmwareFolder.createDirectory().failed()))
+    {
+        log (common::Logger::Error, "run", __LINE__, "Fail to create " + firmwareFolder.getFullPathName());
+        return false;
+    }
+
+    inform ("Copying firmwares to " + firmwareFolder.getFullPathName());
+    if (! copyFolder (sourceFolder_.getChildFile ("Firmware"), firmwareFolder))
+        return false;
+
+    auto presetsFolder = juce::File (environment.getCompanyDocumentsFolder()).getChildFile ("Presets");
+    inform ("Copying presets to " + presetsFolder.getFullPathName());
+    bool desktopTried = false;
+    while (! presetsFolder.isDirectory())
+    {
+        if (presetsFolder.createDirectory().wasOk() && presetsFolder.isDirectory())
+            break;
+        if (desktopTried)
+            break;
+        log (common::Logger::Warning, "run", __LINE__, "Failed to copy presets to " + presetsFolder.getFullPathName());
+        presetsFolder = desktopFolder_;
+        desktopTried = true;
+    }
+    if (! copyFolder (sourceFolder_.getChildFile ("Presets"), presetsFolder))
+        log (common::Logger::Warning, "run", __LINE__, "Failed to copy presets to " + presetsFolder.getFullPathName());
+
+    inform ("Post-installer done");
+    installFolder_ = juce::File();
+    recordedSourceFolder_ = sourceFolder_;
+    installDone_ = true;
+    version_ = environment.getFullVersion();
+    return true;
+}
+
+bool PostInstaller::copyFolder (const juce::File& source, const juce::File& destination)
+{
+    if (! source.isDirectory())
+    {
+        log (common::Logger::Error, "copyFolder", __LINE__, source.getFullPathName() + " not found");
+        return false;
+    }
+    if (! destination.isDirectory())
+    {
+        const auto created = destination.createDirectory();
+        if (created.failed())
+        {
+            log (common::Logger::Error, "copyFolder", __LINE__,
+                 "Failed to create " + destination.getFullPathName() + "because of the following error: " + created.getErrorMessage());
+            return false;
+        }
+    }
+    if (! source.copyDirectoryTo (destination))
+    {
+        log (common::Logger::Error, "copyFolder", __LINE__, "Failed to copy " + source.getFullPathName() + " in " + destination.getFullPathName());
+        return false;
+    }
+    return true;
+}
+
+common::observer::ObserveResult PostInstaller::observe (const common::ConfigurationNeedUpdateEvent& event)
+{
+    auto& section = event.configuration.getSection (sectionName);
+    replaceContent (section, "InstallDone", juce::String (installDone_ ? 1 : 0));
+    replaceContent (section, "InstallFolder", installFolder_.getFullPathName());
+    replaceContent (section, "SourceFolder", recordedSourceFolder_.getFullPathName());
+    replaceContent (section, "Version", common::RuntimeEnvironment::instance().getFullVersion());
+    return {};
+}
+} // namespace remote

@@ -1,0 +1,149 @@
+#include "SessionTestEnvironment.h"
+
+#include <VxOrrinet/ExecutionContexts.h>
+
+#include <VxModel/ModelCommandRunner.h>
+
+#include <testsupport/MessageLoop.h>
+#include <testsupport/Snapshot.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using remote::ModalExecutionContext;
+
+/** A model with a runner, and commands that run until the test lets them end. */
+struct ExecutionContextTest : ::testing::Test
+{
+    ExecutionContextTest()
+    {
+        environment.getGui().initialiseTheme();
+        runner.setEnabled (true);
+    }
+
+    /** Launches a command that runs until *release is set, on a new context of the class. */
+    template <class Context = ModalExecutionContext>
+    Context* launch (std::vector<common::ProgressBarContext> contexts, std::shared_ptr<bool> release, bool& ended,
+                     const juce::String& text, bool hideWindow = false)
+    {
+        auto* context = new Context (model, std::move (contexts));
+        model::ExecutionContext::LaunchOption option;
+        option.text = text;
+        option.hideProgressWindow = hideWindow ? 1 : 0;
+        context->template launch<model::LambdaCommand> (option, [&ended] (const model::LambdaCommand&) { ended = true; },
+                                                        model::LambdaCommand::Function ([release]
+                                                        { return *release ? model::Command::statusFinished : model::Command::statusRunning; }));
+        return context;
+    }
+
+    /** The progress windows on the desktop. */
+    static std::vector<gui::ProgressWindow*> progressWindows()
+    {
+        std::vector<gui::ProgressWindow*> windows;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<gui::ProgressWindow*> (desktop.getComponent (i)))
+                if (window->isCurrentlyModal (false))
+                    windows.push_back (window);
+        return windows;
+    }
+
+    orrinettest::SessionTestEnvironment environment;
+    model::ParameterSetModel model { std::make_shared<model::ParameterSet>() };
+    model::ModelCommandRunner runner { model };
+};
+
+TEST_F (ExecutionContextTest, ContextsOfOneModelShowTheirWindowsOneAfterTheOther)
+{
+    auto releaseFirst = std::make_shared<bool> (false);
+    auto releaseSecond = std::make_shared<bool> (false);
+    bool firstEnded = false, secondEnded = false;
+    auto* first = launch ({ "overall" }, releaseFirst, firstEnded, "First");
+    auto* second = launch ({ "overall" }, releaseSecond, secondEnded, "Second");
+
+    testsupport::runMessageLoopFor (200);
+    ASSERT_EQ (progressWindows().size(), 1u);
+    EXPECT_EQ (progressWindows()[0]->getMessageLabel().getText(), "First");
+    EXPECT_TRUE (first->isStarted());
+    EXPECT_FALSE (second->isStarted());
+    EXPECT_EQ (model.getProgressBarProvider(), &first->getProgressComponent());
+
+    *releaseFirst = true;
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return firstEnded; }, 5000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        const auto windows = progressWindows();
+        return windows.size() == 1 && windows[0]->getMessageLabel().getText() == "Second";
+    }, 5000));
+    EXPECT_FALSE (secondEnded);
+    EXPECT_EQ (model.getProgressBarProvider(), &second->getProgressComponent());
+
+    *releaseSecond = true;
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return secondEnded; }, 5000));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return progressWindows().empty(); }, 5000));
+    EXPECT_EQ (model.getProgressBarProvider(), nullptr);
+    EXPECT_TRUE (model.getExecutionContexts().empty());
+}
+
+TEST_F (ExecutionContextTest, EachProgressContextGetsABarStackedInOneWindow)
+{
+    auto release = std::make_shared<bool> (false);
+    bool ended = false;
+    auto* context = launch ({ "overall", "detail" }, release, ended, "Two");
+    testsupport::runMessageLoopFor (100);
+
+    auto* overall = context->getBar ("overall");
+    auto* detail = context->getBar ("detail");
+    ASSERT_NE (overall, nullptr);
+    ASSERT_NE (detail, nullptr);
+    EXPECT_EQ (context->getProgressComponent().getBarComponents().size(), 2u);
+    EXPECT_LT (overall->getBottom(), detail->getBottom()) << "the bars are stacked in list order";
+    EXPECT_EQ (context->getBar ("other"), nullptr);
+    // A context the list does not name gets a silent bar.
+    model.getProgressBarProvider()->getProgressBar ("other").putMessage ("nowhere");
+    ASSERT_EQ (progressWindows().size(), 1u);
+
+    // A full bar shows the context's colour.
+    overall->reset (0, 0);
+    overall->tick();
+    ASSERT_EQ (overall->getPercentage(), 100);
+    overall->getBar().repaint();
+    testsupport::runMessageLoopFor (100);
+    auto& bar = overall->getBar();
+    testsupport::Snapshot snapshot (bar);
+    EXPECT_TRUE (snapshot.regionContains (bar.getLocalBounds().reduced (2), juce::Colour (ModalExecutionContext::barColour), 8))
+        << testsupport::Snapshot::describe (snapshot.averageColour (bar.getLocalBounds().reduced (2)));
+
+    *release = true;
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+}
+
+TEST_F (ExecutionContextTest, OneContextOneBar)
+{
+    ModalExecutionContext context (model, { "overall" });
+    EXPECT_EQ (context.getProgressComponent().getBarComponents().size(), 1u);
+    EXPECT_EQ (context.getBar ("overall")->getBar().findColour (juce::ProgressBar::foregroundColourId), juce::Colour (0xff746192));
+}
+
+TEST_F (ExecutionContextTest, ASuppressedWindowNeverShowsAndNothingBlocks)
+{
+    auto release = std::make_shared<bool> (false);
+    bool ended = false;
+    launch<remote::ExecutionContext> ({}, release, ended, "Hidden", true);
+    testsupport::runMessageLoopFor (200);
+    EXPECT_TRUE (progressWindows().empty());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    *release = true;
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+}
+
+TEST_F (ExecutionContextTest, AFailingCommandStillClosesTheWindow)
+{
+    bool ended = false;
+    auto* context = new ModalExecutionContext (model, { "overall" });
+    context->launch<model::LambdaCommand> ({ "Failing" }, [&ended] (const model::LambdaCommand&) { ended = true; },
+                                           model::LambdaCommand::Function ([] { return model::Command::statusFailed; }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return progressWindows().empty(); }, 5000));
+}
+} // namespace

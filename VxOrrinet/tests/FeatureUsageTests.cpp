@@ -1,0 +1,164 @@
+#include "SessionTestEnvironment.h"
+
+#include <VxOrrinet/FeatureUsageService.h>
+
+#include <VxCommon/CipheredFile.h>
+#include <VxCommon/Converter.h>
+
+#include <testsupport/MessageLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+using remote::feature::FeatureUsageService;
+
+struct FeatureUsageTest : ::testing::Test
+{
+    FeatureUsageService& service() { return environment.getFeatureUsage(); }
+
+    /** The deciphered document of the usage file; null when it cannot be read. */
+    std::unique_ptr<juce::XmlElement> readUsageFile()
+    {
+        const auto data = common::CipheredFile::read<common::BitShiftingCiphering> (environment.getFeatureUsage().getUsageFile(),
+                                                                                    common::BitShiftingCiphering::shiftWithLeadByte);
+        // The stored text ends with a zero byte, which the scrambler's shortest form drops.
+        if (data.isEmpty())
+            return {};
+        return juce::parseXML (data.toString());
+    }
+
+    void writeUsageFile (const juce::String& text)
+    {
+        juce::MemoryBlock bytes;
+        vx::Converter::stringToBytes (text, bytes);
+        ASSERT_TRUE (common::CipheredFile::write<common::BitShiftingCiphering> (service().getUsageFile(), bytes,
+                                                                                common::BitShiftingCiphering::shiftWithLeadByte));
+    }
+
+    orrinettest::SessionTestEnvironment environment;
+};
+
+TEST_F (FeatureUsageTest, PlayModesAreCountedPerProductAndSavedEnciphered)
+{
+    auto session = environment.openSession ("tessel");
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->initializeDravonModel ("config/parameters"));
+    auto& playMode = dynamic_cast<model::NumericalParameter<int>&> (*session->getDravonModel()->getParameterSet()->getParameter ("/play-mode"));
+    service().start();
+    playMode.setValue (0);
+    playMode.setValue (2);
+    playMode.setValue (1);
+    service().stop();
+
+    const auto root = readUsageFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "features-usage");
+    const auto* product = root->getChildByAttribute ("name", "Dravon Tessel");
+    ASSERT_NE (product, nullptr) << root->toString();
+    for (const auto* feature : { "Simulation", "IRLoader", "Arcade" })
+        EXPECT_NE (product->getChildByAttribute ("name", feature), nullptr) << feature;
+
+    struct stat status {};
+    ASSERT_EQ (::stat (service().getUsageFile().getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0600u);
+}
+
+TEST_F (FeatureUsageTest, AnUnknownModeAndAnUnknownProductHaveTheirNames)
+{
+    EXPECT_EQ (FeatureUsageService::getFeatureName (3), "Unknown");
+    EXPECT_EQ (FeatureUsageService::getFeatureName (2), "IRLoader");
+    auto session = environment.openSession ("vostrel");
+    ASSERT_NE (session, nullptr);
+    EXPECT_EQ (FeatureUsageService::getProductName (*session->getDravon()), "Dravon Vostrel");
+}
+
+TEST_F (FeatureUsageTest, AShutDownRightAfterStartWritesAnEmptyRecord)
+{
+    service().start();
+    service().stop();
+    const auto root = readUsageFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "features-usage");
+    EXPECT_EQ (root->getNumChildElements(), 0);
+}
+
+TEST_F (FeatureUsageTest, TheNextStartPostsTheRecordAndDeletesIt)
+{
+    writeUsageFile ("<features-usage><product name=\"Dravon Tessel\"/></features-usage>");
+    service().start();
+    ASSERT_TRUE (environment.getServer().waitForRequests (1));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return service().isUploadFinished(); }, 15000));
+    EXPECT_TRUE (service().getUploadResult());
+    EXPECT_FALSE (service().getUsageFile().exists());
+
+    const auto posts = environment.requestsFor ("fsts");
+    ASSERT_EQ (posts.size(), 1u);
+    const auto posted = posts[0].body.toString() + posts[0].params["data"];
+    EXPECT_TRUE (posted.contains ("features-usage")) << posted;
+    EXPECT_TRUE (posted.contains ("Dravon Tessel")) << posted;
+}
+
+TEST_F (FeatureUsageTest, OnlyTheExactReplyOKCounts)
+{
+    for (const auto* reply : { "ok", "OK\n" })
+    {
+        environment.getServer().setDefaultReply (testsupport::WebReply::text (reply));
+        writeUsageFile ("<features-usage/>");
+        service().start();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return service().isUploadFinished(); }, 15000));
+        EXPECT_FALSE (service().getUploadResult()) << reply;
+        EXPECT_FALSE (service().getUsageFile().exists()) << reply;
+    }
+}
+
+TEST_F (FeatureUsageTest, UnreadableDirectoryAndOfficeNetworkCases)
+{
+    // Not a container: a warning, nothing sent, the file deleted.
+    service().getUsageFile().replaceWithText ("garbage");
+    service().start();
+    EXPECT_FALSE (service().getUsageFile().exists());
+    EXPECT_FALSE (environment.getGui().getLoggedWarnings().empty());
+
+    // A folder of that name is left alone.
+    service().getUsageFile().createDirectory();
+    service().start();
+    EXPECT_TRUE (service().getUsageFile().isDirectory());
+    service().getUsageFile().deleteRecursively();
+
+    // On the office network nothing goes out, and the file still goes.
+    environment.getNetworkChecker().onLocalNetwork = true;
+    writeUsageFile ("<features-usage/>");
+    service().start();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return service().isUploadFinished(); }, 15000));
+    EXPECT_TRUE (service().getUploadResult());
+    EXPECT_FALSE (service().getUsageFile().exists());
+    EXPECT_TRUE (environment.requestsFor ("fsts").empty());
+}
+
+TEST_F (FeatureUsageTest, DestructionDoesNotWaitForAHangingUpload)
+{
+    auto released = std::make_shared<std::atomic<bool>> (false);
+    auto answered = std::make_shared<std::atomic<bool>> (false);
+    environment.getServer().addRoute ("", "/ws/api.php", {}, [released, answered] (const testsupport::WebRequestRecord&)
+    {
+        for (int i = 0; i < 3000 && ! released->load(); ++i)
+            juce::Thread::sleep (10);
+        answered->store (true);
+        return testsupport::WebReply::text ("OK");
+    });
+
+    {
+        FeatureUsageService hanging;
+        hanging.setUsageFile (service().getUsageFile());
+        writeUsageFile ("<features-usage/>");
+        hanging.start();
+        ASSERT_TRUE (environment.getServer().waitForRequests (1));
+    }
+    EXPECT_FALSE (answered->load()) << "the service went while its request was pending";
+    released->store (true);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([answered] { return answered->load(); }, 10000));
+}
+} // namespace

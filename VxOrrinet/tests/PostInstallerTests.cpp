@@ -1,0 +1,155 @@
+#include "SessionTestEnvironment.h"
+
+#include <VxOrrinet/PostInstaller.h>
+
+#include <VxCommon/Logger.h>
+#include <VxCommon/RuntimeEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace
+{
+using remote::PostInstaller;
+
+/** Every line logged while it lives, with its type. */
+struct LogLines : common::Observer<common::Logger::Event>
+{
+    LogLines() { common::Logger::instance().registerObserver (this); }
+    ~LogLines() override { common::Logger::instance().unregisterObserver (this); }
+
+    common::observer::ObserveResult observe (const common::Logger::Event& event) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        lines.push_back ({ event.type, event.message });
+        return {};
+    }
+
+    /** The information lines. */
+    juce::StringArray information() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        juce::StringArray found;
+        for (const auto& [type, text] : lines)
+            if (type == common::Logger::Information)
+                found.add (text);
+        return found;
+    }
+
+    bool contains (common::Logger::LogType type, const juce::String& text) const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (const auto& [lineType, line] : lines)
+            if (lineType == type && line.contains (text))
+                return true;
+        return false;
+    }
+
+    mutable std::mutex lock;
+    std::vector<std::pair<common::Logger::LogType, juce::String>> lines;
+};
+
+struct PostInstallerTest : ::testing::Test
+{
+    PostInstallerTest()
+    {
+        source.getChildFile ("Firmware").createDirectory();
+        source.getChildFile ("Firmware/orvel.fwp").replaceWithText ("firmware");
+        source.getChildFile ("Presets").createDirectory();
+        source.getChildFile ("Presets/clean.kop").replaceWithText ("<preset/>");
+        common::RuntimeEnvironment::instance().setVersion ({ 2, 1, 0 });
+        common::RuntimeEnvironment::instance().setVersionSuffix ({});
+        desktop.createDirectory();
+    }
+
+    /** One start of the application: a post-installer reads and then writes the configuration. */
+    bool start()
+    {
+        PostInstaller installer (source);
+        installer.setDesktopFolder (desktop);
+        const bool done = installer.run (&configuration);
+        installer.observe (common::ConfigurationNeedUpdateEvent { configuration });
+        return done;
+    }
+
+    juce::File firmwareFolder() const { return common::RuntimeEnvironment::instance().getApplicationDataSubDirectory ("Firmware"); }
+    juce::File presetsFolder() const { return juce::File (common::RuntimeEnvironment::instance().getCompanyDocumentsFolder()).getChildFile ("Presets"); }
+
+    orrinettest::SessionTestEnvironment environment;
+    juce::File source = environment.getTemp().getFolder().getChildFile ("install");
+    juce::File desktop = environment.getTemp().getFolder().getChildFile ("Desktop");
+    common::ConfigurationFile configuration { "orrinet" };
+    LogLines log;
+};
+
+TEST_F (PostInstallerTest, TheFirstRunCopiesAndASecondRunOfTheSameVersionDoesNot)
+{
+    ASSERT_TRUE (start());
+    EXPECT_TRUE (firmwareFolder().getChildFile ("orvel.fwp").existsAsFile());
+    EXPECT_TRUE (presetsFolder().getChildFile ("clean.kop").existsAsFile());
+    EXPECT_EQ (log.information(),
+               juce::StringArray ("Starting post-installer from " + source.getFullPathName(), "Copying firmwares to " + firmwareFolder().getFullPathName(),
+                                  "Copying presets to " + presetsFolder().getFullPathName(), "Post-installer done"));
+
+    const auto& section = configuration.getSection (PostInstaller::sectionName);
+    EXPECT_EQ (section.getValue<int> ("InstallDone", 0), 1);
+    EXPECT_EQ (section.getValue<juce::String> ("SourceFolder", {}), source.getFullPathName());
+    EXPECT_EQ (section.getValue<juce::String> ("InstallFolder", "x"), "x") << "written empty";
+    EXPECT_EQ (section.getValue<juce::String> ("Version", {}), "2.1.0");
+
+    firmwareFolder().getChildFile ("orvel.fwp").deleteFile();
+    log.lines.clear();
+    ASSERT_TRUE (start());
+    EXPECT_FALSE (firmwareFolder().getChildFile ("orvel.fwp").exists()) << "nothing copied";
+    EXPECT_TRUE (log.information().isEmpty());
+}
+
+TEST_F (PostInstallerTest, ANewVersionOrAnInstallFolderRunsAgain)
+{
+    ASSERT_TRUE (start());
+    firmwareFolder().getChildFile ("orvel.fwp").deleteFile();
+    common::RuntimeEnvironment::instance().setVersion ({ 2, 2, 0 });
+    ASSERT_TRUE (start());
+    EXPECT_TRUE (firmwareFolder().getChildFile ("orvel.fwp").existsAsFile());
+
+    firmwareFolder().getChildFile ("orvel.fwp").deleteFile();
+    configuration.getSection (PostInstaller::sectionName).getElement ("InstallFolder").deleteAllChildElements();
+    configuration.getSection (PostInstaller::sectionName).getElement ("InstallFolder").addTextElement (source.getFullPathName());
+    ASSERT_TRUE (start());
+    EXPECT_TRUE (firmwareFolder().getChildFile ("orvel.fwp").existsAsFile());
+}
+
+TEST_F (PostInstallerTest, PresetsGoToTheDesktopWhenTheirFolderCannotBeMade)
+{
+    // A file where the documents folder of the maker should be.
+    const juce::File company (common::RuntimeEnvironment::instance().getCompanyDocumentsFolder());
+    company.deleteRecursively();
+    company.replaceWithText ("in the way");
+
+    ASSERT_TRUE (start());
+    EXPECT_TRUE (desktop.getChildFile ("clean.kop").existsAsFile());
+    EXPECT_TRUE (log.contains (common::Logger::Warning, "run@"));
+    EXPECT_TRUE (log.contains (common::Logger::Warning, "Failed to copy presets to " + presetsFolder().getFullPathName()));
+    EXPECT_EQ (configuration.getSection (PostInstaller::sectionName).getValue<int> ("InstallDone", 0), 1);
+}
+
+TEST_F (PostInstallerTest, MissingFirmwareFailsTheRun)
+{
+    source.getChildFile ("Firmware").deleteRecursively();
+    EXPECT_FALSE (start());
+    EXPECT_TRUE (log.contains (common::Logger::Error, "copyFolder@"));
+    EXPECT_TRUE (log.contains (common::Logger::Error, source.getChildFile ("Firmware").getFullPathName() + " not found"));
+    EXPECT_EQ (configuration.getSection (PostInstaller::sectionName).getValue<int> ("InstallDone", 1), 0);
+}
+
+TEST_F (PostInstallerTest, TheSourceIsTheInstalledShareFolderElseTheProgramsFolder)
+{
+    const auto root = environment.getTemp().getFolder().getChildFile ("prefix");
+    const auto program = root.getChildFile ("bin/Orrinet");
+    program.create();
+    EXPECT_EQ (PostInstaller::findSourceFolder (program), root.getChildFile ("bin"));
+    root.getChildFile ("share/orrinet").createDirectory();
+    EXPECT_EQ (PostInstaller::findSourceFolder (program), root.getChildFile ("share/orrinet"));
+}
+} // namespace
