@@ -470,6 +470,28 @@ void DravonSession::dumpCabinetsLibrary()
 }
 
 //==============================================================================
+namespace
+{
+/** Ends the preview of a handler's set: on the Orvel the speaker mode returns to the kind the
+    handler last played (1 a cabinet, 2 a user IR) when that was this kind; elsewhere the unit
+    leaves its preview mode. True when the Orvel mode was set back. */
+bool endPreviewOfSet (const model::ParameterSet* set, bool orvel, int kind)
+{
+    if (! orvel)
+    {
+        if (auto* mode = intParameter (set, "speaker_mode"))
+            mode->setValue (0);
+        return false;
+    }
+    auto* last = intParameter (set, "channel-data/last-orvel-speaker-mode");
+    auto* current = intParameter (set, "channel-data/orvel-speaker-mode");
+    if (last == nullptr || current == nullptr || last->getValue() != kind || current->getValue() == kind)
+        return false;
+    current->setValue (kind);
+    return true;
+}
+} // namespace
+
 void DravonSession::requestEndOfPreview()
 {
     if (dravon_ == nullptr)
@@ -483,39 +505,17 @@ void DravonSession::requestEndOfPreview()
             continue;
 
         const auto* set = cabinetHandlerSets_[index].get();
-        if (! orvel)
-        {
-            if (auto* mode = intParameter (set, "speaker_mode"))
-                mode->setValue (0);
+        if (! endPreviewOfSet (set, orvel, 1))
             continue;
-        }
-
-        auto* last = intParameter (set, "channel-data/last-orvel-speaker-mode");
-        auto* current = intParameter (set, "channel-data/orvel-speaker-mode");
-        if (last == nullptr || current == nullptr || last->getValue() != 1 || current->getValue() == 1)
-            continue;
-        current->setValue (1);
         auto* speaker = intParameter (set, "speaker");
         auto* microphone = intParameter (set, "mic-1/mic-id");
         if (ending != nullptr && speaker != nullptr)
             ending->restoreCabinetAtSlot (speaker->getValue(), microphone != nullptr ? microphone->getValue() : 0);
     }
 
-    for (size_t channel = 0; channel < userIRHandlerSets_.size(); ++channel)
-        for (const auto& handlerSet : userIRHandlerSets_[channel])
-        {
-            const auto* set = handlerSet.get();
-            if (! orvel)
-            {
-                if (auto* mode = intParameter (set, "speaker_mode"))
-                    mode->setValue (0);
-                continue;
-            }
-            auto* last = intParameter (set, "channel-data/last-orvel-speaker-mode");
-            auto* current = intParameter (set, "channel-data/orvel-speaker-mode");
-            if (last != nullptr && current != nullptr && last->getValue() == 2 && current->getValue() != 2)
-                current->setValue (2);
-        }
+    for (const auto& channel : userIRHandlerSets_)
+        for (const auto& handlerSet : channel)
+            endPreviewOfSet (handlerSet.get(), orvel, 2);
 }
 
 //==============================================================================
