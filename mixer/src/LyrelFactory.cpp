@@ -1,6 +1,7 @@
 #include <mixer/LyrelFactory.h>
 
 #include <mixer/MarquenInterface.h>
+#include <mixer/gui/SystemComponent.h>
 
 namespace
 {
@@ -28,6 +29,13 @@ std::unique_ptr<Product::SettingsDeserialiser> lyrelFactory::buildSettingsDeseri
 std::unique_ptr<Product::Defaults> lyrelFactory::buildDefaults()
 {
     return std::make_unique<Product::lyrelDefaults> (lyrelInterface);
+}
+
+std::unique_ptr<juce::Component> lyrelFactory::buildModernSystemPanel()
+{
+    if (lyrelInterface == nullptr)
+        return {};
+    return std::make_unique<SystemComponent> (lyrelInterface);
 }
 
 juce::ApplicationCommandTarget* lyrelFactory::getNextCommandTarget (juce::Component* windowContent)

@@ -21,7 +21,7 @@ protected:
         UacLib::UsbDevices::deleteInstance();
         bus = std::make_shared<UacSim::SimulatedUsbBus>();
         bus->install();
-        lyrel = SimulatedInterface::createLyrel();
+        lyrel = SimulatedInterface::createLyrel (simulatorOptions());
         bus->plug (lyrel);
         auto found = UacLib::UsbDevices::getInstance()->getImpl()->getDevice ((short) 0x2708, (short) 0x0004);
         ASSERT_FALSE (found.isEmpty());
@@ -29,6 +29,9 @@ protected:
         ASSERT_EQ (found.getLast()->open(), 0u);
         lyrel->clearRequestLog();
     }
+
+    /** The simulated interface's options; a fixture may give it more units. */
+    virtual SimulatedInterface::Options simulatorOptions() const { return {}; }
 
     void TearDown() override
     {

@@ -13,6 +13,8 @@ public:
     std::unique_ptr<Product::SettingsSerialiser> buildSettingsSerialiser() override;
     std::unique_ptr<Product::SettingsDeserialiser> buildSettingsDeserialiser() override;
     std::unique_ptr<Product::Defaults> buildDefaults() override;
+    /** The system panel of the connected interface. */
+    std::unique_ptr<juce::Component> buildModernSystemPanel() override;
 
     /** The master channel view of the window content (directly, or inside its "Console Window
         Content" child) when that is a command target; otherwise the interface object. */

@@ -143,7 +143,7 @@ void appendStreamingInterface (std::vector<uint8_t>& to, uint8_t number, uint8_t
     append (to, descriptor ({ csEndpoint, 0x01, 0, 0, 0, 0, 0 }));
 }
 
-std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds)
+std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds, uint8_t opticalOutputChannels)
 {
     using I = SimulatedInterface;
 
@@ -162,13 +162,16 @@ std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds)
         mixerUnit (I::mixerUnitId, { I::inputControlUnitId, I::opticalInputTerminalId, I::usbPlaybackTerminalId }, 15, 4),
         featureUnit (I::mixFeatureUnitId, I::mixerUnitId, 4, 0x0000000F),
         extensionUnit (I::blendMixerUnitId, 0, { I::mixFeatureUnitId, I::usbPlaybackTerminalId }, 4),
-        extensionUnit (I::routingUnitId, 0, { I::blendMixerUnitId, I::usbPlaybackTerminalId }, 4),
+        extensionUnit (I::routingUnitId, 0, { I::blendMixerUnitId, I::usbPlaybackTerminalId },
+                       (uint8_t) (4 + opticalOutputChannels)),
         extensionUnit (I::monitorUnitId, 1, { I::routingUnitId }, 4),
         extensionUnit (I::outputControlUnitId, 0, { I::monitorUnitId }, 4),
         featureUnit (I::headphoneFeatureUnitId, I::outputControlUnitId, 4, 0x0000000F),
         outputTerminal (I::analogueOutputTerminalId, 0x0603, I::headphoneFeatureUnitId, I::clockSelectorId),
         outputTerminal (I::usbRecordTerminalId, 0x0101, I::analogueInputTerminalId, I::clockSelectorId),
     };
+    if (opticalOutputChannels > 0)
+        entities.push_back (outputTerminal (I::opticalOutputTerminalId, 0x0301, I::routingUnitId, I::clockSelectorId));
 
     std::vector<uint8_t> header { csInterface, 0x01 };
     put16 (header, 0x0200);
@@ -254,7 +257,7 @@ std::vector<uint8_t> bytesOf (int32_t v)
 std::shared_ptr<SimulatedInterface> SimulatedInterface::createLyrel (const Options& options)
 {
     std::vector<uint8_t> ids;
-    auto config = buildLyrelConfiguration (ids);
+    auto config = buildLyrelConfiguration (ids, options.opticalOutputChannels);
     std::map<uint8_t, juce::String> strings { { 4, "Internal" }, { 5, "Optical 1" }, { 6, "Clock Selector" } };
 
     auto device = std::make_shared<SimulatedInterface> (options, std::move (config), std::move (strings));

@@ -36,6 +36,9 @@ public:
         juce::String productName = "Lyrel";
         juce::String manufacturer = "Marquen";
         juce::String serialNumber = "SIM00001";
+        /** Channels of an optical output fed by the routing unit, which then has these outputs
+            after its four analogue ones; 0 for the Lyrel, which has no optical output. */
+        uint8_t opticalOutputChannels = 0;
     };
 
     /** Entity ids of the Lyrel layout. */
@@ -57,7 +60,8 @@ public:
         inputControlUnitId = 0x3A,
         outputControlUnitId = 0x3B,
         analogueOutputTerminalId = 0x14,
-        usbRecordTerminalId = 0x15
+        usbRecordTerminalId = 0x15,
+        opticalOutputTerminalId = 0x16
     };
 
     /** A Lyrel interface: three analogue inputs behind an input-control unit, eight optical
