@@ -1,0 +1,182 @@
+#include "SessionTestEnvironment.h"
+
+#include <VxOrrinet/DeleteFromDravonCommands.h>
+
+#include <VxDravonHardware/BankManagers.h>
+
+#include <testsupport/MessageLoop.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using remote::DeleteCabinetsFromDravonCommand;
+using remote::DeleteUserIRsFromDravonCommand;
+
+/** A bar that keeps its step count. */
+struct CountingBar : common::ProgressBar
+{
+protected:
+    void stepChanged() override {}
+    void minMaxChanged() override {}
+    void enableChanged() override {}
+    void modeChanged() override {}
+    void setMessage (MessageType, const juce::String&, MessageFormat) override {}
+};
+
+struct CountingProvider : common::DefaultProgressBarProvider
+{
+    CountingProvider()
+    {
+        auto owned = std::make_unique<CountingBar>();
+        overall = owned.get();
+        registerProgressBar (remote::DeleteFromDravonCommand::overallProgressContextName_, std::move (owned));
+    }
+    CountingBar* overall;
+};
+
+std::vector<std::uint8_t> cabinetBlock (const std::string& name)
+{
+    std::vector<std::uint8_t> block (180, 0);
+    std::copy (name.begin(), name.end(), block.begin() + 3);
+    return block;
+}
+
+struct DeleteFromDravonTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        plugged = environment.plug ("tessel");
+        for (int slot : { 2, 4, 7, 9 })
+            plugged.unit->setBankSlot (0, slot, cabinetBlock ("CAB " + std::to_string (slot)));
+        session = environment.openSession (plugged);
+        ASSERT_NE (session, nullptr);
+        ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+        session->getDravonModel()->setProgressBarProvider (&provider);
+    }
+
+    dravon::Dravon& unit() { return *session->getDravon(); }
+
+    std::vector<int> clearedSlots() const
+    {
+        std::vector<int> slots;
+        for (const auto& frame : environment.framesWritten (*plugged.unit))
+            if (frame[0] == 4 && frame[1] == 108)
+                slots.push_back (frame[2]);
+        return slots;
+    }
+
+    orrinettest::SessionTestEnvironment environment;
+    orrinettest::PluggedUnit plugged;
+    std::unique_ptr<remote::DravonSession> session;
+    CountingProvider provider;
+    common::ObserverFunction<model::CommandExecutionEvent> observer;
+    juce::String reason;
+};
+
+TEST_F (DeleteFromDravonTest, CabinetSlotsAreClearedHighestFirstThenTheBankIsReadAgain)
+{
+    std::list<const dravon::CabinetSlot*> chosen;
+    for (int wanted : { 2, 7, 4 })
+        for (const auto& slot : unit().getCabinetBankManager().getSlots())
+            if (slot.slot == wanted)
+                chosen.push_back (&slot);
+    ASSERT_EQ (chosen.size(), 3u);
+    plugged.unit->clearWrittenReports();
+
+    std::vector<size_t> listings;
+    common::ObserverFunction<dravon::CabinetBankChangedEvent> bankObserver (unit().getCabinetBankManager(), [&] (const auto& event)
+                                                                            { listings.push_back (event.manager.getSlots().size()); });
+
+    bool ended = false;
+    int endStatus = 0;
+    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
+    {
+        ended = true;
+        endStatus = event.command.getStatus();
+        reason = event.command.getMessage();
+    });
+    {
+        model::Editor editor (*session->getDravonModel());
+        editor.post<DeleteCabinetsFromDravonCommand> (&observer, common::UserMessageAccessor ("Windows/DravonWindow/MemoryManager/DeleteCommand"),
+                                                      chosen);
+    }
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
+    EXPECT_EQ (endStatus, model::Command::statusFinished) << reason;
+    EXPECT_EQ (clearedSlots(), (std::vector<int> { 7, 4, 2 }));
+    EXPECT_EQ (provider.overall->getCurrentStep(), 3);
+
+    ASSERT_EQ (unit().getCabinetBankManager().getSlots().size(), 1u);
+    EXPECT_EQ (unit().getCabinetBankManager().getSlots()[0].slot, 9);
+    ASSERT_FALSE (listings.empty());
+    EXPECT_EQ (listings.back(), 1u) << "observers end with the listing read back";
+}
+
+TEST_F (DeleteFromDravonTest, AUserIRBankIsReadAgainWithOneEvent)
+{
+    plugged.unit->setBankSlot (1, 3, std::vector<std::uint8_t> (180, 0));
+    int events = 0;
+    common::ObserverFunction<dravon::UserIRBankManager::UserIRBankChangedEvent> bankObserver (unit().getUserIRBankManager().getChangedSubject(),
+                                                                                              [&] (const auto&) { ++events; });
+    bool ended = false;
+    int endStatus = 0;
+    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
+    {
+        ended = true;
+        endStatus = event.command.getStatus();
+        reason = event.command.getMessage();
+    });
+    {
+        model::Editor editor (*session->getDravonModel());
+        editor.post<DeleteUserIRsFromDravonCommand> (&observer, 1, std::list<int> { 3 }, 5000);
+    }
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
+    EXPECT_EQ (endStatus, model::Command::statusFinished) << reason;
+    EXPECT_EQ (events, 1);
+    EXPECT_TRUE (unit().getUserIRBankManager().hasBank (1));
+    EXPECT_EQ (plugged.unit->getBank (1).count (3), 0u);
+}
+
+TEST_F (DeleteFromDravonTest, AnUnpluggedUnitFailsTheDeleteAndTheListingStays)
+{
+    const auto before = unit().getCabinetBankManager().getSlots().size();
+    std::list<const dravon::CabinetSlot*> chosen { &unit().getCabinetBankManager().getSlots().front() };
+    environment.getBus().unplugAll();
+
+    bool ended = false;
+    int endStatus = 0;
+    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
+    {
+        ended = true;
+        endStatus = event.command.getStatus();
+        reason = event.command.getMessage();
+    });
+    {
+        model::Editor editor (*session->getDravonModel());
+        editor.post<DeleteCabinetsFromDravonCommand> (&observer, common::UserMessageAccessor(), chosen);
+    }
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
+    EXPECT_EQ (endStatus, model::Command::statusFailed);
+    EXPECT_FALSE (reason.isEmpty());
+    EXPECT_EQ (unit().getCabinetBankManager().getSlots().size(), before);
+}
+
+TEST_F (DeleteFromDravonTest, AnEmptyListFinishesAtOnceWithoutAMessage)
+{
+    plugged.unit->clearWrittenReports();
+    bool ended = false;
+    int endStatus = 0;
+    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
+    {
+        ended = true;
+        endStatus = event.command.getStatus();
+    });
+    {
+        model::Editor editor (*session->getDravonModel());
+        editor.post<DeleteUserIRsFromDravonCommand> (&observer, 2, std::list<int> {}, 5000);
+    }
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+    EXPECT_EQ (endStatus, model::Command::statusFinished);
+    EXPECT_TRUE (environment.framesWritten (*plugged.unit).empty());
+}
+} // namespace
