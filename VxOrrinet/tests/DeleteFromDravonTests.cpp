@@ -1,3 +1,4 @@
+#include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
 #include <VxOrrinet/DeleteFromDravonCommands.h>
@@ -12,28 +13,6 @@ namespace
 {
 using remote::DeleteCabinetsFromDravonCommand;
 using remote::DeleteUserIRsFromDravonCommand;
-
-/** A bar that keeps its step count. */
-struct CountingBar : common::ProgressBar
-{
-protected:
-    void stepChanged() override {}
-    void minMaxChanged() override {}
-    void enableChanged() override {}
-    void modeChanged() override {}
-    void setMessage (MessageType, const juce::String&, MessageFormat) override {}
-};
-
-struct CountingProvider : common::DefaultProgressBarProvider
-{
-    CountingProvider()
-    {
-        auto owned = std::make_unique<CountingBar>();
-        overall = owned.get();
-        registerProgressBar (remote::DeleteFromDravonCommand::overallProgressContextName_, std::move (owned));
-    }
-    CountingBar* overall;
-};
 
 std::vector<std::uint8_t> cabinetBlock (const std::string& name)
 {
@@ -69,7 +48,7 @@ struct DeleteFromDravonTest : ::testing::Test
     orrinettest::SessionTestEnvironment environment;
     orrinettest::PluggedUnit plugged;
     std::unique_ptr<remote::DravonSession> session;
-    CountingProvider provider;
+    orrinettest::RecordingProvider provider { remote::DeleteFromDravonCommand::overallProgressContextName_ };
     common::ObserverFunction<model::CommandExecutionEvent> observer;
     juce::String reason;
 };
@@ -104,7 +83,7 @@ TEST_F (DeleteFromDravonTest, CabinetSlotsAreClearedHighestFirstThenTheBankIsRea
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
     EXPECT_EQ (endStatus, model::Command::statusFinished) << reason;
     EXPECT_EQ (clearedSlots(), (std::vector<int> { 7, 4, 2 }));
-    EXPECT_EQ (provider.overall->getCurrentStep(), 3);
+    EXPECT_EQ (provider.bar->getCurrentStep(), 3);
 
     ASSERT_EQ (unit().getCabinetBankManager().getSlots().size(), 1u);
     EXPECT_EQ (unit().getCabinetBankManager().getSlots()[0].slot, 9);

@@ -1,3 +1,4 @@
+#include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
 #include <VxOrrinet/SendDravonPresetCommand.h>
@@ -9,23 +10,6 @@
 namespace
 {
 using remote::SendDravonPresetCommand;
-
-/** Keeps its messages; steps are read from the bar itself. */
-struct TextBar : common::ProgressBar
-{
-    juce::StringArray messages;
-
-protected:
-    void stepChanged() override {}
-    void minMaxChanged() override {}
-    void enableChanged() override {}
-    void modeChanged() override {}
-    void setMessage (MessageType, const juce::String& text, MessageFormat) override
-    {
-        if (text.isNotEmpty())
-            messages.add (text);
-    }
-};
 
 struct SendDravonPresetTest : ::testing::Test
 {
@@ -79,7 +63,7 @@ struct SendDravonPresetTest : ::testing::Test
     orrinettest::SessionTestEnvironment environment;
     orrinettest::PluggedUnit plugged;
     std::unique_ptr<remote::DravonSession> session;
-    TextBar bar;
+    orrinettest::RecordingBar bar;
     common::ObserverFunction<model::CommandExecutionEvent> observer;
     juce::String reason;
 };

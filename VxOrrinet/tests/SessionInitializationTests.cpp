@@ -1,3 +1,4 @@
+#include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
 #include <VxOrrinet/ExecutionContexts.h>
@@ -18,34 +19,6 @@
 namespace
 {
 using remote::SessionInitializationCommand;
-
-/** Keeps every message its bar shows, in order. */
-struct RecordingBar : common::ProgressBar
-{
-    juce::StringArray messages;
-
-protected:
-    void stepChanged() override {}
-    void minMaxChanged() override {}
-    void enableChanged() override {}
-    void modeChanged() override {}
-    void setMessage (MessageType, const juce::String& text, MessageFormat) override
-    {
-        if (text.isNotEmpty())
-            messages.add (text);
-    }
-};
-
-struct RecordingProvider : common::DefaultProgressBarProvider
-{
-    RecordingProvider()
-    {
-        auto owned = std::make_unique<RecordingBar>();
-        overall = owned.get();
-        registerProgressBar (SessionInitializationCommand::overallProgressContextName_, std::move (owned));
-    }
-    RecordingBar* overall;
-};
 
 /** What a unit received, as the queries of the initialization: "names", "bank0", "bank1"... */
 juce::StringArray queriesReceived (const std::vector<dravonsim::Report>& frames)
@@ -107,7 +80,7 @@ struct SessionInitializationTest : ::testing::Test
     ecosystemgui::preference::CabinetSearchPreferences preferences;
     model::ParameterSetModel applicationModel { std::make_shared<model::ParameterSet>() };
     model::ModelCommandRunner runner { applicationModel };
-    RecordingProvider provider;
+    orrinettest::RecordingProvider provider { SessionInitializationCommand::overallProgressContextName_ };
     common::ObserverFunction<model::CommandExecutionEvent> observer;
     bool ended = false;
     int status = 0;
@@ -129,10 +102,10 @@ TEST_F (SessionInitializationTest, ReadsPresetsCabinetsAndEveryUserIRBankThenBui
     EXPECT_EQ (status, model::Command::statusFinished) << reason;
 
     EXPECT_EQ (queriesReceived (environment.framesWritten (*plugged.unit)), juce::StringArray ("names", "bank0", "bank1", "bank2", "bank3", "bank4"));
-    EXPECT_EQ (provider.overall->messages,
+    EXPECT_EQ (provider.bar->messages,
                juce::StringArray (text ("Presets"), text ("Cabinets"), text ("UserIRs", bankName (0)), text ("UserIRs", bankName (1)),
                                   text ("UserIRs", bankName (2)), text ("UserIRs", bankName (3)), text ("Store")));
-    EXPECT_EQ (provider.overall->getMode(), common::ProgressBar::indeterminate);
+    EXPECT_EQ (provider.bar->getMode(), common::ProgressBar::indeterminate);
 
     // The model is the Tessel's, and the session filters follow the preferences.
     const auto unitSet = session->getDravonModel()->getParameterSet();
@@ -168,7 +141,7 @@ TEST_F (SessionInitializationTest, AUnitWithoutUserIRsIsAskedTwiceAndShowsNoStor
     ASSERT_TRUE (initialize (*session));
     EXPECT_EQ (status, model::Command::statusFinished) << reason;
     EXPECT_EQ (queriesReceived (environment.framesWritten (*plugged.unit)), juce::StringArray ("names", "bank0"));
-    EXPECT_EQ (provider.overall->messages, juce::StringArray (text ("Presets"), text ("Cabinets")));
+    EXPECT_EQ (provider.bar->messages, juce::StringArray (text ("Presets"), text ("Cabinets")));
     EXPECT_NE (session->getSessionModel(), nullptr);
 }
 
