@@ -10,6 +10,8 @@
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/UserMessages.h>
 
+#include "IntParameterLookup.h"
+
 namespace ecosystemgui
 {
 namespace
@@ -205,10 +207,14 @@ void MicrophoneScreen::resized()
 //==============================================================================
 namespace
 {
+model::NumericalParameter<int>& orMissing (model::NumericalParameter<int>* found, model::NumericalParameter<int>& missing)
+{
+    return found != nullptr ? *found : missing;
+}
+
 int micIndexOf (const model::ParameterSet& set)
 {
-    const auto* index = dynamic_cast<const model::NumericalParameter<int>*> (set.getParameter ("mic-index").get());
-    return index != nullptr ? index->getValue() : 0;
+    return detail::valueOf (detail::findIntParameter (set, "mic-index"));
 }
 } // namespace
 
@@ -249,18 +255,10 @@ MicStrip::~MicStrip()
 }
 
 //==============================================================================
-namespace
-{
-model::NumericalParameter<int>* findInt (const model::ParameterSet& set, const char* path)
-{
-    return dynamic_cast<model::NumericalParameter<int>*> (set.getParameter (path).get());
-}
-} // namespace
-
 MicrophoneSwitcher::MicrophoneSwitcher (const model::ParameterSet& set, juce::StringRef resourceFolder, CabinetHandler& handler)
     : gui::ParameterSetComponent (resourceFolder, set),
-      activeMic_ (findInt (set, "simulation/active-mic") != nullptr ? *findInt (set, "simulation/active-mic") : missing_),
-      speakerMode_ (findInt (set, "speaker_mode") != nullptr ? *findInt (set, "speaker_mode") : missing_),
+      activeMic_ (orMissing (detail::findIntParameter (set, "simulation/active-mic"), missing_)),
+      speakerMode_ (orMissing (detail::findIntParameter (set, "speaker_mode"), missing_)),
       handler_ (handler),
       clickGestureRecognizer_ (this, [this] (const juce::MouseEvent&) { step (1); })
 {

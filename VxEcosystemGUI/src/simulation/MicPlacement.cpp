@@ -2,6 +2,8 @@
 
 #include <VxEcosystemGUI/CabinetPositioner.h>
 
+#include "../IntParameterLookup.h"
+
 #include <VxModel/ParameterEditor.h>
 
 #include <cmath>
@@ -12,12 +14,8 @@ namespace
 {
 using model::editing::roundHalfEven;
 
-model::NumericalParameter<int>* findInt (const model::ParameterSet& set, const char* name)
-{
-    return dynamic_cast<model::NumericalParameter<int>*> (set.getParameter (name).get());
-}
+using detail::valueOf;
 
-int valueOf (const model::NumericalParameter<int>* parameter) { return parameter != nullptr ? parameter->getValue() : 0; }
 int minimumOf (const model::NumericalParameter<int>* parameter) { return parameter != nullptr ? parameter->getMin() : 0; }
 int maximumOf (const model::NumericalParameter<int>* parameter) { return parameter != nullptr ? parameter->getMax() : 0; }
 
@@ -133,9 +131,9 @@ MicPlacement::MicPlacement (int index, const model::ParameterSet& set, juce::Str
                             MicZoneDefinition& definition)
     : gui::ParameterSetComponent (resourceFolder, set), handler_ (handler), index_ (index), definition_ (definition)
 {
-    distance_ = findInt (set, "distance");
-    center_ = findInt (set, "center");
-    position_ = findInt (set, "position");
+    distance_ = detail::findIntParameter (set, "distance");
+    center_ = detail::findIntParameter (set, "center");
+    position_ = detail::findIntParameter (set, "position");
     converter_ = { true, minimumOf (distance_), maximumOf (distance_), minimumOf (center_), maximumOf (center_), &definition_ };
 
     onMicPositionChanged_.setFunction ([this] (const auto&) { updatePositionInRoom(); });

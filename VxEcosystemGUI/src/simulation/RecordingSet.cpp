@@ -2,17 +2,11 @@
 
 #include <VxEcosystemGUI/CabinetPositioner.h>
 
+#include "../IntParameterLookup.h"
+
 namespace ecosystemgui::simulation
 {
-namespace
-{
-model::NumericalParameter<int>* findInt (const model::ParameterSet& set, const juce::String& path)
-{
-    return dynamic_cast<model::NumericalParameter<int>*> (set.getParameter (path).get());
-}
-
-int valueOf (const model::NumericalParameter<int>* parameter) { return parameter != nullptr ? parameter->getValue() : 0; }
-} // namespace
+using detail::valueOf;
 
 RecordingSet::RecordingSet (const model::ParameterSet& controls, const model::ParameterSet& microphones,
                             juce::StringRef resourceFolder, CabinetHandler& handler)
@@ -21,13 +15,13 @@ RecordingSet::RecordingSet (const model::ParameterSet& controls, const model::Pa
     shadow.update();
     zone_.subject.registerObserver (&shadow);
 
-    activeMic_ = findInt (controls, "active-mic");
-    speakerMode_ = findInt (controls, "speaker_mode");
+    activeMic_ = detail::findIntParameter (controls, "active-mic");
+    speakerMode_ = detail::findIntParameter (controls, "speaker_mode");
     const auto refreshView = [this] (const auto&) { updateView(); };
     speakerChangedCallback_.setFunction ([this] (const CabinetHandler::CabinetChangedEvent& event) { update (event.handler); });
     handler_.getCabinetChangedSubject().registerObserver (&speakerChangedCallback_);
     micAPositionChangedCallback_.setFunction (refreshView);
-    if (auto* position = findInt (microphones, "mic-1/position"))
+    if (auto* position = detail::findIntParameter (microphones, "mic-1/position"))
         position->registerObserver (&micAPositionChangedCallback_);
     micBPositionChangedCallback_.setFunction (refreshView);
     viewPointChangedCallback_.setFunction (refreshView);
@@ -47,7 +41,7 @@ RecordingSet::RecordingSet (const model::ParameterSet& controls, const model::Pa
     if (hasMicB)
     {
         micB_ = &addChild<MicPlacement> (1, *microphones.getParameterSetReference ("mic-2"), resourceFolder, handler_, zone_);
-        if (auto* position = findInt (microphones, "mic-2/position"))
+        if (auto* position = detail::findIntParameter (microphones, "mic-2/position"))
             position->registerObserver (&micBPositionChangedCallback_);
     }
 
@@ -78,7 +72,7 @@ void RecordingSet::updateView()
 {
     const auto previewMode = valueOf (speakerMode_) != 0;
     const auto active = activeMicrophone();
-    const auto position = valueOf (findInt (miking_, "mic-" + juce::String (active + 1) + "/position"));
+    const auto position = valueOf (detail::findIntParameter (miking_, "mic-" + juce::String (active + 1) + "/position"));
     shownSide_ = position == 1 ? 0 : 1;
 
     cabinet_->setSide (shownSide_ == 0 ? CabinetPositioner::front : CabinetPositioner::back);
