@@ -1,6 +1,7 @@
 #pragma once
 
 #include <GuiTestEnvironment.h>
+#include <PackTestSupport.h>
 
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/ServiceLocator.h>
@@ -14,24 +15,16 @@ namespace kittest
     environment's services (fallback folders, user messages, theme, logged errors). */
 struct PackTest : ::testing::Test
 {
-    PackTest()
-    {
-        auto handler = std::make_unique<common::CipheredResourceHandler> (std::make_unique<juce::FileInputStream> (packFile()));
-        packOpened = handler->initialize();
-        common::ResourceManager::instance().setHandler (std::move (handler));
-        // The pack's own texts, as the program reads them at start-up.
-        messagesLoaded = messages.loadFromResources();
-        common::ServiceLocator::instance().registerServiceInstance<common::UserMessageLibrary> (common::UserMessageLibrary::serviceKey,
-                                                                                               &messages, false);
-    }
+    PackTest() : pack (packFile()), packOpened (pack.isOpen()), messages (pack.getMessages()), messagesLoaded (pack.hasMessages()) {}
 
     static juce::File packFile() { return juce::File (VX_ORRINET_RESOURCE_PACK); }
     static juce::File stagedTree() { return juce::File (VX_ORRINET_RESOURCE_FOLDER); }
     static juce::File manifestFile() { return juce::File (VX_ORRINET_ARTWORK_MANIFEST); }
 
     guitest::GuiTestEnvironment env;
+    guitest::PackResources pack;
     bool packOpened = false;
-    common::DefaultUserMessageLibrary messages;
+    const common::DefaultUserMessageLibrary& messages;
     bool messagesLoaded = false;
 };
 } // namespace kittest

@@ -1,5 +1,7 @@
 #include "ResourceKitFixture.h"
 
+#include <PackTestSupport.h>
+
 #include <VxGUI/decorator/Decorators.h>
 #include <VxGUI/layout/ComponentTemplate.h>
 #include <VxGUI/layout/XmlParameterSetComponentHelper.h>
@@ -12,32 +14,11 @@
 
 #include <set>
 
+using guitest::buildPlainModel;
 using kittest::PackTest;
 
 namespace
 {
-/** A unit's model built from its model directory in the pack with plain values: the shape
-    the views bind to, without a unit behind it. */
-std::shared_ptr<model::ParameterSet> buildPlainModel (const juce::String& directory)
-{
-    auto& resources = common::ResourceManager::instance();
-    model::DefaultParameterSetTemplateLibrary templates;
-    for (const auto& path : resources.listResources ("config/parameters/" + directory + "/*.vxmt"))
-        if (auto root = juce::parseXML (resources.getResource (path).toString()))
-            templates.addTemplate (*root);
-    auto document = juce::parseXML (resources.getResource ("config/parameters/" + directory + "/dravon.xml").toString());
-    if (document == nullptr)
-        return {};
-
-    model::ParameterFactory factory;
-    factory.registerParameterType<model::NumericalParameterImpl<int, model::NumericalParameterValue<int>>> ("int");
-    factory.registerParameterType<model::NumericalParameterImpl<int, model::NumericalParameterValue<int>>> ("pod_int");
-    factory.registerParameterType<model::StringParameterImpl<model::StringParameterValue>> ("string");
-    model::InitializationContext context;
-    model::ParameterSet::Builder builder (*document, factory, templates, context, {});
-    return builder.getResult().wasOk() ? builder.getParameterSet() : nullptr;
-}
-
 struct MockupUse
 {
     const char* mockup;        // resource path below the skin
