@@ -1,5 +1,6 @@
 #include <VxGUI/FrontPanelSection.h>
 
+#include <VxGUI/ImageWidgets.h>
 #include <VxGUI/layout/XmlParameterSetComponentHelper.h>
 
 #include <VxCommon/Logger.h>
@@ -35,6 +36,14 @@ juce::Component* SectionBuilder::findChild (const juce::String& path) const
     if (child == nullptr)
         logMissing ("no child \"" + path + "\"");
     return child;
+}
+
+BackgroundImage& SectionBuilder::addBackgroundPicture (const juce::String& name)
+{
+    auto& picture = component_.addChild<BackgroundImage> (component_.getResource (name));
+    picture.setTopLeftPosition (0, 0);
+    component_.setBounds (picture.getBounds());
+    return picture;
 }
 
 void SectionBuilder::takeBoundsOfBackground()

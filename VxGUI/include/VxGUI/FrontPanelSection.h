@@ -8,6 +8,12 @@
 
 #include <array>
 
+namespace gui
+{
+class BackgroundImage;
+class IntParameterThresholdedImage;
+}
+
 namespace gui::frontpanel
 {
 /** The level lamps of the input meters, from the loudest down: the value each lights at and
@@ -47,6 +53,10 @@ public:
         return typed;
     }
 
+    /** Adds the picture (a file of the section's folder) at (0, 0); the section takes its
+        bounds. */
+    BackgroundImage& addBackgroundPicture (const juce::String& name);
+
     /** The section takes the position and size of the child "background". */
     void takeBoundsOfBackground();
 
@@ -59,6 +69,19 @@ private:
     ParameterSetComponent& component_;
     juce::String section_;
     juce::String mockup_;
+};
+
+/** The lamps of a level meter: the level lamps from the loudest down, and the clip lamp. */
+class LevelLamps
+{
+public:
+    /** The level lamp of row i (0 the loudest), or null when it could not be built. */
+    IntParameterThresholdedImage* getLevelLamp (int i) const noexcept { return levelLamps_[(size_t) i]; }
+    IntParameterThresholdedImage* getClipLamp() const noexcept { return clipLamp_; }
+
+protected:
+    std::array<IntParameterThresholdedImage*, 9> levelLamps_ {};
+    IntParameterThresholdedImage* clipLamp_ = nullptr;
 };
 
 /** The value after v, stepping forwards or backwards through min..max and wrapping around at

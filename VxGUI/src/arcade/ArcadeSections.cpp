@@ -109,9 +109,7 @@ Background::Background (const model::ParameterSet& parameterSet, juce::StringRef
     : ParameterSetComponent (resourceFolder, parameterSet)
 {
     SectionBuilder builder (*this, "arcade::Background");
-    auto& rack = addChild<BackgroundImage> (getResource ("rack_level.png"));
-    rack.setTopLeftPosition (0, 0);
-    setBounds (rack.getBounds());
+    builder.addBackgroundPicture ("rack_level.png");
 
     if (auto* mute = builder.findIntParameter ("setup-mute"))
     {
@@ -200,9 +198,7 @@ juce::Point<int> PowerAmplifier::tubePosition (int imageWidth, int imageHeight) 
 void PowerAmplifier::buildInCode()
 {
     SectionBuilder builder (*this, "PowerAmplifier");
-    auto& background = addChild<BackgroundImage> (getResource ("p_amp_background.png"));
-    background.setTopLeftPosition (0, 0);
-    setBounds (0, 0, background.getWidth(), background.getHeight());
+    builder.addBackgroundPicture ("p_amp_background.png");
 
     auto* power = builder.findIntParameter ("power-amp");
     if (power == nullptr)
@@ -224,9 +220,7 @@ InputMonitor::InputMonitor (const model::ParameterSet& parameterSet, juce::Strin
     : ParameterSetComponent (resourceFolder, parameterSet)
 {
     SectionBuilder builder (*this, "InputMonitor");
-    auto& background = addChild<BackgroundImage> (getResource ("rack_input.png"));
-    background.setTopLeftPosition (0, 0);
-    setBounds (background.getBounds());
+    builder.addBackgroundPicture ("rack_input.png");
 
     if (auto* volume = builder.findIntParameter ("volume"))
         for (size_t i = 0; i < thresholds.size(); ++i)
@@ -248,8 +242,7 @@ PresetLevel::PresetLevel (const model::ParameterSet& parameterSet, juce::StringR
     : ParameterSetComponent (resourceFolder, parameterSet)
 {
     SectionBuilder builder (*this, "arcade::PresetLevel");
-    auto& background = addChild<BackgroundImage> (getResource ("rack_preset_level.png"));
-    setBounds (background.getBounds());
+    builder.addBackgroundPicture ("rack_preset_level.png");
     if (auto* level = builder.findIntParameter ("arcade/output-level"))
         addChild<IntParameterFader> (*level, getResource ("fader_66x307.png")).setTopLeftPosition (63, 236);
 }

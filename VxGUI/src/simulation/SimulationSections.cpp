@@ -63,9 +63,7 @@ LevelBarGraph::LevelBarGraph (const model::ParameterSet& parameterSet, juce::Str
 MonoInputMonitor::MonoInputMonitor (const model::ParameterSet& parameterSet, juce::StringRef resourceFolder)
     : ParameterSetComponent (resourceFolder, parameterSet)
 {
-    auto& background = addChild<BackgroundImage> (getResource ("mono_input_monitor.png"));
-    background.setTopLeftPosition (0, 0);
-    setBounds (background.getBounds());
+    SectionBuilder (*this, "MonoInputMonitor").addBackgroundPicture ("mono_input_monitor.png");
     barGraph_ = &addChild<LevelBarGraph> (22, 45, parameterSet, getResourceFolder());
 }
 

@@ -77,9 +77,9 @@ TEST_F (PanelTest, HarmonicsShowsTheDestroyBackgroundOnlyAtOne)
     // Values past the unit's range (0 and 1) still show the plain background.
     guitest::ParameterSetFixture arcade (R"(<parameter-set name="arcade">
         <parameter name="channel" type="int" min="0" max="1" value="0"/>
+        <parameter name="harmonics" type="int" min="0" max="127" value="10"/>
         <parameter-set name="linked-data">
           <parameter name="destroy" type="int" min="0" max="2" value="1"/>
-          <parameter name="harmonics" type="int" min="0" max="127" value="10"/>
         </parameter-set>
       </parameter-set>)");
     gui::arcade::Harmonics harmonics (arcade.get(), "arcade-flightcase/harmonics");
@@ -88,6 +88,7 @@ TEST_F (PanelTest, HarmonicsShowsTheDestroyBackgroundOnlyAtOne)
     ASSERT_TRUE (background != nullptr && destroyed != nullptr);
     EXPECT_EQ (harmonics.getBounds(), background->getBounds());
 
+    EXPECT_EQ (env.getLoggedErrors(), std::vector<juce::String>());
     auto& destroy = arcade.intParameter ("linked-data/destroy");
     for (int value : { 1, 0, 1, 2 })
     {

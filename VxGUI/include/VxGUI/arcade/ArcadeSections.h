@@ -126,21 +126,13 @@ private:
 };
 
 /** The input level meter: nine level lamps over "volume" and a clip lamp over "clipping". */
-class InputMonitor : public ParameterSetComponent
+class InputMonitor : public ParameterSetComponent, public frontpanel::LevelLamps
 {
 public:
     static constexpr const auto& thresholds = frontpanel::levelLampThresholds;
     static constexpr const auto& colours = frontpanel::levelLampColours;
 
     InputMonitor (const model::ParameterSet& parameterSet, juce::StringRef resourceFolder);
-
-    /** The level lamp of row i (0 at the top), or null when it could not be built. */
-    IntParameterThresholdedImage* getLevelLamp (int i) const noexcept { return levelLamps_[(size_t) i]; }
-    IntParameterThresholdedImage* getClipLamp() const noexcept { return clipLamp_; }
-
-private:
-    std::array<IntParameterThresholdedImage*, 9> levelLamps_ {};
-    IntParameterThresholdedImage* clipLamp_ = nullptr;
 };
 
 /** The preset level: the rack picture and a fader on "arcade/output-level". */

@@ -40,7 +40,7 @@ public:
 
 /** A column of lamps: a clip lamp over "clipping" at the top, then nine level lamps over
     "volume", from the loudest down; sized to its lamps. */
-class LevelBarGraph : public ParameterSetComponent
+class LevelBarGraph : public ParameterSetComponent, public frontpanel::LevelLamps
 {
 public:
     static constexpr const auto& thresholds = frontpanel::levelLampThresholds;
@@ -48,14 +48,6 @@ public:
     static constexpr int lampSpacing = 14;
 
     LevelBarGraph (const model::ParameterSet& parameterSet, juce::StringRef resourceFolder);
-
-    /** The level lamp of row i (0 the loudest), or null when it could not be built. */
-    IntParameterThresholdedImage* getLevelLamp (int i) const noexcept { return levelLamps_[(size_t) i]; }
-    IntParameterThresholdedImage* getClipLamp() const noexcept { return clipLamp_; }
-
-private:
-    std::array<IntParameterThresholdedImage*, 9> levelLamps_ {};
-    IntParameterThresholdedImage* clipLamp_ = nullptr;
 };
 
 /** The input level meter of a mono input: its picture with a level bar graph in it. */
