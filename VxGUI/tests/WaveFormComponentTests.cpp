@@ -257,6 +257,9 @@ TEST (WaveFormComponent, ResizingRedrawsTheWaveformToTheNewSize)
 
     waveForm.setSize (600, 100);
     const auto points = pointsOf (waveForm.getPath());
+    // To look at the drawing while changing it.
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("VX_PANEL_SNAPSHOT_FOLDER", {}); folder.isNotEmpty())
+        snapshotOnBlack (waveForm).saveAsPng (juce::File (folder).getChildFile ("WaveFormComponent.png"));
     ASSERT_EQ (points.size(), 4u);
     EXPECT_FLOAT_EQ (points[1].x, 200.0f);
     EXPECT_FLOAT_EQ (points[2].y, 75.0f);
