@@ -15,6 +15,10 @@
 // "GenericDialogueComponent_genericDialogue_800x600"): a dark brushed panel in a light frame,
 // drawn at twice the size the dialogue shows it, with the headings, captions and recessed
 // slots of that dialogue's layout.
+//
+// The classic style's knobs, faders and combo plates have fixed names (see classicPictures
+// below): knob sprites stack their frames downwards, the marker turning through 270 degrees
+// from the first frame to the last; cue A pictures are red, cue B blue.
 
 #include <JuceHeader.h>
 
@@ -244,6 +248,154 @@ juce::Image draw (const Picture& picture, const juce::Font& font)
 
     return image;
 }
+
+//==============================================================================
+// The classic style's pictures, stored at twice the size they are drawn.
+const juce::Colour cueARed (0xffd0202c);
+const juce::Colour cueBBlue (0xff1f4fd6);
+const juce::Colour mainLilac (0xffb481d0);
+
+float markerAngle (int frame, int frames)
+{
+    const auto start = -0.75f * juce::MathConstants<float>::pi;
+    return start + 1.5f * juce::MathConstants<float>::pi * (float) frame / (float) (frames - 1);
+}
+
+/** One knob cap with its marker, filling `area`. */
+void drawCap (juce::Graphics& g, juce::Rectangle<float> area, float angle)
+{
+    const auto centre = area.getCentre();
+    const auto r = area.getWidth() * 0.5f;
+    // Flat fills: the sprites hold a hundred frames and should stay small.
+    g.setColour (juce::Colour (0xff34363b));
+    g.fillEllipse (area.reduced (r * 0.04f));
+    g.setColour (juce::Colour (0xff4a4c52));
+    g.fillEllipse (area.reduced (r * 0.2f));
+    g.setColour (juce::Colour (0xff0b0b0c));
+    g.drawEllipse (area.reduced (r * 0.04f), r * 0.05f);
+    const auto tip = centre.getPointOnCircumference (r * 0.8f, angle);
+    const auto foot = centre.getPointOnCircumference (r * 0.35f, angle);
+    g.setColour (juce::Colours::white);
+    g.drawLine ({ foot, tip }, r * 0.1f);
+}
+
+juce::Image drawSprite (int side, int frames)
+{
+    juce::Image image (juce::Image::ARGB, side, side * frames, true);
+    juce::Graphics g (image);
+    for (int i = 0; i < frames; ++i)
+        drawCap (g, juce::Rectangle<float> (0.0f, (float) (i * side), (float) side, (float) side), markerAngle (i, frames));
+    return image;
+}
+
+/** A soft shadow ring just outside a cap of radius `capRadius` (in picture pixels). */
+juce::Image drawShadow (int side, float capRadius)
+{
+    juce::Image image (juce::Image::ARGB, side, side, true);
+    juce::Graphics g (image);
+    const auto c = (float) side * 0.5f;
+    juce::ColourGradient shade (juce::Colours::black.withAlpha (0.0f), c, c, juce::Colours::black.withAlpha (0.0f), c + c, c, true);
+    const auto edge = capRadius / c;
+    shade.addColour (juce::jmax (0.0, (double) edge - 0.02), juce::Colours::black.withAlpha (0.0f));
+    shade.addColour (edge, juce::Colours::black.withAlpha (0.45f));
+    shade.addColour (juce::jmin (0.99, (double) edge + 0.15), juce::Colours::black.withAlpha (0.0f));
+    g.setGradientFill (shade);
+    g.fillEllipse (0.0f, 0.0f, (float) side, (float) side);
+    return image;
+}
+
+/** Tick marks on a 270-degree arc around the centre. */
+juce::Image drawScale (int side, int ticks)
+{
+    juce::Image image (juce::Image::ARGB, side, side, true);
+    juce::Graphics g (image);
+    const juce::Point<float> c ((float) side * 0.5f, (float) side * 0.5f);
+    const auto r = (float) side * 0.5f;
+    g.setColour (juce::Colour (0xffd8d8d8));
+    for (int i = 0; i < ticks; ++i)
+    {
+        const auto angle = markerAngle (i, ticks);
+        const auto major = i == 0 || i == ticks - 1 || i == ticks / 2;
+        g.drawLine ({ c.getPointOnCircumference (r * (major ? 0.8f : 0.86f), angle), c.getPointOnCircumference (r * 0.97f, angle) },
+                    r * (major ? 0.05f : 0.03f));
+    }
+    return image;
+}
+
+/** A coloured ring that lights a knob under the mouse. */
+juce::Image drawGlow (int side, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, side, side, true);
+    juce::Graphics g (image);
+    const auto area = juce::Rectangle<float> ((float) side, (float) side).reduced ((float) side * 0.06f);
+    g.setColour (colour.withAlpha (0.35f));
+    g.fillEllipse (area);
+    g.setColour (colour);
+    g.drawEllipse (area, (float) side * 0.04f);
+    return image;
+}
+
+/** A fader knob: a rounded body with a groove across its middle. */
+juce::Image drawFaderKnob (int width, int height, juce::Colour body, bool over)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    const auto area = juce::Rectangle<float> ((float) width, (float) height).reduced ((float) width * 0.06f, (float) height * 0.04f);
+    const auto top = over ? body.brighter (0.5f) : body;
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, area.getY(), body.darker (0.6f), 0.0f, area.getBottom(), false));
+    g.fillRoundedRectangle (area, (float) width * 0.12f);
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    g.drawRoundedRectangle (area, (float) width * 0.12f, (float) width * 0.03f);
+    g.setColour (juce::Colours::white);
+    g.fillRect (area.getX(), area.getCentreY() - (float) height * 0.02f, area.getWidth(), (float) height * 0.04f);
+    return image;
+}
+
+/** The combo box body: a light plate (the text is drawn over it in the base's black) with a
+    drop-down arrow at the right. */
+juce::Image drawComboPlate (juce::Colour plateColour)
+{
+    juce::Image image (juce::Image::ARGB, 448, 48, true);
+    juce::Graphics g (image);
+    const juce::Rectangle<float> area (1.0f, 1.0f, 446.0f, 46.0f);
+    g.setColour (plateColour);
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (juce::Colour (0xff55575c));
+    g.drawRoundedRectangle (area, 8.0f, 2.0f);
+    juce::Path arrow;
+    arrow.addTriangle (414.0f, 18.0f, 432.0f, 18.0f, 423.0f, 30.0f);
+    g.setColour (ink);
+    g.fillPath (arrow);
+    return image;
+}
+
+juce::Image drawClassic (const juce::String& name)
+{
+    using Painter = juce::Image (*)();
+    static const std::map<juce::String, Painter> classicPictures = {
+        { "NewJucerComponent_volumeKnobSprite_170x170", [] { return drawSprite (170, 101); } },
+        { "NewJucerComponent_volumeKnob_shadowLayer_240x240_200x970y", [] { return drawShadow (240, 85.0f); } },
+        { "NewJucerComponent_volumeKnobScale_210x210_200x970y", [] { return drawScale (210, 11); } },
+        { "NewJucerComponent_volumeKnobOver_210x210_200x970y", [] { return drawGlow (210, juce::Colours::white); } },
+        { "NewJucerComponent_cueAfader_normal_50x60", [] { return drawFaderKnob (50, 60, cueARed, false); } },
+        { "NewJucerComponent_cueAfader_over_50x60", [] { return drawFaderKnob (50, 60, cueARed, true); } },
+        { "NewJucerComponent_cueBfader_normal_50x60", [] { return drawFaderKnob (50, 60, cueBBlue, false); } },
+        { "NewJucerComponent_cueBfader_over_50x60", [] { return drawFaderKnob (50, 60, cueBBlue, true); } },
+        { "PanKnobResources_cuePan_dropShadow_120x120", [] { return drawShadow (120, 45.0f); } },
+        { "PanKnobResources_panKnob_sprite_90x90", [] { return drawSprite (90, 61); } },
+        { "PanKnobResources_panScale_120x120", [] { return drawScale (120, 3); } },
+        { "PanKnobResources_cueApanOver_100x100", [] { return drawGlow (100, cueARed); } },
+        { "PanKnobResources_cueBpanOver_100x100", [] { return drawGlow (100, cueBBlue); } },
+        { "PanKnobResources_mainPanOver_100x100", [] { return drawGlow (100, mainLilac); } },
+        { "ChannelFaderResources_mainFader_normal_80x120", [] { return drawFaderKnob (80, 120, juce::Colour (0xff707278), false); } },
+        { "ChannelFaderResources_mainFader_over_80x120", [] { return drawFaderKnob (80, 120, juce::Colour (0xff707278), true); } },
+        { "comboBoxExtended_normal", [] { return drawComboPlate (juce::Colour (0xffd9dade)); } },
+        { "comboBoxExtended_over", [] { return drawComboPlate (juce::Colour (0xffeeeff3)); } },
+        { "comboBoxExtended_overOn", [] { return drawComboPlate (juce::Colour (0xffb9bac0)); } },
+    };
+    const auto found = classicPictures.find (name);
+    return found != classicPictures.end() ? found->second() : juce::Image();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -275,10 +427,13 @@ int main (int argc, char** argv)
     {
         const juce::String name (juce::CharPointer_UTF8 (argv[i]));
         Picture picture;
-        juce::Image image;
-        if (parse (name, picture))
+        auto image = drawClassic (name);
+        const auto parts = juce::StringArray::fromTokens (name, "_", {});
+        if (image.isValid())
+            ; // a classic picture
+        else if (parse (name, picture))
             image = draw (picture, font);
-        else if (const auto parts = juce::StringArray::fromTokens (name, "_", {}); parts.size() == 3)
+        else if (parts.size() == 3)
             image = drawBackground (parts[0], parts[2].upToFirstOccurrenceOf ("x", false, false).getIntValue(),
                                     parts[2].fromFirstOccurrenceOf ("x", false, false).getIntValue(), font);
         if (! image.isValid())

@@ -649,6 +649,13 @@ void ZoModernLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scr
                                          int width, int height, bool vertical, int thumbStart, int thumbSize,
                                          bool, bool)
 {
+    drawFlatCornerScrollbar (*this, g, scrollbar, x, y, width, height, vertical, thumbStart, thumbSize);
+}
+
+void ZoModernLookAndFeel::drawFlatCornerScrollbar (juce::LookAndFeel& lookAndFeel, juce::Graphics& g,
+                                                   juce::ScrollBar& scrollbar, int x, int y, int width, int height,
+                                                   bool vertical, int thumbStart, int thumbSize)
+{
     g.fillAll (scrollbar.findColour (juce::ScrollBar::backgroundColourId));
 
     const auto slotIndent = juce::jmin (width, height) > 15 ? 1.0f : 0.0f;
@@ -684,7 +691,8 @@ void ZoModernLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scr
 
     const auto thumbColour = scrollbar.findColour (juce::ScrollBar::thumbColourId);
     juce::Colour track1, track2;
-    if (scrollbar.isColourSpecified (juce::ScrollBar::trackColourId) || isColourSpecified (juce::ScrollBar::trackColourId))
+    if (scrollbar.isColourSpecified (juce::ScrollBar::trackColourId)
+        || lookAndFeel.isColourSpecified (juce::ScrollBar::trackColourId))
     {
         track1 = track2 = scrollbar.findColour (juce::ScrollBar::trackColourId);
     }

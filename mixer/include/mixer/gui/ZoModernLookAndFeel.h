@@ -112,6 +112,12 @@ public:
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     void drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics&, int width, int height) override;
 
+    /** The glass scroll bar of LookAndFeel_V2 with corners of a quarter of its thickness;
+        the classic look and feel draws its scroll bars the same way. */
+    static void drawFlatCornerScrollbar (juce::LookAndFeel&, juce::Graphics&, juce::ScrollBar&, int x, int y,
+                                         int width, int height, bool isScrollbarVertical, int thumbStartPosition,
+                                         int thumbSize);
+
     /** The unlit mask of a vertical meter (no peak mark), over the meter colours' gradient. */
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
 
