@@ -40,4 +40,25 @@ public:
     virtual void removeListener (WindowContentListener*) = 0;
     virtual void showLoadPresetUI() = 0;
     virtual void showSavePresetUI() = 0;
+
+    /** The GUI settings element's attributes, as both styles write and read them. */
+    struct Settings
+    {
+        bool analogueInputsVisible = true;
+        bool digitalInputsVisible = false;
+        bool dawInputsVisible = true;
+        bool systemVisible = false; ///< the classic style's only
+        int windowX = 0;
+        int windowY = 0;
+        int windowWidth = defaultWindowWidth;
+
+        static constexpr int defaultWindowWidth = 14 * 100;
+
+        /** Missing attributes take the defaults above; booleans are read by their first
+            non-blank character, integers as their leading decimal number (0 without one). */
+        static Settings read (const juce::XmlElement&);
+
+        /** Writes the attributes in their order; "system-visible" only when asked for. */
+        void write (juce::XmlElement&, bool withSystemVisible) const;
+    };
 };

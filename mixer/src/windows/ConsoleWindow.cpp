@@ -1,0 +1,206 @@
+#include <mixer/gui/utility/ListenerWalk.h>
+#include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/ModernWindowContent.h>
+
+namespace
+{
+juce::String productName (MarquenInterface* interface)
+{
+    if (interface == nullptr)
+        return {};
+    return interface->getDefinition().getResource (ProductDefinition::Resource::DisplayName).asText();
+}
+
+/** The running application's name; the product's name when no application object runs. */
+juce::String applicationName (MarquenInterface* interface)
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        return app->getApplicationName();
+    return productName (interface);
+}
+
+ConsoleWindow::ContentBuilder builderFor (MarquenInterface* interface, ProductFactory* factory)
+{
+    // The classic content is not part of this program yet; the modern one serves both styles.
+    return [interface, factory] (ConsoleWindow& window, std::function<void (const juce::String&)> title) {
+        return std::unique_ptr<WindowContent> (
+            std::make_unique<ModernWindowContent> (&window, interface, factory, std::move (title)));
+    };
+}
+} // namespace
+
+ConsoleWindow::ConsoleWindow (MarquenInterface* interfaceToUse, ProductFactory* factoryToUse, ZoTypes::GUI_STYLE style)
+    : ConsoleWindow (interfaceToUse, factoryToUse, style, builderFor (interfaceToUse, factoryToUse))
+{
+}
+
+ConsoleWindow::ConsoleWindow (MarquenInterface* interfaceToUse, ProductFactory* factoryToUse, ZoTypes::GUI_STYLE style,
+                              const ContentBuilder& build)
+    : juce::DocumentWindow (applicationName (interfaceToUse), juce::Colour (0xff5b5b5b),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false),
+      interface (interfaceToUse),
+      factory (factoryToUse),
+      guiStyle (style)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+
+    content = build (*this, [this] (const juce::String& presetName) { showPresetName (presetName); });
+    auto* component = getContentAsComponent();
+    jassert (component != nullptr);
+    if (component != nullptr)
+        setContentNonOwned (component, false);
+
+    content->initialise();
+    centreWithSize (component != nullptr ? component->getWidth() : content->getMinimumWidth(), getFixedWindowHeight());
+
+    setConstrainer (&constrainer);
+    animator.addChangeListener (this);
+}
+
+ConsoleWindow::~ConsoleWindow()
+{
+    removeFromDesktop();
+    animator.removeChangeListener (this);
+    animator.cancelAllAnimations (false);
+    listeners.clear();
+    clearContentComponent();
+    content.reset();
+}
+
+juce::Component* ConsoleWindow::getContentAsComponent() const noexcept
+{
+    return dynamic_cast<juce::Component*> (content.get());
+}
+
+void ConsoleWindow::showPresetName (const juce::String& presetName)
+{
+    const auto product = productName (interface);
+    setName (presetName.isNotEmpty() ? presetName + " - " + product : product);
+}
+
+void ConsoleWindow::setMenuBarModel (juce::MenuBarModel* model)
+{
+    setMenuBar (model);
+    if (isVisible())
+    {
+        constrainer.setMinimumHeight (getFixedWindowHeight() + getFrameBorder (false));
+        constrainer.setMaximumHeight (getFixedWindowHeight() + getFrameBorder (false));
+    }
+    setSize (getWidth(), getFixedWindowHeight());
+}
+
+int ConsoleWindow::getFixedWindowHeight() const
+{
+    const auto* menuBar = getMenuBarComponent();
+    return content->getFixedHeight() + (menuBar != nullptr ? menuBar->getHeight() : 0);
+}
+
+int ConsoleWindow::getFrameBorder (bool horizontal) const
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return 0;
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (! frame)
+        return 0;
+    const auto sum = horizontal ? frame->getLeftAndRight() : frame->getTopAndBottom();
+    return (int) ((float) sum / juce::Desktop::getInstance().getGlobalScaleFactor());
+}
+
+void ConsoleWindow::makeVisible()
+{
+    setVisible (true);
+    addToDesktop();
+
+    const auto height = getFixedWindowHeight() + getFrameBorder (false);
+    constrainer.setMinimumHeight (height);
+    constrainer.setMaximumHeight (height);
+
+    setWindowMaxMinWidth (content->getMinimumWidth(), content->getMaximumWidth(), false);
+}
+
+void ConsoleWindow::moveWidthTowards (int width, bool animate)
+{
+    animator.cancelAllAnimations (false);
+    const juce::Rectangle<int> target (getX(), getY(), width, getFixedWindowHeight());
+    if (animate)
+        animator.animateComponent (this, target, 1.0f, animationMs, false, 0.0, 0.0);
+    else
+        setBounds (target);
+}
+
+bool ConsoleWindow::setWindowMaxMinWidth (int minimumWidth, int maximumWidth, bool animate)
+{
+    if (! isVisible())
+        return false;
+
+    minimumContentWidth = minimumWidth;
+    maximumContentWidth = maximumWidth;
+
+    const auto hasPeer = getPeer() != nullptr;
+    const auto border = getFrameBorder (true);
+    const auto frameMinimum = hasPeer ? minimumWidth + border : 0;
+    const auto frameMaximum = hasPeer ? maximumWidth + border : 0;
+
+    if (hasPeer)
+    {
+        if (! animate)
+        {
+            constrainer.setMinimumWidth (frameMinimum);
+            constrainer.setMaximumWidth (frameMaximum);
+        }
+        else
+        {
+            // Only ever widened while animating, so the limits never stop the animation.
+            if (frameMaximum > constrainer.getMaximumWidth())
+                constrainer.setMaximumWidth (frameMaximum);
+            if (frameMinimum < constrainer.getMinimumWidth())
+                constrainer.setMinimumWidth (frameMinimum);
+        }
+    }
+
+    bool changed = false;
+    if (getWidth() > maximumWidth)
+    {
+        moveWidthTowards (maximumWidth, animate);
+        changed = true;
+    }
+    if (getWidth() < minimumWidth)
+    {
+        moveWidthTowards (minimumWidth, animate);
+        changed = true;
+    }
+
+    if (hasPeer && ! changed)
+    {
+        constrainer.setMinimumWidth (frameMinimum);
+        constrainer.setMaximumWidth (frameMaximum);
+    }
+    return changed;
+}
+
+void ConsoleWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &animator || animator.isAnimating() || getPeer() == nullptr)
+        return;
+    const auto border = getFrameBorder (true);
+    constrainer.setMinimumWidth (minimumContentWidth + border);
+    constrainer.setMaximumWidth (maximumContentWidth + border);
+}
+
+void ConsoleWindow::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void ConsoleWindow::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void ConsoleWindow::closeButtonPressed()
+{
+    utility::callLastAddedFirst (listeners, [] (Listener& l) { l.guiCloseButtonPressed(); });
+}

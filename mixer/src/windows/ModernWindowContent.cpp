@@ -1,0 +1,465 @@
+#include <mixer/gui/utility/ListenerWalk.h>
+#include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/ModernWindowContent.h>
+
+namespace
+{
+/** The display whose whole area holds the point, else the one whose centre is nearest (a
+    later display wins a tie); null without displays. */
+const juce::Displays::Display* displayFor (juce::Point<int> point)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    for (auto& d : displays)
+        if (d.totalArea.contains (point))
+            return &d;
+
+    const juce::Displays::Display* nearest = nullptr;
+    int best = 0;
+    for (auto& d : displays)
+    {
+        const auto distance = (int) d.totalArea.getCentre().getDistanceFrom (point);
+        if (nearest == nullptr || distance <= best)
+        {
+            nearest = &d;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+int unionOfUserAreasWidth()
+{
+    return juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds().getWidth();
+}
+
+bool isClockOfPort (int clockId, int port)
+{
+    if (port == 0)
+        return clockId == SystemModel::optical1Spdif || clockId == SystemModel::optical1Adat
+            || clockId == SystemModel::optical1;
+    return port == 1 && clockId == SystemModel::optical2;
+}
+
+juce::FlexItem column (juce::Component& component, int minimumWidth, float maximumHeight)
+{
+    juce::FlexItem item (component);
+    item.minWidth = (float) minimumWidth;
+    item.minHeight = (float) ModernWindowContent::fixedHeight;
+    item.maxHeight = maximumHeight;
+    item.flexShrink = 1.0f;
+    item.alignSelf = juce::FlexItem::AlignSelf::stretch;
+    return item;
+}
+} // namespace
+
+//==============================================================================
+ModernWindowContent::ViewPortFadeOverlay::ViewPortFadeOverlay()
+    : gradient (juce::Colour (0x00000000), 0.0f, 0.0f, juce::Colour (0x70000000), (float) fadeWidth, 0.0f, false)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void ModernWindowContent::ViewPortFadeOverlay::paint (juce::Graphics& g)
+{
+    g.setGradientFill (gradient);
+    g.fillRect (g.getClipBounds());
+}
+
+//==============================================================================
+ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenInterface* interfaceToUse,
+                                          ProductFactory* factoryToUse,
+                                          std::function<void (const juce::String&)> onPresetName)
+    : juce::Component ("Modern Window Content"),
+      visibility { { analogueInputsVisible, false },
+                   { digitalInputsVisible, false },
+                   { dawInputsVisible, false },
+                   { channelInfoVisible, false } },
+      window (windowToSize),
+      factory (factoryToUse),
+      interface (interfaceToUse),
+      mixerModel (interfaceToUse->getMixerModel()),
+      systemModel (interfaceToUse->getSystemModel()),
+      monitorController (mixerModel->getMonitorController()),
+      clockErrors (interfaceToUse->getDefinition(), ZoTypes::GUI_STYLE::Modern),
+      presetNameChanged (std::move (onPresetName))
+{
+    sectionsComponent.setComponentID ("Console Window Content");
+
+    auto& box = layout.flexBox;
+    box.flexDirection = juce::FlexBox::Direction::row;
+    box.flexWrap = juce::FlexBox::Wrap::noWrap;
+    box.alignContent = juce::FlexBox::AlignContent::flexStart;
+    box.alignItems = juce::FlexBox::AlignItems::flexStart;
+    box.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
+
+    if (factory != nullptr)
+    {
+        masterSection = factory->buildModernMasterSection (this);
+        monitorSection = factory->buildModernMonitorSection (this);
+    }
+    masterWidth = masterSection != nullptr ? masterSection->getWidth() : 0;
+    monitorWidth = monitorSection != nullptr ? monitorSection->getWidth() : 0;
+    minimumWidth = masterWidth;
+    totalDisplayWidth = unionOfUserAreasWidth();
+
+    inputsViewport.setBounds (0, 0, 0, fixedHeight);
+    inputsViewport.setViewedComponent (&inputsComponent, false);
+    inputsViewport.setScrollBarsShown (false, true, false, false);
+
+    auto viewportItem = column (inputsViewport, 0, juce::FlexItem::notAssigned);
+    viewportItem.flexGrow = 1.0f;
+    layout.items.add (viewportItem);
+    if (masterSection != nullptr)
+        layout.items.add (column (*masterSection, masterWidth, (float) stripHeight));
+    if (monitorSection != nullptr)
+        layout.items.add (column (*monitorSection, monitorWidth, (float) stripHeight));
+    layout.layoutRectangle = { 0, 0, masterWidth, fixedHeight };
+
+    // Both models replay their state at once, so the reactions below already run here.
+    systemModel->addListener (this);
+    if (monitorController != nullptr)
+        monitorController->addListener (this);
+
+    setBounds (0, 0, masterWidth, fixedHeight);
+    sectionsComponent.setBounds (0, 0, masterWidth, fixedHeight);
+    addAndMakeVisible (sectionsComponent);
+    sectionsComponent.addAndMakeVisible (inputsViewport);
+    if (masterSection != nullptr)
+        sectionsComponent.addAndMakeVisible (*masterSection);
+    if (monitorSection != nullptr)
+        sectionsComponent.addAndMakeVisible (*monitorSection);
+    sectionsComponent.addAndMakeVisible (fadeOverlay);
+}
+
+ModernWindowContent::~ModernWindowContent()
+{
+    systemModel->removeListener (this);
+    if (monitorController != nullptr)
+        monitorController->removeListener (this);
+    removeAllChildren();
+    sectionsComponent.removeAllChildren();
+    inputsViewport.setViewedComponent (nullptr, false);
+    inputsComponent.removeAllChildren();
+}
+
+//==============================================================================
+void ModernWindowContent::initialise()
+{
+    setChannelTypeVisibility (ZoTypes::ChannelType::Talkback, true);
+    setVisibility (analogueInputsVisible, true);
+    setVisibility (dawInputsVisible, true);
+    setVisibility (digitalInputsVisible, false);
+    initialised = true;
+}
+
+void ModernWindowContent::serialiseSettings (juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return;
+    Settings s;
+    s.analogueInputsVisible = visibility[analogueInputsVisible];
+    s.digitalInputsVisible = visibility[digitalInputsVisible];
+    s.dawInputsVisible = visibility[dawInputsVisible];
+    const auto position = sizedComponent().getScreenPosition();
+    s.windowX = position.x;
+    s.windowY = position.y;
+    s.windowWidth = getWidth();
+    s.write (*element, false);
+}
+
+void ModernWindowContent::restoreSerialisedSettings (juce::XmlElement element)
+{
+    const auto s = Settings::read (element);
+    setVisibility (analogueInputsVisible, s.analogueInputsVisible);
+    setVisibility (digitalInputsVisible, s.digitalInputsVisible);
+    setVisibility (dawInputsVisible, s.dawInputsVisible);
+
+    // A damaged state file must not ask for a window wider than the strips or the screens.
+    const auto width = juce::jlimit (minimumWidth, juce::jmax (minimumWidth, maximumWidth), s.windowWidth);
+    auto& sized = sizedComponent();
+    setSizedBounds ({ sized.getX(), sized.getY(), width, windowHeight() }, false);
+
+    const juce::Point<int> position (s.windowX, s.windowY);
+    const auto* display = displayFor (position);
+    if (display != nullptr)
+    {
+        const auto ua = display->userArea;
+        if (ua.getX() < position.x && position.x < ua.getRight() - positionMargin && ua.getY() < position.y
+            && position.y < ua.getBottom() - positionMargin)
+        {
+            sized.setTopLeftPosition (position);
+            return;
+        }
+    }
+    sized.centreWithSize (sized.getWidth(), sized.getHeight());
+}
+
+bool ModernWindowContent::setVisibility (GuiProperty property, bool visible)
+{
+    const auto found = visibility.find (property);
+    if (found == visibility.end())
+        return false;
+
+    if (property == channelInfoVisible)
+    {
+        // Shown while the pointer is over a show button; never stored, nobody is told.
+        forEachStrip ([visible] (ModernChannelStripContainer&, ModernChannelStripComponent& strip) {
+            strip.showChannelInfo (visible);
+        });
+        return true;
+    }
+
+    if (found->second != visible)
+    {
+        setChannelTypeVisibility ((ZoTypes::ChannelType) property, visible);
+        found->second = visible;
+    }
+
+    updateWindowConstraintsAndSize();
+    customWidth = getWidth() == getNaturalWidth() ? 0 : getWidth();
+    utility::callLastAddedFirst (listeners, [] (WindowContentListener& l) { l.WindowContentVisibilityChanged(); });
+    return true;
+}
+
+bool ModernWindowContent::getVisibility (GuiProperty property)
+{
+    if (property == channelInfoVisible)
+        return false;
+    const auto found = visibility.find (property);
+    return found != visibility.end() && found->second;
+}
+
+void ModernWindowContent::addListener (WindowContentListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void ModernWindowContent::removeListener (WindowContentListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void ModernWindowContent::showLoadPresetUI()
+{
+}
+
+void ModernWindowContent::showSavePresetUI()
+{
+}
+
+//==============================================================================
+void ModernWindowContent::setChannelTypeVisibility (ZoTypes::ChannelType type, bool visible)
+{
+    unsigned index = 0;
+    const auto count = mixerModel->getNumInputChannels();
+    for (int i = 0; i < count; ++i)
+    {
+        auto* model = mixerModel->getInputChannel (i);
+        if (model->getType() != type)
+            continue;
+
+        // A pair flag on the last channel makes a single channel: the walk never reads past it.
+        InputChannelModel* partner = nullptr;
+        if (model->isLinkable() && i + 1 < count)
+            partner = mixerModel->getInputChannel (++i);
+
+        const channlStripKey key { (int32_t) type, index };
+        if (visible)
+            addChannelContainer (type, index, buildInputChannelsContainer (model, partner));
+        else
+            containers.erase (key);
+        index += partner != nullptr ? 2u : 1u;
+    }
+    updateInputsViewport();
+}
+
+std::unique_ptr<ModernChannelStripContainer> ModernWindowContent::buildInputChannelsContainer (InputChannelModel* model,
+                                                                                              InputChannelModel* partner)
+{
+    return std::make_unique<ModernChannelStripContainer> (model, partner, monitorController, factory, mixMasterView,
+                                                          [this] { updateWindowConstraintsAndSize(); });
+}
+
+bool ModernWindowContent::isInActiveDigitalRange (unsigned index) const
+{
+    const auto ports = systemModel->getNumOpticalInputs();
+    const unsigned portWidth = systemModel->getHostSampleRate() < 48001 ? 8u : 4u;
+    unsigned start = 0;
+    for (int port = 0; port < ports; ++port)
+    {
+        const auto mode = systemModel->getOpticalInputMode (port);
+        if (mode == SystemModel::Spdif)
+            start = 8u * (unsigned) port;
+        const auto end = start + (mode == SystemModel::Spdif ? 2u : portWidth);
+        if (start <= index && index < end)
+            return true;
+        start += portWidth;
+    }
+    return false;
+}
+
+void ModernWindowContent::addChannelContainer (ZoTypes::ChannelType type, unsigned index,
+                                               std::unique_ptr<ModernChannelStripContainer> container)
+{
+    if (type == ZoTypes::ChannelType::Digital && ! isInActiveDigitalRange (index))
+        return;
+    containers[{ (int32_t) type, index }] = std::move (container);
+}
+
+void ModernWindowContent::updateInputsViewport()
+{
+    int x = 0;
+    for (auto& [key, container] : containers)
+    {
+        inputsComponent.addAndMakeVisible (*container);
+        container->setBounds (x, 0, container->getWidth(), stripHeight);
+        x += container->getWidth();
+    }
+    inputsComponent.setBounds (0, 0, x, stripHeight);
+}
+
+int ModernWindowContent::getNaturalWidth() const
+{
+    auto width = masterWidth + monitorWidth;
+    for (auto& [key, container] : containers)
+        width += container->getWidth();
+    return width;
+}
+
+juce::Component& ModernWindowContent::sizedComponent()
+{
+    if (window != nullptr)
+        return *window;
+    return *this;
+}
+
+int ModernWindowContent::windowHeight() const
+{
+    const auto* menuBar = window != nullptr ? window->getMenuBarComponent() : nullptr;
+    return fixedHeight + (menuBar != nullptr ? menuBar->getHeight() : 0);
+}
+
+void ModernWindowContent::setSizedBounds (juce::Rectangle<int> bounds, bool animate)
+{
+    auto& sized = sizedComponent();
+    if (window == nullptr)
+    {
+        sized.setBounds (bounds);
+        return;
+    }
+    auto& animator = window->getAnimator();
+    animator.cancelAllAnimations (false);
+    if (animate)
+        animator.animateComponent (&sized, bounds, 1.0f, ConsoleWindow::animationMs, false, 0.0, 0.0);
+    else
+        sized.setBounds (bounds);
+}
+
+void ModernWindowContent::updateWindowConstraintsAndSize()
+{
+    totalDisplayWidth = unionOfUserAreasWidth();
+    const auto fixed = masterWidth + monitorWidth;
+    maximumWidth = juce::jmax (juce::jmin (getNaturalWidth(), totalDisplayWidth), fixed);
+    minimumWidth = juce::jmax (minimumWidth, fixed);
+
+    if (window != nullptr && window->setWindowMaxMinWidth (minimumWidth, maximumWidth, initialised))
+        return;
+    if (customWidth != 0)
+        return;
+
+    auto& sized = sizedComponent();
+    int x = 0, right = 1920;
+    if (getPeer() != nullptr)
+    {
+        x = sized.getX();
+        if (const auto* display = displayFor (sized.getPosition()))
+            right = display->userArea.getRight();
+    }
+    const auto width = juce::jmin (maximumWidth, right - x - 2);
+    setSizedBounds ({ sized.getX(), sized.getY(), width, windowHeight() }, initialised);
+}
+
+void ModernWindowContent::forEachStrip (
+    const std::function<void (ModernChannelStripContainer&, ModernChannelStripComponent&)>& call)
+{
+    for (auto& [key, container] : containers)
+        for (auto* strip : { container->getFirstStrip(), container->getSecondStrip(), container->getStereoStrip() })
+            if (strip != nullptr)
+                call (*container, *strip);
+}
+
+void ModernWindowContent::setMixMasterView (int view)
+{
+    if (view == mixMasterView)
+        return;
+    mixMasterView = view;
+    for (auto& [key, container] : containers)
+    {
+        if (container->mixIndex == view)
+            continue;
+        container->mixIndex = view;
+        for (auto* strip : { container->getFirstStrip(), container->getSecondStrip(), container->getStereoStrip() })
+            if (strip != nullptr)
+                strip->setMixNodeView (view);
+    }
+}
+
+//==============================================================================
+void ModernWindowContent::resynchroniseDigitalStrips()
+{
+    for (auto it = containers.begin(); it != containers.end();)
+        it = it->first.type == (int32_t) ZoTypes::ChannelType::Digital ? containers.erase (it) : std::next (it);
+    updateInputsViewport();
+    setChannelTypeVisibility (ZoTypes::ChannelType::Digital, visibility[digitalInputsVisible]);
+    updateWindowConstraintsAndSize();
+}
+
+void ModernWindowContent::showClockStatus (int port)
+{
+    if (port >= interface->getDefinition().getNumberOfOpticalInputs())
+        return;
+    const auto status = port < systemModel->getNumOpticalInputs() ? systemModel->getClockStatus (port) : 1;
+    if (! isClockOfPort (systemModel->getCurrentClockSource(), port))
+        return;
+    clockErrors.showForStatus (status);
+}
+
+void ModernWindowContent::parameterChanged (SystemModel::Parameter parameter)
+{
+    if (parameter == SystemModel::SampleRate)
+        resynchroniseDigitalStrips();
+    else if (parameter == SystemModel::Input1ClockStatus || parameter == SystemModel::Input2ClockStatus)
+        showClockStatus ((int) parameter);
+}
+
+void ModernWindowContent::parameterChanged (SystemModel::Parameter parameter, int)
+{
+    if (parameter == SystemModel::OpticalInputMode)
+        resynchroniseDigitalStrips();
+}
+
+void ModernWindowContent::parameterChanged (MonitorControllerModel::Parameter parameter, const juce::var&)
+{
+    if (parameter == MonitorControllerModel::TalkbackInput)
+        updateInputsViewport();
+}
+
+void ModernWindowContent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    if (initialised)
+        customWidth = w == getNaturalWidth() ? 0 : w;
+
+    sectionsComponent.setBounds (0, 0, w, h);
+    layout.layoutRectangle = { 0, 0, w, h };
+    layout.layOut();
+    fadeOverlay.setBounds (w - ViewPortFadeOverlay::fadeWidth - masterWidth - monitorWidth, 0,
+                           ViewPortFadeOverlay::fadeWidth, h);
+}
+
+void ModernWindowContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff161718));
+}
