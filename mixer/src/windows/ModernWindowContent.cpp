@@ -81,7 +81,11 @@ ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenIn
       systemModel (interfaceToUse->getSystemModel()),
       monitorController (mixerModel->getMonitorController()),
       clockErrors (interfaceToUse->getDefinition(), ZoTypes::GUI_STYLE::Modern),
-      presetNameChanged (std::move (onPresetName))
+      presetNameChanged (std::move (onPresetName)),
+      fileManagement (interfaceToUse, this, [this] (const juce::String& name) {
+          if (presetNameChanged)
+              presetNameChanged (name);
+      })
 {
     sectionsComponent.setComponentID ("Console Window Content");
 
@@ -129,6 +133,7 @@ ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenIn
     if (monitorSection != nullptr)
         sectionsComponent.addAndMakeVisible (*monitorSection);
     sectionsComponent.addAndMakeVisible (fadeOverlay);
+    addChildComponent (fileManagement);
 }
 
 ModernWindowContent::~ModernWindowContent()
@@ -242,10 +247,12 @@ void ModernWindowContent::removeListener (WindowContentListener* listener)
 
 void ModernWindowContent::showLoadPresetUI()
 {
+    fileManagement.showLoadPresetUI();
 }
 
 void ModernWindowContent::showSavePresetUI()
 {
+    fileManagement.showSavePresetUI();
 }
 
 //==============================================================================
@@ -455,6 +462,8 @@ void ModernWindowContent::resized()
     sectionsComponent.setBounds (0, 0, w, h);
     layout.layoutRectangle = { 0, 0, w, h };
     layout.layOut();
+    if (fileManagement.isVisible())
+        fileManagement.setBounds (0, 0, w, h);
     fadeOverlay.setBounds (w - ViewPortFadeOverlay::fadeWidth - masterWidth - monitorWidth, 0,
                            ViewPortFadeOverlay::fadeWidth, h);
 }

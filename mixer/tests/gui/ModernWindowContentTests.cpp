@@ -1,10 +1,12 @@
 #include "../LyrelSimFixture.h"
 #include "ModernGuiFixture.h"
+#include "PresetPagesFixture.h"
 
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/gui/ChannelStripName.h>
 #include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/MeterTimer.h>
 #include <mixer/windows/ModernWindowContent.h>
 #include <mixer/windows/MonoChannelComponent.h>
 #include <mixer/windows/StereoChannelComponent.h>
@@ -525,4 +527,49 @@ TEST_F (ModernWindowContentTest, TheCloseButtonIsReportedAndTheTitleNamesThePres
     w.setGuiStyle (ZoTypes::GUI_STYLE::Classic);
     EXPECT_EQ (w.getGuiStyle(), ZoTypes::GUI_STYLE::Classic);
     EXPECT_NE (dynamic_cast<ModernWindowContent*> (w.getContent()), nullptr);
+}
+
+TEST_F (ModernWindowContentTest, ARaisedInputLevelLightsTheMeterOfItsStrip)
+{
+    makeWindow();
+    auto* strip = dynamic_cast<MonoChannelComponent*> (content().getContainers().at ({ 0, 0 })->getFirstStrip());
+    ASSERT_NE (strip, nullptr);
+    const auto meterArea = strip->getMeters().getBounds();
+    auto brightPixels = [&] {
+        const Snapshot s (*strip, meterArea);
+        return s.countPixelsWhere (meterArea, [] (juce::Colour c) { return c.getBrightness() > 0.5f && c.getSaturation() > 0.5f; });
+    };
+    const auto before = brightPixels();
+
+    lyrel->setInputSignal (I::analogueInputTerminalId, 1, 0xFFFF);
+    interface->getMixerModel()->timerCallback();
+    for (int i = 0; i < 3; ++i)
+        MeterTimer::getInstance()->timerCallback();
+
+    EXPECT_GT (brightPixels(), before + 100);
+}
+
+TEST_F (ModernWindowContentTest, ThePresetPagesCoverTheContentAndNameTheWindow)
+{
+    ScopedDataFolder data;
+    auto& w = makeWindow();
+    auto& c = content();
+    auto& pages = c.getFileManagement();
+    EXPECT_FALSE (pages.isVisible());
+    EXPECT_EQ (pages.getParentComponent(), &c);
+
+    c.showSavePresetUI();
+    EXPECT_TRUE (pages.isVisible());
+    EXPECT_EQ (pages.getBounds(), c.getLocalBounds());
+    EXPECT_EQ (pages.getMode(), FileManagementComponent::savePage);
+    ASSERT_NE (pages.getSavePage(), nullptr);
+
+    pages.savePreset ("Tracking");
+    EXPECT_EQ (w.getName(), "Tracking - Lyrel");
+
+    c.showLoadPresetUI();
+    EXPECT_EQ (pages.getMode(), FileManagementComponent::loadPage);
+    EXPECT_EQ (pages.getSavePage(), nullptr);
+    EXPECT_NE (pages.getLoadPage(), nullptr);
+    pages.closePages();
 }

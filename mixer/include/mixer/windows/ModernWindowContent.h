@@ -5,6 +5,7 @@
 #include <mixer/MonitorControllerModel.h>
 #include <mixer/SystemModel.h>
 #include <mixer/WindowContent.h>
+#include <mixer/gui/FileManagementComponent.h>
 #include <mixer/gui/utility/FlexBoxAnimated.h>
 #include <mixer/windows/ClockErrorDialogues.h>
 #include <mixer/windows/ModernChannelStripContainer.h>
@@ -19,7 +20,8 @@ class ConsoleWindow;
     strip containers, then the product's master and monitor sections. It shows and hides
     strips per input kind, keeps the window's width between limits that follow the strips and
     the screens, rebuilds the digital strips when the rate or an optical port's mode changes,
-    raises the clock-error notices, and switches every strip to the mix the master shows. */
+    raises the clock-error notices, switches every strip to the mix the master shows, and shows
+    the preset pages over itself. */
 class ModernWindowContent : public WindowContent,
                             public juce::Component,
                             public SystemModel::Listener,
@@ -102,6 +104,7 @@ public:
     juce::Component* getMasterSection() const noexcept { return masterSection.get(); }
     juce::Component* getMonitorSection() const noexcept { return monitorSection.get(); }
     ClockErrorDialogues& getClockErrorDialogues() noexcept { return clockErrors; }
+    FileManagementComponent& getFileManagement() noexcept { return fileManagement; }
 
     //==============================================================================
     void parameterChanged (SystemModel::Parameter) override;
@@ -147,6 +150,7 @@ private:
     int mixMasterView = 0;
     juce::Component sectionsComponent;
     std::function<void (const juce::String&)> presetNameChanged;
+    FileManagementComponent fileManagement;
     ViewPortFadeOverlay fadeOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernWindowContent)
