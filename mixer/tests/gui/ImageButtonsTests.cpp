@@ -12,6 +12,7 @@
 #include <testsupport/InputInjector.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace mixertest;
@@ -101,8 +102,31 @@ TEST_F (ModernLookAndFeelTest, EveryEmbeddedPictureDecodesAtItsStatedSize)
                                      "resource_GenericProgressDialogueComponent_genericProgress_800x600_png",
                                      "resource_UpdateSourceComponent_updateFirmware_800x600_png",
                                      "programFirmware_800x600_png" };
+    // The classic look and feel's pictures, whose names do not all end in their size; the
+    // sprites stack their frames downwards.
+    const std::map<juce::String, juce::String> classic {
+        { "resource_NewJucerComponent_volumeKnobSprite_170x170_png", "170x17170" },
+        { "resource_NewJucerComponent_volumeKnob_shadowLayer_240x240_200x970y_png", "240x240" },
+        { "resource_NewJucerComponent_volumeKnobScale_210x210_200x970y_png", "210x210" },
+        { "resource_NewJucerComponent_volumeKnobOver_210x210_200x970y_png", "210x210" },
+        { "resource_NewJucerComponent_cueAfader_normal_50x60_png", "50x60" },
+        { "resource_NewJucerComponent_cueAfader_over_50x60_png", "50x60" },
+        { "resource_NewJucerComponent_cueBfader_normal_50x60_png", "50x60" },
+        { "resource_NewJucerComponent_cueBfader_over_50x60_png", "50x60" },
+        { "resource_PanKnobResources_cuePan_dropShadow_120x120_png", "120x120" },
+        { "resource_PanKnobResources_panKnob_sprite_90x90_png", "90x5490" },
+        { "resource_PanKnobResources_panScale_120x120_png", "120x120" },
+        { "resource_PanKnobResources_cueApanOver_100x100_png", "100x100" },
+        { "resource_PanKnobResources_cueBpanOver_100x100_png", "100x100" },
+        { "resource_PanKnobResources_mainPanOver_100x100_png", "100x100" },
+        { "resource_ChannelFaderResources_mainFader_normal_80x120_png", "80x120" },
+        { "resource_ChannelFaderResources_mainFader_over_80x120_png", "80x120" },
+        { "resource_comboBoxExtended_normal_png", "448x48" },
+        { "resource_comboBoxExtended_over_png", "448x48" },
+        { "resource_comboBoxExtended_overOn_png", "448x48" },
+    };
     const auto names = artwork::getNames();
-    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2 + panels.size());
+    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2 + panels.size() + (int) classic.size());
 
     for (auto& name : names)
     {
@@ -110,7 +134,9 @@ TEST_F (ModernLookAndFeelTest, EveryEmbeddedPictureDecodesAtItsStatedSize)
         const bool panel = panels.contains (name);
         ASSERT_TRUE (panel || (name.startsWith ("resource_") && name.endsWith ("_png")));
         const auto size = panel ? juce::String ("800x600")
-                                : name.upToLastOccurrenceOf ("_png", false, false).fromLastOccurrenceOf ("_", false, false);
+                        : classic.count (name) != 0
+                            ? classic.at (name)
+                            : name.upToLastOccurrenceOf ("_png", false, false).fromLastOccurrenceOf ("_", false, false);
         const auto picture = artwork::get (name);
         ASSERT_TRUE (picture.isValid());
         EXPECT_EQ (picture.getWidth(), size.upToFirstOccurrenceOf ("x", false, false).getIntValue());
