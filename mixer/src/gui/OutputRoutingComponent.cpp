@@ -86,9 +86,17 @@ void MonoRoutingComponent::buttonClicked (juce::Button* button)
 
     const auto& definition = routingDefinitions[(size_t) i];
     if (definition.source.type != ZoTypes::RoutingSourceType::Daw)
+    {
         onSelect (outputNumber, definition.source);
-    else if (displayLoudnessWarning())
-        onSelect (outputNumber, { ZoTypes::RoutingSourceType::Daw, definition.source.index });
+        return;
+    }
+
+    // The question runs a modal loop, in which the tabs may be rebuilt (a new sample rate)
+    // and this row deleted; an answer for a row that is gone is dropped.
+    const auto index = definition.source.index;
+    juce::Component::SafePointer<MonoRoutingComponent> alive (this);
+    if (displayLoudnessWarning() && alive != nullptr)
+        onSelect (outputNumber, { ZoTypes::RoutingSourceType::Daw, index });
 }
 
 void MonoRoutingComponent::resized()
@@ -187,8 +195,14 @@ void StereoRoutingComponent::buttonClicked (juce::Button*, const juce::ModifierK
     }
 
     if (routingModel->routingDefinition.getRoutingDefinition (left).availableWhenSplit)
+    {
         routingModel->setSource (left, left);
-    else if (MonoRoutingComponent::displayLoudnessWarning())
+        return;
+    }
+
+    // As for a source button: the row may be gone once the question is answered.
+    juce::Component::SafePointer<StereoRoutingComponent> alive (this);
+    if (MonoRoutingComponent::displayLoudnessWarning() && alive != nullptr)
         routingModel->setSource (dawThru, dawThru);
 }
 

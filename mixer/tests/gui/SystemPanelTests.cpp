@@ -11,6 +11,7 @@
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
 
+#include <functional>
 #include <vector>
 
 using namespace mixertest;
@@ -378,6 +379,44 @@ TEST_F (SystemPanelTest, DawThruAsksFirstAndCancelLeavesTheRouting)
     lyrel->clearRequestLog();
     input->click (*row.getMonoRow (0)->getSourceButton (1));
     EXPECT_EQ (model.leftSource, (Source { SourceType::CueMix, 0 })) << "other sources switch at once";
+}
+
+TEST_F (SystemPanelTest, AnAnswerForARowRebuiltWhileAskingIsDropped)
+{
+    build (lyrelDefinition);
+    const struct
+    {
+        const char* name;
+        std::function<juce::Component& (StereoRoutingComponent&)> control;
+    } cases[] = {
+        { "DAW THRU", [] (StereoRoutingComponent& row) -> juce::Component& { return *row.getMonoRow (0)->getSourceButton (2); } },
+        { "STEREO", [] (StereoRoutingComponent& row) -> juce::Component& { return row.getModeButton(); } },
+    };
+    int rate = 48000;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& row = *tab (0)->getRow (0);
+        auto& model = *row.getRoutingModel();
+        const auto before = model.leftSource;
+        rate = rate == 48000 ? 96000 : 48000;
+        lyrel->clearRequestLog();
+        {
+            ModalDriver driver;
+            driver.answer()
+                .then ([&] (ModalView&) {
+                    setRate (rate); // crosses 48 kHz: every routing tab is built anew
+                })
+                .click ("OK Button");
+            input->click (c.control (row));
+            EXPECT_TRUE (driver.runUntilAnswered());
+        }
+        EXPECT_TRUE (routingRequests().empty());
+        EXPECT_EQ (model.leftSource, before);
+        EXPECT_EQ (model.mode, RoutingModel::Stereo);
+        ASSERT_NE (tab (0), nullptr);
+        EXPECT_EQ (tab (0)->getNumRows(), 2) << "the new tab is whole";
+    }
 }
 
 TEST_F (SystemPanelTest, SplittingAndJoiningAPairAnimatesItsRow)
