@@ -4,6 +4,8 @@
 
 #include <testsupport/MessageLoop.h>
 
+#include "GuiTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -395,4 +397,22 @@ TEST_F (Catalogue, NewFavouritesStopTheRunningSearchBeforeTheyAreReplaced)
     testsupport::runMessageLoopUntil ([&] { return finished > 0; });
     testsupport::drainMessageQueue();
     EXPECT_EQ (finished, 1) << "the stopped search never reported";
+}
+
+TEST_F (Catalogue, AFailureNobodyCollectedIsLoggedWhenTheOwnerGoes)
+{
+    guitest::GuiTestEnvironment env; // records the error lines
+    std::atomic<bool> reached { false };
+    {
+        CabinetFiltering filtering;
+        CabinetFiltering::Filters filters;
+        filters.push_back (std::make_unique<ThrowingFilter> (reached));
+        filtering.setFilters (std::move (filters));
+        filtering.runFilter (list);
+        while (! reached.load())
+            std::this_thread::sleep_for (1ms);
+    }
+    const auto errors = env.getLoggedErrors();
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_TRUE (errors[0].contains ("filter broke")) << errors[0];
 }
