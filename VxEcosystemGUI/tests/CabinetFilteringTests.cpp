@@ -102,6 +102,14 @@ protected:
         return result;
     }
 
+    /** The search keeps to this one filter. */
+    static void useOnly (CabinetFiltering& filtering, std::unique_ptr<CabinetFiltering::Filter> filter)
+    {
+        CabinetFiltering::Filters filters;
+        filters.push_back (std::move (filter));
+        filtering.setFilters (std::move (filters));
+    }
+
     std::vector<juce::String> expectedNames (const std::function<bool (const ecosystem::Cabinet&)>& passes) const
     {
         std::vector<juce::String> result;
@@ -312,9 +320,7 @@ TEST_F (Catalogue, AnOwnerDestroyedDuringOrAfterASearchIsNeverCalled)
         std::atomic<bool> open { false };
         std::atomic<int> seen { 0 };
         auto filtering = std::make_unique<CabinetFiltering>();
-        CabinetFiltering::Filters filters;
-        filters.push_back (std::make_unique<GateFilter> (open, seen));
-        filtering->setFilters (std::move (filters));
+        useOnly (*filtering, std::make_unique<GateFilter> (open, seen));
         filtering->onSearchFinished = [&] { ++finished; };
         filtering->runFilter (list);
         while (seen.load() == 0)
@@ -341,9 +347,7 @@ TEST_F (Catalogue, GetCabinetsWaitsOnlyAsLongAsItIsToldAndCollectsLater)
     std::atomic<bool> open { false };
     std::atomic<int> seen { 0 };
     CabinetFiltering filtering;
-    CabinetFiltering::Filters filters;
-    filters.push_back (std::make_unique<GateFilter> (open, seen));
-    filtering.setFilters (std::move (filters));
+    useOnly (filtering, std::make_unique<GateFilter> (open, seen));
     filtering.runFilter (list);
 
     EXPECT_TRUE (filtering.getCabinets (10ms).empty()) << "the wait ran out";
@@ -355,9 +359,7 @@ TEST_F (Catalogue, AWorkersFailureIsThrownToTheReaderOrToTheNextSearch)
 {
     std::atomic<bool> reached { false };
     CabinetFiltering filtering;
-    CabinetFiltering::Filters filters;
-    filters.push_back (std::make_unique<ThrowingFilter> (reached));
-    filtering.setFilters (std::move (filters));
+    useOnly (filtering, std::make_unique<ThrowingFilter> (reached));
 
     filtering.runFilter (list);
     EXPECT_THROW (filtering.getCabinets (5000ms), std::runtime_error);
@@ -405,9 +407,7 @@ TEST_F (Catalogue, AFailureNobodyCollectedIsLoggedWhenTheOwnerGoes)
     std::atomic<bool> reached { false };
     {
         CabinetFiltering filtering;
-        CabinetFiltering::Filters filters;
-        filters.push_back (std::make_unique<ThrowingFilter> (reached));
-        filtering.setFilters (std::move (filters));
+        useOnly (filtering, std::make_unique<ThrowingFilter> (reached));
         filtering.runFilter (list);
         while (! reached.load())
             std::this_thread::sleep_for (1ms);
