@@ -100,6 +100,23 @@ public:
 
     int getState() const noexcept { return state_; }
 
+    /** The progress counter as the sign-up pages move it: each page sets the next value once
+        its request was accepted, and going back lowers it by one (never below 0). */
+    void setState (int state) noexcept { state_ = state; }
+    void lowerState() noexcept
+    {
+        if (state_ > 0)
+            --state_;
+    }
+
+    /** The new account's credentials, as the personal-data page sets them when its request
+        was accepted (read back with the getters once the counter is 4). */
+    void setEmail (const juce::String& email) { email_ = email; }
+    void setPassword (const Password& password) { password_ = password; }
+
+    /** The web service the requests go to. */
+    VelaruneWebService& getWebService() const noexcept { return webService_; }
+
     /** The new account's e-mail and password once the e-mail is validated; empty before. */
     juce::String getEmail() const { return state_ >= 4 ? email_ : juce::String(); }
     Password getPassword() const { return state_ >= 4 ? password_ : Password(); }

@@ -1,0 +1,48 @@
+#include <VxEcosystemGUI/AccountCreationDialogComponent.h>
+
+#include <VxGUI/dialogs/DialogFrames.h>
+#include <VxGUI/UITheme.h>
+
+namespace ecosystemgui
+{
+AccountCreationDialogComponent::AccountCreationDialogComponent (const juce::String& email, ecosystem::AccountCreationWorkflow& workflow)
+    : email_ (email), workflow_ (workflow)
+{
+    setLookAndFeel (gui::UITheme::getInstance().getLookAndFeel());
+
+    frame_ = &addChild<gui::VelaruneDialogWindowComponent> (resourceFolder, contentHeight);
+    const auto pages = frame_->getContentArea() + frame_->getPosition();
+
+    stepOne_ = &addChild<account_creation::StepOne> (pages, *this);
+    stepTwo_ = &addChild<account_creation::StepTwo> (pages, *this);
+    stepThree_ = &addChild<account_creation::StepThree> (pages, *this);
+
+    const auto show = [this] (account_creation::StepBase* visible)
+    {
+        for (auto* page : std::initializer_list<account_creation::StepBase*> { stepOne_, stepTwo_, stepThree_ })
+            page->setVisible (page == visible);
+    };
+
+    stepOne_->onPrevious_ = [this] { exitWindow (0); };
+    stepOne_->onNext_ = [this, show] { show (stepTwo_); };
+    stepTwo_->onPrevious_ = [this, show] { show (stepOne_); };
+    stepTwo_->onNext_ = [this, show] { show (stepThree_); };
+    stepThree_->onNext_ = [this] { exitWindow (1); };
+    stepThree_->getPreviousButton().setEnabled (false);
+    stepThree_->getPreviousButton().setVisible (false);
+
+    setBoundsToChildrenBounds();
+    show (stepOne_);
+}
+
+AccountCreationDialogComponent::~AccountCreationDialogComponent()
+{
+    setLookAndFeel (nullptr);
+}
+
+void AccountCreationDialogComponent::exitWindow (int result)
+{
+    if (auto* window = findParentComponentOfClass<juce::TopLevelWindow>())
+        window->exitModalState (result);
+}
+} // namespace ecosystemgui

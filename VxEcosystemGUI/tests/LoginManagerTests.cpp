@@ -1,0 +1,260 @@
+#include "AccountTestSupport.h"
+
+#include <VxEcosystemGUI/LoginManager.h>
+
+#include <VxGUI/dialogs/LoginDialogComponent.h>
+
+using accounttest::AccountEnvironment;
+using accounttest::choose;
+using ecosystemgui::LoginManager;
+using testsupport::ModalDriver;
+using testsupport::ModalView;
+
+namespace
+{
+const char* const folder = "dialogs/common";
+
+void setWelcomeEntry (AccountEnvironment& env, const char* text)
+{
+    auto& section = env.configuration.getSection (LoginManager::welcomeSection);
+    if (auto* entry = const_cast<juce::XmlElement*> (section.findElement (LoginManager::welcomeEntry)))
+        section.removeChildElement (entry, true);
+    if (text != nullptr)
+        section.getElement (LoginManager::welcomeEntry).addTextElement (text);
+}
+
+juce::String welcomeEntry (AccountEnvironment& env)
+{
+    return env.configuration.getSection (LoginManager::welcomeSection).getValue<juce::String> (LoginManager::welcomeEntry, "(none)");
+}
+
+/** Checks what the login dialog starts with. */
+ModalDriver::Action expectLoginPrefill (juce::String email, bool remember)
+{
+    return [email, remember] (ModalView& view)
+    {
+        ASSERT_FALSE (view.getTextEditors().empty());
+        EXPECT_EQ (view.getTextEditors()[0]->getText(), email);
+        auto* toggle = view.findButton ("Remember me");
+        ASSERT_NE (toggle, nullptr);
+        EXPECT_EQ (toggle->getToggleState(), remember);
+    };
+}
+
+juce::String thisYearMinus (int years)
+{
+    return juce::String (juce::Time::getCurrentTime().getYear() - years);
+}
+} // namespace
+
+TEST (LoginManagerWelcome, ComesWhileTheEntryIsMissingOrNotZeroAndIsThenSetToZero)
+{
+    AccountEnvironment env;
+    struct Case { const char* entry; bool shown; };
+    const Case cases[] = { { nullptr, true }, { "abc", true }, { "", true }, { "2", true }, { "0", false } };
+    for (const auto& c : cases)
+    {
+        const juce::String name = c.entry == nullptr ? "(missing)" : c.entry;
+        setWelcomeEntry (env, c.entry);
+        LoginManager manager (folder, nullptr);
+        {
+            // One driver at a time answers the modals.
+            ModalDriver driver;
+            if (c.shown)
+                driver.answer().then ([] (ModalView& view)
+                {
+                    EXPECT_TRUE (view.showsText ("Your account is ready."));
+                    EXPECT_TRUE (view.showsText ("First column"));
+                    EXPECT_TRUE (view.showsText ("Second column"));
+                }).click ("Continue");
+            driver.answer().close();
+
+            EXPECT_EQ (manager.inputLoginInfos().action, 0) << name;
+            EXPECT_TRUE (driver.runUntilAnswered()) << name;
+            const auto& records = driver.getRecords();
+            ASSERT_EQ (records.size(), c.shown ? 2u : 1u) << name;
+            if (c.shown)
+            {
+                EXPECT_EQ (records[0].title, "Welcome") << name;
+            }
+            EXPECT_EQ (records.back().title, "Log in") << name;
+            EXPECT_EQ (welcomeEntry (env), "0") << name;
+        }
+
+        // The next request goes straight to the login dialog.
+        ModalDriver again;
+        again.answer().close();
+        EXPECT_EQ (manager.inputLoginInfos().action, 0) << name;
+        EXPECT_TRUE (again.runUntilAnswered()) << name;
+        ASSERT_EQ (again.getRecords().size(), 1u) << name;
+        EXPECT_EQ (again.getRecords()[0].title, "Log in") << name;
+    }
+}
+
+TEST (LoginManager, AnswersWithTheLoginDialogsChoiceAndPrefillsTheNextDialog)
+{
+    AccountEnvironment env;
+    setWelcomeEntry (env, "0");
+    LoginManager manager (folder, nullptr);
+
+    ModalDriver driver;
+    driver.answer().typeInto (0, "ada@example.com").close();
+    driver.answer()
+        .then (expectLoginPrefill ("", false))
+        .typeInto (0, "ada@example.com")
+        .typeInto (1, "secret1")
+        .click ("Remember me")
+        .click ("Sign in");
+    driver.answer().then (expectLoginPrefill ("ada@example.com", true)).click ("Guest");
+    driver.answer().then (expectLoginPrefill ("", false)).close();
+
+    const auto closed = manager.inputLoginInfos();
+    EXPECT_EQ (closed.action, 0);
+    EXPECT_TRUE (closed.email.isEmpty());
+
+    const auto signIn = manager.inputLoginInfos();
+    EXPECT_EQ (signIn.action, 1);
+    EXPECT_EQ (signIn.email, "ada@example.com");
+    EXPECT_TRUE (signIn.password.isValid());
+    EXPECT_EQ (signIn.password.getMD5Form(), ecosystem::Password ("secret1").getMD5Form());
+    EXPECT_TRUE (signIn.remember);
+
+    const auto guest = manager.inputLoginInfos();
+    EXPECT_EQ (guest.action, 2);
+    EXPECT_TRUE (guest.email.isEmpty());
+    EXPECT_FALSE (guest.remember);
+
+    EXPECT_EQ (manager.inputLoginInfos().action, 0);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_TRUE (LoginManager::previousEmail_.isEmpty());
+    EXPECT_FALSE (LoginManager::previousRemember_);
+}
+
+TEST (LoginManager, ErrorCallbackShowsItsBoxEvenForAnEmptyMessage)
+{
+    AccountEnvironment env;
+    LoginManager manager (folder, nullptr);
+    for (const juce::String message : { "", "Wrong password" })
+    {
+        ModalDriver driver;
+        driver.answer().click ("Close");
+        manager.errorCallback ({ 3, message });
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_EQ (driver.getRecords().size(), 1u);
+        EXPECT_EQ (driver.getRecords()[0].title, "Sign-in failed");
+        EXPECT_EQ (driver.getRecords()[0].message.trimEnd(), ("Not signed in: " + message).trimEnd());
+    }
+}
+
+TEST (LoginManagerSignUp, ARefusedAddressShowsItsErrorAndBringsTheLoginDialogBackWithIt)
+{
+    AccountEnvironment env;
+    setWelcomeEntry (env, "0");
+    env.route ({ { "opt", "iev" }, { "email", "taken@example.com" } }, "Email already registered");
+    LoginManager manager (folder, nullptr);
+
+    ModalDriver driver;
+    driver.answer().typeInto (0, "taken@example.com").click ("Sign up");
+    driver.answer().click ("OK");
+    driver.answer().then (expectLoginPrefill ("taken@example.com", false)).close();
+
+    EXPECT_EQ (manager.inputLoginInfos().action, 0);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    const auto& records = driver.getRecords();
+    ASSERT_EQ (records.size(), 3u);
+    EXPECT_EQ (records[1].title, "Create an account");
+    EXPECT_EQ (records[1].message, "Already registered.");
+    EXPECT_EQ (manager.getWorkflow().getState(), 0);
+}
+
+TEST (LoginManagerSignUp, PreviousAllowsAnotherSignUpButAClosedAccountWindowLeavesAnInvalidState)
+{
+    AccountEnvironment env;
+    setWelcomeEntry (env, "0");
+    LoginManager manager (folder, nullptr);
+    auto& workflow = manager.getWorkflow();
+
+    ModalDriver driver;
+    driver.answer().typeInto (0, "new@example.com").click ("Sign up");
+    driver.answer()
+        .then ([&workflow] (ModalView& view)
+        {
+            EXPECT_EQ (workflow.getState(), 1);
+            EXPECT_TRUE (view.showsText ("Your account"));
+        })
+        .click (" < Previous");
+    driver.answer()
+        .then ([&workflow] (ModalView&) { EXPECT_EQ (workflow.getState(), 0); })
+        .then (expectLoginPrefill ("new@example.com", false))
+        .click ("Sign up");
+    driver.answer().then ([] (ModalView& view) { EXPECT_TRUE (view.showsText ("Your account")); }).close();
+    driver.answer().click ("Sign up");
+    driver.answer().click ("OK");
+    driver.answer().close();
+
+    EXPECT_EQ (manager.inputLoginInfos().action, 0);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    const auto& records = driver.getRecords();
+    ASSERT_EQ (records.size(), 7u);
+    EXPECT_EQ (records[5].title, "Create an account");
+    EXPECT_EQ (records[5].message, "Bad state.");
+    EXPECT_EQ (workflow.getState(), 1);
+    EXPECT_EQ (env.requests ("cnc").size(), 0u);
+}
+
+TEST (LoginManagerSignUp, ACompletedSignUpLogsInWithTheNewAccount)
+{
+    AccountEnvironment env;
+    setWelcomeEntry (env, "0");
+    LoginManager manager (folder, nullptr);
+
+    ModalDriver driver;
+    driver.answer().typeInto (0, "new@example.com").click ("Remember me").click ("Sign up");
+    driver.answer()
+        .typeInto ("FirstName", "Ada")
+        .typeInto ("LastName", "Lovelace")
+        .typeInto ("Password", "secret1")
+        .typeInto ("ConfirmPassword", "secret1")
+        .then (choose ("BirthDay", "5"))
+        .then (choose ("BirthYear", thisYearMinus (13))) // no month: the server decides
+        .click ("Next > ")
+        .then ([] (ModalView& view) { EXPECT_TRUE (view.showsText ("Your address")); })
+        .typeInto ("Address1", "1 Main St")
+        .typeInto ("Zip", "75001")
+        .typeInto ("City", "Paris")
+        .then (choose ("Country", "France"))
+        .typeInto ("Phone", "+33 1")
+        .click ("Next > ") // the confirmation page comes
+        .then ([] (ModalView& view) { EXPECT_TRUE (view.showsText ("We sent you an e-mail.")); })
+        .click ("Resend")
+        .click ("Resend")
+        .click ("Next > ");
+    driver.answer()
+        .then ([] (ModalView& view) { EXPECT_TRUE (view.showsText ("Check your details")); })
+        .click ("Subscribe")
+        .click ("Create");
+
+    const auto answer = manager.inputLoginInfos();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (answer.action, 1);
+    EXPECT_EQ (answer.email, "new@example.com");
+    EXPECT_EQ (answer.password.getMD5Form(), ecosystem::Password ("secret1").getMD5Form());
+    EXPECT_FALSE (answer.remember);
+    EXPECT_EQ (manager.getWorkflow().getState(), 4);
+
+    const auto customer = env.requests ("cnc");
+    ASSERT_EQ (customer.size(), 1u);
+    EXPECT_EQ (customer[0].params["birthDay"], "5");
+    EXPECT_EQ (customer[0].params["birthMonth"], "0");
+    EXPECT_EQ (customer[0].params["birthYear"], thisYearMinus (13));
+    const auto created = env.requests ("cna");
+    ASSERT_EQ (created.size(), 1u);
+    EXPECT_EQ (created[0].params["country"], "France");
+    EXPECT_EQ (created[0].params["city"], "Paris");
+    EXPECT_EQ (created[0].params["newsletter"], "1");
+
+    const auto& opened = env.getLauncher().opened;
+    ASSERT_EQ (opened.size(), 2u);
+    EXPECT_TRUE (opened[0].contains ("resend.php")) << opened[0];
+    EXPECT_EQ (opened[0], opened[1]);
+}
