@@ -303,3 +303,30 @@ TEST_F (AccountCreationTest, InvalidAddressesAndUnreachableServers)
     EXPECT_TRUE (log.contains ("load@103: Server error:"));
     EXPECT_FALSE (log.contains ("jo%40example.com"));
 }
+
+TEST_F (AccountCreationTest, PagesMoveTheCounterAndSetTheCredentialsReadBackOnceConfirmed)
+{
+    Workflow workflow (api);
+    EXPECT_EQ (&workflow.getWebService(), &api);
+
+    workflow.lowerState();
+    EXPECT_EQ (workflow.getState(), 0) << "never below 0";
+
+    workflow.setEmail ("jo@example.com");
+    workflow.setPassword (Password::fromForms ("md5", "rsa"));
+    for (const int state : { 1, 2, 3 })
+    {
+        workflow.setState (state);
+        EXPECT_EQ (workflow.getEmail(), "") << state;
+        EXPECT_FALSE (workflow.getPassword().isValid()) << state;
+    }
+
+    workflow.setState (4);
+    EXPECT_EQ (workflow.getEmail(), "jo@example.com");
+    EXPECT_EQ (workflow.getPassword().getMD5Form(), "md5");
+    workflow.lowerState();
+    EXPECT_EQ (workflow.getState(), 3);
+
+    // The stage operations follow the counter as the pages leave it.
+    expectFailure (workflow.start (Workflow::Step1 { "jo@example.com" }), Workflow::InvalidState);
+}

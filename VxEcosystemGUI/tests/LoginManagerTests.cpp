@@ -258,3 +258,26 @@ TEST (LoginManagerSignUp, ACompletedSignUpLogsInWithTheNewAccount)
     EXPECT_TRUE (opened[0].contains ("resend.php")) << opened[0];
     EXPECT_EQ (opened[0], opened[1]);
 }
+
+TEST (LoginManager, TheRememberedLoginPrefillsTheDriversRecord)
+{
+    AccountEnvironment env;
+    ecosystem::LoginManager::lastInfos_ = {};
+    auto& preferences = ecosystem::Preferences::getInstance();
+    {
+        LoginManager manager (folder, nullptr);
+        EXPECT_TRUE (ecosystem::LoginManager::lastInfos_.email.isEmpty()) << "no login remembered";
+    }
+
+    struct Case { bool remember; };
+    for (const auto& c : { Case { false }, Case { true } })
+    {
+        ecosystem::LoginManager::lastInfos_ = {};
+        preferences.rememberedLogin.set ("ada@example.com");
+        preferences.rememberMe.set (c.remember);
+        LoginManager manager (folder, nullptr);
+        EXPECT_EQ (ecosystem::LoginManager::lastInfos_.email, "ada@example.com") << c.remember;
+        EXPECT_EQ (ecosystem::LoginManager::lastInfos_.remember, c.remember);
+    }
+    ecosystem::LoginManager::lastInfos_ = {};
+}
