@@ -760,7 +760,14 @@ void ZoModernLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int widt
     // The title sits inside the frame, below its upper line.
     g.setColour (group.findColour (juce::GroupComponent::textColourId));
     g.setFont (font.withPointHeight (14.0f));
-    g.drawFittedText (text, 15, 10, width - 15, titleHeight, juce::Justification::left, 2);
+
+    // A two-line title keeps its own line break: each line is squeezed into the width rather
+    // than wrapped, which would push a third line over the group's first control.
+    const auto lines = juce::StringArray::fromLines (text);
+    const auto lineHeight = titleHeight / juce::jmax (1, lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        g.drawFittedText (lines[i], 15, 10 + i * lineHeight, width - 15, lineHeight,
+                          juce::Justification::left, 1);
 }
 
 void ZoModernLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown)
