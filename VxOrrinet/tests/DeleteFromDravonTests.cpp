@@ -45,12 +45,33 @@ struct DeleteFromDravonTest : ::testing::Test
         return slots;
     }
 
+    /** Posts the command on the unit's model and runs the message loop until it has ended
+        (or the wait gave up); the status and message land in endStatus and reason. */
+    template <typename CommandType, typename... Args>
+    bool runToEnd (int timeoutMs, Args&&... args)
+    {
+        ended = false;
+        observer.setFunction ([this] (const model::CommandExecutionEvent& event)
+        {
+            ended = true;
+            endStatus = event.command.getStatus();
+            reason = event.command.getMessage();
+        });
+        {
+            model::Editor editor (*session->getDravonModel());
+            editor.post<CommandType> (&observer, std::forward<Args> (args)...);
+        }
+        return testsupport::runMessageLoopUntil ([this] { return ended; }, timeoutMs);
+    }
+
     orrinettest::SessionTestEnvironment environment;
     orrinettest::PluggedUnit plugged;
     std::unique_ptr<remote::DravonSession> session;
     orrinettest::RecordingProvider provider { remote::DeleteFromDravonCommand::overallProgressContextName_ };
     common::ObserverFunction<model::CommandExecutionEvent> observer;
     juce::String reason;
+    bool ended = false;
+    int endStatus = 0;
 };
 
 TEST_F (DeleteFromDravonTest, CabinetSlotsAreClearedHighestFirstThenTheBankIsReadAgain)
@@ -67,20 +88,7 @@ TEST_F (DeleteFromDravonTest, CabinetSlotsAreClearedHighestFirstThenTheBankIsRea
     common::ObserverFunction<dravon::CabinetBankChangedEvent> bankObserver (unit().getCabinetBankManager(), [&] (const auto& event)
                                                                             { listings.push_back (event.manager.getSlots().size()); });
 
-    bool ended = false;
-    int endStatus = 0;
-    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
-    {
-        ended = true;
-        endStatus = event.command.getStatus();
-        reason = event.command.getMessage();
-    });
-    {
-        model::Editor editor (*session->getDravonModel());
-        editor.post<DeleteCabinetsFromDravonCommand> (&observer, common::UserMessageAccessor ("Windows/DravonWindow/MemoryManager/DeleteCommand"),
-                                                      chosen);
-    }
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
+    ASSERT_TRUE (runToEnd<DeleteCabinetsFromDravonCommand> (20000, common::UserMessageAccessor ("Windows/DravonWindow/MemoryManager/DeleteCommand"), chosen));
     EXPECT_EQ (endStatus, model::Command::statusFinished) << reason;
     EXPECT_EQ (clearedSlots(), (std::vector<int> { 7, 4, 2 }));
     EXPECT_EQ (provider.bar->getCurrentStep(), 3);
@@ -97,19 +105,7 @@ TEST_F (DeleteFromDravonTest, AUserIRBankIsReadAgainWithOneEvent)
     int events = 0;
     common::ObserverFunction<dravon::UserIRBankManager::UserIRBankChangedEvent> bankObserver (unit().getUserIRBankManager().getChangedSubject(),
                                                                                               [&] (const auto&) { ++events; });
-    bool ended = false;
-    int endStatus = 0;
-    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
-    {
-        ended = true;
-        endStatus = event.command.getStatus();
-        reason = event.command.getMessage();
-    });
-    {
-        model::Editor editor (*session->getDravonModel());
-        editor.post<DeleteUserIRsFromDravonCommand> (&observer, 1, std::list<int> { 3 }, 5000);
-    }
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
+    ASSERT_TRUE (runToEnd<DeleteUserIRsFromDravonCommand> (20000, 1, std::list<int> { 3 }, 5000));
     EXPECT_EQ (endStatus, model::Command::statusFinished) << reason;
     EXPECT_EQ (events, 1);
     EXPECT_TRUE (unit().getUserIRBankManager().hasBank (1));
@@ -122,19 +118,7 @@ TEST_F (DeleteFromDravonTest, AnUnpluggedUnitFailsTheDeleteAndTheListingStays)
     std::list<const dravon::CabinetSlot*> chosen { &unit().getCabinetBankManager().getSlots().front() };
     environment.getBus().unplugAll();
 
-    bool ended = false;
-    int endStatus = 0;
-    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
-    {
-        ended = true;
-        endStatus = event.command.getStatus();
-        reason = event.command.getMessage();
-    });
-    {
-        model::Editor editor (*session->getDravonModel());
-        editor.post<DeleteCabinetsFromDravonCommand> (&observer, common::UserMessageAccessor(), chosen);
-    }
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
+    ASSERT_TRUE (runToEnd<DeleteCabinetsFromDravonCommand> (20000, common::UserMessageAccessor(), chosen));
     EXPECT_EQ (endStatus, model::Command::statusFailed);
     EXPECT_FALSE (reason.isEmpty());
     EXPECT_EQ (unit().getCabinetBankManager().getSlots().size(), before);
@@ -143,18 +127,7 @@ TEST_F (DeleteFromDravonTest, AnUnpluggedUnitFailsTheDeleteAndTheListingStays)
 TEST_F (DeleteFromDravonTest, AnEmptyListFinishesAtOnceWithoutAMessage)
 {
     plugged.unit->clearWrittenReports();
-    bool ended = false;
-    int endStatus = 0;
-    observer.setFunction ([&] (const model::CommandExecutionEvent& event)
-    {
-        ended = true;
-        endStatus = event.command.getStatus();
-    });
-    {
-        model::Editor editor (*session->getDravonModel());
-        editor.post<DeleteUserIRsFromDravonCommand> (&observer, 2, std::list<int> {}, 5000);
-    }
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+    ASSERT_TRUE (runToEnd<DeleteUserIRsFromDravonCommand> (5000, 2, std::list<int> {}, 5000));
     EXPECT_EQ (endStatus, model::Command::statusFinished);
     EXPECT_TRUE (environment.framesWritten (*plugged.unit).empty());
 }
