@@ -71,4 +71,12 @@ bool CompositeImpulseResponseHandler::hasCurrentItem() const
 {
     return current_ != nullptr && current_->hasCurrentItem();
 }
+
+bool CompositeImpulseResponseHandler::isFiltering() const
+{
+    for (const auto& entry : handlers_)
+        if (entry.second->isFiltering())
+            return true;
+    return false;
+}
 } // namespace ecosystemgui

@@ -179,3 +179,37 @@ TEST_F (CompositeFixture, ADestroyedCompositeLeavesTheHandlersUnobserved)
     testsupport::drainMessageQueue();
     SUCCEED();
 }
+
+TEST_F (CompositeFixture, IsFilteringWhileAnyHandlersSearchRunsAndTellsTheStartFromTheEnd)
+{
+    CompositeImpulseResponseHandler composite (hpType);
+    composite.addHandler (0, &cabinets);
+    composite.addHandler (1, &irs);
+    EXPECT_FALSE (composite.isFiltering());
+
+    // What an observer sees at each event: a start, then an end.
+    std::vector<bool> seen;
+    common::ObserverFunction<ImpulseResponseHandler::FilterChangedEvent> recorder {
+        [&] (const ImpulseResponseHandler::FilterChangedEvent&) { seen.push_back (composite.isFiltering()); }
+    };
+    composite.getFilterChangedSubject().registerObserver (&recorder);
+
+    irs.setFilter ({}); // not the current handler: the count sums it, so it counts here too
+    EXPECT_TRUE (composite.isFiltering());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return seen.size() == 2; }));
+    EXPECT_EQ (seen, (std::vector<bool> { true, false }));
+    EXPECT_FALSE (composite.isFiltering());
+
+    hpType.setValue (3); // no current handler
+    cabinets.setFilter ({});
+    EXPECT_TRUE (composite.isFiltering());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return seen.size() == 4; }));
+    EXPECT_FALSE (composite.isFiltering());
+
+    // A handler that does not search by itself never reports it.
+    struct Plain : ecosystemguitest::FakeUserIRHandler
+    {
+        bool isFiltering() const override { return ImpulseResponseHandler::isFiltering(); }
+    } plain;
+    EXPECT_FALSE (plain.isFiltering());
+}

@@ -38,6 +38,9 @@ public:
     /** The sum over every added handler, whichever is current. */
     int getFilteredCount() const override;
     bool hasCurrentItem() const override;
+    /** True while any added handler is searching, whichever is current: the filtered count
+        is summed over all of them too. */
+    bool isFiltering() const override;
 
     common::Subject<ImpulseResponseChangedEvent>& getImpulseResponseChangedSubject() override { return impulseResponseChangedSubject_; }
     common::Subject<FilterChangedEvent>& getFilterChangedSubject() override { return filterChangedSubject_; }

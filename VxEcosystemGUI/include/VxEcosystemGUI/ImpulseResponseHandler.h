@@ -21,7 +21,8 @@ public:
         ImpulseResponseHandler& handler;
     };
 
-    /** The handler's filtered set changed. Handlers notify the one shared instance below. */
+    /** The handler's filtered set changed: a search started or its result is in. Handlers
+        notify the one shared instance below; observers ask isFiltering() which of the two. */
     struct FilterChangedEvent
     {
     };
@@ -46,6 +47,11 @@ public:
     /** Number of items that pass the current search filter. */
     virtual int getFilteredCount() const = 0;
     virtual bool hasCurrentItem() const = 0;
+
+    /** True from the start of a search of the filtered set until its result is in, so an
+        observer of FilterChangedEvent can tell a start from an end. Handlers that search
+        synchronously never are. */
+    virtual bool isFiltering() const { return false; }
 
     virtual common::Subject<ImpulseResponseChangedEvent>& getImpulseResponseChangedSubject() = 0;
     virtual common::Subject<FilterChangedEvent>& getFilterChangedSubject() = 0;

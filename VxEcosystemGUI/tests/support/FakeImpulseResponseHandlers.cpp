@@ -43,8 +43,13 @@ const ecosystem::Microphone& FakeCabinetHandler::addMicrophone (const juce::Stri
 void FakeCabinetHandler::setFilter (std::function<bool (const ecosystem::Cabinet&)> filter)
 {
     filter_ = std::move (filter);
+    filtering_ = true;
     filterChanged_.notifyObservers (filterChangedEvent);
-    asyncCaller_.call ([this] { filterChanged_.notifyObservers (filterChangedEvent); });
+    asyncCaller_.call ([this]
+                       {
+                           filtering_ = false;
+                           filterChanged_.notifyObservers (filterChangedEvent);
+                       });
 }
 
 void FakeCabinetHandler::notifyImpulseResponseChanged()
@@ -193,8 +198,13 @@ FakeUserIRHandler::UserIR& FakeUserIRHandler::addIR (const juce::String& name, L
 void FakeUserIRHandler::setFilter (std::function<bool (const UserIR&)> filter)
 {
     filter_ = std::move (filter);
+    filtering_ = true;
     filterChanged_.notifyObservers (filterChangedEvent);
-    asyncCaller_.call ([this] { filterChanged_.notifyObservers (filterChangedEvent); });
+    asyncCaller_.call ([this]
+                       {
+                           filtering_ = false;
+                           filterChanged_.notifyObservers (filterChangedEvent);
+                       });
 }
 
 std::list<FakeUserIRHandler::UserIR> FakeUserIRHandler::getIRs() const

@@ -52,6 +52,7 @@ public:
     juce::String uniqueName() const override { return currentName(); }
     int getFilteredCount() const override;
     bool hasCurrentItem() const override { return current_ != nullptr; }
+    bool isFiltering() const override { return filtering_; }
     common::Subject<ImpulseResponseChangedEvent>& getImpulseResponseChangedSubject() override { return irChanged_; }
     common::Subject<FilterChangedEvent>& getFilterChangedSubject() override { return filterChanged_; }
 
@@ -83,6 +84,7 @@ private:
     std::vector<std::unique_ptr<ecosystem::Microphone>> ownedMicrophones_;
     std::function<bool (const ecosystem::Cabinet&)> filter_;
     int filteredCount_ = -1;
+    bool filtering_ = false; // from setFilter until its second notification
     const ecosystem::Cabinet* current_ = nullptr;
     std::vector<const ecosystem::Microphone*> microphones_; // by slot
     common::Subject<ImpulseResponseChangedEvent> irChanged_;
@@ -117,6 +119,7 @@ public:
     juce::String uniqueName() const override { return currentName(); }
     int getFilteredCount() const override;
     bool hasCurrentItem() const override { return true; }
+    bool isFiltering() const override { return filtering_; }
     common::Subject<ImpulseResponseChangedEvent>& getImpulseResponseChangedSubject() override { return irChanged_; }
     common::Subject<FilterChangedEvent>& getFilterChangedSubject() override { return filterChanged_; }
 
@@ -135,6 +138,7 @@ private:
     std::list<UserIR> irs_;
     std::function<bool (const UserIR&)> filter_;
     int filteredCount_ = -1;
+    bool filtering_ = false; // from setFilter until its second notification
     UserIR current_;
     common::Subject<ImpulseResponseChangedEvent> irChanged_;
     common::Subject<FilterChangedEvent> filterChanged_;
