@@ -2,6 +2,11 @@
 
 #include <mixer/MarquenInterface.h>
 #include <mixer/gui/SystemComponent.h>
+#include <mixer/windows/MasterSectionComponent.h>
+#include <mixer/windows/MonitorSectionComponent.h>
+#include <mixer/windows/MonoChannelComponent.h>
+#include <mixer/windows/StereoChannelComponent.h>
+#include <mixer/windows/TalkbackChannelComponent.h>
 
 namespace
 {
@@ -29,6 +34,42 @@ std::unique_ptr<Product::SettingsDeserialiser> lyrelFactory::buildSettingsDeseri
 std::unique_ptr<Product::Defaults> lyrelFactory::buildDefaults()
 {
     return std::make_unique<Product::lyrelDefaults> (lyrelInterface);
+}
+
+std::unique_ptr<juce::Component> lyrelFactory::buildModernMasterSection (ModernWindowContent* content)
+{
+    if (lyrelInterface == nullptr)
+        return {};
+    return std::make_unique<MasterSectionComponent> (lyrelInterface, content);
+}
+
+std::unique_ptr<juce::Component> lyrelFactory::buildModernMonitorSection (WindowContent* content)
+{
+    if (lyrelInterface == nullptr)
+        return {};
+    // The panel needs the unit's monitor controller; without one the section has only its
+    // show buttons.
+    std::unique_ptr<lyrelMonitorControls> controls;
+    if (auto* monitor = lyrelInterface->getMonitorController())
+        controls = std::make_unique<lyrelMonitorControls> (monitor);
+    return std::make_unique<MonitorSectionComponent> (lyrelInterface, std::move (controls), content);
+}
+
+std::unique_ptr<ModernChannelStripComponent> lyrelFactory::buildModernChannelStrip (int mixIndex, InputChannelModel* left,
+                                                                                    InputChannelModel* right)
+{
+    if (left == nullptr)
+        return {};
+    if (right != nullptr)
+        return std::make_unique<StereoChannelComponent> (mixIndex, left, right, true);
+    return std::make_unique<MonoChannelComponent> (mixIndex, left, true);
+}
+
+std::unique_ptr<ModernChannelStripComponent> lyrelFactory::buildModernTalkbackStrip (int mixIndex, InputChannelModel* channel)
+{
+    if (channel == nullptr || lyrelInterface == nullptr)
+        return {};
+    return std::make_unique<TalkbackChannelComponent> (mixIndex, channel, lyrelInterface->getMonitorController());
 }
 
 std::unique_ptr<juce::Component> lyrelFactory::buildModernSystemPanel()

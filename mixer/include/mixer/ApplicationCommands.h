@@ -9,6 +9,9 @@ namespace CommandIDs
 {
 enum : juce::CommandID
 {
+    showAnalogueInputs = 0x20009,
+    showDigitalInputs = 0x2000A,
+    showDawReturns = 0x2000B,
     showSystemPanel = 0x2000C,
     sampleRate44100 = 0x20030,
     sampleRate48000 = 0x20031,

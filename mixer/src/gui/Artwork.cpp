@@ -22,4 +22,21 @@ juce::StringArray getNames()
         names.add (lyrelArtworkNames[i]);
     return names;
 }
+
+std::unique_ptr<juce::Drawable> drawableFromSvg (const char* svgText)
+{
+    if (svgText != nullptr)
+        if (auto svg = juce::parseXML (juce::String::fromUTF8 (svgText)))
+            if (auto drawable = juce::Drawable::createFromSVG (*svg))
+                return drawable;
+    return std::make_unique<juce::DrawableComposite>();
+}
+
+juce::Path unitSymbolFromSvg (const char* svgText)
+{
+    auto path = drawableFromSvg (svgText)->getOutlineAsPath();
+    if (! path.getBounds().isEmpty())
+        path.applyTransform (path.getTransformToScaleToFit (0.2f, 0.2f, 0.6f, 0.6f, true, juce::Justification::centred));
+    return path;
+}
 } // namespace artwork

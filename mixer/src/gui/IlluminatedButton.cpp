@@ -46,6 +46,13 @@ void IlluminatedButton::setUp (int edges)
     setConnectedEdges (edges);
 }
 
+void IlluminatedButton::setGlowOffColour (juce::Colour colour)
+{
+    glowOffColour = colour;
+    glowGradient = juce::ColourGradient (glowOffColour, 0.0f, 0.0f, glowOnColour, 1.0f, 0.0f, false);
+    repaint();
+}
+
 void IlluminatedButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto on = getToggleState();

@@ -1,6 +1,7 @@
 #include <mixer/gui/OutputRoutingComponent.h>
 
 #include <mixer/SystemModel.h>
+#include <mixer/gui/Artwork.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
 #include <mixer/windows/GenericDialogueWindow.h>
 
@@ -18,14 +19,6 @@ constexpr int animationMs = 500;
 juce::Colour lookAndFeelColour (int id)
 {
     return juce::LookAndFeel::getDefaultLookAndFeel().findColour (id);
-}
-
-std::unique_ptr<juce::Drawable> makeHeadphones()
-{
-    if (auto svg = juce::parseXML (juce::String::fromUTF8 (headphonesSvg)))
-        if (auto drawable = juce::Drawable::createFromSVG (*svg))
-            return drawable;
-    return std::make_unique<juce::DrawableComposite>();
 }
 
 bool isHeadphonePair (const RoutingModel& model)
@@ -152,7 +145,7 @@ StereoRoutingComponent::StereoRoutingComponent (std::function<void (StereoRoutin
 
     if (isHeadphonePair (*routingModel))
     {
-        icon = makeHeadphones();
+        icon = artwork::drawableFromSvg (headphonesSvg);
         addAndMakeVisible (*icon);
     }
     else

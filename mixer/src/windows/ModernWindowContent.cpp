@@ -143,6 +143,9 @@ ModernWindowContent::~ModernWindowContent()
         monitorController->removeListener (this);
     removeAllChildren();
     sectionsComponent.removeAllChildren();
+    // The sections unregister from this content as they go, so they go while it is whole.
+    monitorSection.reset();
+    masterSection.reset();
     inputsViewport.setViewedComponent (nullptr, false);
     inputsComponent.removeAllChildren();
 }

@@ -1,5 +1,6 @@
 #include "ModernStripParts.h"
 
+#include <mixer/gui/Artwork.h>
 #include <mixer/windows/TalkbackChannelComponent.h>
 
 extern const char microphoneSvg[];
@@ -9,13 +10,6 @@ namespace
 constexpr int allEdges = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
                        | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom;
 
-std::unique_ptr<juce::Drawable> makeMicrophone()
-{
-    if (auto svg = juce::parseXML (juce::String::fromUTF8 (microphoneSvg)))
-        if (auto drawable = juce::Drawable::createFromSVG (*svg))
-            return drawable;
-    return std::make_unique<juce::DrawableComposite>();
-}
 } // namespace
 
 TalkbackChannelComponent::TalkbackChannelComponent (int mixIndex, InputChannelModel* channelToUse,
@@ -29,7 +23,7 @@ TalkbackChannelComponent::TalkbackChannelComponent (int mixIndex, InputChannelMo
       talkbackButton ("Talkback Button", allEdges),
       base (channelToUse, true),
       meters (1, [channelToUse] { channelToUse->clearAllPeaks(); }),
-      microphone (makeMicrophone())
+      microphone (artwork::drawableFromSvg (microphoneSvg))
 {
     setName ("Talkback Channel");
     name.getNameLabel().addListener (this);

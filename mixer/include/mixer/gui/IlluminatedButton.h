@@ -33,6 +33,9 @@ public:
     /** Drawn while on, when not empty. */
     juce::Path onSymbol;
 
+    /** The colour the body glows from (the unlit body), also as the first colour of the glow. */
+    void setGlowOffColour (juce::Colour);
+
     /** 0-3 while the glow runs, 4 at rest. */
     int getGlowStep() const noexcept { return glowStep; }
     bool isGlowRunning() const noexcept { return isTimerRunning(); }
