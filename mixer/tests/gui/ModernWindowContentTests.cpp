@@ -2,6 +2,7 @@
 #include "ModernGuiFixture.h"
 #include "PresetPagesFixture.h"
 
+#include <mixer/LyrelFactory.h>
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/gui/ChannelStripName.h>
@@ -25,42 +26,17 @@ namespace
 {
 constexpr int masterWidth = 220, monitorWidth = 200;
 
-/** The strips of the product factory, and plain master and monitor sections. */
-struct SectionsFactory : ProductFactory
+/** The Lyrel's own factory, which can also leave the monitor section out, as a product
+    without one would. */
+struct SectionsFactory : lyrelFactory
 {
-    MonitorControllerModel* monitor = nullptr;
     bool withMonitor = true;
 
-    SectionsFactory() : ProductFactory (nullptr) {}
+    using lyrelFactory::lyrelFactory;
 
-    std::unique_ptr<juce::Component> buildModernMasterSection (ModernWindowContent*) override
+    std::unique_ptr<juce::Component> buildModernMonitorSection (WindowContent* content) override
     {
-        auto c = std::make_unique<juce::Component> ("Master Section");
-        c->setSize (masterWidth, 653);
-        return c;
-    }
-
-    std::unique_ptr<juce::Component> buildModernMonitorSection (WindowContent*) override
-    {
-        if (! withMonitor)
-            return {};
-        auto c = std::make_unique<juce::Component> ("Monitor Section");
-        c->setComponentID ("ChannelView-master");
-        c->setSize (monitorWidth, 640);
-        return c;
-    }
-
-    std::unique_ptr<ModernChannelStripComponent> buildModernChannelStrip (int mix, InputChannelModel* a,
-                                                                          InputChannelModel* b) override
-    {
-        if (b != nullptr)
-            return std::make_unique<StereoChannelComponent> (mix, a, b, true);
-        return std::make_unique<MonoChannelComponent> (mix, a, true);
-    }
-
-    std::unique_ptr<ModernChannelStripComponent> buildModernTalkbackStrip (int mix, InputChannelModel* a) override
-    {
-        return std::make_unique<TalkbackChannelComponent> (mix, a, monitor);
+        return withMonitor ? lyrelFactory::buildModernMonitorSection (content) : nullptr;
     }
 };
 
@@ -99,12 +75,13 @@ protected:
             lyrel->setSampleRate (id, 48000);
         interface = std::make_unique<MarquenInterface> (definition, *audio);
         system()->timerCallback();
-        factory.monitor = interface->getMonitorController();
+        factory = std::make_unique<SectionsFactory> (interface.get());
     }
 
     void TearDown() override
     {
         window.reset();
+        factory.reset();
         interface.reset();
         uninstallSimulatedAudioHardware();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -128,7 +105,7 @@ protected:
 
     ConsoleWindow& makeWindow()
     {
-        window = std::make_unique<ConsoleWindow> (interface.get(), &factory, ZoTypes::GUI_STYLE::Modern);
+        window = std::make_unique<ConsoleWindow> (interface.get(), factory.get(), ZoTypes::GUI_STYLE::Modern);
         return *window;
     }
 
@@ -159,7 +136,7 @@ protected:
     lyrelProductDefinition definition;
     UacSim::SimulatedAudioHardware* hardware = nullptr;
     std::unique_ptr<MarquenInterface> interface;
-    SectionsFactory factory;
+    std::unique_ptr<SectionsFactory> factory;
     std::unique_ptr<ConsoleWindow> window;
 };
 } // namespace
@@ -269,11 +246,12 @@ TEST_F (ModernWindowContentTest, OpensWithAnalogueAndDawStripsAtTheirNaturalWidt
 
     // The factory's command target search finds the monitor section through the identifier.
     EXPECT_NE (c.findChildWithID ("Console Window Content"), nullptr);
+    EXPECT_EQ (factory->getNextCommandTarget (&c), dynamic_cast<juce::ApplicationCommandTarget*> (c.getMonitorSection()));
 }
 
 TEST_F (ModernWindowContentTest, WithoutAMonitorSectionTheMasterTakesTheRightEdge)
 {
-    factory.withMonitor = false;
+    factory->withMonitor = false;
     makeWindow();
     auto& c = content();
     EXPECT_EQ (c.getMonitorSection(), nullptr);
