@@ -527,6 +527,33 @@ TEST_F (ModernWindowContentTest, ARaisedInputLevelLightsTheMeterOfItsStrip)
     EXPECT_GT (brightPixels(), before + 100);
 }
 
+TEST_F (ModernWindowContentTest, TheMovingMeterSignalDrawsNewLevelsOnEachPoll)
+{
+    makeWindow();
+    auto* strip = dynamic_cast<MonoChannelComponent*> (content().getContainers().at ({ 0, 0 })->getFirstStrip());
+    ASSERT_NE (strip, nullptr);
+    const auto meterArea = strip->getMeters().getBounds();
+    lyrel->setMeterSignal (true);
+
+    // One poll of the model and the meter timer's smoothing steps: the meter as drawn then.
+    auto pollAndDraw = [&]
+    {
+        interface->getMixerModel()->timerCallback();
+        for (int i = 0; i < 3; ++i)
+            MeterTimer::getInstance()->timerCallback();
+        return Snapshot (*strip, meterArea).getImage().createCopy();
+    };
+    const auto first = pollAndDraw();
+    const auto second = pollAndDraw();
+    EXPECT_EQ (lyrel->getMeterSignalStep(), 2u);
+
+    int differing = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            differing += first.getPixelAt (x, y) != second.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 0) << "the meter shows the second poll's level";
+}
+
 TEST_F (ModernWindowContentTest, ThePresetPagesCoverTheContentAndNameTheWindow)
 {
     ScopedDataFolder data;

@@ -284,3 +284,97 @@ TEST_F (ClockPollingTest, ListenerRemovedDuringPassIsSkippedAndOthersStillRun)
     EXPECT_EQ (lyrel->getRequestLog().size(), 5u) << "the clock entities still polled";
     UacLib::pollingTimer->removeListener (&remover);
 }
+
+//==============================================================================
+namespace
+{
+std::vector<uint16_t> readLevels (UacLib::UacUnitBase& mixer, short offset, unsigned int count)
+{
+    std::vector<unsigned char> bytes (2 * count, 0);
+    EXPECT_EQ (mixer.sendGetMemRequest (offset, bytes.data(), 2 * count), 0u);
+    std::vector<uint16_t> levels;
+    for (unsigned int i = 0; i < count; ++i)
+        levels.push_back ((uint16_t) (bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    return levels;
+}
+
+std::vector<uint8_t> readPeaks (UacLib::UacUnitBase& mixer, short offset, unsigned int count)
+{
+    std::vector<unsigned char> bytes (count, 0xAA);
+    EXPECT_EQ (mixer.sendGetMemRequest (offset, bytes.data(), count), 0u);
+    return { bytes.begin(), bytes.end() };
+}
+
+constexpr unsigned int mixerInputs = 15, mixerOutputs = 4;
+} // namespace
+
+TEST_F (UacRequestsTest, MeterSignalMovesOncePerPollOfTheInputLevels)
+{
+    auto& mixer = *audio->mixerUnits[0];
+    lyrel->setInputSignal (I::analogueInputTerminalId, 1, 1000);
+    EXPECT_EQ (readLevels (mixer, 0, mixerInputs)[0], 1000) << "still until switched on";
+
+    lyrel->setMeterSignal (true);
+    const auto first = readLevels (mixer, 0, mixerInputs);
+    const auto firstOutputs = readLevels (mixer, 1, mixerOutputs);
+    EXPECT_EQ (readLevels (mixer, 1, mixerOutputs), firstOutputs) << "outputs answer the last poll's step";
+    readPeaks (mixer, 2, mixerInputs);
+    readPeaks (mixer, 3, mixerOutputs);
+    EXPECT_EQ (lyrel->getMeterSignalStep(), 1u);
+
+    const auto second = readLevels (mixer, 0, mixerInputs);
+    EXPECT_EQ (lyrel->getMeterSignalStep(), 2u);
+    for (unsigned int ch = 0; ch < mixerInputs; ++ch)
+    {
+        EXPECT_NE (first[ch], second[ch]) << "input " << ch;
+        EXPECT_EQ (first[ch], I::meterSignalLevel (1, ch, false));
+        EXPECT_EQ (second[ch], I::meterSignalLevel (2, ch, false));
+    }
+    EXPECT_NE (first, std::vector<uint16_t> (mixerInputs, first[0])) << "each channel its own wave";
+    EXPECT_NE (readLevels (mixer, 1, mixerOutputs), firstOutputs);
+
+    lyrel->setMemory (I::mixerUnitId, 0, std::vector<uint8_t> (2 * mixerInputs, 0x11));
+    EXPECT_EQ (readLevels (mixer, 0, mixerInputs), std::vector<uint16_t> (mixerInputs, 0x1111)) << "a set block wins";
+}
+
+TEST (SimulatedMeterSignal, EveryChannelMostlyQuietAndNowAndThenNearFullScale)
+{
+    constexpr uint32_t steps = 4000; // about three minutes of 50 ms polls
+    for (bool output : { false, true })
+        for (unsigned int ch = 0; ch < (output ? mixerOutputs : mixerInputs); ++ch)
+        {
+            SCOPED_TRACE (juce::String (output ? "output " : "input ") + juce::String (ch));
+            int nearFullScale = 0, belowMinus10dB = 0;
+            for (uint32_t step = 0; step < steps; ++step)
+            {
+                const auto level = I::meterSignalLevel (step, ch, output);
+                nearFullScale += level >= 58409 ? 1 : 0; // -1 dB
+                belowMinus10dB += level < 20724 ? 1 : 0;
+            }
+            EXPECT_GT (nearFullScale, 0);
+            EXPECT_LT (nearFullScale, (int) steps / 50);
+            EXPECT_GT (belowMinus10dB, (int) steps * 3 / 4);
+        }
+}
+
+TEST_F (UacRequestsTest, MeterSignalPeaksFollowTheLevelsOfTheSamePoll)
+{
+    auto& mixer = *audio->mixerUnits[0];
+    lyrel->setMeterSignal (true);
+    int peaksSeen = 0;
+    for (uint32_t poll = 1; poll <= 400; ++poll)
+    {
+        const auto levels = readLevels (mixer, 0, mixerInputs);
+        const auto peaks = readPeaks (mixer, 2, mixerInputs);
+        const auto outputLevels = readLevels (mixer, 1, mixerOutputs);
+        const auto outputPeaks = readPeaks (mixer, 3, mixerOutputs);
+        for (unsigned int ch = 0; ch < mixerInputs; ++ch)
+        {
+            EXPECT_EQ (peaks[ch], levels[ch] >= 58409 ? 1 : 0) << "poll " << poll << " input " << ch;
+            peaksSeen += peaks[ch];
+        }
+        for (unsigned int ch = 0; ch < mixerOutputs; ++ch)
+            EXPECT_EQ (outputPeaks[ch], outputLevels[ch] >= 58409 ? 1 : 0) << "poll " << poll << " output " << ch;
+    }
+    EXPECT_GT (peaksSeen, 0);
+}

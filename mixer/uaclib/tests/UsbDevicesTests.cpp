@@ -311,6 +311,8 @@ TEST (SimulatedInterfaceSelection, EnvironmentVariableNamesTheProduct)
             auto found = UsbDevices::getInstance()->getImpl()->getDevice (0x2708, 0x0004);
             ASSERT_EQ (found.size(), 1);
             EXPECT_EQ (found[0]->getProductName(), "Lyrel");
+            ASSERT_EQ (bus->getDevices().size(), 1u);
+            EXPECT_TRUE (bus->getDevices()[0]->hasMeterSignal()) << "the program's interface has moving meters";
             UsbDevices::deleteInstance();
         }
         UsbDevices::setBackendFactory ({});

@@ -1,5 +1,7 @@
 #include <uaclib_sim/SimulatedAudioHardware.h>
 
+#include <uaclib/ClockManager.h>
+
 namespace UacSim
 {
 namespace
@@ -131,5 +133,17 @@ int SimulatedAudioHardware::getListenerCount() const
 {
     const juce::ScopedLock sl (lock);
     return (int) listeners.size();
+}
+
+void installAudioHardwareFor (const SimulatedUsbBus& bus, double rate)
+{
+    auto devices = bus.getDevices();
+    auto hardware = std::make_unique<SimulatedAudioHardware> (devices);
+    for (size_t i = 0; i < devices.size(); ++i)
+    {
+        devices[i]->setSampleRate (internalClock, (int32_t) rate);
+        hardware->getState (i).actualRate = rate;
+    }
+    UacLib::clockManager.setAudioHardwareSystem (std::move (hardware));
 }
 } // namespace UacSim

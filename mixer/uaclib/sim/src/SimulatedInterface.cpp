@@ -1,6 +1,7 @@
 #include <uaclib_sim/SimulatedInterface.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -398,6 +399,72 @@ void SimulatedInterface::setInputSignal (uint8_t terminalId, uint8_t channel, ui
     signals[{ terminalId, channel }] = level;
 }
 
+void SimulatedInterface::setMeterSignal (bool shouldMove)
+{
+    const juce::ScopedLock sl (lock);
+    meterSignal = shouldMove;
+}
+
+bool SimulatedInterface::hasMeterSignal() const
+{
+    const juce::ScopedLock sl (lock);
+    return meterSignal;
+}
+
+uint32_t SimulatedInterface::getMeterSignalStep() const
+{
+    const juce::ScopedLock sl (lock);
+    return meterStep;
+}
+
+uint16_t SimulatedInterface::meterSignalLevel (uint32_t step, unsigned int channel, bool output)
+{
+    // Two slow waves per channel, with periods and phases of its own, between about -48 and
+    // -12 dB; and every few hundred polls a short burst that comes within a decibel or two
+    // of full scale.
+    const auto c = channel + (output ? 17u : 0u);
+    const auto burstPeriod = 240u + 31u * c;
+    const auto inBurst = (step + 23u * c + 100u) % burstPeriod;
+    double dB = 0.0;
+    if (inBurst < 8)
+    {
+        dB = -0.3 - 0.6 * std::abs ((double) inBurst - 4.0);
+    }
+    else
+    {
+        constexpr double twoPi = 6.283185307179586;
+        const auto t = (double) step;
+        const double slow = std::sin (twoPi * t / (83.0 + 11.0 * c) + 0.9 * c);
+        const double fast = std::sin (twoPi * t / (29.0 + 5.0 * c) + 1.7 * c);
+        dB = -30.0 + 10.0 * slow + 8.0 * fast;
+    }
+    return (uint16_t) std::lround (65535.0 * std::pow (10.0, dB / 20.0));
+}
+
+std::vector<uint8_t> SimulatedInterface::movingMeterBlock (uint8_t mixerId, bool outputs, bool peaks) const
+{
+    constexpr uint16_t peakLevel = 58409; // -1 dB
+    const auto& d = entities.at (mixerId);
+    const auto pins = d.size() > 4 ? d[4] : (uint8_t) 0;
+    unsigned int count = 0;
+    if (outputs)
+        count = outputChannelsOf (mixerId, 0);
+    else
+        for (unsigned int p = 0; p < pins && 5u + p < d.size(); ++p)
+            count += outputChannelsOf (d[5 + p], 0);
+
+    std::vector<uint8_t> block;
+    for (unsigned int ch = 0; ch < count; ++ch)
+    {
+        const auto level = meterSignalLevel (meterStep, ch, outputs);
+        if (peaks)
+            block.push_back (level >= peakLevel ? 1 : 0);
+        else
+            put16 (block, level);
+    }
+    return block;
+}
+
 int SimulatedInterface::handleControlTransfer (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue,
                                                uint16_t wIndex, uint8_t* data, uint16_t length,
                                                uint32_t& lengthDone)
@@ -529,10 +596,17 @@ int SimulatedInterface::classRequest (uint8_t bmRequestType, uint8_t bRequest, u
 
     if (bRequest == mem && in)
     {
-        constexpr uint16_t inputLevels = 0, inputPeaks = 2;
+        constexpr uint16_t inputLevels = 0, outputLevels = 1, inputPeaks = 2, outputPeaks = 3;
         auto it = memory.find ({ entity, wValue });
         if (it != memory.end())
             reply = it->second;
+        else if (meterSignal && entities.at (entity)[2] == 0x04 && wValue <= outputPeaks)
+        {
+            if (wValue == inputLevels)
+                ++meterStep;
+            reply = movingMeterBlock (entity, wValue == outputLevels || wValue == outputPeaks,
+                                      wValue == inputPeaks || wValue == outputPeaks);
+        }
         else if (entities.at (entity)[2] == 0x04 && (wValue == inputLevels || wValue == inputPeaks))
             reply = meterBlock (entity, wValue == inputPeaks);
         else

@@ -237,6 +237,15 @@ void SimulatedUsbBus::switchMode (const std::shared_ptr<SimulatedInterface>& dev
                                      });
 }
 
+std::vector<std::shared_ptr<SimulatedInterface>> SimulatedUsbBus::getDevices() const
+{
+    const juce::ScopedLock sl (lock);
+    std::vector<std::shared_ptr<SimulatedInterface>> devices;
+    for (auto& s : slots)
+        devices.push_back (s.device);
+    return devices;
+}
+
 bool SimulatedUsbBus::listPresent (std::vector<UacLib::UsbLocation>& locations) const
 {
     const juce::ScopedLock sl (lock);
@@ -294,7 +303,9 @@ std::shared_ptr<SimulatedUsbBus> installFromEnvironment()
         return nullptr;
 
     auto bus = std::make_shared<SimulatedUsbBus>();
-    bus->plug (SimulatedInterface::createLyrel());
+    auto lyrel = SimulatedInterface::createLyrel();
+    lyrel->setMeterSignal (true);
+    bus->plug (lyrel);
     bus->install();
     return bus;
 }

@@ -2,6 +2,7 @@
 
 #include <uaclib/AudioHardware.h>
 #include <uaclib_sim/SimulatedInterface.h>
+#include <uaclib_sim/SimulatedUsbBus.h>
 
 namespace UacSim
 {
@@ -45,4 +46,8 @@ private:
     bool listUnreadable = false;
     mutable juce::CriticalSection lock;
 };
+
+/** Gives the library's clock manager a platform audio layer that shows every interface of the
+    bus, each running at `rate`. */
+void installAudioHardwareFor (const SimulatedUsbBus& bus, double rate);
 } // namespace UacSim

@@ -100,6 +100,22 @@ public:
         input (1 at full scale). */
     void setInputSignal (uint8_t terminalId, uint8_t channel, uint16_t level);
 
+    /** A moving meter signal, for running the program without hardware: while it is on, GET
+        MEM of a mixer unit (unless a block was set with setMemory) answers levels that move
+        from one poll to the next in place of the levels set with setInputSignal. Each input
+        and output follows slow waves of its own with, every few hundred polls, a short burst
+        near full scale.
+        One poll is one read of the input levels (offset 0): it advances every wave by one
+        step, and the output levels (offset 1) and both peak blocks (offsets 2 and 3) answer
+        the step the last input read made, so the signal depends only on the reads. */
+    void setMeterSignal (bool shouldMove);
+    bool hasMeterSignal() const;
+    /** The number of polls the meter signal has advanced by. */
+    uint32_t getMeterSignalStep() const;
+    /** The level of a moving meter signal at a step, for a channel numbered across the mixer's
+        inputs (0-based) or, with `output`, across its outputs. */
+    static uint16_t meterSignalLevel (uint32_t step, unsigned int channel, bool output);
+
     void setSampleRate (uint8_t clockId, int32_t rate);
     void setClockValid (uint8_t clockId, bool valid);
     /** The selector's current input pin, 1-based. */
@@ -181,6 +197,7 @@ private:
     /** The input terminal whose channels reach this entity one to one, or 0. */
     uint8_t terminalBehind (uint8_t id, int depth) const;
     std::vector<uint8_t> meterBlock (uint8_t mixerId, bool peaks) const;
+    std::vector<uint8_t> movingMeterBlock (uint8_t mixerId, bool outputs, bool peaks) const;
     const std::vector<uint8_t>& currentConfiguration() const;
 
     using ControlKey = std::tuple<uint8_t, uint8_t, uint8_t>;
@@ -198,6 +215,8 @@ private:
     std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> memory;
     std::map<uint8_t, std::vector<uint8_t>> entities; // id -> descriptor
     std::map<std::pair<uint8_t, uint8_t>, uint16_t> signals; // (terminal, channel) -> level
+    bool meterSignal = false;
+    uint32_t meterStep = 0;
     std::map<uint8_t, std::vector<uint8_t>> selectorPins;
     std::vector<std::pair<uint8_t, uint8_t>> clockStrings; // clock id, string index
     std::vector<RecordedRequest> log;

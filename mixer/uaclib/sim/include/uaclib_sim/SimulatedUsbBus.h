@@ -31,6 +31,9 @@ public:
         other mode after its DFU return delay (timed on the message thread). */
     void switchMode (const std::shared_ptr<SimulatedInterface>& device, SimulatedInterface::ModeSwitch to);
 
+    /** The interfaces on the bus, in plug order. */
+    std::vector<std::shared_ptr<SimulatedInterface>> getDevices() const;
+
     // Used by the backend.
     bool listPresent (std::vector<UacLib::UsbLocation>& locations) const;
     std::shared_ptr<SimulatedInterface> find (const UacLib::UsbLocation& location) const;
@@ -56,7 +59,8 @@ private:
 };
 
 /** When the environment variable "LYREL_SIMULATED_INTERFACE" names a simulated product
-    ("lyrel"), builds a bus with that interface plugged in and makes the device list use it.
+    ("lyrel"), builds a bus with that interface plugged in, its meter signal moving, and makes
+    the device list use it.
     Returns the bus, or null when the variable is unset or names no known product. */
 std::shared_ptr<SimulatedUsbBus> installFromEnvironment();
 } // namespace UacSim

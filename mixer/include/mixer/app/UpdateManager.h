@@ -1,0 +1,52 @@
+#pragma once
+
+#include <mixer/app/SoftwareUpdate.h>
+
+#include <memory>
+
+/** What the rest of the program sees of the software-update check: a status and the
+    listeners told when a check answers. */
+class UpdateManager : public SoftwareUpdate::Listener
+{
+public:
+    enum Status
+    {
+        pending = 0,
+        updateAvailable = 1,
+        noUpdate = 2
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void updateAvailabilityComplete (Status status) = 0;
+    };
+
+    /** `currentVersion` empty: the running application's version. */
+    explicit UpdateManager (const juce::URL& feed, const juce::String& currentVersion = {});
+    ~UpdateManager() override;
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** A check that shows a found update to the user. */
+    void startBackgroundCheck();
+    /** A check that only answers the listeners. */
+    void startInformationCheck();
+
+    Status getStatus() const noexcept { return status; }
+    SoftwareUpdate& getSoftwareUpdate() { return *softwareUpdate; }
+
+    void onUpdateFound() override;
+    void onNoUpdateFound() override;
+
+private:
+    void complete (Status result);
+
+    Status status = pending;
+    juce::ListenerList<Listener> listeners;
+    std::unique_ptr<SoftwareUpdate> softwareUpdate;
+
+    JUCE_DECLARE_NON_COPYABLE (UpdateManager)
+};

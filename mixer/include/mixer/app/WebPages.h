@@ -1,0 +1,16 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace marquen
+{
+/** Whether Lyrel reads from or opens this address: https, or plain http to this computer
+    (127.0.0.1, localhost, ::1; for tests). */
+bool isWebAddressAllowed (const juce::URL& address);
+
+/** Opens the page in the user's browser: starts "xdg-open" with the address as its only
+    argument, never through a shell, and does not wait for it. Addresses that
+    isWebAddressAllowed refuses are not opened (false, with a line on the standard error
+    stream); false also when xdg-open could not be started. */
+bool openWebPage (const juce::URL& address);
+} // namespace marquen

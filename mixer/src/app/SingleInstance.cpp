@@ -1,0 +1,318 @@
+#include <mixer/app/SingleInstance.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace marquen
+{
+namespace
+{
+bool socketAddress (const juce::File& file, sockaddr_un& address)
+{
+    std::memset (&address, 0, sizeof (address));
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+    if (path.size() >= sizeof (address.sun_path))
+        return false;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+/** Holds the lock file; a start that cannot take it within a few seconds goes on without. */
+class FileLock
+{
+public:
+    explicit FileLock (const juce::File& file)
+    {
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            {
+                locked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            ::usleep (10 * 1000);
+        }
+    }
+
+    ~FileLock()
+    {
+        if (fd >= 0)
+            ::close (fd); // releases the lock
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    int fd = -1;
+    bool locked = false;
+};
+
+/** Reads exactly `size` bytes before the deadline; false on a time-out, an error or an end. */
+bool readFully (int fd, char* data, size_t size, juce::uint32 deadline)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline)
+            return false;
+        pollfd p { fd, POLLIN, 0 };
+        const int ready = ::poll (&p, 1, (int) (deadline - now));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const auto n = ::recv (fd, data + done, size - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+
+bool writeFully (int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto n = ::send (fd, data + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+} // namespace
+
+//==============================================================================
+juce::File SingleInstance::getDefaultFolder()
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    if (juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
+        return juce::File (runtime).getChildFile ("lyrel");
+
+    const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto root = juce::File::isAbsolutePath (cache)
+                          ? juce::File (cache)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+    return root.getChildFile ("lyrel");
+}
+
+SingleInstance::SingleInstance (juce::File folderToUse) : folder (std::move (folderToUse)) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (listener.joinable())
+    {
+        const char wake = 1;
+        [[maybe_unused]] const auto written = ::write (wakePipe[1], &wake, 1);
+        listener.join();
+    }
+    for (int& fd : wakePipe)
+        if (fd >= 0)
+            ::close (std::exchange (fd, -1));
+
+    if (listenSocket >= 0)
+    {
+        ::close (listenSocket);
+        // Only our own socket goes: a later first instance may have replaced it.
+        struct stat st {};
+        const auto path = getSocketFile().getFullPathName();
+        if (::lstat (path.toRawUTF8(), &st) == 0 && st.st_ino == socketInode && st.st_dev == socketDevice)
+            ::unlink (path.toRawUTF8());
+    }
+}
+
+void SingleInstance::setPeerUidLookup (PeerUidLookup lookup)
+{
+    peerUid = std::move (lookup);
+}
+
+bool SingleInstance::lookUpPeerUid (int socket, uid_t& uid)
+{
+    ucred credentials {};
+    socklen_t length = sizeof (credentials);
+    if (::getsockopt (socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof (credentials))
+        return false;
+    uid = credentials.uid;
+    return true;
+}
+
+bool SingleInstance::prepareFolder() const
+{
+    const auto path = folder.getFullPathName();
+    // Two starts at once may both make the parents: only the outcome counts.
+    const auto parent = folder.getParentDirectory();
+    if (! parent.createDirectory() && ! parent.isDirectory())
+        return false;
+    if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        return false;
+
+    // The folder must be a real folder of this user that nobody else can enter.
+    struct stat st {};
+    if (::lstat (path.toRawUTF8(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod (path.toRawUTF8(), 0700) != 0)
+        return false;
+    return true;
+}
+
+SingleInstance::Role SingleInstance::start (const juce::String& commandLine, MessageCallback onMessage)
+{
+    sockaddr_un address {};
+    if (! prepareFolder() || ! socketAddress (getSocketFile(), address))
+    {
+        std::cerr << "Lyrel: cannot use " << folder.getFullPathName() << " to find a running Lyrel" << std::endl;
+        return Role::unavailable;
+    }
+
+    const FileLock lock (getLockFile());
+    if (! lock.isLocked())
+    {
+        std::cerr << "Lyrel: " << getLockFile().getFullPathName() << " stays locked; running alone" << std::endl;
+        return Role::unavailable;
+    }
+
+    const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        return Role::unavailable;
+    if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+    {
+        uid_t uid = 0;
+        const bool sameUser = peerUid (client, uid) && uid == ::geteuid();
+        const bool sent = sameUser && sendMessage (client, commandLine);
+        ::close (client);
+        if (sent)
+            return Role::second;
+        std::cerr << "Lyrel: the process behind " << getSocketFile().getFullPathName()
+                  << (sameUser ? " did not take the command line" : " is not this user's") << "; taking its place"
+                  << std::endl;
+    }
+    else
+    {
+        ::close (client);
+    }
+
+    callback = std::make_shared<MessageCallback> (std::move (onMessage));
+    return listen() ? Role::first : Role::unavailable;
+}
+
+bool SingleInstance::listen()
+{
+    sockaddr_un address {};
+    socketAddress (getSocketFile(), address);
+    ::unlink (address.sun_path); // a stale socket of an ended process
+
+    listenSocket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenSocket < 0)
+        return false;
+    struct stat st {};
+    if (::bind (listenSocket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
+        || ::chmod (address.sun_path, 0600) != 0 || ::listen (listenSocket, 8) != 0
+        || ::lstat (address.sun_path, &st) != 0 || ::pipe2 (wakePipe, O_CLOEXEC) != 0)
+    {
+        std::cerr << "Lyrel: cannot listen on " << address.sun_path << ": " << std::strerror (errno) << std::endl;
+        ::close (std::exchange (listenSocket, -1));
+        ::unlink (address.sun_path);
+        return false;
+    }
+    socketInode = st.st_ino;
+    socketDevice = st.st_dev;
+    listener = std::thread ([this] { acceptLoop(); });
+    return true;
+}
+
+void SingleInstance::acceptLoop()
+{
+    for (;;)
+    {
+        pollfd p[2] { { listenSocket, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+        if (::poll (p, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (p[1].revents != 0)
+            return;
+        if ((p[0].revents & POLLIN) == 0)
+            continue;
+
+        const int connection = ::accept4 (listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0)
+        {
+            serve (connection);
+            ::close (connection);
+        }
+    }
+}
+
+void SingleInstance::serve (int connection)
+{
+    uid_t uid = 0;
+    if (! peerUid (connection, uid) || uid != ::geteuid())
+    {
+        std::cerr << "Lyrel: refused a start of another user" << std::endl;
+        return;
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) readTimeoutMs;
+    unsigned char header[4] {};
+    if (! readFully (connection, reinterpret_cast<char*> (header), sizeof (header), deadline))
+        return;
+    const uint32_t length = ((uint32_t) header[0] << 24) | ((uint32_t) header[1] << 16) | ((uint32_t) header[2] << 8)
+                            | (uint32_t) header[3];
+    if (length > maximumMessageBytes)
+    {
+        std::cerr << "Lyrel: refused a command line of " << length << " bytes" << std::endl;
+        return;
+    }
+
+    juce::HeapBlock<char> text (length + 1, true);
+    if (! readFully (connection, text.get(), length, deadline)
+        || ! juce::CharPointer_UTF8::isValidString (text.get(), (int) length))
+        return;
+
+    std::weak_ptr<MessageCallback> target = callback;
+    juce::MessageManager::callAsync ([target, message = juce::String::fromUTF8 (text.get(), (int) length)]
+                                     {
+                                         if (auto call = target.lock())
+                                             if (*call)
+                                                 (*call) (message);
+                                     });
+}
+
+bool SingleInstance::sendMessage (int socket, const juce::String& text)
+{
+    const auto size = text.getNumBytesAsUTF8();
+    if (size > maximumMessageBytes)
+    {
+        std::cerr << "Lyrel: the command line is longer than " << maximumMessageBytes << " bytes" << std::endl;
+        return false;
+    }
+    const unsigned char header[4] { (unsigned char) (size >> 24), (unsigned char) (size >> 16),
+                                    (unsigned char) (size >> 8), (unsigned char) size };
+    return writeFully (socket, reinterpret_cast<const char*> (header), sizeof (header))
+           && writeFully (socket, text.toRawUTF8(), size);
+}
+} // namespace marquen

@@ -1,0 +1,157 @@
+#include <mixer/app/SoftwareUpdate.h>
+
+#include <mixer/GuardedJson.h>
+#include <mixer/app/WebPages.h>
+
+#include <iostream>
+
+namespace
+{
+/** The parts of a dotted version number; empty when the text is not one. */
+juce::Array<juce::int64> versionParts (const juce::String& text)
+{
+    juce::Array<juce::int64> parts;
+    const auto tokens = juce::StringArray::fromTokens (text.trim(), ".", {});
+    if (tokens.isEmpty() || tokens.size() > 8)
+        return {};
+    for (const auto& t : tokens)
+    {
+        if (t.isEmpty() || t.length() > 9 || ! t.containsOnly ("0123456789"))
+            return {};
+        parts.add (t.getLargeIntValue());
+    }
+    return parts;
+}
+} // namespace
+
+SoftwareUpdate::SoftwareUpdate (const juce::URL& feedToRead, const juce::String& version)
+    : feed (feedToRead), currentVersion (version)
+{
+}
+
+SoftwareUpdate::~SoftwareUpdate()
+{
+    self.reset();
+    const std::lock_guard<std::mutex> guard (workersLock);
+    for (auto& w : workers)
+        if (w.joinable())
+            w.join();
+}
+
+int SoftwareUpdate::compareVersions (const juce::String& a, const juce::String& b, bool& valid)
+{
+    const auto left = versionParts (a), right = versionParts (b);
+    valid = ! left.isEmpty() && ! right.isEmpty();
+    if (! valid)
+        return 0;
+    for (int i = 0; i < juce::jmax (left.size(), right.size()); ++i)
+    {
+        const auto l = left[i], r = right[i]; // out of range reads 0
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+    return 0;
+}
+
+bool SoftwareUpdate::parseFeed (const juce::String& text, juce::String& version, juce::URL& notes)
+{
+    juce::var root;
+    if (GuardedJson::parse (text, "software update feed", root).failed() || ! root.isObject())
+        return false;
+    const auto& v = root["version"];
+    if (! v.isString())
+        return false;
+    version = v.toString().trim();
+    const auto& n = root["notes"];
+    notes = n.isString() ? juce::URL (n.toString().trim()) : juce::URL();
+    return true;
+}
+
+void SoftwareUpdate::startCheck (bool presentToUser)
+{
+    std::weak_ptr<SoftwareUpdate*> owner = self;
+    const std::lock_guard<std::mutex> guard (workersLock);
+    workers.emplace_back ([this, owner, presentToUser]
+                          {
+                              const auto result = readFeed();
+                              juce::MessageManager::callAsync ([owner, result, presentToUser]
+                                                               {
+                                                                   if (auto alive = owner.lock())
+                                                                       (*alive)->answer (result, presentToUser);
+                                                               });
+                          });
+}
+
+SoftwareUpdate::Answer SoftwareUpdate::readFeed() const
+{
+    Answer result;
+    if (! marquen::isWebAddressAllowed (feed))
+    {
+        std::cerr << "Software update: feed address refused: " << feed.toString (false) << std::endl;
+        return result;
+    }
+
+    int status = 0;
+    auto in = feed.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                          .withConnectionTimeoutMs (connectionTimeoutMs)
+                                          .withNumRedirectsToFollow (0)
+                                          .withStatusCode (&status));
+    if (in == nullptr || status != 200)
+    {
+        std::cerr << "Software update: the feed did not answer (status " << status << ")" << std::endl;
+        return result;
+    }
+
+    juce::MemoryBlock body;
+    if (in->readIntoMemoryBlock (body, maximumFeedBytes + 1) > (size_t) maximumFeedBytes)
+    {
+        std::cerr << "Software update: the feed is larger than " << maximumFeedBytes << " bytes" << std::endl;
+        return result;
+    }
+
+    bool valid = false;
+    if (! parseFeed (body.toString(), result.version, result.notes)
+        || compareVersions (result.version, currentVersion, valid) <= 0 || ! valid)
+    {
+        if (! valid)
+            std::cerr << "Software update: the feed names no version" << std::endl;
+        return result;
+    }
+    result.updateFound = true;
+    return result;
+}
+
+void SoftwareUpdate::answer (const Answer& result, bool presentToUser)
+{
+    latestVersion = result.version;
+    notesPage = result.notes;
+    if (result.updateFound && presentToUser)
+        presentUpdate (result.version, result.notes);
+
+    if (result.updateFound)
+        listeners.call ([] (Listener& l) { l.onUpdateFound(); });
+    else
+        listeners.call ([] (Listener& l) { l.onNoUpdateFound(); });
+}
+
+void SoftwareUpdate::presentUpdate (const juce::String& version, const juce::URL& notes)
+{
+    const auto appName = juce::JUCEApplicationBase::getInstance() != nullptr
+                             ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
+                             : juce::String ("Lyrel");
+    const bool hasNotes = marquen::isWebAddressAllowed (notes);
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::InfoIcon)
+                       .withTitle ("Software update")
+                       .withMessage (appName + " " + version + " is available (this is " + currentVersion + ")."
+                                     + (hasNotes ? "\nClick OK to see what is new and where to get it." : ""))
+                       .withButton ("OK");
+    if (hasNotes)
+        options = options.withButton ("Later");
+
+    juce::AlertWindow::showAsync (options, [hasNotes, notes] (int result)
+                                  {
+                                      if (hasNotes && result == 1)
+                                          marquen::openWebPage (notes);
+                                  });
+}
