@@ -26,6 +26,12 @@ bool CabinetBankManager::loadBank (const protocol::CabinetBankQuery::Result& res
     return true;
 }
 
+void CabinetBankManager::updateBank (const protocol::CabinetBankQuery::Result& result)
+{
+    slots_ = result;
+    notifyObservers (CabinetBankChangedEvent { *this });
+}
+
 bool UserIRBankManager::loadBank (Banks bank, int timeoutMs)
 {
     if (! dravon_.getHardwareDescription().hasUserIRs)

@@ -57,7 +57,7 @@ model::Command::Status DeleteCabinetsFromDravonCommand::refreshBank()
         auto* unit = getDravon();
         if (! listing || unit == nullptr)
             return failed ("Cannot read the cabinet bank");
-        unit->getCabinetBankManager().loadBank (*listing.get());
+        unit->getCabinetBankManager().updateBank (*listing.get());
         return status_ = statusFinished;
     };
     return getStatus();

@@ -95,8 +95,7 @@ TEST_F (DeleteFromDravonTest, CabinetSlotsAreClearedHighestFirstThenTheBankIsRea
 
     ASSERT_EQ (unit().getCabinetBankManager().getSlots().size(), 1u);
     EXPECT_EQ (unit().getCabinetBankManager().getSlots()[0].slot, 9);
-    ASSERT_FALSE (listings.empty());
-    EXPECT_EQ (listings.back(), 1u) << "observers end with the listing read back";
+    EXPECT_EQ (listings, (std::vector<size_t> { 1 })) << "one event, carrying the listing read back";
 }
 
 TEST_F (DeleteFromDravonTest, AUserIRBankIsReadAgainWithOneEvent)
@@ -122,6 +121,25 @@ TEST_F (DeleteFromDravonTest, AnUnpluggedUnitFailsTheDeleteAndTheListingStays)
     EXPECT_EQ (endStatus, model::Command::statusFailed);
     EXPECT_FALSE (reason.isEmpty());
     EXPECT_EQ (unit().getCabinetBankManager().getSlots().size(), before);
+}
+
+TEST_F (DeleteFromDravonTest, ASilentUnitFailsAndTheBankIsNotReadAgain)
+{
+    plugged.unit->setBankSlot (1, 3, std::vector<std::uint8_t> (180, 0));
+    ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+    int events = 0;
+    common::ObserverFunction<dravon::UserIRBankManager::UserIRBankChangedEvent> bankObserver (unit().getUserIRBankManager().getChangedSubject(),
+                                                                                              [&] (const auto&) { ++events; });
+    plugged.unit->clearWrittenReports();
+    plugged.unit->setSilent (true);
+
+    ASSERT_TRUE (runToEnd<DeleteUserIRsFromDravonCommand> (20000, 1, std::list<int> { 3 }, 300));
+    EXPECT_EQ (endStatus, model::Command::statusFailed);
+    EXPECT_TRUE (reason.startsWith ("Fail to get response")) << reason << " (the device layer's text for a reply that never came)";
+    EXPECT_EQ (events, 0);
+    EXPECT_EQ (unit().getUserIRBankManager().getSlots (1).size(), 1u);
+    for (const auto& frame : environment.framesWritten (*plugged.unit))
+        EXPECT_FALSE (frame[0] == 4 && (frame[1] == 8 || frame[1] == 14)) << "neither end of batch nor listing after the failure";
 }
 
 TEST_F (DeleteFromDravonTest, AnEmptyListFinishesAtOnceWithoutAMessage)

@@ -23,6 +23,9 @@ public:
     bool loadBank (int timeoutMs);
     /** Replaces the listing: observers hear of an empty one first, then of the new one. */
     bool loadBank (const protocol::CabinetBankQuery::Result& result);
+    /** Replaces the listing with one the caller read itself: observers hear once, of the new
+        listing (what a command that changed the bank hands over). */
+    void updateBank (const protocol::CabinetBankQuery::Result& result);
 
     const std::vector<CabinetSlot>& getSlots() const noexcept { return slots_; }
 
