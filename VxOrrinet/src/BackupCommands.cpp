@@ -26,6 +26,14 @@ common::ProgressBar* overallBar (common::ProgressBarProvider* provider, const co
     return provider != nullptr ? &provider->getProgressBar (context) : nullptr;
 }
 
+/** Why a command that adds to the details of a connected unit cannot start; empty when it can. */
+juce::String openForUnit (DravonBackup& backup, const dravon::Dravon* unit)
+{
+    if (! backup.open())
+        return invalidDetails;
+    return unit == nullptr ? juce::String (notConnected) : juce::String();
+}
+
 /** "Cannot create <path>: <reason>" when the folder is missing and cannot be made; else empty. */
 juce::String ensureFolder (const juce::File& folder)
 {
@@ -44,11 +52,9 @@ BackupCabinetsCommand::BackupCabinetsCommand (const juce::File& folder) : folder
 model::Command::Status BackupCabinetsCommand::start()
 {
     DravonBackup backup (folder_);
-    if (! backup.open())
-        return failed (invalidDetails);
     auto* unit = getDravon();
-    if (unit == nullptr)
-        return failed (notConnected);
+    if (const auto error = openForUnit (backup, unit); error.isNotEmpty())
+        return failed (error);
     for (const auto& slot : unit->getCabinetBankManager().getSlots())
         backup.addCabinet (slot);
     if (! backup.save())
@@ -64,11 +70,9 @@ BackupSetupParametersCommand::BackupSetupParametersCommand (const juce::File& fo
 model::Command::Status BackupSetupParametersCommand::start()
 {
     DravonBackup backup (folder_);
-    if (! backup.open())
-        return failed (invalidDetails);
     auto* unit = getDravon();
-    if (unit == nullptr)
-        return failed (notConnected);
+    if (const auto error = openForUnit (backup, unit); error.isNotEmpty())
+        return failed (error);
 
     std::shared_ptr<model::ParameterSet> setup;
     if (auto* model = getModel())
@@ -188,11 +192,9 @@ BackupDravonUserIRsCommand::BackupDravonUserIRsCommand (const juce::File& folder
 
 model::Command::Status BackupDravonUserIRsCommand::start()
 {
-    if (! backup_.open())
-        return failed (invalidDetails);
     auto* unit = getDravon();
-    if (unit == nullptr)
-        return failed (notConnected);
+    if (const auto error = openForUnit (backup_, unit); error.isNotEmpty())
+        return failed (error);
     if (! reload_ || ! unit->getHardwareDescription().hasUserIRs)
         return entriesKnown();
 

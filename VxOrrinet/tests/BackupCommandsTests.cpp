@@ -1,3 +1,4 @@
+#include "CommandRun.h"
 #include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
@@ -5,8 +6,6 @@
 #include <VxOrrinet/IRBackup.h>
 
 #include <VxDravonHardware/BankManagers.h>
-
-#include <testsupport/MessageLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -78,24 +77,11 @@ struct BackupCommandsTest : ::testing::Test
     dravon::Dravon& unit() { return *session->getDravon(); }
     juce::File folder() const { return temp.getChildFile ("work"); }
 
-    /** Posts the command on the unit's model and runs the message loop until it has ended;
-        the status is returned, the reason kept. */
     template <typename CommandType, typename... Args>
     int run (Args&&... args)
     {
-        bool ended = false;
-        int status = 0;
-        observer.setFunction ([&] (const model::CommandExecutionEvent& event)
-        {
-            ended = true;
-            status = event.command.getStatus();
-            reason = event.command.getMessage();
-        });
-        {
-            model::Editor editor (*session->getDravonModel());
-            editor.post<CommandType> (&observer, std::forward<Args> (args)...);
-        }
-        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 30000));
+        const auto status = commands.run<CommandType> (*session->getDravonModel(), std::forward<Args> (args)...);
+        reason = commands.reason;
         return status;
     }
 
@@ -124,7 +110,7 @@ struct BackupCommandsTest : ::testing::Test
     orrinettest::PluggedUnit plugged;
     std::unique_ptr<remote::DravonSession> session;
     orrinettest::RecordingProvider provider { BackupDravonPresetsCommand::overallProgressContextName_ };
-    common::ObserverFunction<model::CommandExecutionEvent> observer;
+    orrinettest::CommandRun commands;
     std::vector<dravon::PresetDescriptor> descriptors;
     juce::String reason;
 };

@@ -1,11 +1,10 @@
+#include "CommandRun.h"
 #include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
 #include <VxOrrinet/DeleteFromDravonCommands.h>
 
 #include <VxDravonHardware/BankManagers.h>
-
-#include <testsupport/MessageLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -50,27 +49,19 @@ struct DeleteFromDravonTest : ::testing::Test
     template <typename CommandType, typename... Args>
     bool runToEnd (int timeoutMs, Args&&... args)
     {
-        ended = false;
-        observer.setFunction ([this] (const model::CommandExecutionEvent& event)
-        {
-            ended = true;
-            endStatus = event.command.getStatus();
-            reason = event.command.getMessage();
-        });
-        {
-            model::Editor editor (*session->getDravonModel());
-            editor.post<CommandType> (&observer, std::forward<Args> (args)...);
-        }
-        return testsupport::runMessageLoopUntil ([this] { return ended; }, timeoutMs);
+        commands.post<CommandType> (*session->getDravonModel(), std::forward<Args> (args)...);
+        const bool ended = commands.waitForEnd (timeoutMs);
+        endStatus = commands.status;
+        reason = commands.reason;
+        return ended;
     }
 
     orrinettest::SessionTestEnvironment environment;
     orrinettest::PluggedUnit plugged;
     std::unique_ptr<remote::DravonSession> session;
     orrinettest::RecordingProvider provider { remote::DeleteFromDravonCommand::overallProgressContextName_ };
-    common::ObserverFunction<model::CommandExecutionEvent> observer;
+    orrinettest::CommandRun commands;
     juce::String reason;
-    bool ended = false;
     int endStatus = 0;
 };
 

@@ -1,9 +1,8 @@
+#include "CommandRun.h"
 #include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
 #include <VxOrrinet/SendDravonPresetCommand.h>
-
-#include <testsupport/MessageLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -24,19 +23,8 @@ struct SendDravonPresetTest : ::testing::Test
 
     int send (const std::list<SendDravonPresetCommand::Preset>& presets)
     {
-        bool ended = false;
-        int status = 0;
-        observer.setFunction ([&] (const model::CommandExecutionEvent& event)
-        {
-            ended = true;
-            status = event.command.getStatus();
-            reason = event.command.getMessage();
-        });
-        {
-            model::Editor editor (*session->getDravonModel());
-            editor.post<SendDravonPresetCommand> (&observer, presets, &bar);
-        }
-        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 20000));
+        const auto status = commands.run<SendDravonPresetCommand> (*session->getDravonModel(), presets, &bar);
+        reason = commands.reason;
         return status;
     }
 
@@ -64,7 +52,7 @@ struct SendDravonPresetTest : ::testing::Test
     orrinettest::PluggedUnit plugged;
     std::unique_ptr<remote::DravonSession> session;
     orrinettest::RecordingBar bar;
-    common::ObserverFunction<model::CommandExecutionEvent> observer;
+    orrinettest::CommandRun commands;
     juce::String reason;
 };
 

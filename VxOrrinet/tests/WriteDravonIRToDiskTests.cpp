@@ -1,3 +1,4 @@
+#include "CommandRun.h"
 #include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
@@ -48,20 +49,15 @@ struct WriteDravonIRToDiskTest : ::testing::Test
 
     juce::File folder() const { return temp.getChildFile ("export"); }
 
-    void launch (std::vector<int> slots)
-    {
-        ended = false;
-        observer.setFunction ([this] (const model::CommandExecutionEvent& event)
-        {
-            ended = true;
-            status = event.command.getStatus();
-            reason = event.command.getMessage();
-        });
-        model::Editor editor (*session->getDravonModel());
-        editor.post<WriteDravonIRToDiskCommand> (&observer, folder(), 2, std::move (slots));
-    }
+    void launch (std::vector<int> slots) { commands.post<WriteDravonIRToDiskCommand> (*session->getDravonModel(), folder(), 2, std::move (slots)); }
 
-    bool waitForEnd() { return testsupport::runMessageLoopUntil ([this] { return ended; }, 20000); }
+    bool waitForEnd()
+    {
+        const bool ended = commands.waitForEnd();
+        status = commands.status;
+        reason = commands.reason;
+        return ended;
+    }
 
     std::vector<int> slotsRead() const
     {
@@ -94,8 +90,7 @@ struct WriteDravonIRToDiskTest : ::testing::Test
     orrinettest::PluggedUnit plugged;
     std::unique_ptr<remote::DravonSession> session;
     orrinettest::RecordingProvider provider { WriteDravonIRToDiskCommand::overallProgressContextName_ };
-    common::ObserverFunction<model::CommandExecutionEvent> observer;
-    bool ended = false;
+    orrinettest::CommandRun commands;
     int status = 0;
     juce::String reason;
 };
