@@ -1,0 +1,210 @@
+#include "CommandRun.h"
+#include "RecordingProgress.h"
+#include "SessionTestEnvironment.h"
+
+#include <VxOrrinet/IRBackup.h>
+#include <VxOrrinet/SendUserIRToDravonCommand.h>
+#include <VxOrrinet/WriteDravonIRToDiskCommand.h>
+
+#include <VxDravonHardware/BankManagers.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using remote::SendIROptions;
+using remote::SendUserIRToDravonCommand;
+
+juce::MemoryBlock bytesOf (const std::vector<juce::uint8>& v) { return { v.data(), v.size() }; }
+
+TEST (SendUserIRBlocks, TheVersionTwoBlockCarriesItsSums)
+{
+    struct Case { juce::uint8 first; std::vector<juce::uint8> tail, header; };
+    const Case cases[] = { { 1, { 0, 1, 10, 128 }, { 140, 27, 57 } }, { 0, { 0, 0, 0, 0 }, { 0, 0, 146 } } };
+    for (const auto& c : cases)
+    {
+        std::vector<int> samples (896, 0);
+        samples[0] = c.first;
+        const auto block = SendUserIRToDravonCommand::makeLegacyBlock ("A", samples);
+        ASSERT_EQ (block.getSize(), 2787u);
+        const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+        EXPECT_EQ (std::vector<juce::uint8> (bytes + 2783, bytes + 2787), c.tail) << (int) c.first;
+        EXPECT_EQ (std::vector<juce::uint8> (bytes + 92, bytes + 95), c.header) << (int) c.first;
+        EXPECT_EQ (bytes[0], 2);
+        EXPECT_EQ (bytes[1], 95);
+        EXPECT_EQ (juce::String (reinterpret_cast<const char*> (bytes + 60), 7), "Unknown");
+    }
+    std::vector<int> longer (1000, 0);
+    longer[900] = 5;
+    EXPECT_EQ (SendUserIRToDravonCommand::makeLegacyBlock ("A", longer), SendUserIRToDravonCommand::makeLegacyBlock ("A", std::vector<int> (896, 0)))
+        << "a longer record gives its first 896 samples";
+}
+
+TEST (SendUserIRBlocks, DefinitionsAndLayouts)
+{
+    EXPECT_EQ (SendIROptions::samplesOf (0), 896);
+    EXPECT_EQ (SendIROptions::samplesOf (3), 9856);
+    EXPECT_EQ (SendIROptions::slotsOf (2), 6);
+    EXPECT_EQ (SendIROptions::slotsOf (3), 11);
+    EXPECT_EQ (SendIROptions::samplesOf (4), 0);
+    EXPECT_EQ (SendUserIRToDravonCommand::definitionForSampleCount (1000), 0);
+    EXPECT_EQ (SendUserIRToDravonCommand::definitionForSampleCount (1792), 1);
+    EXPECT_EQ (SendUserIRToDravonCommand::makeBlockFromValues ("A", 0, std::vector<int> (1000, 1)).getSize(), 2788u);
+    EXPECT_EQ (SendUserIRToDravonCommand::makeBlockFromValues ("A", 1, std::vector<int> (1792, 1)).getSize(), 5476u);
+    EXPECT_TRUE (SendUserIRToDravonCommand::makeBlockFromValues ("A", 7, {}).isEmpty());
+    ASSERT_EQ (SendUserIRToDravonCommand::progressContexts_.size(), 2u);
+    EXPECT_EQ (SendUserIRToDravonCommand::progressContexts_[1].name, "detail");
+}
+
+struct SendUserIRTest : ::testing::Test
+{
+    void open (const std::string& model)
+    {
+        plugged = environment.plug (model);
+        session = environment.openSession (plugged);
+        ASSERT_NE (session, nullptr);
+        session->getDravonModel()->setProgressBarProvider (&provider);
+    }
+
+    /** A short mono WAV file of a decaying click. */
+    juce::File waveFile (const juce::String& name, bool aiff = false) const
+    {
+        const auto file = temp.getChildFile (name);
+        std::unique_ptr<juce::AudioFormat> format;
+        if (aiff)
+            format = std::make_unique<juce::AiffAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        juce::AudioBuffer<float> buffer (1, 2000);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, (float) std::exp (-i / 200.0) * (i % 2 == 0 ? 0.8f : -0.8f));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    juce::File irbFile (const juce::String& name, int samples) const
+    {
+        const auto file = temp.getChildFile (name);
+        EXPECT_TRUE (remote::IRWritingAsBackupStrategy ("R", 1, 0).writeData (file, std::vector<int> ((size_t) samples, 1000)));
+        return file;
+    }
+
+    juce::File recordFile (const juce::String& name, int samples) const
+    {
+        const auto file = temp.getChildFile (name);
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (remote::IRBackupWriter::writeToStream (&out, std::vector<juce::int32> ((size_t) samples, 7), 1, 0, "R"));
+        return file;
+    }
+
+    int sendFiles (const std::list<SendUserIRToDravonCommand::Entry>& files, int definition, int firstSlot = 5)
+    {
+        SendIROptions options;
+        options.definition = definition;
+        return commands.run<SendUserIRToDravonCommand> (*session->getDravonModel(), common::UserMessageAccessor ("Windows/DravonWindow/UserIRManager/SendCommand"),
+                                                         files, options, 1, firstSlot, 10000);
+    }
+
+    int endsOfBatch() const
+    {
+        int count = 0;
+        for (const auto& frame : environment.framesWritten (*plugged.unit))
+            count += frame[0] == 4 && frame[1] == 14 ? 1 : 0;
+        return count;
+    }
+
+    bool listingRead() const
+    {
+        for (const auto& frame : environment.framesWritten (*plugged.unit))
+            if (frame[0] == 4 && frame[1] == 8)
+                return true;
+        return false;
+    }
+
+    testsupport::TempFolder temp;
+    orrinettest::SessionTestEnvironment environment;
+    orrinettest::PluggedUnit plugged;
+    std::unique_ptr<remote::DravonSession> session;
+    orrinettest::RecordingProvider provider { SendUserIRToDravonCommand::overallProgressContextName_ };
+    orrinettest::CommandRun commands;
+};
+
+TEST_F (SendUserIRTest, FilesGoToConsecutiveSlotsFromTheFirstOne)
+{
+    open ("tessel");
+    plugged.unit->clearWrittenReports();
+    const auto status = sendFiles ({ { waveFile ("one.wav").getFullPathName(), "One" }, { irbFile ("Y.IRB", 1000).getFullPathName(), "Two" },
+                                     { waveFile ("three.bwf").getFullPathName(), "Three" } },
+                                   2);
+    ASSERT_EQ (status, model::Command::statusFinished) << commands.reason;
+    const auto bank = plugged.unit->getBank (1);
+    ASSERT_EQ (bank.size(), 3u);
+    for (int slot : { 5, 6, 7 })
+        EXPECT_EQ (bank.count (slot), 1u) << slot;
+    EXPECT_EQ (bank.at (6).size(), 16228u) << "the 100 ms layout, the record padded with zeros";
+    EXPECT_EQ (provider.bar->getCurrentStep(), 7);
+    EXPECT_EQ (provider.bar->getMaximum(), 7);
+    EXPECT_EQ (endsOfBatch(), 1);
+    EXPECT_TRUE (session->getDravon()->getUserIRBankManager().hasBank (1));
+}
+
+TEST_F (SendUserIRTest, AnIrbRecordIsCutToTheDefinition)
+{
+    open ("tessel");
+    ASSERT_EQ (sendFiles ({ { irbFile ("cut.irb", 1000).getFullPathName(), "Cut" } }, 0, 0), model::Command::statusFinished) << commands.reason;
+    EXPECT_EQ (plugged.unit->getBank (1).at (0).size(), 2788u);
+}
+
+TEST_F (SendUserIRTest, AFileThatIsNoWaveFailsAfterTheEndOfBatch)
+{
+    open ("tessel");
+    plugged.unit->clearWrittenReports();
+    const auto aiff = waveFile ("bad.aiff", true);
+    const auto status = sendFiles ({ { waveFile ("good.wav").getFullPathName(), "Good" }, { aiff.getFullPathName(), "Bad" } }, 0);
+    EXPECT_EQ (status, model::Command::statusFailed);
+    EXPECT_EQ (commands.reason, "Failed to read " + aiff.getFullPathName());
+    EXPECT_EQ (plugged.unit->getBank (1).count (5), 1u) << "what was sent before stays";
+    EXPECT_EQ (endsOfBatch(), 1);
+    EXPECT_FALSE (listingRead());
+}
+
+TEST_F (SendUserIRTest, RecordsTakeTheLayoutOfTheirLength)
+{
+    open ("tessel");
+    const auto status = commands.run<SendUserIRToDravonCommand> (
+        *session->getDravonModel(), common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3/SendCommand"),
+        std::list<SendUserIRToDravonCommand::Entry> { { "A", recordFile ("A.kib", 1000).getFullPathName() }, { "B", recordFile ("B.kib", 1792).getFullPathName() } },
+        SendUserIRToDravonCommand::Record, 1, 0, 10000);
+    ASSERT_EQ (status, model::Command::statusFinished) << commands.reason;
+    EXPECT_EQ (plugged.unit->getBank (1).at (0).size(), 2788u);
+    EXPECT_EQ (plugged.unit->getBank (1).at (1).size(), 5476u);
+
+    const auto missing = temp.getChildFile ("gone.kib");
+    EXPECT_EQ (commands.run<SendUserIRToDravonCommand> (*session->getDravonModel(), common::UserMessageAccessor(),
+                                                        std::list<SendUserIRToDravonCommand::Entry> { { "Gone", missing.getFullPathName() } },
+                                                        SendUserIRToDravonCommand::Record, 1, 0, 10000),
+               model::Command::statusFailed);
+    EXPECT_EQ (commands.reason, "Cannot read IR backup " + missing.getFullPathName());
+}
+
+TEST_F (SendUserIRTest, AnOrvelTakesWaveFilesAtNinetySixKilohertz)
+{
+    open ("orvel");
+    const auto status = sendFiles ({ { waveFile ("w.wav").getFullPathName(), "W" }, { irbFile ("r.irb", 1000).getFullPathName(), "R" } }, 1, 0);
+    ASSERT_EQ (status, model::Command::statusFinished) << commands.reason;
+    const auto bank = plugged.unit->getBank (1);
+    ASSERT_EQ (bank.size(), 2u);
+    EXPECT_GT (bank.at (0).size(), 5476u) << "the 96 kHz block";
+    EXPECT_EQ (bank.at (1).size(), 5476u) << "an .irb keeps the 48 kHz block of the definition";
+}
+
+TEST_F (SendUserIRTest, AnEmptyListSendsNothing)
+{
+    open ("tessel");
+    plugged.unit->clearWrittenReports();
+    EXPECT_EQ (sendFiles ({}, 0), model::Command::statusFinished);
+    EXPECT_TRUE (environment.framesWritten (*plugged.unit).empty());
+}
+} // namespace
