@@ -172,6 +172,24 @@ TEST_F (MonitorSectionTest, TheLyrelSectionPlacesItsButtonsOverTheControls)
         EXPECT_EQ (button->getBounds(), bounds) << button->getName();
         EXPECT_FALSE (dynamic_cast<juce::Button*> (button)->getClickingTogglesState()) << button->getName();
     }
+    // Every key glows up from the panel's colour; the edges join them into two rows.
+    using B = juce::Button;
+    const std::pair<IlluminatedButton*, int> edges[] = {
+        { &c.getTalkbackButton(), B::ConnectedOnRight },
+        { &c.getPolarityButton(), B::ConnectedOnLeft | B::ConnectedOnRight },
+        { &c.getMonoButton(), B::ConnectedOnLeft },
+        { &c.getSpeakerButton(), B::ConnectedOnRight },
+        { &c.getHeadphonesButton(), B::ConnectedOnLeft },
+    };
+    for (auto& [button, flags] : edges)
+    {
+        EXPECT_EQ (describe (button->glowOffColour), "ffd5d6da") << button->getName();
+        EXPECT_EQ (button->getConnectedEdgeFlags(), flags) << button->getName();
+    }
+    EXPECT_EQ (describe (c.getTalkbackButton().outlineColour), describe (lookAndFeel.findColour (LF::backgroundColourId)));
+    EXPECT_EQ (c.getPolarityButton().symbolStrokeThickness, 1.5f);
+    EXPECT_EQ (c.getSpeakerButton().symbolStrokeThickness, 0.0f);
+    EXPECT_EQ (c.getHeadphonesButton().symbolStrokeThickness, 0.0f);
     EXPECT_EQ (c.getLogoBox(), R (25, 120, 150, 85));
     EXPECT_EQ (c.getEmblemBox(), R (85, 104, 90, 40));
     EXPECT_EQ (c.getTalkbackButton().getButtonText(), "TB");
