@@ -18,7 +18,10 @@
 //
 // The classic style's knobs, faders and combo plates have fixed names (see classicPictures
 // below): knob sprites stack their frames downwards, the marker turning through 270 degrees
-// from the first frame to the last; cue A pictures are red, cue B blue.
+// from the first frame to the last; cue A pictures are red, cue B blue. The stereo-link
+// button's pictures ("ChannelLinkButton_stereoLink_<state>_70x70_200x468y") show two separate
+// dots while unlinked (the "...On" states) and one centred dot while linked; hover lights the
+// ring, a press darkens the plate.
 
 #include <JuceHeader.h>
 
@@ -108,7 +111,8 @@ const juce::Colour panel (0xff3b3c40);
 const juce::Colour frame (0xffd9dade);
 const juce::Colour recess (0xff1c1d20);
 
-/** Backgrounds are drawn in the dialogue's own coordinates (400 x 300), scaled to the picture. */
+/** Backgrounds are drawn in the dialogue's own coordinates (half the picture's size: 400 x 300
+    or 400 x 600), scaled to the picture. */
 struct Background
 {
     juce::Graphics& g;
@@ -169,9 +173,10 @@ juce::Image drawBackground (const juce::String& kind, int width, int height, con
         return {};
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) width / 400.0f, (float) height / 300.0f));
+    const auto logicalHeight = height * 400 >= width * 450 ? 600.0f : 300.0f;
+    g.addTransform (juce::AffineTransform::scale ((float) width / 400.0f, (float) height / logicalHeight));
     Background b { g, font };
-    b.brushedPanel ({ 0.0f, 0.0f, 400.0f, 300.0f });
+    b.brushedPanel ({ 0.0f, 0.0f, 400.0f, logicalHeight });
 
     // The progress bar's slot, where the dialogues put their bar: 302 x 32 at (49, 149).
     const juce::Rectangle<float> barSlot (47.0f, 147.0f, 306.0f, 36.0f);
@@ -200,6 +205,24 @@ juce::Image drawBackground (const juce::String& kind, int width, int height, con
         b.rule (56.0f);
         b.caption ("PROGRESS", { 49.0f, 118.0f, 200.0f, 24.0f });
         b.slot (barSlot);
+    }
+    else if (kind == "LoadPresetDialogueComponent")
+    {
+        // The list (50, 152, 300 x 328) sits in the slot; Browse is at (180, 62).
+        b.heading ("LOAD PRESET", { 30.0f, 18.0f, 340.0f, 28.0f });
+        b.rule (52.0f);
+        b.caption ("FROM FILE:", { 74.0f, 72.0f, 100.0f, 24.0f });
+        b.caption ("STORED PRESETS:", { 50.0f, 124.0f, 300.0f, 24.0f });
+        b.slot ({ 46.0f, 148.0f, 308.0f, 336.0f });
+    }
+    else if (kind == "SavePresetDialogueComponent")
+    {
+        // The name editor (56, 153, 288 x 24) sits in the slot; Browse is at (180, 62).
+        b.heading ("SAVE PRESET", { 30.0f, 18.0f, 340.0f, 28.0f });
+        b.rule (52.0f);
+        b.caption ("TO FILE:", { 74.0f, 72.0f, 100.0f, 24.0f });
+        b.caption ("PRESET NAME:", { 56.0f, 124.0f, 288.0f, 24.0f });
+        b.slot ({ 52.0f, 149.0f, 296.0f, 32.0f });
     }
     else
     {
@@ -369,8 +392,36 @@ juce::Image drawComboPlate (juce::Colour plateColour)
     return image;
 }
 
+/** The stereo-link button (70 x 70): a round plate with two dots apart (unlinked) or one
+    centred dot (linked). */
+juce::Image drawLinkButton (bool linked, const juce::String& state)
+{
+    juce::Image image (juce::Image::ARGB, 70, 70, true);
+    juce::Graphics g (image);
+    const juce::Rectangle<float> plate (5.0f, 5.0f, 60.0f, 60.0f);
+    const auto down = state == "down";
+    g.setColour (down ? juce::Colour (0xff1f2023) : juce::Colour (0xff3b3c40));
+    g.fillEllipse (plate);
+    g.setColour (state == "over" ? glow : frame);
+    g.drawEllipse (plate.reduced (1.5f), state == "over" ? 5.0f : 3.0f);
+    g.setColour (linked ? mainLilac : juce::Colours::white);
+    if (linked)
+        g.fillEllipse (plate.withSizeKeepingCentre (22.0f, 22.0f));
+    else
+    {
+        g.fillEllipse (juce::Rectangle<float> (16.0f, 28.0f, 14.0f, 14.0f));
+        g.fillEllipse (juce::Rectangle<float> (40.0f, 28.0f, 14.0f, 14.0f));
+    }
+    return image;
+}
+
 juce::Image drawClassic (const juce::String& name)
 {
+    for (const juce::String state : { "normal", "over", "down" })
+        for (const auto linked : { true, false })
+            if (name == "ChannelLinkButton_stereoLink_" + state + (linked ? "" : "On") + "_70x70_200x468y")
+                return drawLinkButton (linked, state);
+
     using Painter = juce::Image (*)();
     static const std::map<juce::String, Painter> classicPictures = {
         { "NewJucerComponent_volumeKnobSprite_170x170", [] { return drawSprite (170, 101); } },

@@ -124,9 +124,21 @@ TEST_F (ModernLookAndFeelTest, EveryEmbeddedPictureDecodesAtItsStatedSize)
         { "resource_comboBoxExtended_normal_png", "448x48" },
         { "resource_comboBoxExtended_over_png", "448x48" },
         { "resource_comboBoxExtended_overOn_png", "448x48" },
+        // The stereo-link button's pictures.
+        { "resource_ChannelLinkButton_stereoLink_normal_70x70_200x468y_png", "70x70" },
+        { "resource_ChannelLinkButton_stereoLink_over_70x70_200x468y_png", "70x70" },
+        { "resource_ChannelLinkButton_stereoLink_down_70x70_200x468y_png", "70x70" },
+        { "resource_ChannelLinkButton_stereoLink_normalOn_70x70_200x468y_png", "70x70" },
+        { "resource_ChannelLinkButton_stereoLink_overOn_70x70_200x468y_png", "70x70" },
+        { "resource_ChannelLinkButton_stereoLink_downOn_70x70_200x468y_png", "70x70" },
     };
+    // The classic preset dialogues' backgrounds, named with their sizes.
+    const juce::StringArray presetPanels { "resource_LoadPresetDialogueComponent_loadPresetv2_800x1200_png",
+                                           "resource_SavePresetDialogueComponent_savePreset_800x600_png" };
     const auto names = artwork::getNames();
-    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2 + panels.size() + (int) classic.size());
+    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2 + panels.size() + presetPanels.size() + (int) classic.size());
+    for (auto& name : presetPanels)
+        EXPECT_TRUE (names.contains (name)) << name;
 
     for (auto& name : names)
     {
