@@ -1,4 +1,5 @@
 #include <mixer/gui/utility/ListenerWalk.h>
+#include <mixer/windows/ClassicWindowContent.h>
 #include <mixer/windows/ConsoleWindow.h>
 #include <mixer/windows/ModernWindowContent.h>
 
@@ -19,10 +20,15 @@ juce::String applicationName (MarquenInterface* interface)
     return productName (interface);
 }
 
-ConsoleWindow::ContentBuilder builderFor (MarquenInterface* interface, ProductFactory* factory)
+/** The classic content for products that support the classic style, else the modern one. */
+ConsoleWindow::ContentBuilder builderFor (MarquenInterface* interface, ProductFactory* factory, ZoTypes::GUI_STYLE style)
 {
-    // The classic content is not part of this program yet; the modern one serves both styles.
-    return [interface, factory] (ConsoleWindow& window, std::function<void (const juce::String&)> title) {
+    const auto classic = style == ZoTypes::GUI_STYLE::Classic && interface != nullptr
+                      && interface->getDefinition().isGuiStyleSupported (ZoTypes::GUI_STYLE::Classic);
+    return [interface, factory, classic] (ConsoleWindow& window, std::function<void (const juce::String&)> title) {
+        if (classic)
+            return std::unique_ptr<WindowContent> (
+                std::make_unique<ClassicWindowContent> (&window, interface, factory, std::move (title)));
         return std::unique_ptr<WindowContent> (
             std::make_unique<ModernWindowContent> (&window, interface, factory, std::move (title)));
     };
@@ -30,7 +36,7 @@ ConsoleWindow::ContentBuilder builderFor (MarquenInterface* interface, ProductFa
 } // namespace
 
 ConsoleWindow::ConsoleWindow (MarquenInterface* interfaceToUse, ProductFactory* factoryToUse, ZoTypes::GUI_STYLE style)
-    : ConsoleWindow (interfaceToUse, factoryToUse, style, builderFor (interfaceToUse, factoryToUse))
+    : ConsoleWindow (interfaceToUse, factoryToUse, style, builderFor (interfaceToUse, factoryToUse, style))
 {
 }
 

@@ -1,37 +1,11 @@
 #include <mixer/gui/utility/ListenerWalk.h>
 #include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/DigitalInputRange.h>
 #include <mixer/windows/ModernWindowContent.h>
+#include <mixer/windows/WindowPlacement.h>
 
 namespace
 {
-/** The display whose whole area holds the point, else the one whose centre is nearest (a
-    later display wins a tie); null without displays. */
-const juce::Displays::Display* displayFor (juce::Point<int> point)
-{
-    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
-    for (auto& d : displays)
-        if (d.totalArea.contains (point))
-            return &d;
-
-    const juce::Displays::Display* nearest = nullptr;
-    int best = 0;
-    for (auto& d : displays)
-    {
-        const auto distance = (int) d.totalArea.getCentre().getDistanceFrom (point);
-        if (nearest == nullptr || distance <= best)
-        {
-            nearest = &d;
-            best = distance;
-        }
-    }
-    return nearest;
-}
-
-int unionOfUserAreasWidth()
-{
-    return juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds().getWidth();
-}
-
 bool isClockOfPort (int clockId, int port)
 {
     if (port == 0)
@@ -104,7 +78,7 @@ ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenIn
     masterWidth = masterSection != nullptr ? masterSection->getWidth() : 0;
     monitorWidth = monitorSection != nullptr ? monitorSection->getWidth() : 0;
     minimumWidth = masterWidth;
-    totalDisplayWidth = unionOfUserAreasWidth();
+    totalDisplayWidth = windowplacement::unionOfUserAreasWidth();
 
     inputsViewport.setBounds (0, 0, 0, fixedHeight);
     inputsViewport.setViewedComponent (&inputsComponent, false);
@@ -187,19 +161,7 @@ void ModernWindowContent::restoreSerialisedSettings (juce::XmlElement element)
     auto& sized = sizedComponent();
     setSizedBounds ({ sized.getX(), sized.getY(), width, windowHeight() }, false);
 
-    const juce::Point<int> position (s.windowX, s.windowY);
-    const auto* display = displayFor (position);
-    if (display != nullptr)
-    {
-        const auto ua = display->userArea;
-        if (ua.getX() < position.x && position.x < ua.getRight() - positionMargin && ua.getY() < position.y
-            && position.y < ua.getBottom() - positionMargin)
-        {
-            sized.setTopLeftPosition (position);
-            return;
-        }
-    }
-    sized.centreWithSize (sized.getWidth(), sized.getHeight());
+    windowplacement::placeAtSavedPosition (sized, { s.windowX, s.windowY });
 }
 
 bool ModernWindowContent::setVisibility (GuiProperty property, bool visible)
@@ -293,20 +255,7 @@ std::unique_ptr<ModernChannelStripContainer> ModernWindowContent::buildInputChan
 
 bool ModernWindowContent::isInActiveDigitalRange (unsigned index) const
 {
-    const auto ports = systemModel->getNumOpticalInputs();
-    const unsigned portWidth = systemModel->getHostSampleRate() < 48001 ? 8u : 4u;
-    unsigned start = 0;
-    for (int port = 0; port < ports; ++port)
-    {
-        const auto mode = systemModel->getOpticalInputMode (port);
-        if (mode == SystemModel::Spdif)
-            start = 8u * (unsigned) port;
-        const auto end = start + (mode == SystemModel::Spdif ? 2u : portWidth);
-        if (start <= index && index < end)
-            return true;
-        start += portWidth;
-    }
-    return false;
+    return digitalinputs::isInActiveRange (*systemModel, systemModel->getNumOpticalInputs(), index);
 }
 
 void ModernWindowContent::addChannelContainer (ZoTypes::ChannelType type, unsigned index,
@@ -339,36 +288,22 @@ int ModernWindowContent::getNaturalWidth() const
 
 juce::Component& ModernWindowContent::sizedComponent()
 {
-    if (window != nullptr)
-        return *window;
-    return *this;
+    return windowplacement::sizedComponent (window, *this);
 }
 
 int ModernWindowContent::windowHeight() const
 {
-    const auto* menuBar = window != nullptr ? window->getMenuBarComponent() : nullptr;
-    return fixedHeight + (menuBar != nullptr ? menuBar->getHeight() : 0);
+    return windowplacement::windowHeight (window, fixedHeight);
 }
 
 void ModernWindowContent::setSizedBounds (juce::Rectangle<int> bounds, bool animate)
 {
-    auto& sized = sizedComponent();
-    if (window == nullptr)
-    {
-        sized.setBounds (bounds);
-        return;
-    }
-    auto& animator = window->getAnimator();
-    animator.cancelAllAnimations (false);
-    if (animate)
-        animator.animateComponent (&sized, bounds, 1.0f, ConsoleWindow::animationMs, false, 0.0, 0.0);
-    else
-        sized.setBounds (bounds);
+    windowplacement::setSizedBounds (window, *this, bounds, animate);
 }
 
 void ModernWindowContent::updateWindowConstraintsAndSize()
 {
-    totalDisplayWidth = unionOfUserAreasWidth();
+    totalDisplayWidth = windowplacement::unionOfUserAreasWidth();
     const auto fixed = masterWidth + monitorWidth;
     maximumWidth = juce::jmax (juce::jmin (getNaturalWidth(), totalDisplayWidth), fixed);
     minimumWidth = juce::jmax (minimumWidth, fixed);
@@ -383,7 +318,7 @@ void ModernWindowContent::updateWindowConstraintsAndSize()
     if (getPeer() != nullptr)
     {
         x = sized.getX();
-        if (const auto* display = displayFor (sized.getPosition()))
+        if (const auto* display = windowplacement::displayFor (sized.getPosition()))
             right = display->userArea.getRight();
     }
     const auto width = juce::jmin (maximumWidth, right - x - 2);

@@ -28,7 +28,8 @@ public:
 
     static constexpr int animationMs = 800;
 
-    /** Builds the window and the content of `style`; the window is not on the desktop yet. */
+    /** Builds the window and the content of `style` (the modern one for a product that does
+        not support the classic style); the window is not on the desktop yet. */
     ConsoleWindow (MarquenInterface*, ProductFactory*, ZoTypes::GUI_STYLE style);
     /** The same with a content of the caller's making (it must also be a juce::Component). */
     ConsoleWindow (MarquenInterface*, ProductFactory*, ZoTypes::GUI_STYLE style, const ContentBuilder&);

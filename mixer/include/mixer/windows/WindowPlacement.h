@@ -1,0 +1,34 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+class ConsoleWindow;
+
+/** Where the mixer window contents put their window on the displays. */
+namespace windowplacement
+{
+/** Restored positions closer than this to a display's right or bottom edge are not used. */
+constexpr int positionMargin = 24;
+
+/** The display whose whole area holds the point, else the one whose centre is nearest (a
+    later display wins a tie); null without displays. */
+const juce::Displays::Display* displayFor (juce::Point<int> point);
+
+/** The width of the union of every display's user area. */
+int unionOfUserAreasWidth();
+
+/** Moves `window` to a saved position when that lies strictly inside the user area of its
+    display, at least positionMargin from the right and bottom edges; else centres it on the
+    screen. Its size stays. */
+void placeAtSavedPosition (juce::Component& window, juce::Point<int> position);
+
+/** What a window content sizes: its window, or the content itself when it has none. */
+juce::Component& sizedComponent (ConsoleWindow* window, juce::Component& content);
+
+/** The height of the content's window: the content's fixed height and the window's menu bar. */
+int windowHeight (const ConsoleWindow* window, int fixedHeight);
+
+/** Sets the bounds of what the content sizes, cancelling the window's running bounds
+    animations first; with `animate`, moves there over the window's animation time. */
+void setSizedBounds (ConsoleWindow* window, juce::Component& content, juce::Rectangle<int> bounds, bool animate);
+} // namespace windowplacement
