@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <map>
+
 /** Told when the window content shows or hides a group of channel strips. */
 class WindowContentListener
 {
@@ -57,6 +59,11 @@ public:
         /** Missing attributes take the defaults above; booleans are read by their first
             non-blank character, integers as their leading decimal number (0 without one). */
         static Settings read (const juce::XmlElement&);
+
+        /** A content's settings: its visibility flags (a missing one reads as hidden), the
+            position of its window on screen and its own width. */
+        static Settings of (const std::map<GuiProperty, bool>& visibility, juce::Point<int> windowPosition,
+                            int contentWidth);
 
         /** Writes the attributes in their order; "system-visible" only when asked for. */
         void write (juce::XmlElement&, bool withSystemVisible) const;

@@ -1,7 +1,10 @@
 #include <mixer/gui/utility/ListenerWalk.h>
 #include <mixer/windows/ClassicWindowContent.h>
+#include <mixer/windows/StripRow.h>
 #include <mixer/windows/ConsoleWindow.h>
 #include <mixer/windows/DigitalInputRange.h>
+#include <mixer/windows/ManagePresetsDialogueWindow.h>
+#include <mixer/windows/SavePresetDialogue.h>
 #include <mixer/windows/WindowPlacement.h>
 
 namespace
@@ -118,18 +121,8 @@ void ClassicWindowContent::initialise()
 
 void ClassicWindowContent::serialiseSettings (juce::XmlElement* element)
 {
-    if (element == nullptr)
-        return;
-    Settings s;
-    s.analogueInputsVisible = visibility[analogueInputsVisible];
-    s.digitalInputsVisible = visibility[digitalInputsVisible];
-    s.dawInputsVisible = visibility[dawInputsVisible];
-    s.systemVisible = visibility[systemVisible];
-    const auto position = sizedComponent().getScreenPosition();
-    s.windowX = position.x;
-    s.windowY = position.y;
-    s.windowWidth = getWidth();
-    s.write (*element, true);
+    if (element != nullptr)
+        Settings::of (visibility, sizedComponent().getScreenPosition(), getWidth()).write (*element, true);
 }
 
 void ClassicWindowContent::restoreSerialisedSettings (juce::XmlElement element)
@@ -140,11 +133,7 @@ void ClassicWindowContent::restoreSerialisedSettings (juce::XmlElement element)
     setVisibility (dawInputsVisible, s.dawInputsVisible);
     setVisibility (systemVisible, s.systemVisible);
 
-    // A damaged state file must not ask for a window wider than the strips or the screens.
-    const auto width = juce::jlimit (minimumWidth, juce::jmax (minimumWidth, maximumWidth), s.windowWidth);
-    auto& sized = sizedComponent();
-    setSizedBounds ({ sized.getX(), sized.getY(), width, windowHeight() }, false);
-    windowplacement::placeAtSavedPosition (sized, { s.windowX, s.windowY });
+    windowplacement::restoreWindow (window, *this, s, minimumWidth, maximumWidth, getFixedHeight());
 }
 
 bool ClassicWindowContent::setVisibility (GuiProperty property, bool visible)
@@ -202,34 +191,28 @@ void ClassicWindowContent::notifyListeners()
 
 void ClassicWindowContent::showLoadPresetUI()
 {
+    const auto& product = interface->getDefinition();
+    ManagePresetsDialogueWindow dialogue (std::make_unique<SaveRestore> (interface, this, product), product);
+    dialogue.onPresetLoaded = presetNameChanged;
+    dialogue.showModalDialogue (this);
 }
 
 void ClassicWindowContent::showSavePresetUI()
 {
+    SavePresetDialogue dialogue (interface, this, interface->getDefinition());
+    dialogue.onPresetSaved = presetNameChanged;
+    dialogue.showModalDialogue (this);
 }
 
 //==============================================================================
 void ClassicWindowContent::setChannelTypeVisibility (ZoTypes::ChannelType type, bool visible)
 {
-    unsigned index = 0;
-    const auto count = mixerModel->getNumInputChannels();
-    for (int i = 0; i < count; ++i)
-    {
-        auto* model = mixerModel->getInputChannel (i);
-        if (model->getType() != type)
-            continue;
-
-        // A pair flag on the last channel makes a single channel: the walk never reads past it.
-        InputChannelModel* partner = nullptr;
-        if (model->isLinkable() && i + 1 < count)
-            partner = mixerModel->getInputChannel (++i);
-
+    striprow::forEachChannelGroup (*mixerModel, type, [&] (InputChannelModel* model, InputChannelModel* partner, unsigned index) {
         if (visible)
             addChannelContainer (type, index, buildInputChannelsContainer (model, partner));
         else
             containers.erase ({ (int32_t) type, index });
-        index += partner != nullptr ? 2u : 1u;
-    }
+    });
     updateInputsViewport();
 }
 
@@ -258,22 +241,12 @@ void ClassicWindowContent::addChannelContainer (ZoTypes::ChannelType type, unsig
 
 void ClassicWindowContent::updateInputsViewport()
 {
-    int x = 0;
-    for (auto& [key, container] : containers)
-    {
-        inputsComponent.addAndMakeVisible (*container);
-        container->setBounds (x, 0, container->getWidth(), stripHeight);
-        x += container->getWidth();
-    }
-    inputsComponent.setBounds (0, 0, x, stripHeight);
+    striprow::lineUp (containers, inputsComponent, stripHeight);
 }
 
 int ClassicWindowContent::getNaturalWidth() const
 {
-    auto width = masterWidth;
-    for (auto& [key, container] : containers)
-        width += container->getWidth();
-    return width;
+    return masterWidth + striprow::totalWidth (containers);
 }
 
 void ClassicWindowContent::updateCustomWidth()

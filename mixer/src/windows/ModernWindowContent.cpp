@@ -2,6 +2,7 @@
 #include <mixer/windows/ConsoleWindow.h>
 #include <mixer/windows/DigitalInputRange.h>
 #include <mixer/windows/ModernWindowContent.h>
+#include <mixer/windows/StripRow.h>
 #include <mixer/windows/WindowPlacement.h>
 
 namespace
@@ -136,17 +137,8 @@ void ModernWindowContent::initialise()
 
 void ModernWindowContent::serialiseSettings (juce::XmlElement* element)
 {
-    if (element == nullptr)
-        return;
-    Settings s;
-    s.analogueInputsVisible = visibility[analogueInputsVisible];
-    s.digitalInputsVisible = visibility[digitalInputsVisible];
-    s.dawInputsVisible = visibility[dawInputsVisible];
-    const auto position = sizedComponent().getScreenPosition();
-    s.windowX = position.x;
-    s.windowY = position.y;
-    s.windowWidth = getWidth();
-    s.write (*element, false);
+    if (element != nullptr)
+        Settings::of (visibility, sizedComponent().getScreenPosition(), getWidth()).write (*element, false);
 }
 
 void ModernWindowContent::restoreSerialisedSettings (juce::XmlElement element)
@@ -156,12 +148,7 @@ void ModernWindowContent::restoreSerialisedSettings (juce::XmlElement element)
     setVisibility (digitalInputsVisible, s.digitalInputsVisible);
     setVisibility (dawInputsVisible, s.dawInputsVisible);
 
-    // A damaged state file must not ask for a window wider than the strips or the screens.
-    const auto width = juce::jlimit (minimumWidth, juce::jmax (minimumWidth, maximumWidth), s.windowWidth);
-    auto& sized = sizedComponent();
-    setSizedBounds ({ sized.getX(), sized.getY(), width, windowHeight() }, false);
-
-    windowplacement::placeAtSavedPosition (sized, { s.windowX, s.windowY });
+    windowplacement::restoreWindow (window, *this, s, minimumWidth, maximumWidth, fixedHeight);
 }
 
 bool ModernWindowContent::setVisibility (GuiProperty property, bool visible)
@@ -223,26 +210,12 @@ void ModernWindowContent::showSavePresetUI()
 //==============================================================================
 void ModernWindowContent::setChannelTypeVisibility (ZoTypes::ChannelType type, bool visible)
 {
-    unsigned index = 0;
-    const auto count = mixerModel->getNumInputChannels();
-    for (int i = 0; i < count; ++i)
-    {
-        auto* model = mixerModel->getInputChannel (i);
-        if (model->getType() != type)
-            continue;
-
-        // A pair flag on the last channel makes a single channel: the walk never reads past it.
-        InputChannelModel* partner = nullptr;
-        if (model->isLinkable() && i + 1 < count)
-            partner = mixerModel->getInputChannel (++i);
-
-        const channlStripKey key { (int32_t) type, index };
+    striprow::forEachChannelGroup (*mixerModel, type, [&] (InputChannelModel* model, InputChannelModel* partner, unsigned index) {
         if (visible)
             addChannelContainer (type, index, buildInputChannelsContainer (model, partner));
         else
-            containers.erase (key);
-        index += partner != nullptr ? 2u : 1u;
-    }
+            containers.erase ({ (int32_t) type, index });
+    });
     updateInputsViewport();
 }
 
@@ -268,22 +241,12 @@ void ModernWindowContent::addChannelContainer (ZoTypes::ChannelType type, unsign
 
 void ModernWindowContent::updateInputsViewport()
 {
-    int x = 0;
-    for (auto& [key, container] : containers)
-    {
-        inputsComponent.addAndMakeVisible (*container);
-        container->setBounds (x, 0, container->getWidth(), stripHeight);
-        x += container->getWidth();
-    }
-    inputsComponent.setBounds (0, 0, x, stripHeight);
+    striprow::lineUp (containers, inputsComponent, stripHeight);
 }
 
 int ModernWindowContent::getNaturalWidth() const
 {
-    auto width = masterWidth + monitorWidth;
-    for (auto& [key, container] : containers)
-        width += container->getWidth();
-    return width;
+    return masterWidth + monitorWidth + striprow::totalWidth (containers);
 }
 
 juce::Component& ModernWindowContent::sizedComponent()

@@ -24,6 +24,24 @@ WindowContent::Settings WindowContent::Settings::read (const juce::XmlElement& e
     return s;
 }
 
+WindowContent::Settings WindowContent::Settings::of (const std::map<GuiProperty, bool>& visibility,
+                                                    juce::Point<int> windowPosition, int contentWidth)
+{
+    const auto flag = [&visibility] (GuiProperty property) {
+        const auto found = visibility.find (property);
+        return found != visibility.end() && found->second;
+    };
+    Settings s;
+    s.analogueInputsVisible = flag (WindowContent::analogueInputsVisible);
+    s.digitalInputsVisible = flag (WindowContent::digitalInputsVisible);
+    s.dawInputsVisible = flag (WindowContent::dawInputsVisible);
+    s.systemVisible = flag (WindowContent::systemVisible);
+    s.windowX = windowPosition.x;
+    s.windowY = windowPosition.y;
+    s.windowWidth = contentWidth;
+    return s;
+}
+
 void WindowContent::Settings::write (juce::XmlElement& element, bool withSystemVisible) const
 {
     element.setAttribute (analogueAttribute, analogueInputsVisible ? 1 : 0);

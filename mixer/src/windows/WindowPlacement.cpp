@@ -71,4 +71,13 @@ void setSizedBounds (ConsoleWindow* window, juce::Component& content, juce::Rect
     else
         window->setBounds (bounds);
 }
+
+void restoreWindow (ConsoleWindow* window, juce::Component& content, const WindowContent::Settings& s,
+                    int minimumWidth, int maximumWidth, int fixedHeight)
+{
+    const auto width = juce::jlimit (minimumWidth, juce::jmax (minimumWidth, maximumWidth), s.windowWidth);
+    auto& sized = sizedComponent (window, content);
+    setSizedBounds (window, content, { sized.getX(), sized.getY(), width, windowHeight (window, fixedHeight) }, false);
+    placeAtSavedPosition (sized, { s.windowX, s.windowY });
+}
 } // namespace windowplacement

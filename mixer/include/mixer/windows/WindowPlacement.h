@@ -1,6 +1,6 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include <mixer/WindowContent.h>
 
 class ConsoleWindow;
 
@@ -31,4 +31,9 @@ int windowHeight (const ConsoleWindow* window, int fixedHeight);
 /** Sets the bounds of what the content sizes, cancelling the window's running bounds
     animations first; with `animate`, moves there over the window's animation time. */
 void setSizedBounds (ConsoleWindow* window, juce::Component& content, juce::Rectangle<int> bounds, bool animate);
+/** Gives the window a restored width (kept between the content's limits: a damaged state
+    file must not ask for a window wider than the strips or the screens) and its saved
+    position. */
+void restoreWindow (ConsoleWindow* window, juce::Component& content, const WindowContent::Settings&,
+                    int minimumWidth, int maximumWidth, int fixedHeight);
 } // namespace windowplacement

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <mixer/SaveRestore.h>
+#include <mixer/windows/LoadPresetDialogueComponent.h>
+
+#include <functional>
+#include <memory>
+
+/** The classic load-preset dialogue: runs its content in a modal dialog and carries out what
+    the content asks (load a stored preset, load a file) with its own preset store, closing
+    the dialog afterwards. */
+class ManagePresetsDialogueWindow : public LoadPresetDialogueComponent::Listener
+{
+public:
+    ManagePresetsDialogueWindow (std::unique_ptr<SaveRestore>, const ProductDefinition&);
+    ~ManagePresetsDialogueWindow() override;
+
+    /** Told the name of a stored preset just loaded. */
+    std::function<void (const juce::String&)> onPresetLoaded;
+
+    /** Builds a fresh content and blocks in a modal dialog centred on `centreAround` until the
+        dialog is dismissed; every effect has happened by then. */
+    void showModalDialogue (juce::Component* centreAround);
+
+    LoadPresetDialogueComponent* getContent() const noexcept { return content.get(); }
+
+    void done() override;
+    void loadFile (juce::File) override;
+    void loadPreset (const juce::String&) override;
+
+private:
+    void endDialogue();
+
+    std::unique_ptr<LoadPresetDialogueComponent> content;
+    std::unique_ptr<SaveRestore> saveRestore;
+    const ProductDefinition& product;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ManagePresetsDialogueWindow)
+};

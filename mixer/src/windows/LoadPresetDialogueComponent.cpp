@@ -1,0 +1,256 @@
+#include <mixer/SaveRestore.h>
+#include <mixer/gui/Artwork.h>
+#include <mixer/gui/FileChooserHelper.h>
+#include <mixer/gui/utility/ListenerWalk.h>
+#include <mixer/windows/ClassicDialogueStyle.h>
+#include <mixer/windows/LoadPresetDialogueComponent.h>
+
+PresetListModel::PresetListModel (juce::ListBox& list, LoadPresetDialogueComponent& ownerToTell,
+                                  const ProductDefinition& definition)
+    : listBox (list), owner (ownerToTell), product (definition)
+{
+    relay.addListener (this);
+}
+
+PresetListModel::~PresetListModel() = default;
+
+juce::StringArray PresetListModel::getPresetNames() const
+{
+    juce::Array<juce::String> names;
+    SaveRestore::listPresets (product, names);
+    return juce::StringArray (names);
+}
+
+int PresetListModel::getNumRows()
+{
+    return getPresetNames().size();
+}
+
+void PresetListModel::paintListBoxItem (int, juce::Graphics& g, int, int, bool isRowSelected)
+{
+    if (isRowSelected)
+        g.fillAll (juce::Colour (0xff808080));
+}
+
+juce::Component* PresetListModel::refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing)
+{
+    const auto names = getPresetNames();
+    if (row < 0 || row >= names.size())
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    auto* label = dynamic_cast<juce::Label*> (existing);
+    if (label == nullptr)
+    {
+        delete existing;
+        label = new juce::Label ({}, names[row]);
+        label->setFont (ClassicDialogueStyle::font (14.0f, false));
+        // The relay also hears the name editor a rename opens inside the label.
+        label->addMouseListener (&relay, true);
+    }
+    else if (! label->isBeingEdited())
+    {
+        label->setText (names[row], juce::dontSendNotification);
+    }
+
+    label->setColour (juce::Label::backgroundColourId, isRowSelected ? juce::Colour (0xff808080)
+                                                                     : juce::Colours::transparentBlack);
+    label->setColour (juce::Label::textColourId, juce::Colours::white);
+    if (! isRowSelected)
+        label->setEditable (false, false, false);
+    return label;
+}
+
+int PresetListModel::rowOf (juce::Component* component) const
+{
+    auto* label = dynamic_cast<juce::Label*> (component);
+    if (label == nullptr && component != nullptr)
+        label = component->findParentComponentOfClass<juce::Label>();
+    if (label == nullptr || label->getParentComponent() == nullptr)
+        return -1;
+    return listBox.getRowNumberOfComponent (label->getParentComponent());
+}
+
+void PresetListModel::componentClicked (const juce::MouseEvent& e)
+{
+    const auto row = rowOf (e.eventComponent);
+    if (row < 0)
+        return;
+    auto* label = dynamic_cast<juce::Label*> (listBox.getComponentForRowNumber (row));
+    if (label == nullptr)
+        return;
+
+    const auto& mods = e.mods;
+    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+    {
+        listBox.selectRowsBasedOnModifierKeys (row, mods, true);
+        return;
+    }
+
+    if (e.getNumberOfClicks() >= 2)
+    {
+        label->hideEditor (true);
+        label->setEditable (false, false, false);
+        const auto name = label->getText();
+        // Loading closes the dialogue; nothing of this model is touched afterwards.
+        owner.tellListeners ([&name] (LoadPresetDialogueComponent::Listener& l) { l.loadPreset (name); });
+        return;
+    }
+
+    if (listBox.isRowSelected (row))
+    {
+        if (! label->isBeingEdited())
+        {
+            label->addListener (this);
+            label->showEditor();
+        }
+        return;
+    }
+    listBox.selectRow (row);
+}
+
+void PresetListModel::labelTextChanged (juce::Label* label)
+{
+    const auto row = rowOf (label);
+    const auto names = getPresetNames();
+    if (row >= 0 && row < names.size())
+    {
+        const auto oldName = names[row];
+        if (! SaveRestore::renamePreset (oldName, label->getText(), product))
+            label->setText (oldName, juce::dontSendNotification);
+        listBox.deselectRow (row);
+    }
+    label->removeListener (this);
+    listBox.updateContent();
+    listBox.repaint();
+}
+
+//==============================================================================
+LoadPresetDialogueComponent::LoadPresetDialogueComponent (const ProductDefinition& definition)
+    : juce::Component ("Load Preset Dialogue Component"),
+      product (definition),
+      browseButton ("Browse Button"),
+      cancelButton ("Cancel Button"),
+      okButton ("Ok Button"),
+      deleteButton ("Delete Button")
+{
+    browseButton.addListener (this);
+    addAndMakeVisible (browseButton);
+    cancelButton.addListener (this);
+    addAndMakeVisible (cancelButton);
+    okButton.addListener (static_cast<ModifierKeyButton::Listener*> (this));
+    addAndMakeVisible (okButton);
+
+    presetList.setMultipleSelectionEnabled (true);
+    presetList.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    presetList.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    presetList.setColour (juce::ListBox::textColourId, juce::Colours::white);
+    addAndMakeVisible (presetList);
+
+    deleteButton.addListener (this);
+    addAndMakeVisible (deleteButton);
+
+    background = artwork::get ("resource_LoadPresetDialogueComponent_loadPresetv2_800x1200_png");
+
+    listModel = std::make_unique<PresetListModel> (presetList, *this, product);
+    presetList.setModel (listModel.get());
+    setSize (400, 600);
+}
+
+LoadPresetDialogueComponent::~LoadPresetDialogueComponent()
+{
+    presetList.setModel (nullptr);
+    browseButton.removeListener (this);
+    cancelButton.removeListener (this);
+    deleteButton.removeListener (this);
+}
+
+void LoadPresetDialogueComponent::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void LoadPresetDialogueComponent::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void LoadPresetDialogueComponent::tellListeners (const std::function<void (Listener&)>& call)
+{
+    juce::Component::SafePointer<LoadPresetDialogueComponent> self (this);
+    utility::callLastAddedFirst (listeners, call, [&self] { return self == nullptr; });
+}
+
+void LoadPresetDialogueComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
+    if (background.isValid())
+        g.drawImage (background, 0, 0, 400, 600, 0, 0, background.getWidth(), background.getHeight());
+}
+
+void LoadPresetDialogueComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    browseButton.setBounds (180, 62, 40, 45);
+    cancelButton.setBounds (43, h - 84, 120, 60);
+    okButton.setBounds (237, h - 84, 120, 60);
+    presetList.setBounds (50, 152, 300, 328);
+    deleteButton.setBounds (juce::roundToInt (w / 2.0) - 20, h - 72, 40, 40);
+}
+
+void LoadPresetDialogueComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &browseButton)
+    {
+        const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile);
+        if (file)
+            tellListeners ([&file] (Listener& l) { l.loadFile (*file); });
+    }
+    else if (button == &cancelButton)
+    {
+        tellListeners ([] (Listener& l) { l.done(); });
+    }
+    else if (button == &deleteButton)
+    {
+        deleteSelectedPresets();
+    }
+}
+
+void LoadPresetDialogueComponent::buttonClicked (juce::Button* button, const juce::ModifierKeys&)
+{
+    if (button != &okButton)
+        return;
+
+    juce::Component::SafePointer<LoadPresetDialogueComponent> self (this);
+    if (presetList.getNumSelectedRows() == 1)
+    {
+        const auto name = listModel->getPresetNames()[presetList.getSelectedRow()];
+        tellListeners ([&name] (Listener& l) { l.loadPreset (name); });
+        if (self == nullptr)
+            return;
+        presetList.updateContent();
+    }
+    tellListeners ([] (Listener& l) { l.done(); });
+}
+
+void LoadPresetDialogueComponent::deleteSelectedPresets()
+{
+    // The names first: rows scrolled out of view have no label to ask.
+    const auto names = listModel->getPresetNames();
+    juce::StringArray selected;
+    const auto rows = presetList.getSelectedRows();
+    for (int i = 0; i < rows.size(); ++i)
+        if (juce::isPositiveAndBelow (rows[i], names.size()))
+            selected.add (names[rows[i]]);
+
+    for (const auto& name : selected)
+    {
+        SaveRestore::deletePreset (name, product);
+        presetList.updateContent();
+        presetList.deselectAllRows();
+    }
+}

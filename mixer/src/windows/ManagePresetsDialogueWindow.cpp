@@ -1,0 +1,49 @@
+#include <mixer/windows/DialogueLaunch.h>
+#include <mixer/windows/ManagePresetsDialogueWindow.h>
+
+ManagePresetsDialogueWindow::ManagePresetsDialogueWindow (std::unique_ptr<SaveRestore> store,
+                                                          const ProductDefinition& definition)
+    : saveRestore (std::move (store)), product (definition)
+{
+}
+
+ManagePresetsDialogueWindow::~ManagePresetsDialogueWindow()
+{
+    saveRestore.reset();
+    content.reset();
+}
+
+void ManagePresetsDialogueWindow::showModalDialogue (juce::Component* centreAround)
+{
+    content = std::make_unique<LoadPresetDialogueComponent> (product);
+    content->addListener (this);
+    dialogue::runModal ({}, *content, centreAround);
+}
+
+void ManagePresetsDialogueWindow::endDialogue()
+{
+    if (content != nullptr)
+        dialogue::finish (content->findParentComponentOfClass<juce::DialogWindow>(), 0);
+}
+
+void ManagePresetsDialogueWindow::done()
+{
+    endDialogue();
+}
+
+void ManagePresetsDialogueWindow::loadFile (juce::File file)
+{
+    if (saveRestore != nullptr)
+        saveRestore->restoreFromFile (file);
+    endDialogue();
+}
+
+void ManagePresetsDialogueWindow::loadPreset (const juce::String& name)
+{
+    const auto stored = SaveRestore::presetExists (name, product);
+    if (saveRestore != nullptr)
+        saveRestore->restorePreset (name);
+    if (stored && onPresetLoaded)
+        onPresetLoaded (name);
+    endDialogue();
+}

@@ -1,0 +1,379 @@
+#include "ClassicFixture.h"
+#include "PresetPagesFixture.h"
+
+#include <mixer/SaveRestore.h>
+#include <mixer/windows/ClassicWindowContent.h>
+#include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/LoadPresetDialogueComponent.h>
+#include <mixer/windows/ManagePresetsDialogueWindow.h>
+#include <mixer/windows/SavePresetDialogue.h>
+#include <testsupport/InputInjector.h>
+#include <testsupport/MessageLoop.h>
+#include <testsupport/ModalDriver.h>
+
+using namespace mixertest;
+using testsupport::ModalDriver;
+using testsupport::ModalView;
+
+namespace
+{
+class ClassicPresetDialoguesTest : public ClassicSimTest
+{
+protected:
+    void SetUp() override
+    {
+        ClassicSimTest::SetUp();
+        window = std::make_unique<ConsoleWindow> (interface.get(), &factory, ZoTypes::GUI_STYLE::Classic);
+        window->makeVisible();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ClassicSimTest::TearDown();
+    }
+
+    ClassicWindowContent& content() { return *dynamic_cast<ClassicWindowContent*> (window->getContent()); }
+
+    void storePresets (std::initializer_list<juce::String> names)
+    {
+        SaveRestore saveRestore (interface.get(), nullptr, definition);
+        for (auto& name : names)
+            ASSERT_TRUE (saveRestore.savePreset (name));
+    }
+
+    /** Clicks into the name editor as a user does before typing: the editor lets go of its
+        placeholder (through a posted message) before the first key. */
+    static void focusName (ModalView& v)
+    {
+        auto* editor = v.findTextEditor ("Name Editor");
+        if (editor == nullptr)
+            throw std::runtime_error ("no name editor");
+        editor->grabKeyboardFocus();
+        testsupport::drainMessageQueue();
+    }
+
+    juce::StringArray storedNames() const
+    {
+        juce::Array<juce::String> names;
+        SaveRestore::listPresets (definition, names);
+        return juce::StringArray (names);
+    }
+
+    juce::String presetFileText (const juce::String& stem) const
+    {
+        return juce::File (SaveRestore::getPresetPath (definition)).getChildFile (stem + ".xml").loadFileAsString();
+    }
+
+    /** Clicks the button as a posted click: one whose click opens a modal of its own (the save
+        button's warnings) must not run that modal inside the driver's answer. */
+    static ModalDriver::Action clickLater (const juce::String& name)
+    {
+        return [name] (ModalView& v) {
+            auto* button = v.findButton (name);
+            if (button == nullptr)
+                throw std::runtime_error ("no button " + name.toStdString());
+            button->triggerClick();
+        };
+    }
+
+    static juce::ListBox& listOf (ModalView& v)
+    {
+        auto* list = dynamic_cast<juce::ListBox*> (v.findClickable ("Preset List Component"));
+        if (list == nullptr)
+            throw std::runtime_error ("no preset list");
+        return *list;
+    }
+
+    ScopedDataFolder data;
+    std::unique_ptr<ConsoleWindow> window;
+};
+
+} // namespace
+
+//==============================================================================
+TEST_F (ClassicPresetDialoguesTest, SaveRefusesThePlaceholderAndAnEmptyNameAndKeepsTheDialogue)
+{
+    juce::StringArray texts[2];
+    juce::String editorText;
+    bool stillOpen = false;
+    ModalDriver driver;
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            EXPECT_EQ (v.getTitle(), juce::String()) << "an empty title";
+            auto* editor = v.findTextEditor ("Name Editor");
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->getText(), "Name");
+            EXPECT_NE (v.findButton ("Save"), nullptr);
+        })
+        .then (clickLater ("Save"));
+    driver.answer().then ([&] (ModalView& v) { texts[0] = v.getTexts(); }).click ("Ok Button");
+    // Emptied and saved with Return, the editor keeping the focus.
+    driver.answer()
+        .then ([&] (ModalView& v) { editorText = v.findTextEditor ("Name Editor")->getText(); })
+        .then (focusName)
+        .then ([] (ModalView& v) { EXPECT_EQ (v.findTextEditor ("Name Editor")->getText(), ""); })
+        .pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    driver.answer().then ([&] (ModalView& v) { texts[1] = v.getTexts(); }).click ("Ok Button");
+    driver.answer().then ([&] (ModalView& v) { stillOpen = v.findTextEditor ("Name Editor") != nullptr; }).close();
+
+    content().showSavePresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    for (auto& shown : texts)
+    {
+        EXPECT_TRUE (shown.contains ("WARNING // INVALID NAME")) << shown.joinIntoString ("|");
+        EXPECT_TRUE (shown.contains ("PLEASE SPECIFY A PRESET NAME")) << shown.joinIntoString ("|");
+    }
+    EXPECT_EQ (editorText, "Name") << "the text stays as it was";
+    EXPECT_TRUE (stillOpen);
+    EXPECT_TRUE (storedNames().isEmpty());
+    EXPECT_EQ (window->getName(), "Lyrel");
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, ReturnSavesLikeTheSaveButtonAndEscapeClosesWithoutSaving)
+{
+    {
+        ModalDriver driver;
+        driver.answer().then (focusName).typeInto ("Name Editor", "Mix A").pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        content().showSavePresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (storedNames(), juce::StringArray ("Mix A"));
+    EXPECT_EQ (window->getName(), "Mix A - Lyrel");
+    EXPECT_TRUE (waitUntilNoDialogs());
+
+    {
+        ModalDriver driver;
+        driver.answer().then (focusName).typeInto ("Name Editor", "Nope").pressEscape();
+        content().showSavePresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (storedNames(), juce::StringArray ("Mix A"));
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, SavingUnderAStoredNameAsksAndOnlyOkReplacesIt)
+{
+    storePresets ({ "Tracking" });
+    const auto before = presetFileText ("tracking");
+    ASSERT_TRUE (before.isNotEmpty());
+    interface->getMixerModel()->getInputChannel (0)->setName ("Vocal Mic");
+
+    juce::StringArray asked;
+    bool stillOpen = false;
+    ModalDriver driver;
+    driver.answer().then (focusName).typeInto ("Name Editor", "Tracking").then (clickLater ("Save"));
+    driver.answer().then ([&] (ModalView& v) { asked = v.getTexts(); }).click ("Cancel Button");
+    driver.answer().then ([&] (ModalView& v) {
+        stillOpen = v.findTextEditor ("Name Editor") != nullptr;
+        // Back on top for a moment once OK has replaced the preset, then it closes.
+        driver.ignore (v.getComponent());
+    }).then (clickLater ("Save"));
+    driver.answer().click ("Ok Button");
+    content().showSavePresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_TRUE (asked.contains ("WARNING // PRESET FILE ALREADY EXISTS")) << asked.joinIntoString ("|");
+    EXPECT_TRUE (asked.contains ("PRESET ALREADY EXISTS.\nDO YOU WANT TO REPLACE?")) << asked.joinIntoString ("|");
+    EXPECT_TRUE (stillOpen) << "Cancel keeps the save dialogue";
+    EXPECT_EQ (storedNames(), juce::StringArray ("Tracking"));
+    const auto after = presetFileText ("tracking");
+    EXPECT_NE (after, before) << "OK rewrote the stored preset";
+    EXPECT_TRUE (after.contains ("Vocal Mic"));
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, TheSaveDialogueLaysOutItsParts)
+{
+    SavePresetDialogueComponent c;
+    EXPECT_EQ (c.getName(), "Save Preset Dialogue Component");
+    EXPECT_EQ (c.getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+    EXPECT_EQ (c.getBrowseButton().getBounds(), juce::Rectangle<int> (180, 62, 40, 45));
+    EXPECT_EQ (c.getNameEditor().getBounds(), juce::Rectangle<int> (56, 153, 288, 24));
+    EXPECT_EQ (c.getCancelButton().getBounds(), juce::Rectangle<int> (43, 216, 120, 60));
+    EXPECT_EQ (c.getSaveButton().getBounds(), juce::Rectangle<int> (237, 216, 120, 60));
+    EXPECT_FALSE (c.getNameEditor().isMultiLine());
+    EXPECT_EQ (c.getNameEditor().getTextValue().toString(), "Name");
+
+    // The background carries the dialogue's heading: light pixels on the dark panel.
+    const testsupport::Snapshot s (c);
+    EXPECT_GT (s.countPixelsWhere ({ 100, 18, 200, 28 }, [] (juce::Colour p) { return p.getBrightness() > 0.8f; }), 40);
+    EXPECT_LT (s.averageColour ({ 20, 250, 10, 10 }).getBrightness(), 0.4f);
+
+    LoadPresetDialogueComponent l (definition);
+    EXPECT_EQ (l.getName(), "Load Preset Dialogue Component");
+    EXPECT_EQ (l.getBounds(), juce::Rectangle<int> (0, 0, 400, 600));
+    EXPECT_EQ (l.getPresetList().getBounds(), juce::Rectangle<int> (50, 152, 300, 328));
+    EXPECT_EQ (l.getDeleteButton().getBounds(), juce::Rectangle<int> (180, 528, 40, 40));
+    EXPECT_EQ (l.getOkButton().getBounds(), juce::Rectangle<int> (237, 516, 120, 60));
+    EXPECT_EQ (l.getCancelButton().getBounds(), juce::Rectangle<int> (43, 516, 120, 60));
+}
+
+//==============================================================================
+TEST_F (ClassicPresetDialoguesTest, ADoubleClickLoadsThatPresetAndCloses)
+{
+    storePresets ({ "Alpha", "Beta", "Gamma" });
+    juce::StringArray rows;
+    ModalDriver driver;
+    driver.answer().then ([&] (ModalView& v) {
+        auto& list = listOf (v);
+        for (int r = 0; r < list.getModel()->getNumRows(); ++r)
+            if (auto* label = dynamic_cast<juce::Label*> (list.getComponentForRowNumber (r)))
+                rows.add (label->getText());
+        testsupport::InputInjector input;
+        input.doubleClick (*v.findClickable ("Beta"), { 20.0f, 8.0f });
+    });
+    content().showLoadPresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (rows, juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
+    EXPECT_EQ (window->getName(), "Beta - Lyrel");
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, OkLoadsOnlyWithExactlyOneSelectedRow)
+{
+    storePresets ({ "Alpha", "Beta", "Gamma" });
+    {
+        ModalDriver driver;
+        driver.answer().click ("Alpha").click ("Gamma", juce::ModifierKeys::shiftModifier).then ([] (ModalView& v) {
+            EXPECT_EQ (listOf (v).getNumSelectedRows(), 3);
+        }).click ("Ok Button");
+        content().showLoadPresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (window->getName(), "Lyrel") << "closed without loading";
+    EXPECT_TRUE (waitUntilNoDialogs());
+
+    {
+        ModalDriver driver;
+        driver.answer().click ("Gamma").click ("Ok Button");
+        content().showLoadPresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (window->getName(), "Gamma - Lyrel");
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, DeleteRemovesEverySelectedPresetAlsoOutOfView)
+{
+    juce::StringArray names;
+    for (int i = 0; i < 24; ++i)
+        names.add ("Preset " + juce::String (i).paddedLeft ('0', 2));
+    SaveRestore saveRestore (interface.get(), nullptr, definition);
+    for (auto& n : names)
+        ASSERT_TRUE (saveRestore.savePreset (n));
+
+    bool lastRowOutOfView = false;
+    int rowsLeft = -1;
+    ModalDriver driver;
+    driver.answer().then ([&] (ModalView& v) {
+        auto& list = listOf (v);
+        list.selectRow (1, true, true);
+        list.selectRow (12, true, false);
+        list.selectRow (23, true, false);
+        lastRowOutOfView = list.getComponentForRowNumber (23) == nullptr;
+    }).click ("Delete Button").then ([&] (ModalView& v) {
+        rowsLeft = listOf (v).getModel()->getNumRows();
+        EXPECT_EQ (listOf (v).getNumSelectedRows(), 0);
+    }).click ("Cancel Button");
+    content().showLoadPresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_TRUE (lastRowOutOfView);
+    auto expected = names;
+    for (auto* gone : { "Preset 01", "Preset 12", "Preset 23" })
+        expected.removeString (gone);
+    EXPECT_EQ (storedNames(), expected);
+    EXPECT_EQ (rowsLeft, 21);
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, RenamingToAStoredNamePutsTheOldNameBackAndANewNameIsKept)
+{
+    storePresets ({ "Alpha", "Beta" });
+    juce::String shownAfterRefusal;
+    bool refusedRowSelected = true;
+    const auto advance = [] (ModalView&) { testsupport::InputInjector::advanceClock (1000); };
+    // The row's name editor is a modal of its own while it is open.
+    const auto rename = [] (const juce::String& newName) {
+        return [newName] (ModalView& v) {
+            auto* label = dynamic_cast<juce::Label*> (&v.getComponent());
+            ASSERT_NE (label, nullptr) << "a click on the selected row opens its name";
+            ASSERT_TRUE (label->isBeingEdited());
+            label->getCurrentTextEditor()->setText (newName, false);
+        };
+    };
+    const auto waitForRow = [] (ModalView& v, int row, const juce::String& text) {
+        auto& list = listOf (v);
+        testsupport::runMessageLoopUntil ([&list, row, text] {
+            auto* label = dynamic_cast<juce::Label*> (list.getComponentForRowNumber (row));
+            return label != nullptr && ! label->isBeingEdited() && label->getText() == text;
+        });
+    };
+
+    ModalDriver driver;
+    driver.answer().click ("Alpha").then (advance).click ("Alpha");
+    driver.answer().then (rename ("Beta")).pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            waitForRow (v, 0, "Alpha");
+            shownAfterRefusal = dynamic_cast<juce::Label*> (listOf (v).getComponentForRowNumber (0))->getText();
+            refusedRowSelected = listOf (v).isRowSelected (0);
+        })
+        .then (advance)
+        .click ("Beta")
+        .then (advance)
+        .click ("Beta");
+    driver.answer().then (rename ("Chorus")).pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    driver.answer().then ([&] (ModalView& v) { waitForRow (v, 1, "Chorus"); }).close();
+    content().showLoadPresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_EQ (shownAfterRefusal, "Alpha");
+    EXPECT_FALSE (refusedRowSelected);
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Alpha", "Chorus" }));
+    EXPECT_EQ (window->getName(), "Lyrel") << "renaming loads nothing";
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, AnEmptyFolderShowsAnEmptyListAndOkJustCloses)
+{
+    int rows = -1;
+    ModalDriver driver;
+    driver.answer().then ([&] (ModalView& v) { rows = listOf (v).getModel()->getNumRows(); }).click ("Ok Button");
+    content().showLoadPresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (rows, 0);
+    EXPECT_EQ (window->getName(), "Lyrel");
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, BrowseLoadsAndSavesAnyFile)
+{
+    const auto file = data.temp.getFolder().getChildFile ("elsewhere").getChildFile ("desk.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    interface->getMixerModel()->getInputChannel (0)->setName ("Desk Mic");
+    {
+        ModalDriver driver;
+        driver.answer().click ("Browse Button");
+        driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "Save Settings"); }).pickFile (file);
+        content().showSavePresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.loadFileAsString().contains ("Desk Mic"));
+    EXPECT_TRUE (storedNames().isEmpty()) << "a file, not a stored preset";
+    EXPECT_TRUE (waitUntilNoDialogs());
+
+    interface->getMixerModel()->getInputChannel (0)->setName ("Other");
+    {
+        ModalDriver driver;
+        driver.answer().click ("Browse Button");
+        driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "Load Settings"); }).pickFile (file);
+        content().showLoadPresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (interface->getMixerModel()->getInputChannel (0)->getCustomName(), "Desk Mic");
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
