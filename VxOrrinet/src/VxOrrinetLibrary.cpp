@@ -1,5 +1,7 @@
 #include <VxOrrinet/VxOrrinetLibrary.h>
 
+#include <VxOrrinet/CabinetHandler.h>
+
 #include <VxDravonModel/VxDravonModelLibrary.h>
 #include <VxEcosystemGUI/VxEcosystemGUILibrary.h>
 
@@ -13,6 +15,11 @@ void VxOrrinetInitializer::initialize()
     VxCommonLibrary::use();
     VxEcosystemGUILibrary::use();
     VxDravonModelLibrary::use();
+
+    // The sessions' cabinet handlers are this library's.
+    auto& builders = remote::DravonSession::getHandlerBuilders();
+    if (! builders.cabinetHandler)
+        builders.cabinetHandler = &remote::CabinetHandler::build;
 }
 
 void VxOrrinetLibrary::use()

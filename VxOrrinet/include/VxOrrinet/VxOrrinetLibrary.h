@@ -3,8 +3,9 @@
 #include <VxCommon/Package.h>
 
 /** The initializer of the session library: lists "VxOrrinet" with the runtime environment,
-    then brings up the common, catalogue-views and device-model libraries, in that order. It
-    fills no factory: the rack entry and the unit window create the library's classes. */
+    then brings up the common, catalogue-views and device-model libraries, in that order, and
+    gives the sessions the builder of their cabinet handlers. It fills no factory: the rack
+    entry and the unit window create the library's classes. */
 class VxOrrinetInitializer : public common::SingletonPackage<VxOrrinetInitializer>
 {
 public:

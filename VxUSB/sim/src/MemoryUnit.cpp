@@ -37,6 +37,67 @@ Report speakerPathReport (const std::string& name, std::size_t part)
         r[4 + i] = (std::uint8_t) name[part * 58 + i];
     return r;
 }
+/** A unit checks a cabinet image before it stores it. The image is a 216-byte header and
+    eight blocks of chunks, each chunk a run of 24-bit samples and four checksum bytes: two
+    running 16-bit sums over the sample bytes (s1 += byte, s2 += s1), high byte first. Header
+    bytes 213 and 214 hold the same two running sums taken modulo 256 over everything after
+    the header, and byte 215 the sum modulo 256 of header bytes 0 to 214. */
+struct CabinetGeometry
+{
+    std::size_t size, chunksPerBlock, chunkSize;
+};
+constexpr CabinetGeometry image96K { 1148376, 24, 5980 };
+constexpr CabinetGeometry image48K { 191704, 8, 2992 };
+constexpr std::size_t cabinetHeader = 216;
+
+bool isCabinetImage (const std::vector<std::uint8_t>& block)
+{
+    return block.size() == image96K.size || block.size() == image48K.size;
+}
+
+bool validCabinetImage (const std::vector<std::uint8_t>& image, const CabinetGeometry& geometry)
+{
+    if (image.size() != geometry.size)
+        return false;
+    const std::size_t blockSize = geometry.chunksPerBlock * geometry.chunkSize;
+    for (std::size_t b = 0; b < 8; ++b)
+        for (std::size_t c = 0; c < geometry.chunksPerBlock; ++c)
+        {
+            const std::size_t start = cabinetHeader + b * blockSize + c * geometry.chunkSize;
+            const std::size_t samples = geometry.chunkSize - 4;
+            unsigned s1 = 0, s2 = 0;
+            for (std::size_t i = 0; i < samples; ++i)
+            {
+                s1 = (s1 + image[start + i]) & 0xffff;
+                s2 = (s2 + s1) & 0xffff;
+            }
+            const std::uint8_t* sum = image.data() + start + samples;
+            if (sum[0] != (s1 >> 8) || sum[1] != (s1 & 0xff) || sum[2] != (s2 >> 8) || sum[3] != (s2 & 0xff))
+                return false;
+        }
+    unsigned t1 = 0, t2 = 0;
+    for (std::size_t i = cabinetHeader; i < image.size(); ++i)
+    {
+        t1 = (t1 + image[i]) & 0xff;
+        t2 = (t2 + t1) & 0xff;
+    }
+    if (image[213] != t1 || image[214] != t2)
+        return false;
+    unsigned headerSum = 0;
+    for (std::size_t i = 0; i < 215; ++i)
+        headerSum = (headerSum + image[i]) & 0xff;
+    return image[215] == headerSum;
+}
+
+/** What the listing says of a stored cabinet image: one byte, then its header, so that the
+    name (header offset 2) and the microphone aliases (offset 83) come after the slot's first
+    byte. */
+std::vector<std::uint8_t> cabinetListingEntry (const std::vector<std::uint8_t>& image)
+{
+    std::vector<std::uint8_t> entry (1, 0);
+    entry.insert (entry.end(), image.begin(), image.begin() + (long) cabinetHeader);
+    return entry;
+}
 } // namespace
 
 MemoryUnit::MemoryUnit (EnumerationRecord record, Identity identity) : ProtocolUnit (std::move (record), identity)
@@ -355,6 +416,7 @@ bool MemoryUnit::receiveAudio (const Report& r)
             in.total = ((std::size_t) r[3] << 24) | ((std::size_t) r[4] << 16) | ((std::size_t) r[5] << 8) | r[6];
             in.bank = r[7];
             in.slot = r[8];
+            in.kind = r[2];
             in.headerLength = std::min (headerLength, in.total);
             start = 9;
         }
@@ -384,8 +446,18 @@ bool MemoryUnit::receiveAudio (const Report& r)
             reply (makeReport ({ 4, 112 }));
         return ! orvel;
     }
-    // The end report: the block is kept when it is whole.
-    if (in.total > 0 && in.block.size() == in.total)
+    // The end report: the block is kept when it is whole, a cabinet image only when it has
+    // the unit's geometry and every sum is right.
+    const bool whole = in.total > 0 && in.block.size() == in.total;
+    const bool cabinet = in.kind == 5 && in.bank == 0;
+    if (whole && cabinet && ! validCabinetImage (in.block, orvel ? image96K : image48K))
+    {
+        in = Incoming {};
+        lock.unlock();
+        reply (makeReport ({ 8, 3, 5, 1 }));
+        return true;
+    }
+    if (whole)
         banks_[in.bank][in.slot] = in.block;
     in = Incoming {};
     lock.unlock();
@@ -417,8 +489,9 @@ void MemoryUnit::sendName (int slot)
 void MemoryUnit::sendBank (int bank)
 {
     const auto slots = getBank (bank);
-    for (const auto& [slot, block] : slots)
+    for (const auto& [slot, stored] : slots)
     {
+        const auto block = bank == 0 && isCabinetImage (stored) ? cabinetListingEntry (stored) : stored;
         // 60 data bytes per listing report, all reports of a slot carrying its number.
         for (std::size_t offset = 0; offset < std::max<std::size_t> (block.size(), 1); offset += 60)
         {

@@ -30,7 +30,9 @@ public:
     Preset getPreset (int slot) const;  // the star preset at getPresetCount()
     void setPreset (int slot, const Preset& preset);
 
-    /** A bank's slots: slot number to the slot's data block (as many bytes as given). */
+    /** A bank's slots: slot number to the slot's data block (as many bytes as given). A
+        cabinet image the unit received (bank 0) is kept whole and listed by its header; one
+        whose geometry or sums are wrong is refused with the error report [8, 3, 5, 1]. */
     std::map<int, std::vector<std::uint8_t>> getBank (int bank) const;
     void setBankSlot (int bank, int slot, const std::vector<std::uint8_t>& block);
 
@@ -118,6 +120,7 @@ private:
         std::size_t total = 0;
         std::size_t headerLength = 0;
         int bank = 0, slot = 0;
+        int kind = 0; // 5 for a cabinet
     } incoming_;
     FirmwareReceiver firmware_;
 };

@@ -1,0 +1,82 @@
+#include <VxOrrinet/CabinetIRData.h>
+
+#include <VxEcosystem/CabinetLibrary.h>
+#include <VxEcosystem/CatalogueFiles.h>
+#include <VxEcosystem/Store.h>
+#include <VxEcosystem/VxcabReader.h>
+
+#include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/ServiceLocator.h>
+
+namespace remote::cabinet_ir_data
+{
+namespace
+{
+namespace cf = ecosystem::catalogue_files;
+
+Outcome fromCabinetFile (const juce::MemoryBlock& file, juce::MemoryBlock& data)
+{
+    if (file.isEmpty())
+        return Outcome::notObtained;
+    ecosystem::VxcabReader reader;
+    data = reader.extractZel (file);
+    return data.isEmpty() ? Outcome::notDeciphered : Outcome::obtained;
+}
+
+Outcome fromStore (const ecosystem::Cabinet& cabinet, juce::MemoryBlock& data)
+{
+    auto* store = dynamic_cast<ecosystem::DefaultStore*> (
+        common::ServiceLocator::instance().getServiceInstance<ecosystem::Store> (ecosystem::DefaultStore::serviceKey));
+    if (store == nullptr)
+        return Outcome::notObtained;
+
+    // The address the store synchronisation gave the cabinet, else the store's own.
+    common::URIInfo address = cabinet.zelUri.get();
+    if (const auto* offered = address.getURI().isEmpty() ? store->getCabinetWithName (cabinet.name.get()) : nullptr)
+        address = offered->fileURI;
+    if (address.getURI().isEmpty())
+        address = store->getVxcabURI (cabinet.name.get());
+    if (address.getURI().isEmpty())
+        return Outcome::notObtained;
+    return fromCabinetFile (store->loadURI (address), data);
+}
+
+/** The ".zel" file the cabinet library keeps for the signed-in user. */
+juce::File userZelFile (const ecosystem::Cabinet& cabinet)
+{
+    const auto user = ecosystem::DefaultCabinetLibrary::getSessionUser();
+    if (user.status != 1 && user.status != 4)
+        return {};
+    const auto library = common::RuntimeEnvironment::instance().getVelaruneDataSubDirectory ("Cabinets");
+    const auto folder = cf::getChildForName (library, cf::loginDigest (user.login), {});
+    return folder == juce::File() ? juce::File() : cf::getChildForName (folder, cabinet.name.get(), ".zel");
+}
+} // namespace
+
+Outcome fetch (const ecosystem::Cabinet& cabinet, juce::MemoryBlock& data)
+{
+    data.reset();
+    if (cabinet.location.get() == ecosystem::Cabinet::Location::Store)
+        return fromStore (cabinet, data);
+
+    juce::File file;
+    const auto& address = cabinet.zelUri.get();
+    if (address.getScheme() == "file")
+        file = juce::File (juce::URL (address.getURI()).getLocalFile());
+    if (! file.existsAsFile())
+        file = userZelFile (cabinet);
+    if (file == juce::File() || ! file.existsAsFile() || ! file.loadFileAsData (data))
+    {
+        data.reset();
+        return Outcome::notObtained;
+    }
+    return data.isEmpty() ? Outcome::notObtained : Outcome::obtained;
+}
+
+juce::MemoryBlock get (const ecosystem::Cabinet& cabinet)
+{
+    juce::MemoryBlock data;
+    fetch (cabinet, data);
+    return data;
+}
+} // namespace remote::cabinet_ir_data
