@@ -358,14 +358,13 @@ void CabinetHandler::selectDravonCabinet (const ecosystem::Cabinet& cabinet, con
     context->launch<SelectDravonCabinetCommand> (option, {}, cabinet, microphones, parameters_);
 }
 
-void CabinetHandler::sendComputerCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone,
-                                          const ecosystem::Cabinet* fallback)
+template <class PreviewCommand, class... Leading>
+void CabinetHandler::launchPreview (const common::UserMessageAccessor& messages, bool announceSending, const ecosystem::Cabinet& cabinet,
+                                    const ecosystem::Microphone* microphone, const ecosystem::Cabinet* fallback, Leading&&... leading)
 {
-    model::Editor editor (model_);
     auto* context = new ModalExecutionContext (model_, SelectCabinetBaseCommand::progressContexts_);
-    const common::UserMessageAccessor messages ("AudioComponents/ComputerPreview");
     auto* bar = context->getBar (SelectCabinetBaseCommand::overallProgressContextName_);
-    if (bar != nullptr)
+    if (bar != nullptr && announceSending)
         bar->putMessage (messages ("Sending"));
     setMicrophoneEntry (0, microphone);
 
@@ -374,36 +373,29 @@ void CabinetHandler::sendComputerCabinet (const ecosystem::Cabinet& cabinet, con
     option.text = messages ("Title");
     option.component = parentComponent_.getComponent();
     juce::WeakReference<CabinetHandler> self (this);
-    context->launch<SelectComputerCabinetCommand> (
-        option, [self, fallback] (const SelectComputerCabinetCommand& command)
+    context->launch<PreviewCommand> (
+        option, [self, fallback] (const PreviewCommand& command)
         {
             if (auto* handler = self.get())
                 handler->previewEnded (command.getStatus() == model::Command::statusFailed, fallback);
         },
-        cabinet, microphone, position != nullptr ? position->getValue() : 0, SharedFlagSaver (sendingCabinet_, true), bar, parameters_);
+        std::forward<Leading> (leading)..., cabinet, microphone, position != nullptr ? position->getValue() : 0,
+        SharedFlagSaver (sendingCabinet_, true), bar, parameters_);
+}
+
+void CabinetHandler::sendComputerCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone,
+                                          const ecosystem::Cabinet* fallback)
+{
+    model::Editor editor (model_);
+    launchPreview<SelectComputerCabinetCommand> (common::UserMessageAccessor ("AudioComponents/ComputerPreview"), true, cabinet, microphone,
+                                                 fallback);
 }
 
 void CabinetHandler::sendStoreCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone,
                                        const ecosystem::Cabinet* fallback)
 {
-    auto* context = new ModalExecutionContext (model_, SelectCabinetBaseCommand::progressContexts_);
     const common::UserMessageAccessor messages ("AudioComponents/StorePreview");
-    auto* bar = context->getBar (SelectCabinetBaseCommand::overallProgressContextName_);
-    setMicrophoneEntry (0, microphone);
-
-    auto* position = intParameter ("mic-1/position");
-    model::ExecutionContext::LaunchOption option;
-    option.text = messages ("Title");
-    option.component = parentComponent_.getComponent();
-    juce::WeakReference<CabinetHandler> self (this);
-    context->launch<SelectStoreCabinetCommand> (
-        option, [self, fallback] (const SelectStoreCabinetCommand& command)
-        {
-            if (auto* handler = self.get())
-                handler->previewEnded (command.getStatus() == model::Command::statusFailed, fallback);
-        },
-        messages, cabinet, microphone, position != nullptr ? position->getValue() : 0, SharedFlagSaver (sendingCabinet_, true), bar,
-        parameters_);
+    launchPreview<SelectStoreCabinetCommand> (messages, false, cabinet, microphone, fallback, messages);
 }
 
 void CabinetHandler::previewEnded (bool failed, const ecosystem::Cabinet* fallback)

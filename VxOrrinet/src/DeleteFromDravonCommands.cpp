@@ -1,5 +1,7 @@
 #include <VxOrrinet/DeleteFromDravonCommands.h>
 
+#include <VxOrrinet/CabinetListing.h>
+
 #include <VxDravonHardware/BankManagers.h>
 #include <VxDravonHardware/IncomingMessages.h>
 
@@ -52,14 +54,7 @@ DeleteCabinetsFromDravonCommand::DeleteCabinetsFromDravonCommand (common::UserMe
 
 model::Command::Status DeleteCabinetsFromDravonCommand::refreshBank()
 {
-    sendMessage<dravon::protocol::CabinetBankQuery> (timeout_).function_ = [this] (const auto& listing)
-    {
-        auto* unit = getDravon();
-        if (! listing || unit == nullptr)
-            return failed ("Cannot read the cabinet bank");
-        unit->getCabinetBankManager().updateBank (*listing.get());
-        return status_ = statusFinished;
-    };
+    sendMessage<dravon::protocol::CabinetBankQuery> (timeout_).function_ = [this] (const auto& listing) { return takeCabinetListing (*this, listing); };
     return getStatus();
 }
 

@@ -1,6 +1,7 @@
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
 
 #include <VxOrrinet/CabinetIRData.h>
+#include <VxOrrinet/CabinetListing.h>
 
 #include <VxEcosystem/CabinetDataExtractor.h>
 #include <VxEcosystem/DeviceIRBlocks.h>
@@ -271,11 +272,7 @@ model::Command::Status SendCabinetsToDravonCommand::refreshBank()
     {
         if (auto* overall = bar (overallProgressContextName_))
             overall->tick();
-        auto* unit = getDravon();
-        if (! listing || unit == nullptr)
-            return failed ("Cannot read the cabinet bank");
-        unit->getCabinetBankManager().loadBank (*listing.get());
-        return status_ = statusFinished;
+        return takeCabinetListing (*this, listing);
     };
     return getStatus();
 }

@@ -9,6 +9,8 @@
 
 #include <VxModel/Parameter.h>
 
+#include <VxCommon/UserMessages.h>
+
 #include <memory>
 #include <vector>
 
@@ -106,6 +108,11 @@ private:
     void selectDravonCabinet (const ecosystem::Cabinet& cabinet, const std::vector<const ecosystem::Microphone*>& microphones);
     void sendComputerCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone, const ecosystem::Cabinet* fallback);
     void sendStoreCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone, const ecosystem::Cabinet* fallback);
+    /** Launches a preview command with its progress window; the leading arguments go before
+        the ones every preview command takes. */
+    template <class PreviewCommand, class... Leading>
+    void launchPreview (const common::UserMessageAccessor& messages, bool announceSending, const ecosystem::Cabinet& cabinet,
+                        const ecosystem::Microphone* microphone, const ecosystem::Cabinet* fallback, Leading&&... leading);
     void previewEnded (bool failed, const ecosystem::Cabinet* fallback);
     void uploadComputerCabinet (const std::list<const ecosystem::Cabinet*>& cabinets, int firstSlot);
 
