@@ -3,9 +3,11 @@
 #   vx_add_library(<name> SOURCES ... [DEPENDS ...])
 #       A static library named after its folder; its include/ folder (or the folder itself)
 #       is public, and it links JUCE.
-#   vx_add_tests(<library> SOURCES ... [DEPENDS ...] [NEEDS_DISPLAY] [SUFFIX <name>])
+#   vx_add_tests(<library> SOURCES ... [DEPENDS ...] [NEEDS_DISPLAY] [SUFFIX <name>] [LABEL <label>])
 #       A GoogleTest binary <library>_tests (<library>_<name>_tests with a suffix, for a second
-#       binary of one library), registered with ctest under the label <library>.
+#       binary of one library), registered with ctest under the label <library>. A label
+#       given stands for <library> in the binary's name and the ctest label (the program's
+#       shell library carries the program's name).
 #       The test main comes from TestSupport (headless JUCE message manager). With
 #       NEEDS_DISPLAY each test process runs on an X server of its own (testsupport::TestDisplay),
 #       so tests that inject input or take the keyboard focus can run side by side.
@@ -28,11 +30,16 @@ function(vx_add_tests library)
   if(NOT VX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX" "SOURCES;DEPENDS" ${ARGN})
-  if(ARG_SUFFIX)
-    set(target ${library}_${ARG_SUFFIX}_tests)
+  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX;LABEL" "SOURCES;DEPENDS" ${ARGN})
+  if(ARG_LABEL)
+    set(label ${ARG_LABEL})
   else()
-    set(target ${library}_tests)
+    set(label ${library})
+  endif()
+  if(ARG_SUFFIX)
+    set(target ${label}_${ARG_SUFFIX}_tests)
+  else()
+    set(target ${label}_tests)
   endif()
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${ARG_SOURCES})
@@ -49,8 +56,8 @@ function(vx_add_tests library)
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${library}."
+    TEST_PREFIX "${label}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${library} TIMEOUT 120
+    PROPERTIES LABELS ${label} TIMEOUT 120
                ENVIRONMENT "${environment}")
 endfunction()

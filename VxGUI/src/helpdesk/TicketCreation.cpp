@@ -37,7 +37,10 @@ Preferences::Preferences()
     registerProperty ("email", email_, "vx::String");
     registerProperty ("name", name_, "vx::String");
     registerProperty ("sendLogFile", sendLogFile_, "bool");
-    sendLogFile_.setDefined (true);
+    // Every preference starts defined: the first save stores the defaults as values.
+    for (auto* property : { static_cast<common::Property*> (&email_), static_cast<common::Property*> (&name_),
+                            static_cast<common::Property*> (&sendLogFile_) })
+        property->setDefined (true);
 }
 
 //==============================================================================
