@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuiTestEnvironment.h"
+#include "SessionTestEnvironment.h"
 
 #include <OrrinetShell/GlobalServices.h>
 
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace shelltest
@@ -49,17 +49,8 @@ public:
             EXPECT_TRUE (staged.getChildFile (path).copyDirectoryTo (target)) << path;
         }
 
-        data = temp.getFolder().getChildFile ("data");
-        documents = temp.getFolder().getChildFile ("Documents");
-        const auto config = temp.getFolder().getChildFile ("config");
-        for (const auto& folder : { data, documents, config })
-            folder.createDirectory();
-        config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + documents.getFullPathName() + "\"\n");
-        ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+        documents = orrinettest::useTemporaryUserFolders (temp.getFolder());
         auto& environment = common::RuntimeEnvironment::instance();
-        environment.setApplicationName ("Orrinet");
-        environment.locateCompanyFolders();
         environment.setUserDirectoryPaths (documents.getChildFile ("Presets").getFullPathName(),
                                            documents.getChildFile ("Impulses").getFullPathName(),
                                            documents.getChildFile ("Backups").getFullPathName());
@@ -124,7 +115,6 @@ public:
     guitest::GuiTestEnvironment gui;
     testsupport::FakeWebServer server;
     common::ConfigurationFile configuration { "remote" };
-    juce::File data;
     juce::File documents;
 };
 } // namespace shelltest

@@ -41,6 +41,23 @@ void copyStaged (const juce::String& path, const juce::File& root)
 }
 } // namespace
 
+juce::File useTemporaryUserFolders (const juce::File& root)
+{
+    const auto data = root.getChildFile ("data");
+    const auto config = root.getChildFile ("config");
+    const auto documents = root.getChildFile ("Documents");
+    data.createDirectory();
+    config.createDirectory();
+    documents.createDirectory();
+    config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + documents.getFullPathName() + "\"\n");
+    ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    auto& environment = common::RuntimeEnvironment::instance();
+    environment.setApplicationName ("Orrinet");
+    environment.locateCompanyFolders();
+    return documents;
+}
+
 SessionTestEnvironment::SessionTestEnvironment()
 {
     VxOrrinetLibrary::use();
@@ -52,19 +69,7 @@ SessionTestEnvironment::SessionTestEnvironment()
     copyStaged ("ui/default/dialogs", root);
     gui_.setUserMessages (root.getChildFile ("config/usermessages.xml").loadFileAsString());
 
-    // The user's folders.
-    const auto data = temp_.getFolder().getChildFile ("data");
-    const auto config = temp_.getFolder().getChildFile ("config");
-    const auto documents = temp_.getFolder().getChildFile ("Documents");
-    data.createDirectory();
-    config.createDirectory();
-    documents.createDirectory();
-    config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + documents.getFullPathName() + "\"\n");
-    ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-    auto& environment = common::RuntimeEnvironment::instance();
-    environment.setApplicationName ("Orrinet");
-    environment.locateCompanyFolders();
+    useTemporaryUserFolders (temp_.getFolder());
 
     usb::HIDBackend::setInstance (backend_);
 

@@ -28,6 +28,11 @@
 
 namespace orrinettest
 {
+/** Points the user's folders (XDG data, configuration and documents) into "data", "config"
+    and "Documents" under root and names the application "Orrinet"; returns the documents
+    folder. */
+juce::File useTemporaryUserFolders (const juce::File& root);
+
 /** Answers whether this computer is on the maker's office network as the test says. */
 class FakeLocalNetworkChecker : public common::network::VelaruneLocalNetworkChecker
 {
