@@ -208,5 +208,8 @@ void ConsoleWindow::removeListener (Listener* listener)
 
 void ConsoleWindow::closeButtonPressed()
 {
-    utility::callLastAddedFirst (listeners, [] (Listener& l) { l.guiCloseButtonPressed(); });
+    // A listener may delete the window (the window manager does): the walk stops there.
+    juce::Component::SafePointer<ConsoleWindow> alive (this);
+    utility::callLastAddedFirst (
+        listeners, [] (Listener& l) { l.guiCloseButtonPressed(); }, [&alive] { return alive == nullptr; });
 }

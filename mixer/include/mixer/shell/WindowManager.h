@@ -1,0 +1,158 @@
+#pragma once
+
+#include <mixer/MarquenInterface.h>
+#include <mixer/ProductDefinition.h>
+#include <mixer/ZoTypes.h>
+#include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/SystemWindow.h>
+#include <mixer/windows/UpdateSourceDialogueWindow.h>
+#include <uaclib/UsbAudioDevice.h>
+#include <uaclib/UsbDevices.h>
+
+#include <functional>
+#include <memory>
+
+/** The hub of the mixer application: it follows USB devices as they come and go, opens the
+    one interface it serves, checks its firmware against the product's minimum, creates the
+    interface object with its models and the product factory, restores and saves the state,
+    chooses the GUI style and owns the mixer and system panel windows. One exists for the life
+    of the program. Message thread only. */
+class WindowManager : public juce::MenuBarModel,
+                      public UacLib::UsbDevices::Listener,
+                      public ConsoleWindow::Listener
+{
+public:
+    /** Waits between attempts to open a device; blocks the message thread. */
+    using Sleeper = std::function<void (int milliseconds)>;
+    /** Whether the desktop has a status area where the tray icon can live. */
+    using TrayProbe = std::function<bool()>;
+
+    static constexpr int openAttempts = 3;
+    static constexpr int openRetryMs = 500;
+    static constexpr uint8_t clockCorrectionClockId = 0x29;
+    static constexpr char clockCorrectionSelector = (char) 0xFF;
+
+    WindowManager();
+    ~WindowManager() override;
+
+    //==============================================================================
+    // Set by the application object right after construction.
+    void setUsbDevices (UacLib::UsbDevices* devices) noexcept { usbDevices = devices; }
+    /** An absolute path; a preset file there is applied at connection instead of the state. */
+    void setPresetPath (const juce::String& path) { presetPath = path; }
+    /** Sent once, to the first interface that connects; 0 sends nothing. */
+    void setClockCorrection (float value) noexcept { clockCorrection = value; }
+
+    /** The sleeper between open attempts (juce::Thread::sleep unless replaced). */
+    void setSleeper (Sleeper sleeper);
+    /** The status-area check (the display's XEmbed tray manager unless replaced). */
+    void setTrayProbe (TrayProbe probe);
+
+    //==============================================================================
+    // Device connection.
+    /** The argument is not looked at: every registered product is searched. Ignored while an
+        interface is connected or the firmware flow runs. */
+    void deviceAdded (UacLib::UsbDevice*) override;
+    void deviceRemoved (UacLib::UsbDevice*) override;
+
+    /** Finds the first registered product with a present device, opens and parses it; shows
+        the connection error when it cannot be opened. */
+    bool findDeviceConnectIfPresent();
+    /** The firmware gate, then the interface object, the product factory, the restored state
+        and the clock correction. False when the firmware is too old. */
+    bool updateFirmwareOrCreateInterface();
+    /** Opens the mixer window for the connected interface, when nothing stands against it. */
+    void launchGuiIfConnected();
+    /** The modal "Firmware Update Required" message. */
+    void displayFirmwareUpdateRequiredModal() const;
+
+    /** What "Show Mixer" does: while the interface is in hardware monitor mode, asks whether
+        the software mixer may take over (and switches the mode off on OK); then opens the
+        mixer window. */
+    void showMixer();
+
+    /** Closes the mixer window as its close button does: the system panel window goes, the
+        state is saved, the mixer window is deleted. */
+    void closeMixerWindow();
+
+    /** Opens the separate system panel window from the product factory's modern panel, at
+        the position stored in the "system" settings; replaces one already open. */
+    void openSystemWindow();
+    void closeSystemWindow();
+
+    /** Checks the interface's firmware for an update (the firmware flow; nothing yet). */
+    void performCheckForFirmwareUpdate();
+
+    //==============================================================================
+    // Saved state.
+    void saveState();
+    void restoreState();
+    bool getDisplayGuiOnLaunch() const;
+
+    //==============================================================================
+    // GUI style.
+    void updateGuiStyle();
+    ZoTypes::GUI_STYLE getGuiStyle() const noexcept { return guiStyle; }
+    /** The look and feel of the current style installed by the window manager; null before
+        the first change of style. */
+    juce::LookAndFeel* getLookAndFeel() const noexcept { return lookAndFeel.get(); }
+
+    //==============================================================================
+    void guiCloseButtonPressed() override;
+
+    // The menus arrive with the application commands; until then the bar is empty.
+    juce::StringArray getMenuBarNames() override { return {}; }
+    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    void menuItemSelected (int, int) override {}
+
+    //==============================================================================
+    UacLib::UsbDevice* getConnectedDevice() const noexcept { return connectedDevice; }
+    const ProductDefinition* getProductDefinition() const noexcept { return productDefinition; }
+    UacLib::UsbAudioDevice* getUsbAudioDevice() const noexcept { return usbAudioDevice.get(); }
+    MarquenInterface* getInterface() const noexcept { return marquenInterface.get(); }
+    ProductFactory* getProductFactory() const noexcept { return productFactory.get(); }
+    ConsoleWindow* getConsoleWindow() const noexcept { return consoleWindow.get(); }
+    SystemWindow* getSystemWindow() const noexcept { return systemWindow.get(); }
+    const juce::XmlElement& getSystemSettings() const noexcept { return systemSettings; }
+
+protected:
+    /** Hands the elements to the state file of the connected product. */
+    virtual void writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui);
+
+private:
+    /** Whether the state file holds GUI settings for the product. */
+    bool stateHoldsGui() const;
+    /** A preset file named on the command line, which replaces the state at connection. */
+    bool hasPresetFile() const;
+    bool firmwareIsTooOld() const;
+    bool isInHardwareMonitorMode() const;
+    void showConnectionError() const;
+    void sendClockCorrection();
+    void installLookAndFeel (ZoTypes::GUI_STYLE style);
+
+    // The tray icon arrives with the menus: until then the Dock-icon and product hand-overs
+    // have nowhere to go.
+    void tellTrayDockIconWanted (bool) {}
+    void handDefinitionToTray (const ProductDefinition*) {}
+
+    ZoTypes::GUI_STYLE guiStyle = ZoTypes::GUI_STYLE::Classic;
+    float clockCorrection = 0.0f;
+    bool mixerWindowWasOpen = false;
+    std::unique_ptr<UpdateSourceDialogueWindow> updateSourceDialogue;
+    UacLib::UsbDevices* usbDevices = nullptr;
+    UacLib::UsbDevice* connectedDevice = nullptr;
+    const ProductDefinition* productDefinition = nullptr;
+    std::unique_ptr<UacLib::UsbAudioDevice> usbAudioDevice;
+    std::unique_ptr<MarquenInterface> marquenInterface;
+    std::unique_ptr<ConsoleWindow> consoleWindow;
+    std::unique_ptr<ProductFactory> productFactory;
+    std::unique_ptr<SystemWindow> systemWindow;
+    juce::XmlElement systemSettings { "system" };
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    juce::String presetPath;
+
+    Sleeper sleeper;
+    TrayProbe trayProbe;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowManager)
+};
