@@ -1,0 +1,580 @@
+#include <mixer/ApplicationCommands.h>
+#include <mixer/LyrelProductDefinition.h>
+#include <mixer/ProductDictionary.h>
+#include <mixer/SaveRestore.h>
+#include <mixer/gui/ZoModernLookAndFeel.h>
+#include <mixer/shell/WindowManager.h>
+#include <testsupport/MessageLoop.h>
+#include <testsupport/ModalDriver.h>
+#include <testsupport/TempFolder.h>
+#include <uaclib/ClockManager.h>
+#include <uaclib_sim/SimulatedAudioHardware.h>
+#include <uaclib_sim/SimulatedUsbBus.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testsupport::ModalDriver;
+using testsupport::ModalView;
+using UacSim::RecordedRequest;
+using UacSim::SimulatedInterface;
+using Style = ZoTypes::GUI_STYLE;
+
+namespace
+{
+constexpr uint8_t mixerUnit = SimulatedInterface::mixerUnitId;
+constexpr uint8_t monitorUnit = SimulatedInterface::monitorUnitId;
+constexpr uint8_t hwMonitorSelector = 0x19;
+
+/** Keeps a copy of every state the window manager writes. */
+struct RecordingWindowManager : WindowManager
+{
+    struct Write
+    {
+        std::unique_ptr<juce::XmlElement> device, gui;
+    };
+    std::vector<Write> writes;
+
+    void writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui) override
+    {
+        writes.push_back ({ device != nullptr ? std::make_unique<juce::XmlElement> (*device) : nullptr,
+                            gui != nullptr ? std::make_unique<juce::XmlElement> (*gui) : nullptr });
+        WindowManager::writeStateFile (std::move (device), std::move (gui));
+    }
+};
+
+/** The Lyrel under another product id, offering both styles; modern by default. */
+struct TwoStyleDefinition : lyrelProductDefinition
+{
+    static constexpr int productId = 0x0099;
+    int getPID() const override { return productId; }
+    juce::String getName() const override { return "twostyle"; }
+    bool isGuiStyleSupported (Style) const override { return true; }
+};
+
+class WindowManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* previous = std::getenv ("XDG_DATA_HOME"))
+            savedDataHome = previous;
+        ::setenv ("XDG_DATA_HOME", data.getFolder().getFullPathName().toRawUTF8(), 1);
+        marquen::setApplicationCommandManager (&commands);
+        startBus ({});
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        marquen::setApplicationCommandManager (nullptr);
+        UacLib::clockManager.setAudioHardwareSystem (nullptr);
+        UacLib::UsbDevices::deleteInstance();
+        UacLib::UsbDevices::setBackendFactory ({});
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        testsupport::drainMessageQueue();
+        if (savedDataHome.empty())
+            ::unsetenv ("XDG_DATA_HOME");
+        else
+            ::setenv ("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    }
+
+    /** A fresh bus and device list with one interface plugged in, before any window manager. */
+    void startBus (const SimulatedInterface::Options& options)
+    {
+        manager.reset();
+        UacLib::clockManager.setAudioHardwareSystem (nullptr);
+        UacLib::UsbDevices::deleteInstance();
+        bus = std::make_shared<UacSim::SimulatedUsbBus>();
+        bus->install();
+        lyrel = SimulatedInterface::createLyrel (options);
+        for (auto id : { SimulatedInterface::internalClockId, SimulatedInterface::opticalClockId })
+            lyrel->setSampleRate (id, 48000);
+        bus->plug (lyrel);
+        auto hardware = std::make_unique<UacSim::SimulatedAudioHardware> (std::vector<std::shared_ptr<SimulatedInterface>> { lyrel });
+        hardware->setActualSampleRate (0, 48000);
+        UacLib::clockManager.setAudioHardwareSystem (std::move (hardware));
+        devices = UacLib::UsbDevices::getInstance();
+    }
+
+    /** A window manager as the application object sets it up; `tray` is what the status-area
+        check answers. */
+    RecordingWindowManager& makeManager (bool withTray, bool listen = false)
+    {
+        manager = std::make_unique<RecordingWindowManager>();
+        manager->setUsbDevices (devices);
+        manager->setSleeper ([this] (int ms) {
+            sleeps.push_back (ms);
+            if (onSleep)
+                onSleep();
+        });
+        manager->setTrayProbe ([this, withTray] {
+            ++trayProbes;
+            return withTray;
+        });
+        if (listen)
+            devices->addListener (manager.get());
+        return *manager;
+    }
+
+    /** Unplugs the interface and waits until the window manager has let it go. */
+    void unplug (const std::shared_ptr<SimulatedInterface>& device)
+    {
+        bus->unplug (device);
+        testsupport::runMessageLoopUntil ([this] { return manager->getConnectedDevice() == nullptr; }, 5000);
+    }
+
+    std::unique_ptr<juce::XmlElement> storedGui() const { return SaveRestore::getGuiElementFromPreviousState (definition); }
+    std::unique_ptr<juce::XmlElement> storedDevice() const
+    {
+        return SaveRestore::getDeviceElementFromFile (SaveRestore::getStateFilePath (definition), definition);
+    }
+
+    std::vector<RecordedRequest> requestsTo (uint16_t wValue, uint16_t wIndex) const
+    {
+        std::vector<RecordedRequest> found;
+        for (auto& r : lyrel->getRequestLog())
+            if (r.bmRequestType == 0x21 && r.bRequest == 0x01 && r.wValue == wValue && r.wIndex == wIndex)
+                found.push_back (r);
+        return found;
+    }
+
+    /** Opens the mixer of a connected interface as the tray's "Show Mixer" does, agreeing to
+        leave hardware monitor mode. */
+    void showMixerAgreeing()
+    {
+        ModalDriver driver;
+        driver.answer().click ("OK Button");
+        manager->showMixer();
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_NE (manager->getConsoleWindow(), nullptr);
+    }
+
+    testsupport::TempFolder data;
+    std::string savedDataHome;
+    juce::ApplicationCommandManager commands;
+    lyrelProductDefinition definition;
+    std::shared_ptr<UacSim::SimulatedUsbBus> bus;
+    std::shared_ptr<SimulatedInterface> lyrel;
+    UacLib::UsbDevices* devices = nullptr;
+    std::unique_ptr<RecordingWindowManager> manager;
+    std::vector<int> sleeps;
+    std::function<void()> onSleep;
+    int trayProbes = 0;
+};
+
+const juce::XmlElement* lastChild (const juce::XmlElement& element)
+{
+    return element.getChildElement (element.getNumChildElements() - 1);
+}
+
+bool isModern (const juce::LookAndFeel& lookAndFeel)
+{
+    return dynamic_cast<const ZoModernLookAndFeel*> (&lookAndFeel) != nullptr;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (WindowManagerTest, AFirstConnectionWithoutATrayAsksToLeaveHardwareModeAndOpensTheModernMixer)
+{
+    auto& wm = makeManager (false);
+    ModalDriver driver;
+    bool modernBeforeDialogue = false;
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            modernBeforeDialogue = isModern (juce::LookAndFeel::getDefaultLookAndFeel());
+            EXPECT_EQ (v.getTitle(), "WARNING");
+            EXPECT_NE (v.findButton ("Cancel Button"), nullptr);
+        })
+        .click ("OK Button");
+
+    wm.deviceAdded (nullptr);
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_TRUE (modernBeforeDialogue) << "the style is chosen as soon as the device is open";
+    ASSERT_NE (wm.getConnectedDevice(), nullptr);
+    ASSERT_NE (wm.getInterface(), nullptr);
+    EXPECT_EQ (wm.getGuiStyle(), Style::Modern);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), wm.getLookAndFeel());
+    ASSERT_NE (wm.getConsoleWindow(), nullptr);
+    EXPECT_TRUE (wm.getConsoleWindow()->isShowing());
+    EXPECT_EQ (wm.getConsoleWindow()->getGuiStyle(), Style::Modern);
+    EXPECT_FALSE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+    EXPECT_EQ (lyrel->getControl (monitorUnit, hwMonitorSelector, 0), std::vector<uint8_t> { 0 });
+    EXPECT_TRUE (sleeps.empty());
+}
+
+TEST_F (WindowManagerTest, WithATrayAFirstConnectionSendsTheDefaultsAndKeepsTheWindowClosed)
+{
+    auto& wm = makeManager (true);
+    wm.deviceAdded (nullptr);
+
+    ASSERT_NE (wm.getInterface(), nullptr);
+    ASSERT_NE (wm.getProductFactory(), nullptr);
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+    EXPECT_TRUE (isModern (juce::LookAndFeel::getDefaultLookAndFeel()));
+    // The factory defaults: DAW 1 hard left at unity in the main mix, hardware monitor mode on.
+    EXPECT_EQ (lyrel->getControl (mixerUnit, 0x01, 44), (std::vector<uint8_t> { 0x00, 0x00 }));
+    EXPECT_EQ (lyrel->getControl (mixerUnit, 0x01, 45), (std::vector<uint8_t> { 0x00, 0x80 }));
+    EXPECT_EQ (lyrel->getControl (monitorUnit, hwMonitorSelector, 0), std::vector<uint8_t> { 1 });
+
+    // With no GUI settings stored, saving without a window writes the device element alone,
+    // again and again.
+    wm.saveState();
+    wm.saveState();
+    ASSERT_EQ (wm.writes.size(), 2u);
+    for (auto& w : wm.writes)
+    {
+        ASSERT_NE (w.device, nullptr);
+        EXPECT_EQ (w.gui, nullptr);
+    }
+    EXPECT_NE (storedDevice(), nullptr);
+    EXPECT_EQ (storedGui(), nullptr);
+}
+
+TEST_F (WindowManagerTest, TheFirmwareGateComparesSignedReleaseNumbers)
+{
+    struct Case
+    {
+        uint16_t release;
+        bool passes;
+    };
+    for (auto c : { Case { 0x0102, false }, Case { 0x0103, true }, Case { 0x0200, true }, Case { 0x8000, false },
+                    Case { 0xFFFF, false } })
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.release).toStdString());
+        SimulatedInterface::Options options;
+        options.bcdDevice = c.release;
+        startBus (options);
+        auto& wm = makeManager (true);
+
+        ModalDriver driver;
+        if (! c.passes)
+            driver.answer()
+                .then ([] (ModalView& v) {
+                    EXPECT_EQ (v.getTitle(), "FIRMWARE UPDATE REQUIRED");
+                    EXPECT_TRUE (v.showsText ("YOUR LYREL REQUIRES A FIRMWARE UPDATE TO OPERATE CORRECTLY WITH THIS "
+                                              "APPLICATION. CLICK 'OK' TO CONTINUE."));
+                    EXPECT_TRUE (isModern (juce::LookAndFeel::getDefaultLookAndFeel()));
+                })
+                .click ("OK Button");
+
+        wm.deviceAdded (nullptr);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_NE (wm.getConnectedDevice(), nullptr) << "the device stays open for the firmware flow";
+        EXPECT_EQ (wm.getInterface() != nullptr, c.passes);
+        EXPECT_EQ (wm.getProductFactory() != nullptr, c.passes);
+        EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    }
+}
+
+TEST_F (WindowManagerTest, AnInterfaceThatWillNotOpenGivesTheConnectionErrorAfterThreeAttempts)
+{
+    lyrel->setOpenResult (2);
+    auto& wm = makeManager (true);
+    ModalDriver driver;
+    driver.answer()
+        .then ([] (ModalView& v) {
+            EXPECT_EQ (v.getTitle(), "CONNECTION ERROR");
+            EXPECT_TRUE (v.showsText ("CANNOT CONNECT, PLEASE POWERCYCLE YOUR MARQUEN AUDIO INTERFACE."));
+            // No style is known yet: the classic content, with the stock look and feel.
+            EXPECT_NE (v.findButton ("Ok Button"), nullptr);
+            EXPECT_FALSE (isModern (juce::LookAndFeel::getDefaultLookAndFeel()));
+        })
+        .click ("Ok Button");
+
+    wm.deviceAdded (nullptr);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (sleeps, (std::vector<int> { 500, 500, 500 }));
+    EXPECT_EQ (wm.getConnectedDevice(), nullptr);
+    EXPECT_EQ (wm.getUsbAudioDevice(), nullptr);
+    EXPECT_EQ (wm.getInterface(), nullptr);
+    EXPECT_EQ (wm.getGuiStyle(), Style::Classic);
+    EXPECT_EQ (wm.getLookAndFeel(), nullptr);
+
+    // A later arrival tries again; the third attempt may still succeed.
+    sleeps.clear();
+    onSleep = [this] {
+        if (sleeps.size() == 2)
+            lyrel->setOpenResult (0);
+    };
+    wm.deviceAdded (nullptr);
+    EXPECT_EQ (sleeps, (std::vector<int> { 500, 500 }));
+    EXPECT_NE (wm.getInterface(), nullptr);
+}
+
+TEST_F (WindowManagerTest, AMakerDeviceWithoutAnAudioInterfaceIsOpenedAndThenRefused)
+{
+    // One vendor-specific interface and nothing else.
+    std::vector<uint8_t> configuration { 9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0, 0, 0 };
+    UacLib::UsbDevices::deleteInstance();
+    bus = std::make_shared<UacSim::SimulatedUsbBus>();
+    bus->install();
+    lyrel = std::make_shared<SimulatedInterface> (SimulatedInterface::Options(), configuration,
+                                                  std::map<uint8_t, juce::String> {});
+    bus->plug (lyrel);
+    devices = UacLib::UsbDevices::getInstance();
+
+    auto& wm = makeManager (true);
+    ModalDriver driver;
+    driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "CONNECTION ERROR"); }).click ("Ok Button");
+    wm.deviceAdded (nullptr);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (lyrel->getOpenCount(), 1) << "opened first, refused after";
+    EXPECT_TRUE (sleeps.empty());
+    EXPECT_EQ (wm.getConnectedDevice(), nullptr);
+    EXPECT_EQ (wm.getProductDefinition()->getPID(), 0x0004);
+}
+
+TEST_F (WindowManagerTest, TheClockCorrectionGoesOnceToTheInternalClock)
+{
+    auto& wm = makeManager (true, true);
+    wm.setClockCorrection (1.5f);
+    wm.deviceAdded (nullptr);
+    ASSERT_NE (wm.getInterface(), nullptr);
+
+    const auto sent = requestsTo (0xFF00, 0x2900);
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].data, (std::vector<uint8_t> { 0x00, 0x00, 0xC0, 0x3F }));
+    size_t anyCorrection = 0;
+    for (auto& r : lyrel->getRequestLog())
+        anyCorrection += (r.bmRequestType == 0x21 && r.wValue == 0xFF00) ? 1 : 0;
+    EXPECT_EQ (anyCorrection, 1u) << "to no other clock";
+
+    unplug (lyrel);
+    lyrel->clearRequestLog();
+    bus->plug (lyrel);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getInterface() != nullptr; }, 5000));
+    EXPECT_TRUE (requestsTo (0xFF00, 0x2900).empty());
+}
+
+TEST_F (WindowManagerTest, OnlyTheConnectedInterfaceCountsAndASecondOneWaitsForTheNextArrival)
+{
+    auto& wm = makeManager (true, true);
+    wm.deviceAdded (nullptr);
+    auto* first = wm.getConnectedDevice();
+    auto* firstInterface = wm.getInterface();
+    ASSERT_NE (firstInterface, nullptr);
+
+    SimulatedInterface::Options other;
+    other.serialNumber = "SIM00002";
+    auto second = SimulatedInterface::createLyrel (other);
+    bus->plug (second);
+    testsupport::runMessageLoopUntil ([&] { return devices->getImpl()->getDevice (0x2708, 0x0004).size() == 2; });
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (wm.getConnectedDevice(), first);
+    EXPECT_EQ (wm.getInterface(), firstInterface);
+    EXPECT_EQ (second->getOpenCount(), 0);
+
+    bus->unplug (second);
+    testsupport::runMessageLoopUntil ([&] { return devices->getImpl()->getDevice (0x2708, 0x0004).size() == 1; });
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (wm.getConnectedDevice(), first);
+    EXPECT_EQ (wm.getInterface(), firstInterface);
+
+    // With the first gone the second is not looked for until something arrives.
+    bus->plug (second);
+    testsupport::runMessageLoopUntil ([&] { return devices->getImpl()->getDevice (0x2708, 0x0004).size() == 2; });
+    unplug (lyrel);
+    EXPECT_EQ (wm.getInterface(), nullptr);
+    EXPECT_EQ (second->getOpenCount(), 0);
+
+    other.serialNumber = "SIM00003";
+    auto third = SimulatedInterface::createLyrel (other);
+    bus->plug (third);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getInterface() != nullptr; }, 5000));
+    EXPECT_EQ (second->getOpenCount(), 1) << "the first of the present interfaces, on the next arrival";
+    EXPECT_EQ (third->getOpenCount(), 0);
+}
+
+TEST_F (WindowManagerTest, AnInterfaceInHardwareMonitorModeIsSetUpWithoutAWindow)
+{
+    // The window was open last time, but no device settings are stored: the defaults put the
+    // interface in hardware monitor mode.
+    SaveRestore::saveToStateFile (nullptr, juce::parseXML ("<gui gui-type=\"modern\" window-open=\"1\"/>"), definition);
+    auto& wm = makeManager (true);
+    wm.deviceAdded (nullptr);
+    ASSERT_NE (wm.getInterface(), nullptr);
+    EXPECT_TRUE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_TRUE (wm.getDisplayGuiOnLaunch());
+
+    // "Show Mixer" asks first; Cancel leaves everything as it was.
+    ModalDriver driver;
+    driver.answer().click ("Cancel Button");
+    wm.showMixer();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_TRUE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+}
+
+TEST_F (WindowManagerTest, RemovalSavesTwiceTheSecondTimeWithTheSystemWindowsPosition)
+{
+    auto& wm = makeManager (true, true);
+    wm.deviceAdded (nullptr);
+    showMixerAgreeing();
+    wm.openSystemWindow();
+    ASSERT_NE (wm.getSystemWindow(), nullptr);
+    wm.getSystemWindow()->setTopLeftPosition (123, 87);
+    const auto x = wm.getSystemWindow()->getX(), y = wm.getSystemWindow()->getY();
+    wm.writes.clear();
+
+    unplug (lyrel);
+
+    ASSERT_EQ (wm.writes.size(), 2u);
+    for (auto& w : wm.writes)
+    {
+        ASSERT_NE (w.gui, nullptr);
+        EXPECT_EQ (w.gui->getStringAttribute ("window-open"), "1");
+        EXPECT_EQ (w.gui->getStringAttribute ("gui-type"), "modern");
+        ASSERT_NE (lastChild (*w.gui), nullptr);
+        EXPECT_EQ (lastChild (*w.gui)->getTagName(), "system");
+    }
+    EXPECT_FALSE (lastChild (*wm.writes[0].gui)->hasAttribute ("window-pos-x"));
+    EXPECT_EQ (lastChild (*wm.writes[1].gui)->getIntAttribute ("window-pos-x", -1), x);
+    EXPECT_EQ (lastChild (*wm.writes[1].gui)->getIntAttribute ("window-pos-y", -1), y);
+
+    EXPECT_EQ (wm.getSystemWindow(), nullptr);
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_EQ (wm.getInterface(), nullptr);
+    EXPECT_EQ (wm.getProductFactory(), nullptr);
+    EXPECT_EQ (wm.getUsbAudioDevice(), nullptr);
+    EXPECT_NE (wm.getProductDefinition(), nullptr) << "the last definition is kept";
+}
+
+TEST_F (WindowManagerTest, TheWindowComesBackAsItWasAndTheCloseButtonKeepsItClosed)
+{
+    auto& wm = makeManager (true, true);
+    wm.deviceAdded (nullptr);
+    showMixerAgreeing();
+    auto* content = wm.getConsoleWindow()->getContent();
+    ASSERT_NE (content, nullptr);
+    const bool digital = ! content->getVisibility (WindowContent::digitalInputsVisible);
+    content->setVisibility (WindowContent::digitalInputsVisible, digital);
+    const bool analogue = ! content->getVisibility (WindowContent::analogueInputsVisible);
+    content->setVisibility (WindowContent::analogueInputsVisible, analogue);
+    auto& animator = wm.getConsoleWindow()->getAnimator();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! animator.isAnimating(); }, 5000));
+    const auto width = wm.getConsoleWindow()->getWidth();
+
+    unplug (lyrel);
+    auto gui = storedGui();
+    ASSERT_NE (gui, nullptr);
+    EXPECT_EQ (gui->getStringAttribute ("gui-type"), "modern");
+    EXPECT_EQ (gui->getStringAttribute ("window-open"), "1");
+    ASSERT_NE (lastChild (*gui), nullptr);
+    EXPECT_EQ (lastChild (*gui)->getTagName(), "system") << "also when the system panel never opened";
+
+    bus->plug (lyrel);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000));
+    content = wm.getConsoleWindow()->getContent();
+    EXPECT_EQ (content->getVisibility (WindowContent::digitalInputsVisible), digital);
+    EXPECT_EQ (content->getVisibility (WindowContent::analogueInputsVisible), analogue);
+    EXPECT_EQ (wm.getConsoleWindow()->getWidth(), width);
+    EXPECT_TRUE (wm.getConsoleWindow()->isShowing());
+
+    // The close button saves with the window still there, then the window goes; a save after
+    // that records it closed and keeps the rest.
+    wm.writes.clear();
+    wm.getConsoleWindow()->closeButtonPressed();
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    ASSERT_EQ (wm.writes.size(), 1u);
+    EXPECT_EQ (wm.writes[0].gui->getStringAttribute ("window-open"), "1");
+    wm.saveState();
+    gui = storedGui();
+    EXPECT_EQ (gui->getStringAttribute ("window-open"), "0");
+    EXPECT_EQ (gui->getStringAttribute ("gui-type"), "modern");
+    ASSERT_NE (lastChild (*gui), nullptr);
+    EXPECT_EQ (lastChild (*gui)->getTagName(), "system");
+
+    unplug (lyrel);
+    bus->plug (lyrel);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getInterface() != nullptr; }, 5000));
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr) << "closed last time, and the tray can open it";
+}
+
+TEST_F (WindowManagerTest, APresetFileReplacesTheStateAtConnectionAndIsNeverWritten)
+{
+    auto& first = makeManager (true);
+    first.deviceAdded (nullptr);
+    auto* node = first.getInterface()->getMixerModel()->getInputChannel (0)->getMixNode (0);
+    node->setVolumeDB (-10.0);
+    const auto presetValue = lyrel->getControl (mixerUnit, 0x01, 0);
+    first.saveState();
+    auto preset = data.getChildFile ("my preset.xml");
+    ASSERT_TRUE (juce::File (SaveRestore::getStateFilePath (definition)).copyFileTo (preset));
+    node->setVolumeDB (-20.0);
+    const auto stateValue = lyrel->getControl (mixerUnit, 0x01, 0);
+    ASSERT_NE (presetValue, stateValue);
+    manager.reset();
+    // The state asks for the window.
+    SaveRestore::saveToStateFile (storedDevice(), juce::parseXML ("<gui gui-type=\"modern\" window-open=\"1\"/>"), definition);
+    const auto presetText = preset.loadFileAsString();
+
+    lyrel->clearRequestLog();
+    auto& wm = makeManager (false);
+    wm.setPresetPath (preset.getFullPathName());
+    wm.deviceAdded (nullptr);
+    ASSERT_NE (wm.getInterface(), nullptr);
+    EXPECT_FALSE (wm.getDisplayGuiOnLaunch());
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+    EXPECT_EQ (lyrel->getControl (mixerUnit, 0x01, 0), presetValue);
+    bool sentFromPreset = false;
+    for (auto& r : lyrel->getRequestLog())
+        sentFromPreset |= r.bmRequestType == 0x21 && r.wIndex >> 8 == mixerUnit && r.wValue == 0x0100 && r.data == presetValue;
+    EXPECT_TRUE (sentFromPreset);
+
+    wm.saveState();
+    EXPECT_EQ (preset.loadFileAsString(), presetText);
+    ASSERT_NE (storedGui(), nullptr);
+    EXPECT_EQ (storedGui()->getStringAttribute ("window-open"), "0");
+
+    // A preset path naming a folder or nothing is ignored.
+    for (auto path : { data.getFolder().getFullPathName(), data.getChildFile ("missing.xml").getFullPathName(),
+                       juce::String ("relative.xml") })
+    {
+        wm.setPresetPath (path);
+        EXPECT_FALSE (wm.getDisplayGuiOnLaunch()) << path;
+        wm.restoreState();
+        EXPECT_EQ (lyrel->getControl (mixerUnit, 0x01, 0), presetValue) << "the state file holds the preset's value now";
+    }
+}
+
+TEST_F (WindowManagerTest, TheStoredStyleCountsOnlyWhereTheProductSupportsIt)
+{
+    // The Lyrel offers only the modern style.
+    SaveRestore::saveToStateFile (nullptr, juce::parseXML ("<gui gui-type=\"classic\" window-open=\"0\"/>"), definition);
+    auto& wm = makeManager (true);
+    wm.deviceAdded (nullptr);
+    EXPECT_EQ (wm.getGuiStyle(), Style::Modern);
+    auto* installed = wm.getLookAndFeel();
+    EXPECT_TRUE (installed != nullptr && isModern (*installed));
+    wm.updateGuiStyle();
+    EXPECT_EQ (wm.getLookAndFeel(), installed) << "an unchanged style installs nothing";
+
+    // A product with both styles keeps the stored classic one, and the window manager
+    // installs no look and feel for it.
+    static TwoStyleDefinition twoStyles;
+    ProductDictionary::getInstance()->addDefinition (&twoStyles);
+    SaveRestore::saveToStateFile (nullptr, juce::parseXML ("<gui gui-type=\"classic\" window-open=\"0\"/>"), twoStyles);
+    SimulatedInterface::Options options;
+    options.productId = TwoStyleDefinition::productId;
+    startBus (options);
+    auto& second = makeManager (true);
+    second.deviceAdded (nullptr);
+    EXPECT_EQ (second.getProductDefinition(), &twoStyles);
+    EXPECT_EQ (second.getGuiStyle(), Style::Classic);
+    EXPECT_EQ (second.getLookAndFeel(), nullptr);
+
+    // Without a stored choice the dictionary's default for the device applies.
+    startBus (options);
+    SaveRestore::saveToStateFile (nullptr, juce::parseXML ("<gui gui-type=\"Classic\" window-open=\"0\"/>"), twoStyles);
+    auto& third = makeManager (true);
+    third.deviceAdded (nullptr);
+    EXPECT_EQ (third.getGuiStyle(), Style::Modern);
+}
