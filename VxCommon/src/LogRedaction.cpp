@@ -145,4 +145,29 @@ juce::String LogRedaction::redact (const juce::String& text)
     const auto s = maskPairs (maskUserInformation (text.toStdString()));
     return juce::String::fromUTF8 (s.data(), (int) s.size());
 }
+
+juce::String LogRedaction::escapeOutsideText (const juce::String& text)
+{
+    juce::String out;
+    out.preallocateBytes (text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+            case '\\': out << "\\\\"; continue;
+            case '\n': out << "\\n"; continue;
+            case '\r': out << "\\r"; continue;
+            case '\t': out << "\\t"; continue;
+            default: break;
+        }
+        if (c < 0x20 || c == 0x7f)
+            out << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else if ((c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029)
+            out << "\\u{" << juce::String::toHexString ((int) c).paddedLeft ('0', 4) << "}";
+        else
+            out << juce::String::charToString (c);
+    }
+    return out;
+}
 } // namespace common

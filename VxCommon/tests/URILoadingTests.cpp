@@ -437,3 +437,23 @@ TEST (MemoryURIDataCache, EvictsTheLeastRecentlyUsedAndSharesEntriesAcrossPostDa
     cache.setData (URIInfo ("http://h/z"), block (1));
     EXPECT_EQ (cache.getRecency(), (std::list<juce::String> { "http://h/z" }));
 }
+
+TEST (LogRedaction, OutsideTextsCannotBreakALogLine)
+{
+    using common::LogRedaction;
+    struct Case
+    {
+        juce::String in, out;
+    } cases[] = {
+        { "Room.wav", "Room.wav" },
+        { juce::CharPointer_UTF8 ("Salle \xc3\xa9t\xc3\xa9.wav"), juce::CharPointer_UTF8 ("Salle \xc3\xa9t\xc3\xa9.wav") },
+        { "a\nb\r\tc", "a\\nb\\r\\tc" },
+        { "evil\n01/01/2026 00:00:00: [Error]: forged", "evil\\n01/01/2026 00:00:00: [Error]: forged" },
+        { juce::String ("x") + juce::String::charToString (0x1b) + "[31m", "x\\x1b[31m" },
+        { juce::String ("y") + juce::String::charToString (0x7f), "y\\x7f" },
+        { juce::String ("z") + juce::String::charToString (0x85) + juce::String::charToString (0x2028), "z\\u{0085}\\u{2028}" },
+        { "C:\\irs\\a.wav", "C:\\\\irs\\\\a.wav" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (LogRedaction::escapeOutsideText (c.in), c.out) << c.out;
+}

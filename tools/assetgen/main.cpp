@@ -1,4 +1,5 @@
 #include "Artwork.h"
+#include "ReferenceKernel.h"
 
 #include <iostream>
 
@@ -19,7 +20,9 @@ int main (int argc, char** argv)
     }
     try
     {
-        const auto error = assetgen::writeAll (assetgen::parseManifest (manifest.loadFileAsString()), folder);
+        auto error = assetgen::writeAll (assetgen::parseManifest (manifest.loadFileAsString()), folder);
+        if (error.isEmpty())
+            error = assetgen::writeReferenceKernel (folder);
         if (error.isNotEmpty())
         {
             std::cerr << "assetgen: " << error << "\n";

@@ -22,5 +22,11 @@ struct LogRedaction
 
     /** True for headers left out of error texts: cookies and authorization. */
     static bool isSensitiveHeader (const juce::String& name);
+
+    /** A text from outside the program (a file or impulse-response name, a path a unit or a
+        preset file gave) made safe for one log line: every control character becomes "\n",
+        "\r", "\t" or "\xHH" (Unicode controls "\u{HHHH}") and a backslash is doubled,
+        so such a text can neither start a forged line nor hide what it holds. */
+    static juce::String escapeOutsideText (const juce::String& text);
 };
 } // namespace common

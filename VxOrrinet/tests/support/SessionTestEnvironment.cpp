@@ -67,6 +67,7 @@ SessionTestEnvironment::SessionTestEnvironment()
     const auto& root = gui_.getResourceFolder();
     copyStaged ("config", root);
     copyStaged ("ui/default/dialogs", root);
+    copyStaged ("audio", root);
     gui_.setUserMessages (root.getChildFile ("config/usermessages.xml").loadFileAsString());
 
     useTemporaryUserFolders (temp_.getFolder());

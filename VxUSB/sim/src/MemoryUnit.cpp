@@ -98,6 +98,24 @@ std::vector<std::uint8_t> cabinetListingEntry (const std::vector<std::uint8_t>& 
     entry.insert (entry.end(), image.begin(), image.begin() + (long) cabinetHeader);
     return entry;
 }
+
+constexpr std::size_t userIRHeader = 96;
+
+/** The slot's record in a bank listing: a user impulse response is listed by its name
+    (record bytes 3 to 60), studio (61 to 92) and length code (93); anything else stored goes
+    out as it is. */
+std::vector<std::uint8_t> listingRecord (const std::vector<std::uint8_t>& block)
+{
+    const bool wave48 = block.size() > userIRHeader && block[0] == 3 && block[1] == userIRHeader;
+    const bool wave96 = block.size() > 95 && block[0] == 2 && block[1] == 95;
+    if (! wave48 && ! wave96)
+        return block;
+    std::vector<std::uint8_t> record (94, 0);
+    std::copy (block.begin() + 2, block.begin() + 60, record.begin() + 3);
+    std::copy (block.begin() + 60, block.begin() + 92, record.begin() + 61);
+    record[93] = wave48 ? block[92] : 2;
+    return record;
+}
 } // namespace
 
 MemoryUnit::MemoryUnit (EnumerationRecord record, Identity identity) : ProtocolUnit (std::move (record), identity)
@@ -139,6 +157,87 @@ void MemoryUnit::setBankSlot (int bank, int slot, const std::vector<std::uint8_t
 {
     std::lock_guard<std::mutex> lock (memoryMutex_);
     banks_[bank][slot] = block;
+}
+
+std::vector<std::uint8_t> MemoryUnit::userIRBlock (const std::string& name, const std::vector<std::int32_t>& samples)
+{
+    std::vector<std::uint8_t> block (userIRHeader + samples.size() * 3 + 4, 0);
+    block[0] = 3;
+    block[1] = (std::uint8_t) userIRHeader;
+    for (std::size_t i = 0; i < 58 && i < name.size(); ++i)
+        block[2 + i] = (std::uint8_t) name[i];
+    const std::string studio = "Generic wave file";
+    std::copy (studio.begin(), studio.end(), block.begin() + 60);
+    block[92] = (std::uint8_t) (samples.size() / 896);
+
+    auto* p = block.data() + userIRHeader;
+    for (auto value : samples)
+    {
+        *p++ = (std::uint8_t) (value & 0xff);
+        *p++ = (std::uint8_t) ((value >> 8) & 0xff);
+        *p++ = (std::uint8_t) ((value >> 16) & 0xff);
+    }
+    // Chunk sum over the sample bytes: two running 16-bit sums, high bytes first.
+    unsigned s1 = 0, s2 = 0;
+    for (auto* q = block.data() + userIRHeader; q < p; ++q)
+    {
+        s1 = (s1 + *q) & 0xffff;
+        s2 = (s2 + s1) & 0xffff;
+    }
+    p[0] = (std::uint8_t) (s1 >> 8);
+    p[1] = (std::uint8_t) s1;
+    p[2] = (std::uint8_t) (s2 >> 8);
+    p[3] = (std::uint8_t) s2;
+    // Block sum over everything after the header, then the sum of the header before it.
+    unsigned t1 = 0, t2 = 0;
+    for (std::size_t i = userIRHeader; i < block.size(); ++i)
+    {
+        t1 = (t1 + block[i]) & 0xff;
+        t2 = (t2 + t1) & 0xff;
+    }
+    block[93] = (std::uint8_t) t1;
+    block[94] = (std::uint8_t) t2;
+    unsigned headerSum = 0;
+    for (std::size_t i = 0; i < 95; ++i)
+        headerSum += block[i];
+    block[95] = (std::uint8_t) headerSum;
+    return block;
+}
+
+bool MemoryUnit::hasValidUserIRSums (const std::vector<std::uint8_t>& block)
+{
+    if (block.size() < userIRHeader + 4 || (block.size() - userIRHeader - 4) % 3 != 0)
+        return false;
+    const std::size_t samples = (block.size() - userIRHeader - 4) / 3;
+    if (block[0] != 3 || block[1] != userIRHeader || samples == 0 || samples % 896 != 0 || block[92] != samples / 896)
+        return false;
+    std::vector<std::int32_t> values (samples);
+    for (std::size_t i = 0; i < samples; ++i)
+    {
+        const auto* q = block.data() + userIRHeader + 3 * i;
+        values[i] = (std::int32_t) (q[0] | (q[1] << 8) | (q[2] << 16));
+    }
+    const auto resealed = userIRBlock ({}, values);
+    // Only the sums are compared: the name and studio are the sender's.
+    return std::equal (block.begin() + 93, block.begin() + 95, resealed.begin() + 93)
+           && std::equal (block.end() - 4, block.end(), resealed.end() - 4)
+           && [&block] {
+                  unsigned sum = 0;
+                  for (std::size_t i = 0; i < 95; ++i)
+                      sum += block[i];
+                  return block[95] == (std::uint8_t) sum;
+              }();
+}
+
+void MemoryUnit::setUserIR (int bank, int slot, const std::string& name, const std::vector<std::int32_t>& samples)
+{
+    setBankSlot (bank, slot, userIRBlock (name, samples));
+}
+
+int MemoryUnit::getRejectedBlockCount() const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    return rejectedBlocks_;
 }
 
 void MemoryUnit::setCurrentSpeakerName (int speaker, const std::string& name)
@@ -447,7 +546,8 @@ bool MemoryUnit::receiveAudio (const Report& r)
         return ! orvel;
     }
     // The end report: the block is kept when it is whole, a cabinet image only when it has
-    // the unit's geometry and every sum is right.
+    // the unit's geometry and every sum is right, a version-3 user impulse response only when
+    // its sums agree with its bytes.
     const bool whole = in.total > 0 && in.block.size() == in.total;
     const bool cabinet = in.kind == 5 && in.bank == 0;
     if (whole && cabinet && ! validCabinetImage (in.block, orvel ? image96K : image48K))
@@ -455,6 +555,15 @@ bool MemoryUnit::receiveAudio (const Report& r)
         in = Incoming {};
         lock.unlock();
         reply (makeReport ({ 8, 3, 5, 1 }));
+        return true;
+    }
+    const bool version3 = in.headerLength == userIRHeader && ! in.block.empty() && in.block[0] == 3;
+    if (whole && version3 && ! hasValidUserIRSums (in.block))
+    {
+        ++rejectedBlocks_;
+        in = Incoming {};
+        lock.unlock();
+        reply (makeReport ({ 8, 3, 4, 1 }));
         return true;
     }
     if (whole)
@@ -491,7 +600,7 @@ void MemoryUnit::sendBank (int bank)
     const auto slots = getBank (bank);
     for (const auto& [slot, stored] : slots)
     {
-        const auto block = bank == 0 && isCabinetImage (stored) ? cabinetListingEntry (stored) : stored;
+        const auto block = bank == 0 && isCabinetImage (stored) ? cabinetListingEntry (stored) : listingRecord (stored);
         // 60 data bytes per listing report, all reports of a slot carrying its number.
         for (std::size_t offset = 0; offset < std::max<std::size_t> (block.size(), 1); offset += 60)
         {

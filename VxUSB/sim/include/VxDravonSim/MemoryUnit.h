@@ -36,6 +36,21 @@ public:
     std::map<int, std::vector<std::uint8_t>> getBank (int bank) const;
     void setBankSlot (int bank, int slot, const std::vector<std::uint8_t>& block);
 
+    /** Stores a user impulse response in a bank (1 to 4, or the memory card 8) as the unit
+        keeps one sent to it: a version-3 block (96-byte header, 24-bit samples, chunk and
+        block sums) named as given, with the samples' low 24 bits. A bank listing then names
+        the slot. */
+    void setUserIR (int bank, int slot, const std::string& name, const std::vector<std::int32_t>& samples);
+
+    /** A version-3 user impulse-response block as the unit checks it, from the unit's own
+        reading of the layout: format 3, header length 96, a length code of N / 896, a chunk
+        sum over the samples and a block sum over everything after the header. */
+    static std::vector<std::uint8_t> userIRBlock (const std::string& name, const std::vector<std::int32_t>& samples);
+    static bool hasValidUserIRSums (const std::vector<std::uint8_t>& block);
+
+    /** How many received version-3 blocks the unit refused for their sums. */
+    int getRejectedBlockCount() const;
+
     /** The speaker file names of the current preset, as [4, 51] and [4, 52] read them. */
     void setCurrentSpeakerName (int speaker, const std::string& name);
 
@@ -114,6 +129,7 @@ private:
     int flipOffset_ = -1;
     int stopAfterReports_ = -1;
     int sendErrorA_ = -1, sendErrorB_ = 0;
+    int rejectedBlocks_ = 0;
     struct Incoming
     {
         std::vector<std::uint8_t> block;
