@@ -1,6 +1,8 @@
 #include <VxOrrinet/VxOrrinetLibrary.h>
 
 #include <VxOrrinet/CabinetHandler.h>
+#include <VxOrrinet/DravonSession.h>
+#include <VxOrrinet/DravonUserIRHandler.h>
 
 #include <VxDravonModel/VxDravonModelLibrary.h>
 #include <VxEcosystemGUI/VxEcosystemGUILibrary.h>
@@ -20,6 +22,16 @@ void VxOrrinetInitializer::initialize()
     auto& builders = remote::DravonSession::getHandlerBuilders();
     if (! builders.cabinetHandler)
         builders.cabinetHandler = &remote::CabinetHandler::build;
+    // And so are their user-IR handlers.
+    if (! builders.userIRHandler)
+        builders.userIRHandler = [] (remote::DravonSession& session, std::shared_ptr<model::ParameterSet> irSet,
+                                     std::shared_ptr<model::ParameterSet> filterSet, int channel,
+                                     int slotIndex) -> std::unique_ptr<ecosystemgui::UserIRHandler>
+        {
+            if (irSet == nullptr || filterSet == nullptr || session.getDravonModel() == nullptr)
+                return {};
+            return std::make_unique<remote::DravonUserIRHandler> (session, *irSet, *filterSet, channel, slotIndex);
+        };
 }
 
 void VxOrrinetLibrary::use()
