@@ -193,6 +193,10 @@ bool DravonSession::initializeDravonModel (const juce::String& modelRoot)
     if (dravon_ == nullptr)
         return false;
 
+    // Handlers hold the unit model's sets and the session model's filters: none may outlive
+    // the models it reads. synchronizeWithStore() makes them again.
+    clearHandlers();
+
     if (modelRoot.isEmpty())
     {
         buildGenericModel();

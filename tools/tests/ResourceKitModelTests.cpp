@@ -110,7 +110,7 @@ const char* const orvelChannelReads[] = {
     "cabinet-handler/speaker", "cabinet-handler/speaker_mode", "cabinet-handler/mic-1/mic-id", "cabinet-handler/mic-1/position",
     "cabinet-handler/channel-data/orvel-speaker-mode", "cabinet-handler/channel-data/last-orvel-speaker-mode",
     "cabinet-handler/linked-data/orvel-speaker-mode", "user-ir-handler/wave0", "user-ir-handler/speaker_filename0",
-    "user-ir-handler/channel-data/orvel-speaker-mode",
+    "user-ir-handler/channel-data/orvel-speaker-mode", "user-ir-handler/orvel-ir-data", "user-ir-handler/wave0-bank",
 };
 
 struct UnitModel

@@ -1,10 +1,12 @@
 #include "ResourceKitFixture.h"
 
 #include <Artwork.h>
+#include <ReferenceKernel.h>
 
 #include <VxGUI/ImageLoader.h>
 #include <VxGUI/UITheme.h>
 
+#include <VxCommon/ResourceManager.h>
 #include <VxCommon/URILoader.h>
 
 #include <testsupport/TempFolder.h>
@@ -212,4 +214,23 @@ TEST_F (PackTest, TheFiveFontsLoadWithGlyphsAndTheThemeInitialisesCleanly)
 
     gui::UITheme::getInstance().initialize();
     EXPECT_EQ (env.getLoggedErrors(), std::vector<juce::String>());
+}
+
+TEST_F (PackTest, TheUserIRReferenceKernelIsPackedAsTheToolWroteIt)
+{
+    ASSERT_TRUE (packOpened);
+    const auto packed = common::ResourceManager::instance().getResource (assetgen::referenceKernelPath);
+    EXPECT_EQ (packed.getSize(), (size_t) assetgen::referenceKernelLength * sizeof (float));
+    EXPECT_TRUE (packed == assetgen::makeReferenceKernel());
+
+    // Little-endian floats with their peak at full scale, decaying to near silence.
+    juce::MemoryInputStream in (packed, false);
+    float peak = 0.0f, last = 1.0f;
+    while (! in.isExhausted())
+    {
+        last = in.readFloat();
+        peak = std::max (peak, std::abs (last));
+    }
+    EXPECT_FLOAT_EQ (peak, 1.0f);
+    EXPECT_LT (std::abs (last), 0.001f);
 }

@@ -22,6 +22,7 @@ std::shared_ptr<model::ParameterSet> buildPlainModel (const juce::String& direct
     factory.registerParameterType<model::NumericalParameterImpl<int, model::NumericalParameterValue<int>>> ("int");
     factory.registerParameterType<model::NumericalParameterImpl<int, model::NumericalParameterValue<int>>> ("pod_int");
     factory.registerParameterType<model::StringParameterImpl<model::StringParameterValue>> ("string");
+    factory.registerParameterType<model::StringParameterImpl<model::StringParameterValue>> ("pod_string");
     model::InitializationContext context;
     model::ParameterSet::Builder builder (*document, factory, templates, context, {});
     return builder.getResult().wasOk() ? builder.getParameterSet() : nullptr;
