@@ -236,19 +236,10 @@ TEST_F (HandlerTest, SteppingWrapsAroundTheBankAndTheLibrary)
 
 TEST_F (HandlerTest, AComputerFileIsPreviewedAndItsWaveformReadFromTheFile)
 {
-    using namespace dravon::symbolic;
     Recorder events (handler (0));
     handler (0).setCurrentIR (computerIR ("Plate.wav"));
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return events.userIRChanges >= 1; }, 20000));
-    EXPECT_EQ (fixture.parameterWrites().front(), write (PARAM_SIMUHP_PREVIEW, 1));
-    const auto transfers = fixture.transfers();
-    ASSERT_EQ (transfers.size(), 1u);
-    EXPECT_EQ (transfers[0].bank, 5);
-    EXPECT_EQ (transfers[0].slot, 0);
-    EXPECT_EQ (transfers[0].type, 6);
-    EXPECT_EQ (transfers[0].length, sizeof (ecosystem::structWave48K_V3_40ms));
-    EXPECT_EQ (fixture.simulated().getRejectedBlockCount(), 0);
-    EXPECT_EQ (fixture.simulated().getBank (5).count (0), 1u);
+    fixture.expectOnePreviewTransfer();
 
     handler (0).requestIRData();
     ASSERT_TRUE (events.waitForWaveforms (1));
@@ -364,5 +355,19 @@ TEST_F (OrvelHandlerTest, PathsFromTheUnitAreOpenedOnlyInsideTheUsersLibrary)
         EXPECT_EQ (handler (0).currentName(), "Plate") << bad;
     }
     EXPECT_EQ (events.userIRChanges, changes);
+}
+} // namespace
+
+namespace
+{
+TEST_F (HandlerTest, AFilterChangeReadsAsAStartThenAnEnd)
+{
+    std::vector<bool> seen;
+    common::ObserverFunction<ecosystemgui::ImpulseResponseHandler::FilterChangedEvent> recorder (
+        handler (0).getFilterChangedSubject(), [&] (const auto&) { seen.push_back (handler (0).isFiltering()); });
+    fixture.sessionInt ("user-ir-filtering/computer").setValue (0);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return seen.size() >= 2; }, 5000));
+    EXPECT_EQ (seen, (std::vector<bool> { true, false }));
+    EXPECT_EQ (handler (0).getFilteredCount(), 7);
 }
 } // namespace

@@ -111,19 +111,7 @@ TEST_F (UserIRCommandTest, AComputerFileIsConvertedThenPreviewedInBankFiveSlotZe
     EXPECT_EQ (fixture.status, model::Command::statusFinished) << fixture.reason;
 
     // The preview switch goes first, then one transfer of the 40 ms block.
-    const auto writes = fixture.parameterWrites();
-    ASSERT_FALSE (writes.empty());
-    EXPECT_EQ (writes.front(), write (dravon::symbolic::PARAM_SIMUHP_PREVIEW, 1));
-    const auto transfers = fixture.transfers();
-    ASSERT_EQ (transfers.size(), 1u);
-    EXPECT_EQ (transfers[0].bank, 5);
-    EXPECT_EQ (transfers[0].slot, 0);
-    EXPECT_EQ (transfers[0].type, 6);
-    EXPECT_EQ (transfers[0].length, sizeof (ecosystem::structWave48K_V3_40ms));
-    EXPECT_EQ (fixture.simulated().getRejectedBlockCount(), 0);
-    const auto stored = fixture.simulated().getBank (5);
-    ASSERT_EQ (stored.count (0), 1u);
-    EXPECT_TRUE (dravonsim::MemoryUnit::hasValidUserIRSums (stored.at (0)));
+    fixture.expectOnePreviewTransfer();
 }
 
 TEST_F (UserIRCommandTest, AFileThatCannotBeReadOrConvertedReachesNothingOfTheUnit)

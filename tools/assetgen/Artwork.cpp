@@ -792,17 +792,24 @@ juce::String writeAll (const std::vector<Entry>& entries, const juce::File& fold
             juce::MemoryBlock bytes;
             if (! encode (draw (entry, i), outputs[i].path, bytes))
                 return "cannot encode " + outputs[i].path;
-            const auto file = folder.getChildFile (outputs[i].path);
-            juce::MemoryBlock existing;
-            if (file.existsAsFile() && file.loadFileAsData (existing) && existing == bytes)
-                continue;
-            if (! file.getParentDirectory().createDirectory())
-                return "cannot create the folder of " + file.getFullPathName();
-            juce::TemporaryFile temp (file);
-            if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temp.overwriteTargetFileWithTemporary())
-                return "cannot write " + file.getFullPathName();
+            const auto error = writeIfChanged (folder.getChildFile (outputs[i].path), bytes);
+            if (error.isNotEmpty())
+                return error;
         }
     }
+    return {};
+}
+
+juce::String writeIfChanged (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock existing;
+    if (file.existsAsFile() && file.loadFileAsData (existing) && existing == bytes)
+        return {};
+    if (! file.getParentDirectory().createDirectory())
+        return "cannot create the folder of " + file.getFullPathName();
+    juce::TemporaryFile temp (file);
+    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temp.overwriteTargetFileWithTemporary())
+        return "cannot write " + file.getFullPathName();
     return {};
 }
 } // namespace assetgen

@@ -14,4 +14,8 @@ bool encode (const juce::Image& image, const juce::String& path, juce::MemoryBlo
 /** Draws and writes every output of every entry below folder; an existing file with the same
     bytes is left untouched. Returns an error text, empty on success. */
 juce::String writeAll (const std::vector<Entry>& entries, const juce::File& folder);
+
+/** Writes the bytes through a temporary file, unless the file holds them already, so that a
+    build does not touch what did not change. Returns an error text, empty on success. */
+juce::String writeIfChanged (const juce::File& file, const juce::MemoryBlock& bytes);
 } // namespace assetgen

@@ -1,5 +1,7 @@
 #include "ReferenceKernel.h"
 
+#include "Artwork.h"
+
 #include <cmath>
 
 namespace assetgen
@@ -27,16 +29,6 @@ juce::MemoryBlock makeReferenceKernel()
 
 juce::String writeReferenceKernel (const juce::File& folder)
 {
-    const auto bytes = makeReferenceKernel();
-    const auto file = folder.getChildFile (referenceKernelPath);
-    juce::MemoryBlock existing;
-    if (file.existsAsFile() && file.loadFileAsData (existing) && existing == bytes)
-        return {};
-    if (! file.getParentDirectory().createDirectory())
-        return "cannot create the folder of " + file.getFullPathName();
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temp.overwriteTargetFileWithTemporary())
-        return "cannot write " + file.getFullPathName();
-    return {};
+    return writeIfChanged (folder.getChildFile (referenceKernelPath), makeReferenceKernel());
 }
 } // namespace assetgen

@@ -63,7 +63,7 @@ public:
     int getFilteredCount() const override { return (int) getIRs().size(); }
     bool hasCurrentItem() const override { return true; }
     /** True from the start of a search of the IR list until its result is in. */
-    bool isFiltering() const { return filtering_; }
+    bool isFiltering() const override { return filtering_; }
     common::Subject<ImpulseResponseChangedEvent>& getImpulseResponseChangedSubject() override { return impulseResponseChangedSubject_; }
     common::Subject<FilterChangedEvent>& getFilterChangedSubject() override { return filterChangedSubject_; }
 

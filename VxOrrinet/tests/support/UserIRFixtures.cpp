@@ -1,5 +1,7 @@
 #include "UserIRFixtures.h"
 
+#include <VxEcosystem/DeviceIRBlocks.h>
+
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
 
@@ -192,6 +194,23 @@ std::vector<UserIRSession::Transfer> UserIRSession::transfers()
         previousMode = frame[0];
     }
     return found;
+}
+
+void UserIRSession::expectOnePreviewTransfer()
+{
+    const auto writes = parameterWrites();
+    ASSERT_FALSE (writes.empty());
+    EXPECT_EQ (writes.front(), std::make_pair (hardwareIndex (dravon::symbolic::PARAM_SIMUHP_PREVIEW), 1));
+    const auto sent = transfers();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].bank, 5);
+    EXPECT_EQ (sent[0].slot, 0);
+    EXPECT_EQ (sent[0].type, 6);
+    EXPECT_EQ (sent[0].length, sizeof (ecosystem::structWave48K_V3_40ms));
+    EXPECT_EQ (simulated().getRejectedBlockCount(), 0);
+    const auto stored = simulated().getBank (5);
+    ASSERT_EQ (stored.count (0), 1u);
+    EXPECT_TRUE (dravonsim::MemoryUnit::hasValidUserIRSums (stored.at (0)));
 }
 
 bool UserIRSession::waitForEnd (int timeoutMs)

@@ -75,6 +75,11 @@ public:
     };
     std::vector<Transfer> transfers();
 
+    /** Checks what a computer preview on a 48 kHz unit leaves: the preview switch written
+        first, then exactly one 40 ms block sent to bank 5, slot 0, as file type 6, which the
+        unit kept with its sums right. */
+    void expectOnePreviewTransfer();
+
     /** Posts the command on the unit's model and runs the message loop until it ends. */
     template <typename CommandType, typename... Args>
     bool run (Args&&... args)
