@@ -11,7 +11,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache git
   libsecret-1-dev libexpat1-dev
   libsoxr-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool fontconfig-config fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth x11-utils xdotool desktop-file-utils fontconfig-config fonts-dejavu-core fonts-dejavu-extra
   fonts-lato fonts-comic-neue"
 
 missing=""

@@ -4,20 +4,32 @@
 
 namespace marquen
 {
-/** Application command IDs that the models and the interface object use. */
+/** Application command IDs of the window manager, the monitor section and the interface
+    object. */
 namespace CommandIDs
 {
 enum : juce::CommandID
 {
+    openFile = 0x20002,
+    closeWindow = 0x20003,
+    quit = 0x20004,
+    saveFile = 0x20005,
     showAnalogueInputs = 0x20009,
     showDigitalInputs = 0x2000A,
     showDawReturns = 0x2000B,
     showSystemPanel = 0x2000C,
+    showMixer = 0x2000D,
+    checkForUpdates = 0x2000E,
+    openManual = 0x2000F,
+    visitKnowledgeBase = 0x20010,
+    aboutLyrel = 0x20011,
     sampleRate44100 = 0x20030,
     sampleRate48000 = 0x20031,
     sampleRate88200 = 0x20032,
     sampleRate96000 = 0x20033,
     storeStandaloneState = 0x20034,
+    classicStyle = 0x20035,
+    modernStyle = 0x20036,
     softwareControlledMixerMode = 0x20037,
     saveStateAndClose = 0x20038,
     restoreState = 0x20039,

@@ -1,0 +1,273 @@
+#include <mixer/shell/ZoSystemTrayIcon.h>
+
+#include <mixer/ApplicationCommands.h>
+#include <mixer/shell/SystemTrayProbe.h>
+
+extern const unsigned char lyrelTrayIconPng[];
+extern const size_t lyrelTrayIconPngSize;
+
+namespace ids = marquen::CommandIDs;
+
+namespace
+{
+/** Adds command items and separators so that a separator only ever stands between two
+    items: an item of a command the manager does not know is left out, and a separator is
+    placed only once another item follows it. */
+class MenuAssembler
+{
+public:
+    MenuAssembler (juce::ApplicationCommandManager* manager_, juce::PopupMenu& menu_) : manager (manager_), menu (menu_) {}
+
+    void command (juce::CommandID id)
+    {
+        if (manager == nullptr || manager->getCommandForID (id) == nullptr)
+            return;
+        placeSeparator();
+        menu.addCommandItem (manager, id);
+    }
+
+    void subMenu (const juce::String& name, std::initializer_list<juce::CommandID> commands)
+    {
+        juce::PopupMenu items;
+        MenuAssembler inner (manager, items);
+        for (auto id : commands)
+            inner.command (id);
+        if (items.getNumItems() == 0)
+            return;
+        placeSeparator();
+        menu.addSubMenu (name, items, true);
+    }
+
+    void separator() { separatorDue = menu.getNumItems() > 0; }
+
+private:
+    void placeSeparator()
+    {
+        if (separatorDue)
+            menu.addSeparator();
+        separatorDue = false;
+    }
+
+    juce::ApplicationCommandManager* manager;
+    juce::PopupMenu& menu;
+    bool separatorDue = false;
+};
+} // namespace
+
+ZoSystemTrayIcon::ZoSystemTrayIcon (std::unique_ptr<lyrel::ProcessController> controller, StatusAreaProbe hasStatusArea)
+    : process (std::move (controller))
+{
+    if (process == nullptr)
+        process = lyrel::makeDesktopProcessController (*this);
+
+    iconImage = juce::ImageFileFormat::loadFrom (lyrelTrayIconPng, lyrelTrayIconPngSize);
+
+    // The picture shows the icon's window and asks the status area to dock it; without a status
+    // area it would be a stray window of its own.
+    const bool statusArea = hasStatusArea != nullptr ? hasStatusArea() : lyrel::displayHasSystemTray();
+    if (statusArea && iconImage.isValid())
+        setIconImage (iconImage, iconImage);
+}
+
+ZoSystemTrayIcon::~ZoSystemTrayIcon()
+{
+    stopTimer();
+    menu.reset();
+}
+
+void ZoSystemTrayIcon::driveStepsByHand()
+{
+    stepsByHand = true;
+    stopTimer();
+}
+
+void ZoSystemTrayIcon::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void ZoSystemTrayIcon::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+//==============================================================================
+void ZoSystemTrayIcon::setDockIconWanted (bool wanted)
+{
+    if (wanted == dockIconWanted)
+        return;
+    dockIconWanted = wanted;
+
+    if (wanted)
+    {
+        if (! dockIconShown)
+            showDockIconNow();
+        schedule (bringToFront, stepMs);
+    }
+    else if (dockIconShown)
+    {
+        schedule (removeDockIcon, stepMs);
+    }
+}
+
+void ZoSystemTrayIcon::hideDockIconIfUnwanted()
+{
+    if (! dockIconWanted && dockIconShown)
+        schedule (removeDockIcon, stepMs);
+}
+
+void ZoSystemTrayIcon::schedule (PendingAction action, int milliseconds)
+{
+    pendingAction = action;
+    startStep (milliseconds);
+}
+
+void ZoSystemTrayIcon::startStep (int milliseconds)
+{
+    scheduledMs = milliseconds;
+    if (! stepsByHand)
+        startTimer (milliseconds);
+}
+
+void ZoSystemTrayIcon::showDockIconNow()
+{
+    process->showDockIcon();
+    dockIconShown = true;
+}
+
+//==============================================================================
+void ZoSystemTrayIcon::mouseDown (const juce::MouseEvent&)
+{
+    if (pendingAction != nothingPending)
+        return;
+    if (! dockIconShown)
+        showDockIconNow();
+    activationSteps = 0;
+    schedule (showMenu, stepMs);
+}
+
+void ZoSystemTrayIcon::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        return;
+    listeners.call ([] (Listener& l) { l.systemTrayIconDoubleClicked(); });
+}
+
+void ZoSystemTrayIcon::timerCallback()
+{
+    stopTimer();
+    scheduledMs = 0;
+
+    switch (pendingAction)
+    {
+        case bringToFront:
+            process->activate();
+            pendingAction = nothingPending;
+            break;
+
+        case removeDockIcon:
+            dockIconShown = false;
+            process->hideDockIcon();
+            schedule (waitAfterRemoval, waitAfterRemovalMs);
+            break;
+
+        case showMenu:
+            // The menu opens in front once the program is; a program with no window that
+            // could take the focus, or one the window manager keeps behind, opens it anyway.
+            if (! process->isActive() && activationSteps < maxActivationSteps && process->activate())
+            {
+                ++activationSteps;
+                startStep (stepMs);
+                return;
+            }
+            pendingAction = nothingPending;
+            openMenu();
+            break;
+
+        case waitAfterRemoval:
+        case nothingPending:
+            pendingAction = nothingPending;
+            break;
+    }
+}
+
+//==============================================================================
+juce::PopupMenu ZoSystemTrayIcon::buildMenu() const
+{
+    juce::PopupMenu result;
+    MenuAssembler menu (marquen::getApplicationCommandManager(), result);
+
+    if (productDefinition != nullptr && productDefinition->providesGui())
+    {
+        menu.command (ids::showMixer);
+        menu.separator();
+    }
+
+    menu.command (ids::quit);
+    menu.separator();
+
+    menu.command (ids::aboutLyrel);
+    menu.command (ids::visitKnowledgeBase);
+    menu.command (ids::checkForUpdates);
+    menu.separator();
+
+    if (productDefinition != nullptr)
+    {
+        if (productDefinition->getNumberOfOpticalInputs() != 0)
+            menu.subMenu (TRANS ("Set Clock Source"),
+                          { ids::clockSourceInternal, ids::clockSourceOptical1, ids::clockSourceOptical2 });
+
+        if (productDefinition->mixerRequiresOverride())
+        {
+            menu.separator();
+            menu.command (ids::softwareControlledMixerMode);
+        }
+
+        if (productDefinition->hasHardwareLoopback())
+        {
+            if (productDefinition->getNumberOfAnalogueOutputs() >= 3)
+                menu.subMenu (TRANS ("Set Loopback Source"), { ids::loopbackMainOutput, ids::loopbackDaw34, ids::loopbackSend });
+            else
+                menu.subMenu (TRANS ("Set Loopback Source"), { ids::loopbackMainOutput, ids::loopbackSend });
+        }
+    }
+    return result;
+}
+
+void ZoSystemTrayIcon::openMenu()
+{
+    menu = std::make_unique<juce::PopupMenu> (buildMenu());
+
+    // A menu with no item never opens, so nothing would report its end.
+    if (menu->getNumItems() == 0)
+    {
+        ZoSystemTrayIconPopupMenuFinishedCallback (0, this);
+        return;
+    }
+
+    menu->showMenuAsync ({}, [icon = juce::Component::SafePointer<ZoSystemTrayIcon> (this)] (int result) {
+        ZoSystemTrayIconPopupMenuFinishedCallback (result, icon.getComponent());
+    });
+}
+
+void ZoSystemTrayIcon::menuFinished (int result)
+{
+    menu.reset();
+
+    // These bring up a window or a box of their own, which decides about the Dock icon.
+    if (result == ids::showMixer || result == ids::checkForUpdates || result == ids::aboutLyrel)
+        return;
+
+    if (dockIconShown == dockIconWanted)
+        return;
+    if (dockIconWanted)
+        showDockIconNow();
+    else
+        schedule (removeDockIcon, stepMs);
+}
+
+void ZoSystemTrayIconPopupMenuFinishedCallback (int result, ZoSystemTrayIcon* icon)
+{
+    if (icon != nullptr)
+        icon->menuFinished (result);
+}
