@@ -3,6 +3,7 @@
 #include <VxOrrinet/CabinetHandler.h>
 #include <VxOrrinet/DravonSession.h>
 #include <VxOrrinet/DravonUserIRHandler.h>
+#include <VxOrrinet/PresetHandler.h>
 
 #include <VxDravonModel/VxDravonModelLibrary.h>
 #include <VxEcosystemGUI/VxEcosystemGUILibrary.h>
@@ -32,6 +33,9 @@ void VxOrrinetInitializer::initialize()
                 return {};
             return std::make_unique<remote::DravonUserIRHandler> (session, *irSet, *filterSet, channel, slotIndex);
         };
+    // And the preset handler.
+    if (! builders.presetHandler)
+        builders.presetHandler = &remote::PresetHandler::build;
 }
 
 void VxOrrinetLibrary::use()

@@ -53,6 +53,12 @@ void MenuProviderBase::enterChild (int index)
     current_ = std::move (child);
 }
 
+void MenuProviderBase::resetBrowsers()
+{
+    current_.reset();
+    parents_.clear();
+}
+
 void MenuProviderBase::goUp()
 {
     if (parents_.empty())

@@ -63,6 +63,8 @@ public:
     const ecosystem::Cabinet* getPreviousCabinet() const override { return step (-1); }
     void setCurrentCabinet (const ecosystem::Cabinet& cabinet) override;
     void setCurrentCabinet (const common::Id<int, -1>& id) override;
+    /** Makes the cabinet current with these microphones (a preset's, say) and plays it. */
+    void setCurrentCabinet (const ecosystem::Cabinet& cabinet, const std::vector<const ecosystem::Microphone*>& microphones);
     bool hasCurrentCabinet() const override { return currentCabinet_ != nullptr; }
     bool changeCabinetLocation (ecosystem::Cabinet::Location location) override;
     common::URIInfo getCabinetImage (const ecosystem::Cabinet& cabinet, ecosystem::Cabinet::Image image) const override;
@@ -104,7 +106,6 @@ private:
     const ecosystem::Microphone* stepMicrophone (int position, int direction) const;
 
     void updateCurrentCabinetMember (const ecosystem::Cabinet* cabinet);
-    void setCurrentCabinet (const ecosystem::Cabinet& cabinet, const std::vector<const ecosystem::Microphone*>& microphones);
     void selectDravonCabinet (const ecosystem::Cabinet& cabinet, const std::vector<const ecosystem::Microphone*>& microphones);
     void sendComputerCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone, const ecosystem::Cabinet* fallback);
     void sendStoreCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone, const ecosystem::Cabinet* fallback);

@@ -4,7 +4,7 @@
 
 /** The initializer of the session library: lists "VxOrrinet" with the runtime environment,
     then brings up the common, catalogue-views and device-model libraries, in that order, and
-    gives the sessions the builder of their cabinet handlers. It fills no factory: the rack
+    gives the sessions the builders of their cabinet, user-IR and preset handlers. It fills no factory: the rack
     entry and the unit window create the library's classes. */
 class VxOrrinetInitializer : public common::SingletonPackage<VxOrrinetInitializer>
 {

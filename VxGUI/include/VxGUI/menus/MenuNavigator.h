@@ -55,6 +55,10 @@ public:
 
     virtual std::unique_ptr<MenuBrowser> createRootBrowser() const = 0;
 
+protected:
+    /** Drops the current browser and every parent: the next use starts at a new root. */
+    void resetBrowsers();
+
 private:
     mutable std::unique_ptr<MenuBrowser> current_;
     std::list<std::unique_ptr<MenuBrowser>> parents_;
