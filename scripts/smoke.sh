@@ -12,7 +12,8 @@
 #   SMOKE_WINDOW_TIMEOUT  seconds to wait for the main window (default 90)
 #   SMOKE_QUIT_TIMEOUT    seconds to wait for the program to end once asked (default 30)
 #
-# The program runs with a home folder of its own (no settings, no earlier state) and without
+# The program runs with a home and XDG folders of its own (no settings, no earlier state, no
+# running instance to hand over to) and without
 # a display it runs under Xvfb. It is asked to quit with SIGINT, which JUCE turns into the
 # application's own quit on Linux.
 set -e
@@ -95,12 +96,15 @@ for program in $PROGRAMS; do
 
   home="$(mktemp -d)"
   log="$home/stderr.txt"
+  # A runtime folder of its own too: the single-instance socket lives there, so a Lyrel
+  # already running for this user is neither reached nor disturbed.
+  mkdir -m 700 "$home/run"
   echo "smoke: starting $program ($device) from $binary"
   # The program's own settings go to the scratch home; sanitizer reports go to its error output.
   (
     cd "$BUILD"
     exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_CACHE_HOME="$home/.cache" "$device" \
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" "$device" \
       ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
       UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
       "$binary" >"$home/stdout.txt" 2>"$log"

@@ -1,0 +1,146 @@
+#include <mixer/app/ConsoleApplication.h>
+
+#include <mixer/ApplicationCommands.h>
+#include <mixer/app/ApplicationSettings.h>
+#include <mixer/app/CommandLine.h>
+#include <mixer/app/SingleInstance.h>
+#include <mixer/app/UpdateManager.h>
+#include <mixer/shell/WindowManager.h>
+#include <uaclib/ClockManager.h>
+#include <uaclib/UsbDevices.h>
+#include <uaclib_sim/SimulatedAudioHardware.h>
+#include <uaclib_sim/SimulatedUsbBus.h>
+
+#include <iostream>
+
+namespace marquen
+{
+namespace
+{
+/** The Close command of the application commands: closes the mixer window. */
+constexpr juce::CommandID closeCommand = 0x20003;
+} // namespace
+
+ConsoleApplication::ConsoleApplication() = default;
+
+ConsoleApplication::~ConsoleApplication()
+{
+    windowManager.reset();
+    updateManager.reset();
+}
+
+ConsoleApplication* ConsoleApplication::getApp()
+{
+    return dynamic_cast<ConsoleApplication*> (juce::JUCEApplication::getInstance());
+}
+
+void ConsoleApplication::initialise (const juce::String&)
+{
+    // One Lyrel per user: a later start hands its command line over and ends, applying
+    // none of its options.
+    singleInstance = std::make_unique<SingleInstance>();
+    const auto role = singleInstance->start (getCommandLineParameters(),
+                                             [this] (const juce::String& text) { anotherInstanceStarted (text); });
+    if (role == SingleInstance::Role::second)
+    {
+        singleInstance.reset();
+        quitProgram();
+        return;
+    }
+
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+    setApplicationCommandManager (commandManager.get());
+
+    const auto values = readCommandLine (getCommandLineParameterArray(),
+                                         { [this] { quitProgram(); }, [] { runUnitTests(); },
+                                           [] (juce::StringRef type) { setAllGuiTypes (type); } });
+
+    const ApplicationSettings settings;
+    settings.apply();
+
+    // Without hardware: the simulated interface takes the bus's place before the device list
+    // is first made, with a platform audio device running at 48 kHz.
+    simulatedBus = UacSim::installFromEnvironment();
+    if (simulatedBus != nullptr)
+        UacSim::installAudioHardwareFor (*simulatedBus, 48000.0);
+
+    windowManager = std::make_unique<WindowManager>();
+    if (values.presetPath.isNotEmpty())
+        windowManager->setPresetPath (resolvePresetPath (values.presetPath).getFullPathName());
+    windowManager->setClockCorrection (values.clockCorrection);
+
+    auto* devices = UacLib::UsbDevices::getInstance();
+    windowManager->setUsbDevices (devices);
+    devices->addListener (windowManager.get());
+    windowManager->deviceAdded (nullptr);
+
+    updateManager = std::make_unique<UpdateManager> (juce::URL (settings.getSoftwareFeedUrl()), getApplicationVersion());
+    updateManager->startBackgroundCheck();
+}
+
+void ConsoleApplication::shutdown()
+{
+    // Copes with a start that ended early: members that were never made are null.
+    if (windowManager != nullptr)
+    {
+        if (auto* devices = UacLib::UsbDevices::getInstance())
+            devices->removeListener (windowManager.get());
+        windowManager.reset();
+    }
+    setApplicationCommandManager (nullptr);
+    commandManager.reset();
+    if (simulatedBus != nullptr)
+        UacLib::clockManager.setAudioHardwareSystem (nullptr);
+    singleInstance.reset();
+}
+
+void ConsoleApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    std::cerr << commandLine << std::endl;
+    switch (readSecondStart (commandLine))
+    {
+        case SecondStart::quit:
+            quitProgram();
+            break;
+        case SecondStart::closeWindow:
+            if (commandManager != nullptr && commandManager->getCommandForID (closeCommand) != nullptr)
+                commandManager->invoke (juce::ApplicationCommandTarget::InvocationInfo (closeCommand), true);
+            else if (windowManager != nullptr)
+                // Until the Close command is registered, the window manager closes the window itself.
+                juce::MessageManager::callAsync ([]
+                                                 {
+                                                     if (auto* self = getApp(); self != nullptr && self->windowManager != nullptr)
+                                                         self->windowManager->closeMixerWindow();
+                                                 });
+            break;
+        case SecondStart::openWindow:
+            if (windowManager != nullptr)
+                windowManager->launchGuiIfConnected();
+            break;
+    }
+}
+
+void ConsoleApplication::systemRequestedQuit()
+{
+    // Dropped, not deferred: the user quits again once the dialogue is closed.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
+    quitProgram();
+}
+
+void ConsoleApplication::setAllGuiTypes (juce::StringRef guiType)
+{
+    marquen::setAllGuiTypes (guiType);
+}
+
+void ConsoleApplication::quitProgram()
+{
+    quit();
+}
+
+void ConsoleApplication::runUnitTests()
+{
+    juce::UnitTestRunner runner;
+    runner.runAllTests (juce::Random::getSystemRandom().nextInt64());
+}
+} // namespace marquen

@@ -1,0 +1,3 @@
+#include <mixer/app/ConsoleApplication.h>
+
+START_JUCE_APPLICATION (marquen::ConsoleApplication)

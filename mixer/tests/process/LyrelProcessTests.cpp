@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <testsupport/TempFolder.h>
+
+#include <JuceHeader.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+/** The built program, started as a user would, with folders of its own. */
+class LyrelProcessTest : public ::testing::Test
+{
+protected:
+    /** Starts Lyrel with the arguments on the simulated interface; its id. */
+    pid_t start (const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            const auto name = entry.substr (0, entry.find ('='));
+            if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name.rfind ("LYREL_", 0) != 0)
+                environment.push_back (entry);
+        }
+        const auto path = [this] (const char* relative) { return home.getChildFile (relative).getFullPathName().toStdString(); };
+        environment.push_back ("HOME=" + path (""));
+        environment.push_back ("XDG_CONFIG_HOME=" + path (".config"));
+        environment.push_back ("XDG_DATA_HOME=" + path (".local/share"));
+        environment.push_back ("XDG_CACHE_HOME=" + path (".cache"));
+        environment.push_back ("XDG_RUNTIME_DIR=" + path ("run"));
+        environment.push_back ("LYREL_SIMULATED_INTERFACE=lyrel");
+        // Nothing answers here, so no update notice comes up and nothing leaves the machine.
+        environment.push_back ("LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json");
+        environment.push_back ("LYREL_FIRMWARE_FEED_URL=http://127.0.0.1:9/products.json");
+        home.getChildFile ("run").createDirectory();
+
+        std::vector<std::string> argv { LYREL_BINARY };
+        argv.insert (argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args, envp;
+        for (auto& a : argv)
+            args.push_back (a.data());
+        args.push_back (nullptr);
+        for (auto& e : environment)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        pid_t pid = 0;
+        EXPECT_EQ (::posix_spawn (&pid, LYREL_BINARY, nullptr, nullptr, args.data(), envp.data()), 0);
+        started.push_back (pid);
+        return pid;
+    }
+
+    /** Waits (bounded) for the process to end; its exit status, or -1 when it did not end
+        (it is then killed) or was killed by a signal. */
+    int waitForExit (pid_t pid, int maxSeconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+        for (;;)
+        {
+            int status = 0;
+            const auto r = ::waitpid (pid, &status, WNOHANG);
+            if (r == pid)
+            {
+                forget (pid);
+                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    }
+
+    /** The first visible window of the process whose name matches the pattern; 0 when none. */
+    static long findWindow (pid_t pid, const juce::String& namePattern)
+    {
+        juce::ChildProcess search;
+        if (! search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern }))
+            return 0;
+        return juce::StringArray::fromLines (search.readAllProcessOutput().trim())[0].getLargeIntValue();
+    }
+
+    /** Whether a window named exactly "Lyrel" of the process shows within the bound. A first
+        connection asks, in a "WARNING" box, before the software mixer takes over from the
+        interface's own monitor mix: that box is answered with OK, as a user would. */
+    static bool waitForMixerWindow (pid_t pid, int maxSeconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (findWindow (pid, "^Lyrel$") != 0)
+                return true;
+            if (const auto warning = findWindow (pid, "^WARNING$"); warning != 0)
+                clickOk (warning);
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        }
+        return false;
+    }
+
+    /** Clicks where the generic dialogue has its OK button (bottom right). */
+    static void clickOk (long window)
+    {
+        juce::ChildProcess geometry;
+        if (! geometry.start (juce::StringArray { "xdotool", "getwindowgeometry", "--shell", juce::String (window) }))
+            return;
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (geometry.readAllProcessOutput()))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        const auto width = values["WIDTH"].getIntValue(), height = values["HEIGHT"].getIntValue();
+        juce::ChildProcess click;
+        if (click.start (juce::StringArray { "xdotool", "mousemove", "--window", juce::String (window), juce::String (width * 80 / 100),
+                                             juce::String (height * 86 / 100), "click", "1" }))
+            click.waitForProcessToFinish (5000);
+    }
+
+    /** The state file the program wrote, or an empty text. */
+    juce::String stateFileText() const
+    {
+        const auto files = home.getChildFile (".local/share/Marquen").findChildFiles (juce::File::findFiles, true, "state.xml");
+        return files.isEmpty() ? juce::String() : files.getFirst().loadFileAsString();
+    }
+
+    void TearDown() override
+    {
+        for (auto pid : started)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    testsupport::TempFolder temp;
+    juce::File home = temp.getFolder();
+
+private:
+    void forget (pid_t pid) { started.erase (std::remove (started.begin(), started.end(), pid), started.end()); }
+    std::vector<pid_t> started;
+};
+} // namespace
+
+TEST_F (LyrelProcessTest, ShowsTheMixerWindowAndALaterExitallEndsItCleanly)
+{
+    const auto first = start ({});
+    ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
+
+    const auto second = start ({ "-exitall" });
+    EXPECT_EQ (waitForExit (second, 30), 0) << "the second start hands over and ends at once";
+    EXPECT_EQ (waitForExit (first, 60), 0) << "the first quits through its normal shut-down";
+    EXPECT_TRUE (stateFileText().contains ("window-open=\"1\"")) << stateFileText();
+}
+
+TEST_F (LyrelProcessTest, ExitallAtTheFirstStartStillConnectsAndSavesTheState)
+{
+    const auto only = start ({ "-exitall" });
+    EXPECT_EQ (waitForExit (only, 90), 0);
+    EXPECT_TRUE (stateFileText().contains ("<device")) << "the device check ran and the state was saved: " << stateFileText();
+}
