@@ -15,12 +15,6 @@
 
 namespace marquen
 {
-namespace
-{
-/** The Close command of the application commands: closes the mixer window. */
-constexpr juce::CommandID closeCommand = 0x20003;
-} // namespace
-
 ConsoleApplication::ConsoleApplication() = default;
 
 ConsoleApplication::~ConsoleApplication()
@@ -75,6 +69,7 @@ void ConsoleApplication::initialise (const juce::String&)
     windowManager->deviceAdded (nullptr);
 
     updateManager = std::make_unique<UpdateManager> (juce::URL (settings.getSoftwareFeedUrl()), getApplicationVersion());
+    windowManager->setUpdateManager (updateManager.get());
     updateManager->startBackgroundCheck();
 }
 
@@ -103,15 +98,9 @@ void ConsoleApplication::anotherInstanceStarted (const juce::String& commandLine
             quitProgram();
             break;
         case SecondStart::closeWindow:
-            if (commandManager != nullptr && commandManager->getCommandForID (closeCommand) != nullptr)
-                commandManager->invoke (juce::ApplicationCommandTarget::InvocationInfo (closeCommand), true);
-            else if (windowManager != nullptr)
-                // Until the Close command is registered, the window manager closes the window itself.
-                juce::MessageManager::callAsync ([]
-                                                 {
-                                                     if (auto* self = getApp(); self != nullptr && self->windowManager != nullptr)
-                                                         self->windowManager->closeMixerWindow();
-                                                 });
+            // Posted: the command manager asks again whether Close is enabled when it arrives.
+            if (commandManager != nullptr)
+                commandManager->invoke (juce::ApplicationCommandTarget::InvocationInfo (WindowManager::closeCommand), true);
             break;
         case SecondStart::openWindow:
             if (windowManager != nullptr)

@@ -3,6 +3,8 @@
 #include <mixer/ApplicationCommands.h>
 #include <mixer/ProductDictionary.h>
 #include <mixer/SaveRestore.h>
+#include <mixer/app/ApplicationSettings.h>
+#include <mixer/app/WebPages.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
 #include <mixer/shell/SystemTrayProbe.h>
 #include <mixer/windows/GenericDialogueWindow.h>
@@ -16,7 +18,8 @@ namespace
 constexpr const char* guiTypeAttribute = "gui-type";
 constexpr const char* windowOpenAttribute = "window-open";
 constexpr uint16_t makerVendorId = 0x2708;
-constexpr juce::CommandID checkForUpdatesCommand = 0x2000e;
+constexpr const char* applicationName = "Lyrel";
+constexpr const char* applicationVersion = "4.1.2";
 
 juce::String styleName (ZoTypes::GUI_STYLE style)
 {
@@ -33,11 +36,18 @@ bool showMessage (const juce::String& title, const juce::String& message, ZoType
 } // namespace
 
 WindowManager::WindowManager()
-    : sleeper ([] (int ms) { juce::Thread::sleep (ms); }),
+    : manualFile (getDefaultManualFile()),
+      sleeper ([] (int ms) { juce::Thread::sleep (ms); }),
       trayProbe ([] { return lyrel::displayHasSystemTray(); })
 {
     if (auto* commands = marquen::getApplicationCommandManager())
+    {
         setApplicationCommandManagerToWatch (commands);
+        if (auto* application = juce::JUCEApplication::getInstance())
+            commands->registerAllCommandsForTarget (application);
+        commands->registerAllCommandsForTarget (this);
+        commands->setFirstCommandTarget (this);
+    }
     tellTrayDockIconWanted (false);
 }
 
@@ -47,6 +57,12 @@ WindowManager::~WindowManager()
         connectedDevice->close();
     systemWindow.reset();
     setApplicationCommandManagerToWatch (nullptr);
+    if (auto* commands = marquen::getApplicationCommandManager())
+        if (commands->getFirstCommandTarget (0) == this)
+            commands->setFirstCommandTarget (nullptr);
+    if (updateManager != nullptr && listeningToUpdates)
+        updateManager->removeListener (this);
+    progressDialogue.reset();
     saveState();
 
     // In the reverse order of the members; the look and feel stops being JUCE's default
@@ -265,6 +281,8 @@ void WindowManager::launchGuiIfConnected()
     consoleWindow->addListener (this);
     if (auto* commands = marquen::getApplicationCommandManager())
         consoleWindow->addKeyListener (commands->getKeyMappings());
+    // No global menu bar here: the menus are the window's own.
+    consoleWindow->setMenuBarModel (this);
     consoleWindow->makeVisible();
 }
 
@@ -476,4 +494,284 @@ void WindowManager::installLookAndFeel (ZoTypes::GUI_STYLE style)
     // with a deleted look and feel.
     juce::LookAndFeel::setDefaultLookAndFeel (fresh.get());
     lookAndFeel = std::move (fresh);
+}
+
+//==============================================================================
+juce::File WindowManager::getDefaultManualFile()
+{
+    const auto configured = marquen::ApplicationSettings().getManualPath();
+    if (configured.isNotEmpty())
+        return juce::File::isAbsolutePath (configured) ? juce::File (configured) : juce::File();
+    // <prefix>/bin/Lyrel beside <prefix>/share/doc/lyrel.
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getSiblingFile ("share/doc/lyrel/Lyrel-Manual.pdf");
+}
+
+void WindowManager::systemTrayIconDoubleClicked()
+{
+    launchGuiIfConnected();
+}
+
+juce::StringArray WindowManager::getMenuBarNames()
+{
+    juce::StringArray names { "File" };
+    if (productDefinition != nullptr)
+    {
+        names.add ("View");
+        if (productDefinition->supportsStandaloneOperation())
+            names.add ("Setup");
+    }
+    names.add ("Help");
+    return names;
+}
+
+juce::PopupMenu WindowManager::getMenuForIndex (int, const juce::String& menuName)
+{
+    juce::PopupMenu menu;
+    auto* commands = marquen::getApplicationCommandManager();
+    if (commands == nullptr)
+        return menu;
+
+    if (menuName == "File")
+    {
+        menu.addCommandItem (commands, openCommand);
+        menu.addCommandItem (commands, saveCommand);
+        menu.addSeparator();
+        menu.addCommandItem (commands, closeCommand);
+        // No application menu on this platform: Quit ends the File menu.
+        menu.addSeparator();
+        menu.addCommandItem (commands, quitCommand);
+    }
+    else if (menuName == "View" && productDefinition != nullptr)
+    {
+        if (productDefinition->hasChannelFilters())
+        {
+            menu.addCommandItem (commands, marquen::CommandIDs::showAnalogueInputs);
+            menu.addCommandItem (commands, marquen::CommandIDs::showDigitalInputs);
+            menu.addCommandItem (commands, marquen::CommandIDs::showDawReturns);
+            menu.addSeparator();
+        }
+        menu.addCommandItem (commands, showSystemPanelCommand);
+
+        juce::PopupMenu styles;
+        int choices = 0;
+        for (auto [style, command] : { std::pair { ZoTypes::GUI_STYLE::Classic, classicStyleCommand },
+                                       std::pair { ZoTypes::GUI_STYLE::Modern, modernStyleCommand } })
+            if (productDefinition->isGuiStyleSupported (style) && commands->getCommandForID (command) != nullptr)
+            {
+                styles.addCommandItem (commands, command);
+                ++choices;
+            }
+        if (choices > 1)
+        {
+            menu.addSeparator();
+            menu.addSubMenu (juce::translate ("User Interface Style"), styles);
+        }
+    }
+    else if (menuName == "Setup" && productDefinition != nullptr && productDefinition->supportsStandaloneOperation())
+    {
+        menu.addCommandItem (commands, marquen::CommandIDs::storeStandaloneState);
+    }
+    else if (menuName == "Help")
+    {
+        menu.addCommandItem (commands, openManualCommand);
+        menu.addCommandItem (commands, knowledgeBaseCommand);
+        menu.addSeparator();
+        menu.addCommandItem (commands, checkForUpdatesCommand);
+        // No application menu on this platform: About ends the Help menu.
+        menu.addSeparator();
+        menu.addCommandItem (commands, aboutCommand);
+    }
+    return menu;
+}
+
+juce::ApplicationCommandTarget* WindowManager::getNextCommandTarget()
+{
+    if (consoleWindow != nullptr && productFactory != nullptr)
+        return productFactory->getNextCommandTarget (consoleWindow->getContentAsComponent());
+    return marquenInterface.get();
+}
+
+void WindowManager::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ openCommand, saveCommand, closeCommand, quitCommand, checkForUpdatesCommand, showMixerCommand,
+                         aboutCommand, showSystemPanelCommand, classicStyleCommand, modernStyleCommand,
+                         saveStateAndCloseCommand, restoreStateCommand });
+    if (manualFile.existsAsFile())
+        commands.add (openManualCommand);
+    commands.add (knowledgeBaseCommand);
+}
+
+void WindowManager::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    const bool windowOpen = consoleWindow != nullptr;
+    const bool connected = connectedDevice != nullptr;
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto set = [&result] (const char* name, const char* description, bool disabled, bool ticked = false,
+                                juce::KeyPress key = {}) {
+        result.setInfo (juce::translate (name), juce::translate (description), "General", 0);
+        if (key.isValid())
+            result.addDefaultKeypress (key.getKeyCode(), key.getModifiers());
+        result.setActive (! disabled);
+        result.setTicked (ticked);
+    };
+
+    switch (commandID)
+    {
+        case openCommand: set ("Open", "Open a configuration file.", ! windowOpen, false, { 'o', command, 0 }); break;
+        case closeCommand: set ("Close", "Close the mixer window.", ! windowOpen, false, { 'w', command, 0 }); break;
+        case quitCommand: set ("Quit", "Quit.", false, false, { 'q', command, 0 }); break;
+        case saveCommand: set ("Save", "Save the current configuration.", ! windowOpen, false, { 's', command, 0 }); break;
+        case showSystemPanelCommand:
+        {
+            const bool noPanel = marquenInterface == nullptr || marquenInterface->getSystemModel() == nullptr;
+            auto* content = windowOpen ? consoleWindow->getContent() : nullptr;
+            const bool shown = windowOpen
+                               && ((content != nullptr && content->getVisibility (WindowContent::systemVisible))
+                                   || systemWindow != nullptr);
+            set ("Show System Panel", "Show system panel.", noPanel, shown, { '4', command, 0 });
+            break;
+        }
+        case showMixerCommand:
+        {
+            const bool available = connected && productDefinition != nullptr && productDefinition->providesGui() && ! windowOpen;
+            set ("Show Mixer", "Open the Mixer Window.", ! available);
+            // The product names this item itself, untranslated.
+            if (connected && productDefinition != nullptr)
+                result.shortName = productDefinition->getResource (ProductDefinition::Resource::MixerMenuText).asText();
+            break;
+        }
+        case checkForUpdatesCommand: set ("Check for Updates", "Checks for Software and Firmware updates.", ! connected); break;
+        case openManualCommand: set ("Open Manual", "Open the Lyrel Manual.", ! connected); break;
+        case knowledgeBaseCommand: set ("Visit Lyrel Knowledge Base", "Visit Lyrel Knowledge Base.", false); break;
+        case aboutCommand: set ("About Lyrel", "About the Lyrel Application.", false); break;
+        // A style is carried to the state file by the open window, so without one there is
+        // nothing to switch.
+        case classicStyleCommand:
+            set ("Classic", "Classic User Interface", ! windowOpen, guiStyle == ZoTypes::GUI_STYLE::Classic);
+            break;
+        case modernStyleCommand:
+            set ("Modern", "Modern User Interface", ! windowOpen, guiStyle == ZoTypes::GUI_STYLE::Modern);
+            break;
+        case saveStateAndCloseCommand: set ("Save state and close", "Save state and close", false); break;
+        case restoreStateCommand: set ("Restore state", "Restore previous state", false); break;
+        default: break;
+    }
+}
+
+bool WindowManager::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case openCommand:
+        case saveCommand:
+            if (auto* content = consoleWindow != nullptr ? consoleWindow->getContent() : nullptr)
+            {
+                if (info.commandID == openCommand)
+                    content->showLoadPresetUI();
+                else
+                    content->showSavePresetUI();
+            }
+            return true;
+        case closeCommand: closeMixerWindow(); return true;
+        case quitCommand: juce::JUCEApplicationBase::quit(); return true;
+        case showSystemPanelCommand: toggleSystemPanel(); return true;
+        case showMixerCommand: showMixer(); return true;
+        case checkForUpdatesCommand: checkForUpdates(); return true;
+        case openManualCommand: marquen::openLocalFile (manualFile); return true;
+        case knowledgeBaseCommand:
+            // Before the first connection no product names its knowledge base.
+            if (productDefinition != nullptr)
+                marquen::openWebPage (productDefinition->getHelpdeskURL());
+            return true;
+        case aboutCommand: showAbout(); return true;
+        case classicStyleCommand: switchGuiStyle (ZoTypes::GUI_STYLE::Classic); return true;
+        case modernStyleCommand: switchGuiStyle (ZoTypes::GUI_STYLE::Modern); return true;
+        case saveStateAndCloseCommand:
+            saveState();
+            closeMixerWindow();
+            return true;
+        case restoreStateCommand: restoreState(); return true;
+        default: return false;
+    }
+}
+
+void WindowManager::toggleSystemPanel()
+{
+    if (consoleWindow == nullptr)
+        return;
+    if (auto* content = consoleWindow->getContent())
+        if (content->setVisibility (WindowContent::systemVisible, ! content->getVisibility (WindowContent::systemVisible)))
+            return;
+    if (systemWindow != nullptr)
+        closeSystemWindow();
+    else if (marquenInterface != nullptr && marquenInterface->getSystemModel() != nullptr)
+        openSystemWindow();
+}
+
+void WindowManager::checkForUpdates()
+{
+    updateCheckProgress = -1.0;
+    progressDialogue.reset();
+    progressDialogue = std::make_unique<GenericProgressDialogueWindow> (
+        guiStyle, juce::translate ("Checking For Updates"), juce::translate ("Contacting update.marquen.com for available updates."),
+        updateCheckProgress);
+    progressDialogue->showDialogue();
+    progressDialogue->setProgressBarPercentageDisplay (true);
+
+    if (updateManager == nullptr)
+    {
+        // No software check to wait for: straight on to the firmware.
+        updateAvailabilityComplete (UpdateManager::noUpdate);
+        return;
+    }
+    if (! listeningToUpdates)
+    {
+        updateManager->addListener (this);
+        listeningToUpdates = true;
+    }
+    updateManager->startInformationCheck();
+}
+
+void WindowManager::updateAvailabilityComplete (UpdateManager::Status status)
+{
+    progressDialogue.reset();
+    if (status == UpdateManager::updateAvailable)
+    {
+        if (updateManager != nullptr)
+            updateManager->startBackgroundCheck();
+    }
+    else
+    {
+        performCheckForFirmwareUpdate();
+    }
+    if (updateManager != nullptr && listeningToUpdates)
+    {
+        updateManager->removeListener (this);
+        listeningToUpdates = false;
+    }
+}
+
+void WindowManager::showAbout()
+{
+    juce::String message;
+    message << applicationName << " Application Version: " << applicationVersion << "\n\n";
+    if (connectedDevice != nullptr)
+        message << connectedDevice->getProductName() << " Firmware: " << connectedDevice->getDeviceReleaseNumberString() << "\n";
+    message << "\n"
+            << juce::String::fromUTF8 ("\xc2\xa9 ") << juce::Time::getCurrentTime().getYear()
+            << " Marquen Ltd. All rights reserved.";
+
+    showMessage (juce::String ("About Marquen ") + applicationName, message, guiStyle, 0, false);
+    askTrayToHideUnwantedDockIcon();
+}
+
+void WindowManager::switchGuiStyle (ZoTypes::GUI_STYLE style)
+{
+    if (consoleWindow == nullptr)
+        return;
+    consoleWindow->setGuiStyle (style);
+    closeMixerWindow();
+    launchGuiIfConnected();
 }

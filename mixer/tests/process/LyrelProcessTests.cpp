@@ -79,11 +79,12 @@ protected:
         }
     }
 
-    /** The first visible window of the process whose name matches the pattern; 0 when none. */
+    /** The first visible window of the process whose name matches the pattern; 0 when none.
+        ("--all": xdotool's default takes either condition.) */
     static long findWindow (pid_t pid, const juce::String& namePattern)
     {
         juce::ChildProcess search;
-        if (! search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern }))
+        if (! search.start (juce::StringArray { "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern }))
             return 0;
         return juce::StringArray::fromLines (search.readAllProcessOutput().trim())[0].getLargeIntValue();
     }
@@ -94,12 +95,18 @@ protected:
     static bool waitForMixerWindow (pid_t pid, int maxSeconds)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+        long answered = 0;
         while (std::chrono::steady_clock::now() < deadline)
         {
             if (findWindow (pid, "^Lyrel$") != 0)
                 return true;
-            if (const auto warning = findWindow (pid, "^WARNING$"); warning != 0)
+            // Once only: a box on its way out may still be listed, and a second click would
+            // land on whatever is beneath it.
+            if (const auto warning = findWindow (pid, "^WARNING$"); warning != 0 && warning != answered)
+            {
                 clickOk (warning);
+                answered = warning;
+            }
             std::this_thread::sleep_for (std::chrono::milliseconds (250));
         }
         return false;
@@ -162,4 +169,22 @@ TEST_F (LyrelProcessTest, ExitallAtTheFirstStartStillConnectsAndSavesTheState)
     const auto only = start ({ "-exitall" });
     EXPECT_EQ (waitForExit (only, 90), 0);
     EXPECT_TRUE (stateFileText().contains ("<device")) << "the device check ran and the state was saved: " << stateFileText();
+}
+
+TEST_F (LyrelProcessTest, ALaterHideClosesTheMixerWindowAndALaterPlainStartReopensIt)
+{
+    const auto first = start ({});
+    ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
+
+    EXPECT_EQ (waitForExit (start ({ "-hide" }), 30), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (findWindow (first, "^Lyrel$") != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    EXPECT_EQ (findWindow (first, "^Lyrel$"), 0) << "the window is closed";
+
+    EXPECT_EQ (waitForExit (start ({ "--preset", "ignored.xml" }), 30), 0);
+    EXPECT_TRUE (waitForMixerWindow (first, 30)) << "any other later start opens the window again";
+
+    EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
+    EXPECT_EQ (waitForExit (first, 60), 0);
 }

@@ -13,4 +13,8 @@ bool isWebAddressAllowed (const juce::URL& address);
     isWebAddressAllowed refuses are not opened (false, with a line on the standard error
     stream); false also when xdg-open could not be started. */
 bool openWebPage (const juce::URL& address);
+
+/** Opens an existing file (a document) in the user's viewer: xdg-open with the file's full
+    path as its only argument, as for pages. False when there is no such file. */
+bool openLocalFile (const juce::File& file);
 } // namespace marquen

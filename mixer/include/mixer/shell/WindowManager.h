@@ -3,7 +3,9 @@
 #include <mixer/MarquenInterface.h>
 #include <mixer/ProductDefinition.h>
 #include <mixer/ZoTypes.h>
+#include <mixer/app/UpdateManager.h>
 #include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/GenericProgressDialogueWindow.h>
 #include <mixer/windows/SystemWindow.h>
 #include <mixer/windows/UpdateSourceDialogueWindow.h>
 #include <uaclib/UsbAudioDevice.h>
@@ -16,10 +18,13 @@
     one interface it serves, checks its firmware against the product's minimum, creates the
     interface object with its models and the product factory, restores and saves the state,
     chooses the GUI style and owns the mixer and system panel windows. One exists for the life
-    of the program. Message thread only. */
+    of the program. It is also the menu bar and the first target of the application's
+    commands. Message thread only. */
 class WindowManager : public juce::MenuBarModel,
+                      public juce::ApplicationCommandTarget,
                       public UacLib::UsbDevices::Listener,
-                      public ConsoleWindow::Listener
+                      public ConsoleWindow::Listener,
+                      public UpdateManager::Listener
 {
 public:
     /** Waits between attempts to open a device; blocks the message thread. */
@@ -32,6 +37,28 @@ public:
     static constexpr uint8_t clockCorrectionClockId = 0x29;
     static constexpr char clockCorrectionSelector = (char) 0xFF;
 
+    /** The window manager's own commands. */
+    enum CommandId : juce::CommandID
+    {
+        openCommand = 0x20002,
+        closeCommand = 0x20003,
+        quitCommand = 0x20004,
+        saveCommand = 0x20005,
+        showSystemPanelCommand = 0x2000c,
+        showMixerCommand = 0x2000d,
+        checkForUpdatesCommand = 0x2000e,
+        openManualCommand = 0x2000f,
+        knowledgeBaseCommand = 0x20010,
+        aboutCommand = 0x20011,
+        classicStyleCommand = 0x20035,
+        modernStyleCommand = 0x20036,
+        saveStateAndCloseCommand = 0x20038,
+        restoreStateCommand = 0x20039
+    };
+
+    /** Registers the application's and its own commands with the application's command
+        manager (when there is one) and becomes its first target. The manual is looked for
+        now: without it there is no "Open Manual" for the rest of the run. */
     WindowManager();
     ~WindowManager() override;
 
@@ -42,6 +69,13 @@ public:
     void setPresetPath (const juce::String& path) { presetPath = path; }
     /** Sent once, to the first interface that connects; 0 sends nothing. */
     void setClockCorrection (float value) noexcept { clockCorrection = value; }
+    /** The software-update check that "Check for Updates" asks first; may stay null. */
+    void setUpdateManager (UpdateManager* manager) noexcept { updateManager = manager; }
+
+    /** "manual-path" of the settings, else share/doc/lyrel/Lyrel-Manual.pdf under the
+        installation's prefix (the folder above the program's). */
+    static juce::File getDefaultManualFile();
+    const juce::File& getManualFile() const noexcept { return manualFile; }
 
     /** The sleeper between open attempts (juce::Thread::sleep unless replaced). */
     void setSleeper (Sleeper sleeper);
@@ -81,7 +115,7 @@ public:
     void closeSystemWindow();
 
     /** Checks the interface's firmware for an update (the firmware flow; nothing yet). */
-    void performCheckForFirmwareUpdate();
+    virtual void performCheckForFirmwareUpdate();
 
     //==============================================================================
     // Saved state.
@@ -99,11 +133,24 @@ public:
 
     //==============================================================================
     void guiCloseButtonPressed() override;
+    /** The tray icon's double click: the mixer window, when an interface is connected. */
+    void systemTrayIconDoubleClicked();
+    void updateAvailabilityComplete (UpdateManager::Status status) override;
 
-    // The menus arrive with the application commands; until then the bar is empty.
-    juce::StringArray getMenuBarNames() override { return {}; }
-    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    //==============================================================================
+    // Menus: every item is a command item.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int, const juce::String& menuName) override;
     void menuItemSelected (int, int) override {}
+
+    // Commands.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    /** The update check's progress dialogue while a check runs; null otherwise. */
+    GenericProgressDialogueWindow* getProgressDialogue() const noexcept { return progressDialogue.get(); }
 
     //==============================================================================
     UacLib::UsbDevice* getConnectedDevice() const noexcept { return connectedDevice; }
@@ -130,10 +177,16 @@ private:
     void sendClockCorrection();
     void installLookAndFeel (ZoTypes::GUI_STYLE style);
 
+    void toggleSystemPanel();
+    void checkForUpdates();
+    void showAbout();
+    void switchGuiStyle (ZoTypes::GUI_STYLE style);
+
     // The tray icon arrives with the menus: until then the Dock-icon and product hand-overs
     // have nowhere to go.
     void tellTrayDockIconWanted (bool) {}
     void handDefinitionToTray (const ProductDefinition*) {}
+    void askTrayToHideUnwantedDockIcon() {}
 
     ZoTypes::GUI_STYLE guiStyle = ZoTypes::GUI_STYLE::Classic;
     float clockCorrection = 0.0f;
@@ -150,6 +203,11 @@ private:
     juce::XmlElement systemSettings { "system" };
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     juce::String presetPath;
+    juce::File manualFile;
+    UpdateManager* updateManager = nullptr;
+    bool listeningToUpdates = false;
+    double updateCheckProgress = -1.0;
+    std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
 
     Sleeper sleeper;
     TrayProbe trayProbe;

@@ -1,0 +1,457 @@
+#include <mixer/ApplicationCommands.h>
+#include <mixer/LyrelProductDefinition.h>
+#include <mixer/SaveRestore.h>
+#include <mixer/app/UpdateManager.h>
+#include <mixer/shell/WindowManager.h>
+#include <testsupport/FakeWebServer.h>
+#include <testsupport/FakeXdgOpen.h>
+#include <testsupport/MessageLoop.h>
+#include <testsupport/ModalDriver.h>
+#include <testsupport/TempFolder.h>
+#include <uaclib/ClockManager.h>
+#include <uaclib_sim/SimulatedAudioHardware.h>
+#include <uaclib_sim/SimulatedUsbBus.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testsupport::ModalDriver;
+using testsupport::ModalView;
+using testsupport::WebReply;
+using UacSim::SimulatedInterface;
+using WM = WindowManager;
+
+namespace
+{
+constexpr uint8_t monitorUnit = SimulatedInterface::monitorUnitId;
+constexpr uint8_t hwMonitorSelector = 0x19;
+
+/** Counts the firmware checks it is asked for (the firmware flow itself is not here). */
+struct CountingWindowManager : WindowManager
+{
+    void performCheckForFirmwareUpdate() override { ++firmwareChecks; }
+    int firmwareChecks = 0;
+};
+
+/** One item of a menu as the user sees it; a separator has the name "-". */
+struct Item
+{
+    juce::String name;
+    bool enabled = false, ticked = false;
+    juce::CommandID command = 0;
+};
+
+std::vector<Item> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            items.push_back ({ "-" });
+        else
+            items.push_back ({ item.text, item.isEnabled, item.isTicked, item.commandManager != nullptr ? item.itemID : 0 });
+    }
+    return items;
+}
+
+juce::StringArray namesOf (const std::vector<Item>& items)
+{
+    juce::StringArray names;
+    for (auto& i : items)
+        names.add (i.name);
+    return names;
+}
+
+/** The window manager with Lyrel's simulated interface plugged in and the application's
+    command manager, in folders of the test's own; "manual-path" names a manual that exists
+    unless a test removes it before the window manager is made. */
+class WindowManagerCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto [name, folder] : { std::pair { "XDG_DATA_HOME", "data" }, std::pair { "XDG_CONFIG_HOME", "config" } })
+        {
+            if (const char* previous = std::getenv (name))
+                saved.push_back ({ name, previous });
+            else
+                saved.push_back ({ name, {} });
+            ::setenv (name, home.getFolder().getChildFile (folder).getFullPathName().toRawUTF8(), 1);
+        }
+        manual.create();
+        writeSettings ("manual-path", manual.getFullPathName());
+        marquen::setApplicationCommandManager (&commands);
+
+        bus = std::make_shared<UacSim::SimulatedUsbBus>();
+        bus->install();
+        lyrel = SimulatedInterface::createLyrel ({});
+        for (auto id : { SimulatedInterface::internalClockId, SimulatedInterface::opticalClockId })
+            lyrel->setSampleRate (id, 48000);
+        bus->plug (lyrel);
+        auto hardware = std::make_unique<UacSim::SimulatedAudioHardware> (std::vector<std::shared_ptr<SimulatedInterface>> { lyrel });
+        hardware->setActualSampleRate (0, 48000);
+        UacLib::clockManager.setAudioHardwareSystem (std::move (hardware));
+        devices = UacLib::UsbDevices::getInstance();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        marquen::setApplicationCommandManager (nullptr);
+        UacLib::clockManager.setAudioHardwareSystem (nullptr);
+        UacLib::UsbDevices::deleteInstance();
+        UacLib::UsbDevices::setBackendFactory ({});
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        testsupport::drainMessageQueue();
+        for (auto& [name, value] : saved)
+            if (value.empty())
+                ::unsetenv (name.c_str());
+            else
+                ::setenv (name.c_str(), value.c_str(), 1);
+    }
+
+    void writeSettings (const juce::String& key, const juce::String& value)
+    {
+        juce::XmlElement properties ("PROPERTIES");
+        auto* entry = properties.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", key);
+        entry->setAttribute ("val", value);
+        auto file = home.getFolder().getChildFile ("config/Marquen/Lyrel/settings.xml");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (properties.writeTo (file));
+    }
+
+    /** A window manager as the application object makes it; with a status area, so a first
+        connection opens nothing by itself. */
+    CountingWindowManager& makeManager()
+    {
+        manager = std::make_unique<CountingWindowManager>();
+        manager->setUsbDevices (devices);
+        manager->setSleeper ([] (int) {});
+        manager->setTrayProbe ([] { return true; });
+        return *manager;
+    }
+
+    /** Connects the interface, then opens the mixer as "Show Mixer" does, agreeing to leave
+        the interface's own monitor mix. */
+    void connectAndShowMixer()
+    {
+        manager->deviceAdded (nullptr);
+        ASSERT_NE (manager->getInterface(), nullptr);
+        ModalDriver driver;
+        driver.answer().click ("OK Button");
+        EXPECT_TRUE (commands.invokeDirectly (WM::showMixerCommand, false));
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_NE (manager->getConsoleWindow(), nullptr);
+    }
+
+    juce::ApplicationCommandInfo info (juce::CommandID id)
+    {
+        juce::ApplicationCommandInfo result (id);
+        manager->getCommandInfo (id, result);
+        return result;
+    }
+
+    std::vector<Item> menu (const juce::String& name) { return itemsOf (manager->getMenuForIndex (0, name)); }
+
+    testsupport::TempFolder home;
+    juce::File manual = home.getFolder().getChildFile ("doc/Lyrel-Manual.pdf");
+    std::vector<std::pair<std::string, std::string>> saved;
+    juce::ApplicationCommandManager commands;
+    lyrelProductDefinition definition;
+    std::shared_ptr<UacSim::SimulatedUsbBus> bus;
+    std::shared_ptr<SimulatedInterface> lyrel;
+    UacLib::UsbDevices* devices = nullptr;
+    std::unique_ptr<CountingWindowManager> manager;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (WindowManagerCommandsTest, TheCommandTableMatchesTheMenusTextsKeysAndOrder)
+{
+    auto& wm = makeManager();
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const struct
+    {
+        juce::CommandID id;
+        const char* name;
+        const char* description;
+        juce::KeyPress key;
+    } table[] = {
+        { 0x20002, "Open", "Open a configuration file.", { 'o', ctrl, 0 } },
+        { 0x20005, "Save", "Save the current configuration.", { 's', ctrl, 0 } },
+        { 0x20003, "Close", "Close the mixer window.", { 'w', ctrl, 0 } },
+        { 0x20004, "Quit", "Quit.", { 'q', ctrl, 0 } },
+        { 0x2000e, "Check for Updates", "Checks for Software and Firmware updates.", {} },
+        { 0x2000d, "Show Mixer", "Open the Mixer Window.", {} },
+        { 0x20011, "About Lyrel", "About the Lyrel Application.", {} },
+        { 0x2000c, "Show System Panel", "Show system panel.", { '4', ctrl, 0 } },
+        { 0x20035, "Classic", "Classic User Interface", {} },
+        { 0x20036, "Modern", "Modern User Interface", {} },
+        { 0x20038, "Save state and close", "Save state and close", {} },
+        { 0x20039, "Restore state", "Restore previous state", {} },
+        { 0x2000f, "Open Manual", "Open the Lyrel Manual.", {} },
+        { 0x20010, "Visit Lyrel Knowledge Base", "Visit Lyrel Knowledge Base.", {} },
+    };
+
+    juce::Array<juce::CommandID> all;
+    wm.getAllCommands (all);
+    ASSERT_EQ (all.size(), (int) std::size (table));
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto& row = table[i];
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (all[i], row.id) << "position " << i;
+        const auto got = info (row.id);
+        EXPECT_EQ (got.shortName, row.name);
+        EXPECT_EQ (got.description, row.description);
+        EXPECT_EQ (got.categoryName, "General");
+        if (row.key.isValid())
+        {
+            ASSERT_EQ (got.defaultKeypresses.size(), 1);
+            EXPECT_EQ (got.defaultKeypresses[0], row.key);
+        }
+        else
+        {
+            EXPECT_TRUE (got.defaultKeypresses.isEmpty());
+        }
+        EXPECT_NE (commands.getCommandForID (row.id), nullptr) << "registered by the constructor";
+        EXPECT_EQ (commands.getFirstCommandTarget (row.id), &wm);
+    }
+
+    // An id of another target is neither described nor performed here.
+    auto other = info (marquen::CommandIDs::showAnalogueInputs);
+    EXPECT_TRUE (other.shortName.isEmpty());
+    EXPECT_FALSE (wm.perform (juce::ApplicationCommandTarget::InvocationInfo (marquen::CommandIDs::showAnalogueInputs)));
+}
+
+TEST_F (WindowManagerCommandsTest, WithoutTheManualFileThereIsNoOpenManualForTheWholeRun)
+{
+    manual.deleteFile();
+    auto& wm = makeManager();
+    juce::Array<juce::CommandID> all;
+    wm.getAllCommands (all);
+    EXPECT_FALSE (all.contains (WM::openManualCommand));
+    EXPECT_EQ (all.getLast(), WM::knowledgeBaseCommand);
+    EXPECT_EQ (commands.getCommandForID (WM::openManualCommand), nullptr);
+
+    manual.create(); // too late: the manual is looked for once
+    wm.deviceAdded (nullptr);
+    EXPECT_FALSE (namesOf (menu ("Help")).contains ("Open Manual"));
+}
+
+TEST_F (WindowManagerCommandsTest, BeforeAnyConnectionOnlyFileAndHelpAreOfferedAndDeviceCommandsAreDisabled)
+{
+    auto& wm = makeManager();
+    EXPECT_EQ (wm.getMenuBarNames(), (juce::StringArray { "File", "Help" }));
+    for (auto id : { WM::openCommand, WM::saveCommand, WM::closeCommand, WM::checkForUpdatesCommand, WM::openManualCommand,
+                     WM::showMixerCommand, WM::showSystemPanelCommand, WM::classicStyleCommand, WM::modernStyleCommand })
+        EXPECT_TRUE (info (id).flags & juce::ApplicationCommandInfo::isDisabled) << std::hex << id;
+    for (auto id : { WM::quitCommand, WM::aboutCommand, WM::knowledgeBaseCommand })
+        EXPECT_FALSE (info (id).flags & juce::ApplicationCommandInfo::isDisabled) << std::hex << id;
+    EXPECT_EQ (info (WM::showMixerCommand).shortName, "Show Mixer");
+
+    EXPECT_EQ (namesOf (menu ("File")), (juce::StringArray { "Open", "Save", "-", "Close", "-", "Quit" }));
+    EXPECT_EQ (namesOf (menu ("Help")),
+               (juce::StringArray { "Open Manual", "Visit Lyrel Knowledge Base", "-", "Check for Updates", "-", "About Lyrel" }));
+    EXPECT_TRUE (menu ("View").empty());
+    EXPECT_TRUE (menu ("Window").empty());
+
+    // No product names its knowledge base yet: nothing is opened.
+    testsupport::FakeXdgOpen opener;
+    EXPECT_TRUE (commands.invokeDirectly (WM::knowledgeBaseCommand, false));
+    testsupport::drainMessageQueue();
+    EXPECT_TRUE (opener.getCalls().empty());
+}
+
+TEST_F (WindowManagerCommandsTest, TheViewMenuFollowsTheProductAndTheFirstModernWindow)
+{
+    auto& wm = makeManager();
+    wm.deviceAdded (nullptr);
+    ASSERT_NE (wm.getInterface(), nullptr);
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+
+    EXPECT_EQ (wm.getMenuBarNames(), (juce::StringArray { "File", "View", "Help" })) << "no standalone operation: no Setup";
+    EXPECT_EQ (namesOf (menu ("View")), juce::StringArray { "Show System Panel" })
+        << "the input-group commands come with the first modern window";
+
+    connectAndShowMixer();
+    const auto view = menu ("View");
+    EXPECT_EQ (namesOf (view), (juce::StringArray { "Show Analogue Inputs", "Show Digital Inputs", "Show DAW Returns", "-",
+                                                    "Show System Panel" }))
+        << "one style only: no User Interface Style";
+    EXPECT_TRUE (info (WM::modernStyleCommand).flags & juce::ApplicationCommandInfo::isTicked);
+    EXPECT_FALSE (info (WM::classicStyleCommand).flags & juce::ApplicationCommandInfo::isTicked);
+
+    // The window shows the menus as its own bar.
+    auto* bar = dynamic_cast<juce::MenuBarComponent*> (wm.getConsoleWindow()->getMenuBarComponent());
+    ASSERT_NE (bar, nullptr);
+    EXPECT_EQ (bar->getModel(), &wm);
+}
+
+TEST_F (WindowManagerCommandsTest, ShowMixerIsOfferedOnlyWithoutAWindowAndCancelKeepsTheHardwareMix)
+{
+    auto& wm = makeManager();
+    wm.deviceAdded (nullptr);
+    ASSERT_TRUE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+    EXPECT_FALSE (info (WM::showMixerCommand).flags & juce::ApplicationCommandInfo::isDisabled);
+    EXPECT_EQ (info (WM::showMixerCommand).shortName, "Show Mixer") << "the product's own label";
+
+    {
+        ModalDriver driver;
+        driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "WARNING"); }).click ("Cancel Button");
+        commands.invokeDirectly (WM::showMixerCommand, false);
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_TRUE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+    EXPECT_EQ (lyrel->getControl (monitorUnit, hwMonitorSelector, 0), std::vector<uint8_t> { 1 });
+
+    connectAndShowMixer();
+    EXPECT_FALSE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+    EXPECT_EQ (lyrel->getControl (monitorUnit, hwMonitorSelector, 0), std::vector<uint8_t> { 0 });
+    EXPECT_TRUE (info (WM::showMixerCommand).flags & juce::ApplicationCommandInfo::isDisabled);
+    for (auto id : { WM::openCommand, WM::saveCommand, WM::closeCommand, WM::classicStyleCommand, WM::modernStyleCommand })
+        EXPECT_FALSE (info (id).flags & juce::ApplicationCommandInfo::isDisabled) << std::hex << id;
+
+    EXPECT_TRUE (commands.invokeDirectly (WM::closeCommand, false));
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_FALSE (info (WM::showMixerCommand).flags & juce::ApplicationCommandInfo::isDisabled);
+}
+
+TEST_F (WindowManagerCommandsTest, ShowSystemPanelOpensTicksAndClosesTheSeparateWindowKeepingItsPlace)
+{
+    auto& wm = makeManager();
+    EXPECT_TRUE (info (WM::showSystemPanelCommand).flags & juce::ApplicationCommandInfo::isDisabled) << "no interface yet";
+    connectAndShowMixer();
+    EXPECT_FALSE (info (WM::showSystemPanelCommand).flags & juce::ApplicationCommandInfo::isDisabled);
+    EXPECT_FALSE (info (WM::showSystemPanelCommand).flags & juce::ApplicationCommandInfo::isTicked);
+
+    EXPECT_TRUE (commands.invokeDirectly (WM::showSystemPanelCommand, false));
+    ASSERT_NE (wm.getSystemWindow(), nullptr);
+    EXPECT_EQ (wm.getSystemWindow()->getName(), "SYSTEM PANEL");
+    EXPECT_TRUE (wm.getSystemWindow()->isShowing());
+    EXPECT_TRUE (info (WM::showSystemPanelCommand).flags & juce::ApplicationCommandInfo::isTicked);
+    const auto position = wm.getSystemWindow()->getPosition();
+
+    EXPECT_TRUE (commands.invokeDirectly (WM::showSystemPanelCommand, false));
+    EXPECT_EQ (wm.getSystemWindow(), nullptr);
+    EXPECT_FALSE (info (WM::showSystemPanelCommand).flags & juce::ApplicationCommandInfo::isTicked);
+    EXPECT_EQ (wm.getSystemSettings().getIntAttribute ("window-pos-x", -1), position.x);
+    EXPECT_EQ (wm.getSystemSettings().getIntAttribute ("window-pos-y", -1), position.y);
+}
+
+TEST_F (WindowManagerCommandsTest, SaveStateAndCloseWritesAndClosesRestoreStateOpensNothing)
+{
+    auto& wm = makeManager();
+    connectAndShowMixer();
+    const auto stateFile = juce::File (SaveRestore::getStateFilePath (definition));
+    stateFile.deleteFile();
+
+    EXPECT_TRUE (commands.invokeDirectly (WM::saveStateAndCloseCommand, false));
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    ASSERT_TRUE (stateFile.existsAsFile());
+
+    // A change made behind the program's back is undone by "Restore state".
+    auto* master = wm.getInterface()->getMonitorController();
+    ASSERT_NE (master, nullptr);
+    const bool dim = master->getDim();
+    master->setDim (! dim);
+    EXPECT_TRUE (commands.invokeDirectly (WM::restoreStateCommand, false));
+    EXPECT_EQ (master->getDim(), dim);
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+}
+
+TEST_F (WindowManagerCommandsTest, OpenManualAndTheKnowledgeBaseGoToXdgOpenAsTheirOnlyArgument)
+{
+    auto& wm = makeManager();
+    wm.deviceAdded (nullptr);
+    testsupport::FakeXdgOpen opener;
+    EXPECT_TRUE (commands.invokeDirectly (WM::openManualCommand, false));
+    ASSERT_TRUE (opener.waitForCalls (1));
+    EXPECT_TRUE (commands.invokeDirectly (WM::knowledgeBaseCommand, false));
+    ASSERT_TRUE (opener.waitForCalls (2));
+
+    const auto calls = opener.getCalls();
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[0], juce::StringArray { manual.getFullPathName() });
+    EXPECT_EQ (calls[1], juce::StringArray { definition.getHelpdeskURL().toString (true) });
+}
+
+TEST_F (WindowManagerCommandsTest, AboutNamesTheProgramTheInterfaceAndItsFirmware)
+{
+    auto& wm = makeManager();
+    wm.deviceAdded (nullptr);
+    ModalDriver driver;
+    juce::String title, message;
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            title = v.getTitle();
+            message = v.getTexts().joinIntoString ("|");
+        })
+        .click ("OK Button");
+    EXPECT_TRUE (commands.invokeDirectly (WM::aboutCommand, false));
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_EQ (title, "ABOUT MARQUEN LYREL");
+    EXPECT_TRUE (message.contains ("LYREL APPLICATION VERSION: 4.1.2")) << message;
+    const auto product = wm.getConnectedDevice()->getProductName().toUpperCase();
+    EXPECT_TRUE (message.contains (product + " FIRMWARE: 1.0.3")) << message;
+    EXPECT_TRUE (message.contains ("MARQUEN LTD. ALL RIGHTS RESERVED.")) << message;
+}
+
+TEST_F (WindowManagerCommandsTest, CheckForUpdatesAsksTheSoftwareFeedFirstThenTheFirmware)
+{
+    testsupport::FakeWebServer server;
+    auto feed = [] (const char* version) {
+        return WebReply::text (juce::String ("{\"version\": \"") + version + "\", \"notes\": \"https://www.marquen.com/notes\"}");
+    };
+    server.addRoute ("/newer", feed ("4.1.3"));
+    server.addRoute ("/same", feed ("4.1.2"));
+
+    for (const auto* route : { "/same", "/newer" })
+    {
+        SCOPED_TRACE (route);
+        UpdateManager updates (juce::URL (server.urlFor (route)), "4.1.2");
+        auto& wm = makeManager();
+        wm.setUpdateManager (&updates);
+        EXPECT_TRUE (info (WM::checkForUpdatesCommand).flags & juce::ApplicationCommandInfo::isDisabled);
+        wm.deviceAdded (nullptr);
+
+        EXPECT_TRUE (commands.invokeDirectly (WM::checkForUpdatesCommand, false));
+        ASSERT_NE (wm.getProgressDialogue(), nullptr);
+        ASSERT_NE (wm.getProgressDialogue()->getDialogWindow(), nullptr);
+        EXPECT_EQ (wm.getProgressDialogue()->getTitle(), "CHECKING FOR UPDATES");
+        EXPECT_TRUE (wm.getProgressDialogue()->getProgressBarPercentageDisplay());
+        EXPECT_EQ (updates.getStatus(), UpdateManager::pending);
+
+        const bool newer = juce::String (route) == "/newer";
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }));
+        EXPECT_EQ (wm.firmwareChecks, newer ? 0 : 1);
+        if (newer)
+        {
+            // The background check runs next and shows its notice; the window manager is
+            // no longer listening.
+            EXPECT_EQ (updates.getStatus(), UpdateManager::pending);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return updates.getStatus() != UpdateManager::pending; }));
+            EXPECT_EQ (server.getRequestCount (route), 2);
+        }
+        else
+        {
+            EXPECT_EQ (server.getRequestCount (route), 1);
+        }
+        EXPECT_EQ (wm.firmwareChecks, newer ? 0 : 1) << "the window manager stopped listening";
+        manager.reset();
+    }
+}
+
+TEST_F (WindowManagerCommandsTest, QuitEndsTheApplicationsMessageLoop)
+{
+    makeManager();
+    EXPECT_TRUE (commands.invokeDirectly (WM::quitCommand, false));
+    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+}
