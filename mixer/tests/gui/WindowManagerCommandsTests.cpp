@@ -1,5 +1,6 @@
 #include <mixer/ApplicationCommands.h>
 #include <mixer/LyrelProductDefinition.h>
+#include <mixer/ProductDictionary.h>
 #include <mixer/SaveRestore.h>
 #include <mixer/app/UpdateManager.h>
 #include <mixer/shell/WindowManager.h>
@@ -33,6 +34,15 @@ struct CountingWindowManager : WindowManager
 {
     void performCheckForFirmwareUpdate() override { ++firmwareChecks; }
     int firmwareChecks = 0;
+};
+
+/** The Lyrel under another product id, offering both styles; modern by default. */
+struct TwoStyleDefinition : lyrelProductDefinition
+{
+    static constexpr int productId = 0x0098;
+    int getPID() const override { return productId; }
+    juce::String getName() const override { return "twostyle"; }
+    bool isGuiStyleSupported (ZoTypes::GUI_STYLE) const override { return true; }
 };
 
 /** One item of a menu as the user sees it; a separator has the name "-". */
@@ -290,6 +300,48 @@ TEST_F (WindowManagerCommandsTest, TheViewMenuFollowsTheProductAndTheFirstModern
     auto* bar = dynamic_cast<juce::MenuBarComponent*> (wm.getConsoleWindow()->getMenuBarComponent());
     ASSERT_NE (bar, nullptr);
     EXPECT_EQ (bar->getModel(), &wm);
+}
+
+TEST_F (WindowManagerCommandsTest, AProductWithBothStylesOffersTheChoiceAndASwitchRebuildsTheWindow)
+{
+    static TwoStyleDefinition twoStyles;
+    ProductDictionary::getInstance()->addDefinition (&twoStyles);
+    bus->unplug (lyrel);
+    SimulatedInterface::Options options;
+    options.productId = TwoStyleDefinition::productId;
+    lyrel = SimulatedInterface::createLyrel (options);
+    bus->plug (lyrel);
+    testsupport::drainMessageQueue();
+
+    auto& wm = makeManager();
+    wm.deviceAdded (nullptr);
+    ASSERT_EQ (wm.getProductDefinition(), &twoStyles);
+    for (auto id : { WM::classicStyleCommand, WM::modernStyleCommand })
+        EXPECT_TRUE (info (id).flags & juce::ApplicationCommandInfo::isDisabled) << "no window to carry the choice";
+
+    connectAndShowMixer();
+    const auto view = manager->getMenuForIndex (0, "View");
+    juce::PopupMenu::MenuItemIterator it (view);
+    const juce::PopupMenu* styles = nullptr;
+    while (it.next())
+        if (it.getItem().text == "User Interface Style")
+            styles = it.getItem().subMenu.get();
+    ASSERT_NE (styles, nullptr);
+    const auto choices = itemsOf (*styles);
+    ASSERT_EQ (namesOf (choices), (juce::StringArray { "Classic", "Modern" }));
+    EXPECT_FALSE (choices[0].ticked);
+    EXPECT_TRUE (choices[1].ticked);
+
+    auto* before = wm.getConsoleWindow();
+    EXPECT_TRUE (commands.invokeDirectly (WM::classicStyleCommand, false));
+    ASSERT_NE (wm.getConsoleWindow(), nullptr);
+    EXPECT_NE (wm.getConsoleWindow(), before) << "saved, destroyed and built again";
+    EXPECT_EQ (wm.getConsoleWindow()->getGuiStyle(), ZoTypes::GUI_STYLE::Classic);
+    EXPECT_EQ (wm.getGuiStyle(), ZoTypes::GUI_STYLE::Classic);
+    EXPECT_TRUE (info (WM::classicStyleCommand).flags & juce::ApplicationCommandInfo::isTicked);
+    const auto stored = SaveRestore::getGuiElementFromPreviousState (twoStyles);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("gui-type"), "classic");
 }
 
 TEST_F (WindowManagerCommandsTest, ShowMixerIsOfferedOnlyWithoutAWindowAndCancelKeepsTheHardwareMix)
