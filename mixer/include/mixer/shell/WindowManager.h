@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mixer/ApplicationCommands.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/ProductDefinition.h>
 #include <mixer/ZoTypes.h>
@@ -37,23 +38,23 @@ public:
     static constexpr uint8_t clockCorrectionClockId = 0x29;
     static constexpr char clockCorrectionSelector = (char) 0xFF;
 
-    /** The window manager's own commands. */
+    /** The window manager's own commands (the application's ids). */
     enum CommandId : juce::CommandID
     {
-        openCommand = 0x20002,
-        closeCommand = 0x20003,
-        quitCommand = 0x20004,
-        saveCommand = 0x20005,
-        showSystemPanelCommand = 0x2000c,
-        showMixerCommand = 0x2000d,
-        checkForUpdatesCommand = 0x2000e,
-        openManualCommand = 0x2000f,
-        knowledgeBaseCommand = 0x20010,
-        aboutCommand = 0x20011,
-        classicStyleCommand = 0x20035,
-        modernStyleCommand = 0x20036,
-        saveStateAndCloseCommand = 0x20038,
-        restoreStateCommand = 0x20039
+        openCommand = marquen::CommandIDs::openFile,
+        closeCommand = marquen::CommandIDs::closeWindow,
+        quitCommand = marquen::CommandIDs::quit,
+        saveCommand = marquen::CommandIDs::saveFile,
+        showSystemPanelCommand = marquen::CommandIDs::showSystemPanel,
+        showMixerCommand = marquen::CommandIDs::showMixer,
+        checkForUpdatesCommand = marquen::CommandIDs::checkForUpdates,
+        openManualCommand = marquen::CommandIDs::openManual,
+        knowledgeBaseCommand = marquen::CommandIDs::visitKnowledgeBase,
+        aboutCommand = marquen::CommandIDs::aboutLyrel,
+        classicStyleCommand = marquen::CommandIDs::classicStyle,
+        modernStyleCommand = marquen::CommandIDs::modernStyle,
+        saveStateAndCloseCommand = marquen::CommandIDs::saveStateAndClose,
+        restoreStateCommand = marquen::CommandIDs::restoreState
     };
 
     /** Registers the application's and its own commands with the application's command
