@@ -349,6 +349,50 @@ TEST_F (PresetCommandTest, AnEqualiserResetIsShownThenThePresetIsLoaded)
     EXPECT_EQ (unitName (dravon().getHardwareDescription().presetCount), "RESET EQ");
 }
 
+TEST_F (PresetCommandTest, AnImpulseResponsePresetReportsWhatTheUnitsBanksLackOnce)
+{
+    const common::UserMessageAccessor messages ("Dialogs/PresetSelection");
+    struct Case
+    {
+        const char* speaker0;
+        const char* speaker1;
+        int folder0, folder1;
+        bool bankHoldsIt;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "IRX", "", 0, 4, false, messages ("MissingIR", "IRX") },   // the memory card is not checked
+        { "IRX", "IRX", 0, 0, false, messages ("MissingIR", "IRX") }, // the same remark shown once
+        { "IRX", "", 0, 0, true, messages ("IRNotSet", text ("Common/IrLabel", "B")) },
+        { "IRX", "IRY", 0, 7, true, {} },                             // a value that names no bank
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<dravon::UserIRSlot> slots;
+        if (c.bankHoldsIt)
+            slots.push_back ({ 0, "IRX", {}, 1 });
+        dravon().getUserIRBankManager().updateBank (1, slots);
+
+        auto loader = preset (2, c.speaker0);
+        loader.speakerName1 = c.speaker1;
+        loader.values[0][dravon::symbolic::PARAM_SIMUHP_FOLDER_IR_0] = c.folder0;
+        loader.values[0][dravon::symbolic::PARAM_SIMUHP_FOLDER_IR_1] = c.folder1;
+        const auto file = write ("loader.kop", *document (loader));
+
+        testsupport::ModalDriver driver;
+        if (c.expected.isNotEmpty())
+            driver.answer().click (text ("Words", "Ok"));
+        run.post<remote::SwitchToPresetCommand> (*unitModel, *session, file.getFullPathName(), -1);
+        ASSERT_TRUE (driver.runUntilAnswered (20000));
+        ASSERT_TRUE (run.waitForEnd());
+        EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
+        if (c.expected.isNotEmpty())
+            EXPECT_EQ (driver.getRecords().front().message, c.expected) << c.speaker1 << " " << c.folder1;
+        ASSERT_TRUE (settle());
+        EXPECT_TRUE (audioHeaders().empty()) << "a loader preset previews no cabinet";
+    }
+}
+
 //==============================================================================
 TEST_F (PresetCommandTest, SavingOnTheComputerWritesAFileThatReadsBackAsTheUnitsPreset)
 {
