@@ -27,9 +27,11 @@ using ecosystemgui::preference::PresetPreferences;
     CabinetSession), and preset files written by the program's own preset writer. */
 struct PresetCommandTest : ::testing::Test, CabinetSession
 {
+    virtual std::string unitModelName() const { return "tessel"; }
+
     void SetUp() override
     {
-        ASSERT_TRUE (open ("tessel"));
+        ASSERT_TRUE (open (unitModelName()));
         plugged.unit->setPresetWriteAcknowledgements (-1);
         ASSERT_TRUE (dravon().getPresetManager().loadPresets (10000));
         common::ServiceLocator::instance().registerServiceInstance<PresetPreferences> (PresetPreferences::serviceKey, &presetPreferences, false);
@@ -53,9 +55,11 @@ struct PresetCommandTest : ::testing::Test, CabinetSession
             dravon::FullPresetDescription::Values values;
             for (const auto& entry : dictionary.getNamesWithIndices())
                 values[*dictionary.symbolicOf (entry.second)] = 0;
-            values[dravon::symbolic::PARAM_PRESET_MODE] = mode;
-            values[dravon::symbolic::PARAM_SIMUHP_MIC] = mic;
-            values[dravon::symbolic::PARAM_SIMUHP_MIC_2] = mic2;
+            // Only what the unit has: a value it lacks would make the file unreadable.
+            for (const auto& [index, value] : { std::pair<ParameterIndex, int> { dravon::symbolic::PARAM_PRESET_MODE, mode },
+                                                { dravon::symbolic::PARAM_SIMUHP_MIC, mic }, { dravon::symbolic::PARAM_SIMUHP_MIC_2, mic2 } })
+                if (values.count (index) != 0)
+                    values[index] = value;
             preset.values.push_back (values);
         }
         return preset;
@@ -534,5 +538,47 @@ TEST (SavePresetOnDravon, SlotsOutsideTheNumberedOnesFailBeforeAnythingIsSent)
         EXPECT_EQ (run.reason, "invalid preset index") << slot;
         EXPECT_TRUE (environment.framesWritten (*environment.getUnit()).empty()) << slot;
     }
+}
+//==============================================================================
+struct OrvelPresetCommandTest : PresetCommandTest
+{
+    std::string unitModelName() const override { return "orvel"; }
+};
+
+TEST_F (OrvelPresetCommandTest, AChannelPlayingAUserIRTheUnitLacksIsReportedAndTheFileStillSent)
+{
+    markUnused ({ 0 });
+    auto twoChannels = preset (0, "A");
+    ASSERT_EQ (twoChannels.values.size(), 2u);
+    ASSERT_EQ (twoChannels.values[1].count (dravon::symbolic::PARAM_SIMUHP_MODE), 1u);
+    twoChannels.values[0][dravon::symbolic::PARAM_SIMUHP_MODE] = 1;
+    twoChannels.values[1][dravon::symbolic::PARAM_SIMUHP_MODE] = 2;
+    twoChannels.speakerName1 = "ROOM IR";
+    const auto file = write ("two channels.kop", *document (twoChannels));
+
+    juce::String report;
+    testsupport::ModalDriver driver;
+    driver.answer().then ([&] (testsupport::ModalView& view) { report = view.getMessage(); }).click (sendText ("OK"));
+    plugged.unit->clearWrittenReports();
+    run.post<remote::SendFilePresetsToDravonCommand> (*unitModel, *session, std::vector<juce::File> { file }, 0);
+    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (run.waitForEnd());
+    EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
+    const common::UserMessageAccessor messages (remote::SendFilePresetsToDravonCommand::messageGroup);
+    EXPECT_TRUE (report.contains ("two channels.kop\n- " + messages ("MissingIR", "ROOM IR") + "\n")) << report;
+    EXPECT_FALSE (report.contains (messages ("MissingCabinet", "A"))) << "A is in the unit's bank";
+    EXPECT_EQ (unitName (0), "TWO CHANNELS");
+}
+
+TEST_F (OrvelPresetCommandTest, ASaveOnTheUnitNamesTheStarFirstThenSaves)
+{
+    plugged.unit->clearWrittenReports();
+    ASSERT_EQ (run.run<remote::SavePresetOnDravonCommand> (*unitModel, 2, juce::String ("Live")), model::Command::statusFinished) << run.reason;
+    EXPECT_EQ (dravon().getPresetManager().getPresets()[2].name, "LIVE");
+    std::vector<int> order;
+    for (const auto& frame : environment.framesWritten (*plugged.unit))
+        if (frame[0] == 3 || (frame[0] == 4 && frame[1] == 115))
+            order.push_back (frame[0]);
+    EXPECT_EQ (order, (std::vector<int> { 3, 4 }));
 }
 } // namespace
