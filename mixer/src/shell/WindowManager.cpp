@@ -48,6 +48,8 @@ WindowManager::WindowManager()
         commands->registerAllCommandsForTarget (this);
         commands->setFirstCommandTarget (this);
     }
+    trayIcon = std::make_unique<ZoSystemTrayIcon>();
+    trayIcon->addListener (this);
     tellTrayDockIconWanted (false);
 }
 
@@ -64,6 +66,10 @@ WindowManager::~WindowManager()
         updateManager->removeListener (this);
     progressDialogue.reset();
     saveState();
+
+    if (trayIcon != nullptr)
+        trayIcon->removeListener (this);
+    trayIcon.reset();
 
     // In the reverse order of the members; the look and feel stops being JUCE's default
     // before it goes.
@@ -506,6 +512,24 @@ juce::File WindowManager::getDefaultManualFile()
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
         .getParentDirectory()
         .getSiblingFile ("share/doc/lyrel/Lyrel-Manual.pdf");
+}
+
+void WindowManager::tellTrayDockIconWanted (bool wanted)
+{
+    if (trayIcon != nullptr)
+        trayIcon->setDockIconWanted (wanted);
+}
+
+void WindowManager::handDefinitionToTray (const ProductDefinition* definition)
+{
+    if (trayIcon != nullptr)
+        trayIcon->setProductDefinition (definition);
+}
+
+void WindowManager::askTrayToHideUnwantedDockIcon()
+{
+    if (trayIcon != nullptr)
+        trayIcon->hideDockIconIfUnwanted();
 }
 
 void WindowManager::systemTrayIconDoubleClicked()

@@ -507,3 +507,32 @@ TEST_F (WindowManagerCommandsTest, QuitEndsTheApplicationsMessageLoop)
     EXPECT_TRUE (commands.invokeDirectly (WM::quitCommand, false));
     EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
 }
+
+TEST_F (WindowManagerCommandsTest, TheTrayIconHearsTheDockWishesAndTheProductAndItsDoubleClickOpensTheMixer)
+{
+    auto& wm = makeManager();
+    auto* tray = wm.getTrayIcon();
+    ASSERT_NE (tray, nullptr);
+    EXPECT_FALSE (tray->isDockIconWanted()) << "not wanted from the start";
+    EXPECT_EQ (tray->getProductDefinition(), nullptr);
+
+    wm.deviceAdded (nullptr);
+    EXPECT_EQ (tray->getProductDefinition(), wm.getProductDefinition());
+
+    // The tray's double click opens the mixer; not while the interface mixes by itself.
+    wm.systemTrayIconDoubleClicked();
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    wm.getInterface()->getMonitorController()->setHwMonitorMode (false, true);
+    wm.systemTrayIconDoubleClicked();
+    ASSERT_NE (wm.getConsoleWindow(), nullptr);
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+    EXPECT_TRUE (tray->isDockIconWanted());
+
+    EXPECT_TRUE (commands.invokeDirectly (WM::closeCommand, false));
+    EXPECT_FALSE (tray->isDockIconWanted());
+
+    // What the device list reports when the interface is unplugged.
+    wm.deviceRemoved (wm.getConnectedDevice());
+    EXPECT_EQ (wm.getConnectedDevice(), nullptr);
+    EXPECT_EQ (tray->getProductDefinition(), nullptr);
+}

@@ -96,16 +96,20 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
         long answered = 0;
+        auto answeredAt = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline)
         {
             if (findWindow (pid, "^Lyrel$") != 0)
                 return true;
-            // Once only: a box on its way out may still be listed, and a second click would
-            // land on whatever is beneath it.
-            if (const auto warning = findWindow (pid, "^WARNING$"); warning != 0 && warning != answered)
+            // Not again at once: a box on its way out may still be listed, and a second click
+            // would land on whatever is beneath it. A busy machine may show the box before it
+            // takes clicks, so one still there after a few seconds is clicked again.
+            const auto warning = findWindow (pid, "^WARNING$");
+            if (warning != 0 && (warning != answered || std::chrono::steady_clock::now() - answeredAt > std::chrono::seconds (5)))
             {
                 clickOk (warning);
                 answered = warning;
+                answeredAt = std::chrono::steady_clock::now();
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (250));
         }

@@ -5,6 +5,7 @@
 #include <mixer/ProductDefinition.h>
 #include <mixer/ZoTypes.h>
 #include <mixer/app/UpdateManager.h>
+#include <mixer/shell/ZoSystemTrayIcon.h>
 #include <mixer/windows/ConsoleWindow.h>
 #include <mixer/windows/GenericProgressDialogueWindow.h>
 #include <mixer/windows/SystemWindow.h>
@@ -25,7 +26,8 @@ class WindowManager : public juce::MenuBarModel,
                       public juce::ApplicationCommandTarget,
                       public UacLib::UsbDevices::Listener,
                       public ConsoleWindow::Listener,
-                      public UpdateManager::Listener
+                      public UpdateManager::Listener,
+                      public ZoSystemTrayIcon::Listener
 {
 public:
     /** Waits between attempts to open a device; blocks the message thread. */
@@ -135,7 +137,7 @@ public:
     //==============================================================================
     void guiCloseButtonPressed() override;
     /** The tray icon's double click: the mixer window, when an interface is connected. */
-    void systemTrayIconDoubleClicked();
+    void systemTrayIconDoubleClicked() override;
     void updateAvailabilityComplete (UpdateManager::Status status) override;
 
     //==============================================================================
@@ -161,6 +163,7 @@ public:
     ProductFactory* getProductFactory() const noexcept { return productFactory.get(); }
     ConsoleWindow* getConsoleWindow() const noexcept { return consoleWindow.get(); }
     SystemWindow* getSystemWindow() const noexcept { return systemWindow.get(); }
+    ZoSystemTrayIcon* getTrayIcon() const noexcept { return trayIcon.get(); }
     const juce::XmlElement& getSystemSettings() const noexcept { return systemSettings; }
 
 protected:
@@ -183,11 +186,9 @@ private:
     void showAbout();
     void switchGuiStyle (ZoTypes::GUI_STYLE style);
 
-    // The tray icon arrives with the menus: until then the Dock-icon and product hand-overs
-    // have nowhere to go.
-    void tellTrayDockIconWanted (bool) {}
-    void handDefinitionToTray (const ProductDefinition*) {}
-    void askTrayToHideUnwantedDockIcon() {}
+    void tellTrayDockIconWanted (bool wanted);
+    void handDefinitionToTray (const ProductDefinition*);
+    void askTrayToHideUnwantedDockIcon();
 
     ZoTypes::GUI_STYLE guiStyle = ZoTypes::GUI_STYLE::Classic;
     float clockCorrection = 0.0f;
@@ -209,6 +210,7 @@ private:
     bool listeningToUpdates = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
+    std::unique_ptr<ZoSystemTrayIcon> trayIcon;
 
     Sleeper sleeper;
     TrayProbe trayProbe;
