@@ -3,9 +3,11 @@
 # same tree by assetgen afterwards.
 # The parameter-set templates shared by the units' model directories are copied into each of
 # them, since a model directory is read on its own.
+# The factory-reset data of each unit model, written as plain folders, is zipped into
+# "factory_reset/<model>.klb.zip", the "<name>.klb" folder at the top of the archive.
 #   cmake -DSOURCE=<Apps/Orrinet/Resources> -DSTAGE=<folder> -DFONTS=<name=file|...> -DLICENCE=<file>
-#         -DMODEL_TEMPLATES=<folder> -DMODEL_DIRS=<dir|...> -P StageResources.cmake
-foreach(var SOURCE STAGE FONTS LICENCE MODEL_TEMPLATES MODEL_DIRS)
+#         -DMODEL_TEMPLATES=<folder> -DMODEL_DIRS=<dir|...> -DFACTORY_RESET=<folder> -P StageResources.cmake
+foreach(var SOURCE STAGE FONTS LICENCE MODEL_TEMPLATES MODEL_DIRS FACTORY_RESET)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "StageResources.cmake needs ${var}")
   endif()
@@ -36,4 +38,22 @@ foreach(dir IN LISTS MODEL_DIRS)
     message(FATAL_ERROR "The model directory config/parameters/${dir} has no dravon.xml")
   endif()
   file(COPY ${templates} DESTINATION "${STAGE}/config/parameters/${dir}")
+endforeach()
+
+file(MAKE_DIRECTORY "${STAGE}/factory_reset")
+file(GLOB factory_models LIST_DIRECTORIES true "${FACTORY_RESET}/*")
+foreach(model_folder IN LISTS factory_models)
+  if(NOT IS_DIRECTORY "${model_folder}")
+    continue()
+  endif()
+  get_filename_component(model "${model_folder}" NAME)
+  file(GLOB backup_folders RELATIVE "${model_folder}" "${model_folder}/*.klb")
+  if(NOT backup_folders)
+    message(FATAL_ERROR "The factory-reset data ${model_folder} holds no .klb folder")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${STAGE}/factory_reset/${model}.klb.zip" --format=zip --mtime=2026-01-01 ${backup_folders}
+                  WORKING_DIRECTORY "${model_folder}" RESULT_VARIABLE zipped)
+  if(NOT zipped EQUAL 0)
+    message(FATAL_ERROR "Cannot zip the factory-reset data ${model_folder}")
+  endif()
 endforeach()

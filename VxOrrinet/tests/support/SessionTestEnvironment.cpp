@@ -68,6 +68,7 @@ SessionTestEnvironment::SessionTestEnvironment()
     copyStaged ("config", root);
     copyStaged ("ui/default/dialogs", root);
     copyStaged ("audio", root);
+    copyStaged ("factory_reset", root);
     gui_.setUserMessages (root.getChildFile ("config/usermessages.xml").loadFileAsString());
 
     useTemporaryUserFolders (temp_.getFolder());

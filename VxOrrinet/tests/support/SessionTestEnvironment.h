@@ -51,8 +51,8 @@ struct PluggedUnit
 /** What a test of the session library or the application stands on, undone when it goes:
     - the GUI test environment (a resource folder of its own, user messages, feature flags,
       the theme on demand, a record of logged errors and warnings, a service scope);
-    - in that folder, the program's session files, unit models, texts and dialog pictures,
-      copied from the build's staged resources;
+    - in that folder, the program's session files, unit models, texts, dialog pictures and
+      factory-reset data, copied from the build's staged resources;
     - the application-data and documents folders in a temporary folder, the application
       named "Orrinet";
     - a simulated bus reached through the HID seam;

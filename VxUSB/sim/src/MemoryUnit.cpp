@@ -159,6 +159,12 @@ void MemoryUnit::setBankSlot (int bank, int slot, const std::vector<std::uint8_t
     banks_[bank][slot] = block;
 }
 
+void MemoryUnit::clearBank (int bank)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    banks_.erase (bank);
+}
+
 std::vector<std::uint8_t> MemoryUnit::userIRBlock (const std::string& name, const std::vector<std::int32_t>& samples)
 {
     std::vector<std::uint8_t> block (userIRHeader + samples.size() * 3 + 4, 0);

@@ -35,6 +35,8 @@ public:
         whose geometry or sums are wrong is refused with the error report [8, 3, 5, 1]. */
     std::map<int, std::vector<std::uint8_t>> getBank (int bank) const;
     void setBankSlot (int bank, int slot, const std::vector<std::uint8_t>& block);
+    /** Empties a bank, as a unit wiped on its own panel. */
+    void clearBank (int bank);
 
     /** Stores a user impulse response in a bank (1 to 4, or the memory card 8) as the unit
         keeps one sent to it: a version-3 block (96-byte header, 24-bit samples, chunk and

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <VxOrrinet/DravonBackup.h>
+#include <VxOrrinet/SendDravonPresetCommand.h>
+
+#include <VxDravonModel/DravonBasedModelCommand.h>
+
+#include <VxDravonHardware/BankMessages.h>
+
+#include <VxModel/Input.h>
+
+#include <VxCommon/AsyncURILoader.h>
+#include <VxCommon/ProgressBar.h>
+#include <VxCommon/Timer.h>
+#include <VxCommon/UserMessages.h>
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ecosystem
+{
+class Cabinet;
+class CabinetLibrary;
+} // namespace ecosystem
+
+namespace remote
+{
+/** The input a restore waits on while cabinets are downloaded: it counts the loader's events
+    on its bar and ends after one period, so that the command looks again. */
+class WaitForDownloadInput : public model::edition::Input
+{
+public:
+    WaitForDownloadInput (int periodMs, common::AsyncURILoader& loader, common::ProgressBar& bar,
+                          std::function<model::Command::Status()> continuation);
+    ~WaitForDownloadInput() override;
+
+    void start() override;
+
+private:
+    void timerFired();
+
+    common::Timer timer_;
+    int period_;
+    common::ProgressBar& bar_;
+    common::ObserverFunction<common::AsyncURILoaderEvent> loaderObserver;
+};
+
+/** Writes a backup back onto the connected unit: its cabinets, user impulse responses,
+    presets and setup parameters. Three modes:
+    - LoadFile: a signed backup file the user picked;
+    - Reset: factory-reset data (a zip holding one "<name>.klb" backup folder), the program's
+      own for the unit's model or a file the user picked;
+    - Install: the same data, for a unit found empty; the user chooses what to fill.
+
+    Archives come from outside: every entry is checked before anything is unpacked (no links,
+    no absolute names, no "..", no backslash, bounded count and sizes), into a fresh private
+    folder that goes with the command. The setup parameters are checked before the unit is
+    touched. Each step posts a message, runs a sub-command or asks the user; a failing
+    sub-command fails the restore with its reason. Message thread only. */
+class LoadBackupCommand : public dravonmodel::DravonBasedModelCommand
+{
+public:
+    enum Mode : int
+    {
+        Reset = 0,
+        Install = 1,
+        LoadFile = 2
+    };
+
+    static const common::ProgressBarContext overallProgressContextName_;
+    static const common::ProgressBarContext detailProgressContextName_;
+    static const std::vector<common::ProgressBarContext> progressContexts_;
+
+    static constexpr int downloadWaitMs = 500;
+    static constexpr int presetNamesTimeoutMs = 20000;
+    static constexpr int cabinetTimeoutMs = 30000;
+    static constexpr int userIRDeleteTimeoutMs = 30000;
+
+    /** Limits of an archive taken from outside. */
+    static constexpr int maxArchiveEntries = 10000;
+    static constexpr juce::int64 maxArchiveBytes = 256 * 1024 * 1024;
+    static constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+
+    /** A ".vxtb" file (any letter case) is loaded as a backup file; any other file is read
+        (up to maxArchiveBytes) as factory-reset data. */
+    LoadBackupCommand (juce::File& file, common::UserMessageAccessor& messages);
+    LoadBackupCommand (const juce::MemoryBlock& data, common::UserMessageAccessor& messages, Mode mode = Reset);
+    /** Deletes the extraction folder with everything in it. */
+    ~LoadBackupCommand() override;
+
+    /** The program's factory-reset data for the unit's model ("factory_reset/<type>.klb.zip",
+        "factory_reset/9-<embedded>.klb.zip"); empty when there is none. */
+    static juce::MemoryBlock getFactoryResetData (const dravon::Dravon& unit);
+    static juce::String getFactoryResetResourceName (const dravon::Dravon& unit);
+
+    /** Unpacks the archive into the folder once every entry passed the checks; the folder is
+        made private (0700). Fails without writing anything when an entry is refused. */
+    static juce::Result unpackChecked (juce::ZipFile& archive, const juce::File& folder);
+
+    /** Where the backed-up cabinets are looked up; the launcher gives the session's library.
+        Without one every cabinet counts as missing. */
+    void setCabinetLibrary (const ecosystem::CabinetLibrary* library) noexcept { library_ = library; }
+
+    Status start() override;
+    bool canReplace (const Command&) const override { return false; }
+
+    Mode getMode() const noexcept { return mode_; }
+    const juce::String& getTitle() const noexcept { return title_; }
+
+private:
+    Status confirmReset();
+    Status doReset();
+    Status waitForCabinets();
+    Status downloadConfirmed();
+    Status cabinetsDeleted();
+    Status deleteUserIRs();
+    Status sendCabinets();
+    Status sendUserIRs();
+    Status sendPresets();
+    Status restoreSetup();
+    Status refreshManager();
+    Status done();
+    Status anErrorOccurred (const juce::String& message);
+    Status finish();
+
+    Status ask (juce::MessageBoxIconType icon, const juce::String& message, std::function<Status()> onYes);
+    juce::Result unpack (const juce::File& archiveFile);
+    juce::Result unpack (const juce::MemoryBlock& data);
+    juce::Result unpackInto (juce::ZipFile& archive);
+    juce::String word (const char* id) const;
+    common::ProgressBar* bar (const common::ProgressBarContext& context) const;
+    void setCurrentPreset (int value);
+    void watchLoader();
+
+    juce::MemoryBlock resetData_;
+    std::unique_ptr<juce::TemporaryFile> extraction_;
+    std::list<const ecosystem::Cabinet*> cabinetsToSend_;
+    std::list<SendDravonPresetCommand::Preset> presets_;
+    common::UserMessageAccessor messages_;
+    bool eraseUserIRs_ = true;
+    bool restorePresets_ = true;
+    bool restoreCabinets_ = true;
+    std::map<dravon::Banks, std::list<int>> userIRsToDelete_;
+    juce::XmlElement setupParameters_ { "none" };
+    Mode mode_ = Reset;
+    juce::String title_;
+    std::unique_ptr<DravonBackup> backup_;
+    bool downloadConfirmed_ = false;
+    juce::File backupFile_;
+    std::map<dravon::Banks, std::vector<DravonBackup::UserIR>> userIRsToSend_;
+    std::list<const dravon::CabinetSlot*> cabinetSlotsToDelete_;
+    std::vector<dravon::CabinetSlot> unitSlots_;
+    const ecosystem::CabinetLibrary* library_ = nullptr;
+    common::AsyncURILoader* loader_ = nullptr;
+    bool checkFitness_ = false;
+    common::ObserverFunction<common::AsyncURILoaderEvent> loaderActivity_;
+    std::atomic<bool> loaderActive_ { false };
+};
+} // namespace remote

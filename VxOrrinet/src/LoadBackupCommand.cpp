@@ -1,0 +1,592 @@
+#include <VxOrrinet/LoadBackupCommand.h>
+
+#include <VxOrrinet/DeleteFromDravonCommands.h>
+#include <VxOrrinet/SendCabinetsToDravonCommand.h>
+#include <VxOrrinet/SendUserIRToDravonCommand.h>
+
+#include <VxGUI/dialogs/UserInput.h>
+
+#include <VxEcosystem/Cabinet.h>
+#include <VxEcosystem/CabinetLibrary.h>
+#include <VxEcosystem/UserSession.h>
+
+#include <VxDravonHardware/BankManagers.h>
+#include <VxDravonHardware/PresetManager.h>
+#include <VxDravonHardware/PresetMessages.h>
+
+#include <VxModel/ParameterValuesXml.h>
+
+#include <VxCommon/Logger.h>
+#include <VxCommon/ResourceManager.h>
+#include <VxCommon/ServiceLocator.h>
+#include <VxCommon/SignedFile.h>
+#include <VxCommon/WellKnownFileExtension.h>
+
+#include <sys/stat.h>
+
+namespace remote
+{
+namespace
+{
+void logLine (common::Logger::LogType type, const juce::String& text)
+{
+    common::Logger::instance().log (type, text);
+}
+
+/** Why an archive entry may not be unpacked; empty when it may. */
+juce::String refusalOf (const juce::ZipFile::ZipEntry& entry)
+{
+    const auto& name = entry.filename;
+    if (entry.isSymbolicLink)
+        return "symbolic link " + name;
+    if (name.isEmpty() || name.startsWithChar ('/') || name.containsChar ('\\') || name.containsChar (':'))
+        return "entry name " + name;
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", {}))
+        if (part == "..")
+            return "entry name " + name;
+    if (entry.uncompressedSize < 0 || entry.uncompressedSize > LoadBackupCommand::maxEntryBytes)
+        return "entry size of " + name;
+    return {};
+}
+} // namespace
+
+//==============================================================================
+WaitForDownloadInput::WaitForDownloadInput (int periodMs, common::AsyncURILoader& loader, common::ProgressBar& bar,
+                                            std::function<model::Command::Status()> continuation)
+    : model::edition::Input (std::move (continuation)), timer_ ([this] { timerFired(); }), period_ (periodMs), bar_ (bar),
+      // The bar's own step is safe from the loader's worker and stands still while the bar
+      // is indeterminate.
+      loaderObserver ([this] (const common::AsyncURILoaderEvent&) { bar_.tick(); })
+{
+    loader.getEventSubject().registerObserver (&loaderObserver);
+}
+
+WaitForDownloadInput::~WaitForDownloadInput()
+{
+    timer_.stopTimer();
+}
+
+void WaitForDownloadInput::start()
+{
+    timer_.startTimer (period_);
+}
+
+void WaitForDownloadInput::timerFired()
+{
+    timer_.stopTimer();
+    complete();
+}
+
+//==============================================================================
+const common::ProgressBarContext LoadBackupCommand::overallProgressContextName_ { "overall" };
+const common::ProgressBarContext LoadBackupCommand::detailProgressContextName_ { "detail" };
+const std::vector<common::ProgressBarContext> LoadBackupCommand::progressContexts_ { overallProgressContextName_, detailProgressContextName_ };
+
+LoadBackupCommand::LoadBackupCommand (juce::File& file, common::UserMessageAccessor& messages) : messages_ (messages)
+{
+    watchLoader();
+    if (file.getFileExtension().toLowerCase() == "." + vx::public_file_extension::DravonBackup.getExtension())
+    {
+        mode_ = LoadFile;
+        backupFile_ = file;
+        return;
+    }
+    mode_ = Reset;
+    checkFitness_ = true;
+    // Not a bomb: a file larger than any archive taken is left unread and fails to unpack.
+    if (file.getSize() <= maxArchiveBytes)
+        file.loadFileAsData (resetData_);
+}
+
+LoadBackupCommand::LoadBackupCommand (const juce::MemoryBlock& data, common::UserMessageAccessor& messages, Mode mode)
+    : resetData_ (data), messages_ (messages), eraseUserIRs_ (mode != Install), mode_ (mode)
+{
+    watchLoader();
+}
+
+void LoadBackupCommand::watchLoader()
+{
+    loaderActivity_.setFunction ([this] (const common::AsyncURILoaderEvent&) { loaderActive_ = true; });
+}
+
+LoadBackupCommand::~LoadBackupCommand()
+{
+    if (extraction_ != nullptr)
+        extraction_->getFile().deleteRecursively();
+}
+
+juce::String LoadBackupCommand::getFactoryResetResourceName (const dravon::Dravon& unit)
+{
+    const auto& description = unit.getHardwareDescription();
+    auto name = "factory_reset/" + juce::String (description.type);
+    if (description.type == 9)
+        name << "-" << juce::String (description.embeddedProductType);
+    return name + ".klb.zip";
+}
+
+juce::MemoryBlock LoadBackupCommand::getFactoryResetData (const dravon::Dravon& unit)
+{
+    return common::ResourceManager::instance().getResource (getFactoryResetResourceName (unit));
+}
+
+juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juce::File& folder)
+{
+    const int count = archive.getNumEntries();
+    if (count > maxArchiveEntries)
+        return juce::Result::fail ("too many entries");
+    juce::int64 total = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* entry = archive.getEntry (i);
+        if (entry == nullptr)
+            return juce::Result::fail ("unreadable entry");
+        if (const auto refusal = refusalOf (*entry); refusal.isNotEmpty())
+            return juce::Result::fail (refusal);
+        total += entry->uncompressedSize;
+        if (total > maxArchiveBytes)
+            return juce::Result::fail ("archive size");
+    }
+
+    if (! folder.createDirectory())
+        return juce::Result::fail ("cannot create " + folder.getFullPathName());
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* entry = archive.getEntry (i);
+        const auto target = folder.getChildFile (entry->filename);
+        if (! target.isAChildOf (folder))
+            return juce::Result::fail ("entry name " + entry->filename);
+        const auto result = archive.uncompressEntry (i, folder, true);
+        if (result.failed())
+            return result;
+        if (target.existsAsFile() && target.getSize() > entry->uncompressedSize)
+            return juce::Result::fail ("entry size of " + entry->filename);
+    }
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::String LoadBackupCommand::word (const char* id) const
+{
+    return common::UserMessageAccessor ("Words") (id);
+}
+
+common::ProgressBar* LoadBackupCommand::bar (const common::ProgressBarContext& context) const
+{
+    auto* provider = getProgressBarProvider();
+    return provider != nullptr ? &provider->getProgressBar (context) : nullptr;
+}
+
+model::Command::Status LoadBackupCommand::finish()
+{
+    return status_ = statusFinished;
+}
+
+model::Command::Status LoadBackupCommand::ask (juce::MessageBoxIconType icon, const juce::String& message, std::function<Status()> onYes)
+{
+    return waitForInput (gui::UserInput::okCancelAlertWindow (icon, title_, message, word ("Yes"), word ("No"), std::move (onYes), [this] { return finish(); }));
+}
+
+void LoadBackupCommand::setCurrentPreset (int value)
+{
+    auto* model = getModel();
+    if (model == nullptr || model->getParameterSet() == nullptr)
+        return;
+    if (auto* current = dynamic_cast<model::NumericalParameter<int>*> (model->getParameterSet()->getParameter ("preset/current").get()))
+        current->setValue (value);
+}
+
+model::Command::Status LoadBackupCommand::start()
+{
+    auto* unit = getDravon();
+    if (unit == nullptr)
+        return failed ("Not connected");
+    const auto& description = unit->getHardwareDescription();
+    const auto product = description.name;
+    const auto identifier = description.channelSerial;
+
+    if (mode_ == Install)
+    {
+        const bool bankEmpty = unit->getCabinetBankManager().getSlots().empty();
+        bool allUser = true;
+        for (const auto& preset : unit->getPresetManager().getPresets())
+            allUser = allUser && preset.name == "USER";
+
+        if (bankEmpty && allUser)
+        {
+            title_ = messages_ ("TitleCabinetsAndPresets");
+            return waitForInput (gui::UserInput::yesNoCancelAlertWindow (
+                juce::MessageBoxIconType::QuestionIcon, title_, messages_ ("EmptyCabinetAndPresets", product, identifier), messages_ ("CabinetsAndPresets"),
+                messages_ ("OnlyCabinets"), word ("No"),
+                [this]
+                {
+                    eraseUserIRs_ = false;
+                    return doReset();
+                },
+                [this]
+                {
+                    eraseUserIRs_ = false;
+                    restorePresets_ = false;
+                    return doReset();
+                },
+                [this] { return finish(); }));
+        }
+        if (bankEmpty)
+        {
+            title_ = messages_ ("TitleCabinets");
+            return ask (juce::MessageBoxIconType::QuestionIcon, messages_ ("EmptyCabinets", product, identifier), [this]
+                        {
+                            eraseUserIRs_ = false;
+                            restorePresets_ = false;
+                            return doReset();
+                        });
+        }
+        title_ = messages_ ("TitlePresets");
+        return ask (juce::MessageBoxIconType::QuestionIcon, messages_ ("EmptyPresets", product, identifier), [this]
+                    {
+                        eraseUserIRs_ = false;
+                        restoreCabinets_ = false;
+                        return doReset();
+                    });
+    }
+
+    title_ = messages_ (mode_ == Reset ? "ResetTitle" : "LoadTitle");
+    return ask (juce::MessageBoxIconType::QuestionIcon, messages_ (mode_ == Reset ? "ConfirmReset" : "ConfirmBackupLoading", product, identifier),
+                [this] { return confirmReset(); });
+}
+
+model::Command::Status LoadBackupCommand::confirmReset()
+{
+    auto* unit = getDravon();
+    if (unit == nullptr)
+        return failed ("Not connected");
+    const auto& description = unit->getHardwareDescription();
+    return ask (juce::MessageBoxIconType::QuestionIcon,
+                messages_ (mode_ == Reset ? "ConfirmValidation" : "ConfirmBackupLoadingValidation", description.name, description.channelSerial),
+                [this] { return doReset(); });
+}
+
+juce::Result LoadBackupCommand::unpackInto (juce::ZipFile& archive)
+{
+    extraction_ = std::make_unique<juce::TemporaryFile> (juce::File::getSpecialLocation (juce::File::tempDirectory), 0);
+    return unpackChecked (archive, extraction_->getFile());
+}
+
+juce::Result LoadBackupCommand::unpack (const juce::File& archiveFile)
+{
+    juce::ZipFile archive (new common::file_signing::SignedFileInputStream (archiveFile), true);
+    return unpackInto (archive);
+}
+
+juce::Result LoadBackupCommand::unpack (const juce::MemoryBlock& data)
+{
+    juce::ZipFile archive (new juce::MemoryInputStream (data, false), true);
+    return unpackInto (archive);
+}
+
+model::Command::Status LoadBackupCommand::doReset()
+{
+    auto* unit = getDravon();
+    if (unit == nullptr)
+        return failed ("Not connected");
+
+    juce::File backupFolder;
+    if (mode_ == LoadFile)
+    {
+        logLine (common::Logger::Information, "Starting loading backup file");
+        const auto signature = common::file_signing::VelaruneSignature::validateFileSignature (backupFile_);
+        if (signature.failed())
+            return anErrorOccurred (signature.getErrorMessage());
+        if (const auto unpacked = unpack (backupFile_); unpacked.failed())
+        {
+            logLine (common::Logger::Error, dravon::logPrefix ("doReset", __LINE__) + "Refused " + backupFile_.getFullPathName() + ": " + unpacked.getErrorMessage());
+            return anErrorOccurred ("Failed to extract data");
+        }
+        backupFolder = extraction_->getFile();
+        if (unit->getHardwareDescription().type == 6)
+            eraseUserIRs_ = false;
+    }
+    else
+    {
+        logLine (common::Logger::Information, "Starting factory reset");
+        if (const auto unpacked = unpack (resetData_); unpacked.failed())
+        {
+            logLine (common::Logger::Error, dravon::logPrefix ("doReset", __LINE__) + "Refused factory reset data: " + unpacked.getErrorMessage());
+            return anErrorOccurred ("Failed to extract the factory reset data");
+        }
+        for (const auto& folder : extraction_->getFile().findChildFiles (juce::File::findDirectories, false, "*.klb", juce::File::FollowSymlinks::no))
+        {
+            backupFolder = folder;
+            break;
+        }
+        if (backupFolder == juce::File())
+            return anErrorOccurred ("Extracted the factory reset data are empty");
+    }
+
+    backup_ = std::make_unique<DravonBackup> (backupFolder);
+    if (! backup_->open())
+        return anErrorOccurred ("Failed to use extracted the factory reset data are empty");
+
+    if ((mode_ == LoadFile || checkFitness_) && ! backup_->isValidFor (*unit))
+        return anErrorOccurred (messages_ ("InvalidDravonType", unit->getHardwareDescription().name));
+
+    // Checked before the unit is touched: a backup that cannot be finished is not started.
+    if (! backup_->hasParameters ("setup"))
+        return anErrorOccurred ("Setup parameter not found");
+    if (const auto* model = DravonBackup::findChild (backup_->getDetails(), "model"))
+    {
+        const juce::XmlElement copy (*model);
+        for (auto* child : copy.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase ("parameters") && child->getStringAttribute ("name") == "setup")
+            {
+                setupParameters_ = *child;
+                setupParameters_.setTagName ("parameters");
+                break;
+            }
+    }
+
+    presets_ = backup_->getPresets (*unit);
+    userIRsToSend_ = backup_->getBackedUpIRs();
+
+    setContinuation ([this] { return waitForCabinets(); });
+    return status_ = statusRunning;
+}
+
+model::Command::Status LoadBackupCommand::waitForCabinets()
+{
+    auto* unit = getDravon();
+    if (unit == nullptr)
+        return failed ("Not connected");
+
+    std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> cabinets;
+    if (library_ != nullptr)
+        cabinets = backup_->getBackedupCabinets (*library_);
+    else
+        cabinets = backup_->getBackedupCabinets (ecosystem::DefaultCabinetLibrary());
+
+    if (! cabinets.second.isEmpty())
+    {
+        if (loader_ == nullptr)
+        {
+            loader_ = common::ServiceLocator::instance().getServiceInstance<common::AsyncURILoader> (common::AsyncURILoader::serviceKey);
+            if (loader_ != nullptr)
+                loader_->getEventSubject().registerObserver (&loaderActivity_);
+        }
+        // Only downloads on their way can bring the missing cabinets: with none queued and
+        // none ended since the last look, waiting would never end.
+        const bool active = loaderActive_.exchange (false);
+        if (loader_ == nullptr || (loader_->getNumberOfPendingDownloads() == 0 && ! (downloadConfirmed_ && active)))
+            return anErrorOccurred ("Missing cabinets: " + cabinets.second.joinIntoString (", "));
+        if (! downloadConfirmed_)
+            return ask (juce::MessageBoxIconType::QuestionIcon, messages_ ("ConfirmCabinetsDownload"), [this] { return downloadConfirmed(); });
+        auto* overall = bar (overallProgressContextName_);
+        if (overall == nullptr)
+            return failed ("No progress bar");
+        return waitForInput (std::make_unique<WaitForDownloadInput> (downloadWaitMs, *loader_, *overall, [this] { return waitForCabinets(); }));
+    }
+
+    if (downloadConfirmed_)
+    {
+        if (auto* detail = bar (detailProgressContextName_))
+            detail->setEnabled (true);
+        downloadConfirmed_ = false;
+    }
+
+    cabinetsToSend_.assign (cabinets.first.begin(), cabinets.first.end());
+
+    const auto& slots = unit->getCabinetBankManager().getSlots();
+    bool same = slots.size() == cabinetsToSend_.size();
+    auto cabinet = cabinetsToSend_.begin();
+    for (size_t i = 0; same && i < slots.size(); ++i, ++cabinet)
+        same = slots[i].name == (*cabinet)->name.get();
+    unitSlots_ = slots;
+    cabinetSlotsToDelete_.clear();
+    if (same)
+        cabinetsToSend_.clear();
+    else
+        for (const auto& slot : unitSlots_)
+            cabinetSlotsToDelete_.push_back (&slot);
+
+    const auto& description = unit->getHardwareDescription();
+    if (description.playModes.count (dravon::Dravon::userImpulseResponse) != 0 && eraseUserIRs_)
+    {
+        const auto& manager = unit->getUserIRBankManager();
+        for (const auto bank : description.banks)
+        {
+            if (userIRsToDelete_.count (bank) != 0)
+                continue;
+            auto& list = userIRsToDelete_[bank];
+            if (manager.hasBank (bank))
+                for (const auto& slot : manager.getSlots (bank))
+                    list.push_back (slot.slot);
+        }
+    }
+
+    if (auto* detail = bar (detailProgressContextName_))
+        detail->setEnabled (false);
+
+    if (restoreCabinets_ && ! cabinetSlotsToDelete_.empty())
+    {
+        if (auto* overall = bar (overallProgressContextName_))
+            overall->putMessage ("Deleting cabinets");
+        return executeNextCommand<DeleteCabinetsFromDravonCommand> ([this] (const Command&) { return cabinetsDeleted(); }, messages_,
+                                                                    cabinetSlotsToDelete_);
+    }
+    return cabinetsDeleted();
+}
+
+model::Command::Status LoadBackupCommand::downloadConfirmed()
+{
+    downloadConfirmed_ = true;
+    if (auto* detail = bar (detailProgressContextName_))
+        detail->setEnabled (false);
+    auto* overall = bar (overallProgressContextName_);
+    if (overall == nullptr || loader_ == nullptr)
+        return failed ("No progress bar");
+    overall->putMessage (messages_ ("DownloadingCabinets"));
+    overall->reset (0, loader_->getNumberOfPendingDownloads());
+    loaderActive_ = false;
+    return waitForInput (std::make_unique<WaitForDownloadInput> (downloadWaitMs, *loader_, *overall, [this] { return waitForCabinets(); }));
+}
+
+model::Command::Status LoadBackupCommand::cabinetsDeleted()
+{
+    logLine (common::Logger::Information, "Cabinets deleted");
+    auto* unit = getDravon();
+    if (unit != nullptr && eraseUserIRs_ && unit->getHardwareDescription().playModes.count (dravon::Dravon::userImpulseResponse) != 0)
+        return deleteUserIRs();
+    return sendCabinets();
+}
+
+model::Command::Status LoadBackupCommand::deleteUserIRs()
+{
+    if (userIRsToDelete_.empty())
+        return sendCabinets();
+    const auto bank = userIRsToDelete_.begin()->first;
+    const auto slots = userIRsToDelete_.begin()->second;
+    userIRsToDelete_.erase (userIRsToDelete_.begin());
+
+    if (auto* overall = bar (overallProgressContextName_))
+        overall->putMessage ("Deleting bank " + common::UserMessageAccessor ("Common/BankNames") ("Bank" + juce::String (bank - 1)));
+    if (slots.empty())
+        return deleteUserIRs();
+    logLine (common::Logger::Information, "Deleting user IR bank #" + juce::String (bank));
+    return executeNextCommand<DeleteUserIRsFromDravonCommand> ([this] (const Command&) { return deleteUserIRs(); }, bank, slots,
+                                                               userIRDeleteTimeoutMs);
+}
+
+model::Command::Status LoadBackupCommand::sendCabinets()
+{
+    if (! restoreCabinets_)
+    {
+        logLine (common::Logger::Information, "Cabinets not reset");
+        return sendUserIRs();
+    }
+    if (cabinetsToSend_.empty())
+    {
+        logLine (common::Logger::Information, "Cabinets already available");
+        return sendUserIRs();
+    }
+    if (auto* detail = bar (detailProgressContextName_))
+        detail->setEnabled (true);
+    logLine (common::Logger::Information, "Sending cabinets");
+    return executeNextCommand<SendCabinetsToDravonCommand> ([this] (const Command&) { return sendUserIRs(); }, messages_, cabinetsToSend_, 0,
+                                                            cabinetTimeoutMs * (int) cabinetsToSend_.size(), false);
+}
+
+model::Command::Status LoadBackupCommand::sendUserIRs()
+{
+    while (! userIRsToSend_.empty())
+    {
+        const auto bank = userIRsToSend_.begin()->first;
+        const auto irs = userIRsToSend_.begin()->second;
+        userIRsToSend_.erase (userIRsToSend_.begin());
+        if (irs.empty())
+            continue;
+
+        if (auto* detail = bar (detailProgressContextName_))
+            detail->setEnabled (true);
+        const std::list<SendUserIRToDravonCommand::Entry> entries (irs.begin(), irs.end());
+        return executeNextCommand<SendUserIRToDravonCommand> ([this] (const Command&) { return sendUserIRs(); },
+                                                              common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3/SendCommand"), entries,
+                                                              SendUserIRToDravonCommand::Record, bank, 0, 1000 + 5000 * (int) entries.size());
+    }
+    logLine (common::Logger::Information, "Presets erased");
+    return sendPresets();
+}
+
+model::Command::Status LoadBackupCommand::sendPresets()
+{
+    if (! restorePresets_)
+        return restoreSetup();
+    if (presets_.empty())
+    {
+        logLine (common::Logger::Warning, "Cannot find any preset to restore");
+        return restoreSetup();
+    }
+    setCurrentPreset (1);
+    setCurrentPreset (0);
+    logLine (common::Logger::Information, "Sending presets");
+    if (auto* detail = bar (detailProgressContextName_))
+        detail->setEnabled (false);
+    return executeNextCommand<SendDravonPresetCommand> ([this] (const Command&) { return restoreSetup(); }, presets_, bar (overallProgressContextName_));
+}
+
+model::Command::Status LoadBackupCommand::restoreSetup()
+{
+    logLine (common::Logger::Information, "Restoring setup");
+    if (setupParameters_.getTagName() == "none")
+        return anErrorOccurred ("Setup parameter not found");
+
+    auto* model = getModel();
+    auto root = model != nullptr ? model->getParameterSet() : nullptr;
+    std::shared_ptr<model::ParameterSet> setup;
+    if (root != nullptr && root->hasParameterSet ("dravon-setup"))
+        setup = root->getParameterSetReference (juce::String ("dravon-setup"));
+    if (setup == nullptr || setup->getNumParameters() == 0)
+        return refreshManager();
+
+    if (auto* overall = bar (overallProgressContextName_))
+        overall->putMessage ("Setting Setup parameters");
+    juce::Result result = juce::Result::fail ("Cannot find parameter-set tag");
+    if (const auto* values = DravonBackup::findChild (&setupParameters_, "parameter-set"))
+        result = model::serialization::XmlReader().readParameterSet (*values, *setup);
+    if (result.failed())
+        return anErrorOccurred ("Cannot restore setup:" + result.getErrorMessage());
+    return refreshManager();
+}
+
+model::Command::Status LoadBackupCommand::refreshManager()
+{
+    logLine (common::Logger::Information, "Reset done");
+    setCurrentPreset (0);
+    if (auto* overall = bar (overallProgressContextName_))
+        overall->putMessage ("Refreshing Remote");
+    sendMessage<dravon::protocol::PresetNamesQuery> (presetNamesTimeoutMs).function_ = [this] (const auto& names)
+    {
+        auto* unit = getDravon();
+        if (unit == nullptr)
+            return failed ("Not connected");
+        if (names.get() != nullptr)
+            unit->getPresetManager().loadPresets (*names.get());
+        setCurrentPreset (1);
+        setCurrentPreset (0);
+        return done();
+    };
+    return status_;
+}
+
+model::Command::Status LoadBackupCommand::done()
+{
+    return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::InfoIcon, title_, messages_ (mode_ == Reset ? "ResetDone" : "InstallDone"),
+                                                        word ("Ok"), [this] { return finish(); }));
+}
+
+model::Command::Status LoadBackupCommand::anErrorOccurred (const juce::String& message)
+{
+    logLine (common::Logger::Error, "Factory reset or backup file loading error:" + message);
+    return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, title_, message, word ("Ok"),
+                                                        [this, message] { return failed (message); }));
+}
+} // namespace remote

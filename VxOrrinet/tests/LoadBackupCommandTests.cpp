@@ -1,0 +1,341 @@
+#include "RestoreFixtures.h"
+
+#include <VxCommon/ResourceManager.h>
+#include <VxCommon/SignedFile.h>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace restoretest;
+
+TEST (LoadBackupStatics, ModesResourcesAndContexts)
+{
+    orrinettest::SessionTestEnvironment environment;
+    common::UserMessageAccessor messages ("Dialogs/LoadBackup");
+    const testsupport::TempFolder temp;
+
+    juce::File backupFile = temp.writeFile ("A.VXTB", "x");
+    EXPECT_EQ (LoadBackupCommand (backupFile, messages).getMode(), LoadBackupCommand::LoadFile) << "the extension is compared lower-cased";
+    juce::File zipFile = temp.writeFile ("a.zip", "x");
+    EXPECT_EQ (LoadBackupCommand (zipFile, messages).getMode(), LoadBackupCommand::Reset);
+    EXPECT_EQ (LoadBackupCommand (juce::MemoryBlock(), messages, LoadBackupCommand::Install).getMode(), LoadBackupCommand::Install);
+
+    ASSERT_EQ (LoadBackupCommand::progressContexts_.size(), 2u);
+    EXPECT_EQ (LoadBackupCommand::progressContexts_[0].name, "overall");
+    EXPECT_EQ (LoadBackupCommand::progressContexts_[1].name, "detail");
+
+    const auto tessel = environment.openSession ("tessel");
+    ASSERT_NE (tessel, nullptr);
+    EXPECT_EQ (LoadBackupCommand::getFactoryResetResourceName (*tessel->getDravon()), "factory_reset/4.klb.zip");
+    auto& description = tessel->getDravon()->getHardwareDescription();
+    description.type = 3;
+    EXPECT_EQ (LoadBackupCommand::getFactoryResetResourceName (*tessel->getDravon()), "factory_reset/3.klb.zip");
+    description.type = 9;
+    description.embeddedProductType = 2;
+    EXPECT_EQ (LoadBackupCommand::getFactoryResetResourceName (*tessel->getDravon()), "factory_reset/9-2.klb.zip");
+    EXPECT_TRUE (LoadBackupCommand::getFactoryResetData (*tessel->getDravon()).isEmpty()) << "no data for that model";
+    description.embeddedProductType = 4;
+    EXPECT_FALSE (LoadBackupCommand::getFactoryResetData (*tessel->getDravon()).isEmpty());
+}
+
+/** The program's factory-reset data: every supported model has one archive holding one
+    ".klb" backup with the setup parameters of its model and a few presets. */
+TEST (LoadBackupStatics, EveryModelHasFactoryData)
+{
+    orrinettest::SessionTestEnvironment environment;
+    for (const auto* model : { "3", "4", "6", "7", "9-4", "9-6", "9-8", "9-9", "9-127" })
+    {
+        const auto data = common::ResourceManager::instance().getResource ("factory_reset/" + juce::String (model) + ".klb.zip");
+        ASSERT_FALSE (data.isEmpty()) << model;
+        juce::ZipFile archive (new juce::MemoryInputStream (data, false), true);
+        testsupport::TempFolder temp;
+        const auto folder = temp.getChildFile ("out");
+        ASSERT_TRUE (LoadBackupCommand::unpackChecked (archive, folder).wasOk()) << model;
+        const auto backups = folder.findChildFiles (juce::File::findDirectories, false, "*.klb");
+        ASSERT_EQ (backups.size(), 1) << model;
+        DravonBackup backup (backups[0]);
+        ASSERT_TRUE (backup.open()) << model;
+        EXPECT_TRUE (backup.hasParameters ("setup")) << model;
+        EXPECT_GE (backup.getPresetsFolder().getNumberOfChildFiles (juce::File::findFiles, "*.kop"), 3) << model;
+    }
+}
+
+/** Archives from outside, each with one bad entry among good ones. */
+TEST (LoadBackupArchives, EntriesThatLeaveTheFolderOrAreTooLargeAreRefused)
+{
+    const testsupport::TempFolder temp;
+    const auto build = [] (const juce::String& badName, std::function<void (juce::MemoryBlock&, int offset)> patch)
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream ("fine", 4, true), 0, "B.klb/BackupDetails.xml", juce::Time());
+        builder.addEntry (new juce::MemoryInputStream ("bad!", 4, true), 0, badName, juce::Time());
+        juce::MemoryOutputStream out;
+        builder.writeToStream (out, nullptr);
+        auto block = out.getMemoryBlock();
+        // The second central-directory record describes the bad entry.
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        int found = 0;
+        for (int i = (int) block.getSize() - 46; i >= 0; --i)
+            if (bytes[i] == 0x50 && bytes[i + 1] == 0x4b && bytes[i + 2] == 1 && bytes[i + 3] == 2)
+            {
+                if (patch)
+                    patch (block, i);
+                break;
+            }
+        (void) found;
+        return block;
+    };
+    const auto setInt32 = [] (juce::MemoryBlock& block, int offset, juce::uint32 value)
+    {
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        for (int k = 0; k < 4; ++k)
+            bytes[offset + k] = (juce::uint8) (value >> (8 * k));
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock archive;
+    };
+    const Case cases[] = {
+        { "parent folder", build ("B.klb/../../evil.txt", {}) },
+        { "absolute name", build ("/tmp/evil.txt", {}) },
+        { "backslash", build ("B.klb\\..\\evil.txt", {}) },
+        { "symbolic link", build ("B.klb/link", [&] (juce::MemoryBlock& b, int at) { setInt32 (b, at + 38, 0120777u << 16); }) },
+        { "oversized entry", build ("B.klb/big.bin", [&] (juce::MemoryBlock& b, int at) { setInt32 (b, at + 24, 65u * 1024 * 1024); }) },
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (c.archive, false), true);
+        const auto folder = temp.getChildFile ("out" + juce::String (n++));
+        EXPECT_TRUE (LoadBackupCommand::unpackChecked (archive, folder).failed()) << c.what;
+        EXPECT_FALSE (folder.exists()) << c.what << ": nothing is written";
+    }
+    EXPECT_FALSE (temp.getFolder().getParentDirectory().getChildFile ("evil.txt").exists());
+
+    // More than the entry limit.
+    juce::ZipFile::Builder many;
+    for (int i = 0; i <= LoadBackupCommand::maxArchiveEntries; ++i)
+        many.addEntry (new juce::MemoryInputStream ("", 0, false), 0, "B.klb/" + juce::String (i), juce::Time());
+    juce::MemoryOutputStream out;
+    many.writeToStream (out, nullptr);
+    juce::ZipFile archive (new juce::MemoryInputStream (out.getMemoryBlock(), true), true);
+    EXPECT_TRUE (LoadBackupCommand::unpackChecked (archive, temp.getChildFile ("many")).failed());
+
+    // A good archive lands in a private folder.
+    juce::ZipFile good (new juce::MemoryInputStream (build ("B.klb/Presets/x.kop", {}), true), true);
+    const auto folder = temp.getChildFile ("good");
+    ASSERT_TRUE (LoadBackupCommand::unpackChecked (good, folder).wasOk());
+    EXPECT_EQ (folder.getChildFile ("B.klb/Presets/x.kop").loadFileAsString(), "bad!");
+    struct stat info;
+    ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+}
+
+struct RestoreTest : ::testing::Test, RestoreSession
+{
+    testsupport::TempFolder temp;
+};
+
+TEST_F (RestoreTest, AFactoryResetWritesTheResourcesPresetsAndSetup)
+{
+    ASSERT_TRUE (open ("tessel"));
+    sim().setUserIR (1, 2, "Room", irSamples (1));
+    ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+    for (int item = 0; item < 12; ++item)
+        sim().setSetup (item, 7);
+
+    const auto data = LoadBackupCommand::getFactoryResetData (unit());
+    ASSERT_FALSE (data.isEmpty());
+    ASSERT_EQ (restore (fromData (data), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+    EXPECT_EQ (lastMessage(), loadText ("ResetDone"));
+    EXPECT_EQ (driver.getRecords().front().title, loadText ("ResetTitle"));
+
+    EXPECT_EQ (simPresetNames (4).joinIntoString (","), "CLEAN ROOM,CRUNCH,LEAD,BASS");
+    EXPECT_EQ (unit().getPresetManager().getPresets().at (2).name.toUpperCase(), "LEAD") << "the preset list is read again";
+    EXPECT_TRUE (sim().getBank (0).empty()) << "the factory data hold no cabinet: the unit's go";
+    EXPECT_TRUE (sim().getBank (1).empty()) << "a reset clears the user-IR banks";
+    auto setup = unitModel().getParameterSet()->getParameterSetReference (juce::String ("dravon-setup"));
+    EXPECT_EQ (setup->getParameter ("level")->getParameterValueReference().toString(), "100");
+}
+
+TEST_F (RestoreTest, EmptyFactoryDataAndAnswersNo)
+{
+    ASSERT_TRUE (open ("tessel"));
+    sim().clearWrittenReports();
+    EXPECT_EQ (restore (fromData ({}), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    EXPECT_EQ (restores.reason, "Extracted the factory reset data are empty");
+    EXPECT_EQ (lastMessage(), restores.reason);
+
+    // "No" at the first or the second question: finished, nothing sent.
+    EXPECT_EQ (restore (fromData ({}), { word ("No") }), model::Command::statusFinished);
+    EXPECT_EQ (restore (fromData ({}), { word ("Yes"), word ("No") }), model::Command::statusFinished);
+    EXPECT_EQ (lastMessage(), common::UserMessageAccessor ("Dialogs/LoadBackup") ("ConfirmValidation", unit().getHardwareDescription().name,
+                                                                                    unit().getHardwareDescription().channelSerial));
+    EXPECT_EQ (framesOf (4, 0) + framesOf (110, 0), 0) << "nothing reached the unit";
+}
+
+TEST_F (RestoreTest, AnEmptyUnitIsFilledAsTheUserChooses)
+{
+    ASSERT_TRUE (open ("tessel", { "USER", "USER", "USER" }, {}));
+    sim().setUserIR (1, 0, "Hall", irSamples (2));
+    ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+    for (int p = 3; p < sim().getPresetCount(); ++p)
+        setPreset (p, "USER", 0);
+    ASSERT_TRUE (unit().getPresetManager().loadPresets (5000));
+
+    const auto data = LoadBackupCommand::getFactoryResetData (unit());
+    ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { loadText ("OnlyCabinets"), word ("Ok") }), model::Command::statusFinished)
+        << restores.reason;
+    ASSERT_GE (driver.getRecords().size(), 2u);
+    EXPECT_EQ (driver.getRecords()[0].title, loadText ("TitleCabinetsAndPresets"));
+    EXPECT_TRUE (driver.getRecords()[0].message.startsWith (loadText ("EmptyCabinetAndPresets").upToFirstOccurrenceOf ("{", false, false)));
+    EXPECT_EQ (lastMessage(), loadText ("InstallDone"));
+    EXPECT_EQ (simPresetNames (3).joinIntoString (","), "USER,USER,USER") << "only the cabinets were asked for";
+    EXPECT_EQ (sim().getBank (1).size(), 1u) << "filling never clears user-IR banks";
+
+    // "CabinetsAndPresets" writes the presets and still keeps the impulse responses.
+    ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { loadText ("CabinetsAndPresets"), word ("Ok") }),
+               model::Command::statusFinished)
+        << restores.reason;
+    EXPECT_EQ (simPresetNames (2).joinIntoString (","), "CLEAN ROOM,CRUNCH");
+    EXPECT_EQ (sim().getBank (1).size(), 1u);
+}
+
+TEST_F (RestoreTest, AUnitWithCabinetsIsAskedForItsPresetsOnly)
+{
+    ASSERT_TRUE (open ("tessel"));
+    const auto data = LoadBackupCommand::getFactoryResetData (unit());
+    sim().clearWrittenReports();
+    ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { word ("Yes"), word ("Ok") }), model::Command::statusFinished)
+        << restores.reason;
+    EXPECT_EQ (driver.getRecords()[0].title, loadText ("TitlePresets"));
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,B,C") << "the cabinets stay";
+    EXPECT_EQ (framesOf (110, 0), 0);
+    EXPECT_EQ (simPresetNames (1)[0], "CLEAN ROOM");
+}
+
+TEST_F (RestoreTest, CabinetsAlreadyInPlaceAreNeitherDeletedNorSent)
+{
+    ASSERT_TRUE (open ("tessel"));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("work");
+    ASSERT_TRUE (backUp (folder, { 0, 1 }));
+    const auto file = temp.getChildFile ("same.vxtb");
+    ASSERT_TRUE (pack (folder, file));
+
+    onComputer ({ "A", "B", "C" });
+    sim().clearWrittenReports();
+    ASSERT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+    EXPECT_EQ (lastMessage(), loadText ("InstallDone"));
+    EXPECT_EQ (framesOf (110, 0), 0) << "no cabinet sent";
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,B,C");
+}
+
+TEST_F (RestoreTest, OneDifferentNameClearsEverySlotAndSendsAllFromSlotZero)
+{
+    ASSERT_TRUE (open ("tessel"));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("work");
+    ASSERT_TRUE (backUp (folder, { 0 }));
+    const auto file = temp.getChildFile ("abc.vxtb");
+    ASSERT_TRUE (pack (folder, file));
+
+    // The unit now holds A, X, C and D: every slot goes, A, B and C come back in order.
+    sim().setBankSlot (0, 1, cabinettest::listingEntry ("X", { "m57" }));
+    sim().setBankSlot (0, 3, cabinettest::listingEntry ("D", { "m57" }));
+    ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+    onComputer ({ "A", "B", "C" });
+    ASSERT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,B,C");
+    const auto bank = sim().getBank (0);
+    ASSERT_EQ (bank.size(), 3u);
+    EXPECT_EQ (bank.begin()->first, 0);
+    EXPECT_EQ (bank.rbegin()->first, 2);
+}
+
+TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
+{
+    ASSERT_TRUE (open ("tessel"));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("work");
+    ASSERT_TRUE (backUp (folder, { 0 }, false));
+    const auto noSetup = temp.getChildFile ("nosetup.vxtb");
+    ASSERT_TRUE (pack (folder, noSetup));
+
+    // Tampered: one byte of the archive changed after signing.
+    ASSERT_TRUE (backUp (temp.getChildFile ("work2"), { 0 }));
+    const auto tampered = temp.getChildFile ("tampered.vxtb");
+    ASSERT_TRUE (pack (temp.getChildFile ("work2"), tampered));
+    juce::MemoryBlock bytes;
+    tampered.loadFileAsData (bytes);
+    static_cast<char*> (bytes.getData())[40] ^= 0x5a;
+    tampered.replaceWithData (bytes.getData(), bytes.getSize());
+    const auto validatorText = common::file_signing::VelaruneSignature::validateFileSignature (tampered).getErrorMessage();
+    ASSERT_TRUE (validatorText.isNotEmpty());
+
+    // A signed archive with an entry outside its folder.
+    const auto escaping = temp.getChildFile ("escaping.vxtb");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (temp.getChildFile ("work2/BackupDetails.xml"), 6, "BackupDetails.xml");
+        builder.addEntry (new juce::MemoryInputStream ("x", 1, true), 0, "../escaped.txt", juce::Time());
+        juce::FileOutputStream out (escaping);
+        builder.writeToStream (out, nullptr);
+    }
+    ASSERT_TRUE (DravonBackup::appendChecksumTrailer (escaping).wasOk());
+
+    struct Case
+    {
+        juce::File file;
+        juce::String reason;
+    };
+    const Case cases[] = { { noSetup, "Setup parameter not found" }, { tampered, validatorText }, { escaping, "Failed to extract data" } };
+    for (const auto& c : cases)
+    {
+        sim().clearWrittenReports();
+        EXPECT_EQ (restore (fromFile (c.file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed) << c.file.getFileName();
+        EXPECT_EQ (restores.reason, c.reason);
+        EXPECT_EQ (lastMessage(), c.reason) << "the failure is shown as it is";
+        EXPECT_EQ (framesOf (4, 0) + framesOf (110, 0), 0) << c.file.getFileName() << ": the unit received nothing";
+        EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,B,C");
+    }
+    EXPECT_FALSE (temp.getFolder().getParentDirectory().getChildFile ("escaped.txt").exists());
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("escaped.txt").exists());
+}
+
+TEST_F (RestoreTest, MissingCabinetsWithNoDownloadOnTheWayEndTheRestore)
+{
+    ASSERT_TRUE (open ("tessel"));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("work");
+    ASSERT_TRUE (backUp (folder, { 0 }));
+    const auto file = temp.getChildFile ("abc.vxtb");
+    ASSERT_TRUE (pack (folder, file));
+
+    library().getCabinet (juce::String ("B"))->location.set (ecosystem::Cabinet::Location::Store);
+    library().getCabinet (juce::String ("C"))->status.set (ecosystem::Cabinet::Status::Pending);
+    sim().clearWrittenReports();
+    EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    EXPECT_EQ (restores.reason, "Missing cabinets: B, C");
+    EXPECT_EQ (framesOf (110, 0), 0);
+}
+
+TEST_F (RestoreTest, ABackupForAnotherModelIsRefused)
+{
+    ASSERT_TRUE (open ("tessel"));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("work");
+    ASSERT_TRUE (backUp (folder, { 0 }));
+    const auto file = temp.getChildFile ("abc.vxtb");
+    ASSERT_TRUE (pack (folder, file));
+    unit().getHardwareDescription().type = 3;
+    EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    EXPECT_EQ (restores.reason, loadText ("InvalidDravonType").replace ("{1}", unit().getHardwareDescription().name));
+    unit().getHardwareDescription().type = 4;
+}
+} // namespace
