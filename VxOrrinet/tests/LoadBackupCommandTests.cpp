@@ -339,3 +339,31 @@ TEST_F (RestoreTest, ABackupForAnotherModelIsRefused)
     unit().getHardwareDescription().type = 4;
 }
 } // namespace
+
+namespace
+{
+TEST (WaitForDownloadInput, CountsTheLoadersEventsAndEndsAfterOnePeriod)
+{
+    orrinettest::SessionTestEnvironment environment;
+    orrinettest::RecordingBar bar;
+    bar.reset (0, 10);
+    int resumed = 0;
+    auto input = std::make_unique<remote::WaitForDownloadInput> (50, environment.getLoader(), bar, [&] { return ++resumed, model::Command::statusRunning; });
+    bool done = false;
+    common::ObserverFunction<model::edition::InputDoneEvent> observer (*input, [&] (const model::edition::InputDoneEvent&) { done = true; });
+
+    input->start();
+    environment.getLoader().getEventSubject().notifyObservers ({ common::AsyncURILoaderEvent::finished, 2 });
+    environment.getLoader().getEventSubject().notifyObservers ({ common::AsyncURILoaderEvent::finished, 1 });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return done; }, 5000));
+    EXPECT_EQ (bar.getCurrentStep(), 2) << "one step per event of the loader";
+    EXPECT_FALSE (input->isRunning());
+    EXPECT_EQ (input->runCompletion(), model::Command::statusRunning);
+    EXPECT_EQ (resumed, 1);
+
+    // Gone, it hears the loader no more.
+    input.reset();
+    environment.getLoader().getEventSubject().notifyObservers ({ common::AsyncURILoaderEvent::finished, 0 });
+    EXPECT_EQ (bar.getCurrentStep(), 2);
+}
+} // namespace
