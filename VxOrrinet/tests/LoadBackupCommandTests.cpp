@@ -138,6 +138,16 @@ TEST (LoadBackupArchives, EntriesThatLeaveTheFolderOrAreTooLargeAreRefused)
 
 struct RestoreTest : ::testing::Test, RestoreSession
 {
+    /** A signed backup of the unit, with A, B and C known on the computer; no file when the
+        backup failed. */
+    juce::File signedBackup (const juce::String& name, const std::list<int>& positions = { 0 }, bool withSetup = true)
+    {
+        onComputer ({ "A", "B", "C" });
+        const auto folder = temp.getChildFile (name + "-work");
+        const auto file = temp.getChildFile (name + ".vxtb");
+        return backUp (folder, positions, withSetup) && pack (folder, file) ? file : juce::File();
+    }
+
     testsupport::TempFolder temp;
 };
 
@@ -222,11 +232,8 @@ TEST_F (RestoreTest, AUnitWithCabinetsIsAskedForItsPresetsOnly)
 TEST_F (RestoreTest, CabinetsAlreadyInPlaceAreNeitherDeletedNorSent)
 {
     ASSERT_TRUE (open ("tessel"));
-    onComputer ({ "A", "B", "C" });
-    const auto folder = temp.getChildFile ("work");
-    ASSERT_TRUE (backUp (folder, { 0, 1 }));
-    const auto file = temp.getChildFile ("same.vxtb");
-    ASSERT_TRUE (pack (folder, file));
+    const auto file = signedBackup ("same", { 0, 1 });
+    ASSERT_TRUE (file.existsAsFile());
 
     onComputer ({ "A", "B", "C" });
     sim().clearWrittenReports();
@@ -239,11 +246,8 @@ TEST_F (RestoreTest, CabinetsAlreadyInPlaceAreNeitherDeletedNorSent)
 TEST_F (RestoreTest, OneDifferentNameClearsEverySlotAndSendsAllFromSlotZero)
 {
     ASSERT_TRUE (open ("tessel"));
-    onComputer ({ "A", "B", "C" });
-    const auto folder = temp.getChildFile ("work");
-    ASSERT_TRUE (backUp (folder, { 0 }));
-    const auto file = temp.getChildFile ("abc.vxtb");
-    ASSERT_TRUE (pack (folder, file));
+    const auto file = signedBackup ("abc");
+    ASSERT_TRUE (file.existsAsFile());
 
     // The unit now holds A, X, C and D: every slot goes, A, B and C come back in order.
     sim().setBankSlot (0, 1, cabinettest::listingEntry ("X", { "m57" }));
@@ -261,16 +265,12 @@ TEST_F (RestoreTest, OneDifferentNameClearsEverySlotAndSendsAllFromSlotZero)
 TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
 {
     ASSERT_TRUE (open ("tessel"));
-    onComputer ({ "A", "B", "C" });
-    const auto folder = temp.getChildFile ("work");
-    ASSERT_TRUE (backUp (folder, { 0 }, false));
-    const auto noSetup = temp.getChildFile ("nosetup.vxtb");
-    ASSERT_TRUE (pack (folder, noSetup));
+    const auto noSetup = signedBackup ("nosetup", { 0 }, false);
+    ASSERT_TRUE (noSetup.existsAsFile());
 
     // Tampered: one byte of the archive changed after signing.
-    ASSERT_TRUE (backUp (temp.getChildFile ("work2"), { 0 }));
-    const auto tampered = temp.getChildFile ("tampered.vxtb");
-    ASSERT_TRUE (pack (temp.getChildFile ("work2"), tampered));
+    const auto tampered = signedBackup ("tampered");
+    ASSERT_TRUE (tampered.existsAsFile());
     juce::MemoryBlock bytes;
     tampered.loadFileAsData (bytes);
     static_cast<char*> (bytes.getData())[40] ^= 0x5a;
@@ -282,7 +282,7 @@ TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
     const auto escaping = temp.getChildFile ("escaping.vxtb");
     {
         juce::ZipFile::Builder builder;
-        builder.addFile (temp.getChildFile ("work2/BackupDetails.xml"), 6, "BackupDetails.xml");
+        builder.addFile (temp.getChildFile ("tampered-work/BackupDetails.xml"), 6, "BackupDetails.xml");
         builder.addEntry (new juce::MemoryInputStream ("x", 1, true), 0, "../escaped.txt", juce::Time());
         juce::FileOutputStream out (escaping);
         builder.writeToStream (out, nullptr);
@@ -311,11 +311,8 @@ TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
 TEST_F (RestoreTest, MissingCabinetsWithNoDownloadOnTheWayEndTheRestore)
 {
     ASSERT_TRUE (open ("tessel"));
-    onComputer ({ "A", "B", "C" });
-    const auto folder = temp.getChildFile ("work");
-    ASSERT_TRUE (backUp (folder, { 0 }));
-    const auto file = temp.getChildFile ("abc.vxtb");
-    ASSERT_TRUE (pack (folder, file));
+    const auto file = signedBackup ("abc");
+    ASSERT_TRUE (file.existsAsFile());
 
     library().getCabinet (juce::String ("B"))->location.set (ecosystem::Cabinet::Location::Store);
     library().getCabinet (juce::String ("C"))->status.set (ecosystem::Cabinet::Status::Pending);
@@ -328,11 +325,8 @@ TEST_F (RestoreTest, MissingCabinetsWithNoDownloadOnTheWayEndTheRestore)
 TEST_F (RestoreTest, ABackupForAnotherModelIsRefused)
 {
     ASSERT_TRUE (open ("tessel"));
-    onComputer ({ "A", "B", "C" });
-    const auto folder = temp.getChildFile ("work");
-    ASSERT_TRUE (backUp (folder, { 0 }));
-    const auto file = temp.getChildFile ("abc.vxtb");
-    ASSERT_TRUE (pack (folder, file));
+    const auto file = signedBackup ("abc");
+    ASSERT_TRUE (file.existsAsFile());
     unit().getHardwareDescription().type = 3;
     EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
     EXPECT_EQ (restores.reason, loadText ("InvalidDravonType").replace ("{1}", unit().getHardwareDescription().name));
