@@ -1,9 +1,11 @@
 #include <mixer/ApplicationCommands.h>
+#include <mixer/LyrelFactory.h>
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/ProductDictionary.h>
 #include <mixer/SaveRestore.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
 #include <mixer/shell/WindowManager.h>
+#include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
 #include <testsupport/TempFolder.h>
@@ -52,6 +54,44 @@ struct TwoStyleDefinition : lyrelProductDefinition
     int getPID() const override { return productId; }
     juce::String getName() const override { return "twostyle"; }
     bool isGuiStyleSupported (Style) const override { return true; }
+};
+
+/** The Lyrel under another product id, whose factory reports what still exists when it goes. */
+struct WatchedDefinition : lyrelProductDefinition
+{
+    struct Factory : lyrelFactory
+    {
+        using lyrelFactory::lyrelFactory;
+        ~Factory() override
+        {
+            if (onDestroy)
+                onDestroy();
+        }
+        std::function<void()> onDestroy;
+    };
+
+    static constexpr int productId = 0x0098;
+    int getPID() const override { return productId; }
+    juce::String getName() const override { return "watched"; }
+    std::unique_ptr<ProductFactory> build (MarquenInterface* interface) const override
+    {
+        auto factory = std::make_unique<Factory> (interface);
+        factory->onDestroy = onFactoryDestroyed;
+        return factory;
+    }
+    std::function<void()> onFactoryDestroyed;
+};
+
+/** Tells when a component goes. */
+struct DeletionWatch : juce::ComponentListener
+{
+    explicit DeletionWatch (std::function<void()> onDelete) : callback (std::move (onDelete)) {}
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        c.removeComponentListener (this);
+        callback();
+    }
+    std::function<void()> callback;
 };
 
 class WindowManagerTest : public ::testing::Test
@@ -577,4 +617,131 @@ TEST_F (WindowManagerTest, TheStoredStyleCountsOnlyWhereTheProductSupportsIt)
     auto& third = makeManager (true);
     third.deviceAdded (nullptr);
     EXPECT_EQ (third.getGuiStyle(), Style::Modern);
+}
+
+TEST_F (WindowManagerTest, RemovalAndDestructionTearDownInOrder)
+{
+    static WatchedDefinition watched;
+    ProductDictionary::getInstance()->addDefinition (&watched);
+    SimulatedInterface::Options options;
+    options.productId = WatchedDefinition::productId;
+
+    // What exists when each piece goes: window, interface, factory, audio device.
+    struct Seen
+    {
+        bool window = false, interface = false, factory = false, audioDevice = false, deviceOpen = false,
+             ownLookAndFeel = false;
+    };
+    // The window manager's own getters, which stay usable while its destructor runs.
+    WindowManager* wm = nullptr;
+    auto look = [&] {
+        Seen s;
+        s.window = wm->getConsoleWindow() != nullptr;
+        s.interface = wm->getInterface() != nullptr;
+        s.factory = wm->getProductFactory() != nullptr;
+        s.audioDevice = wm->getUsbAudioDevice() != nullptr;
+        s.deviceOpen = lyrel->getOpenCount() > 0;
+        s.ownLookAndFeel = wm->getLookAndFeel() != nullptr
+                           && &juce::LookAndFeel::getDefaultLookAndFeel() == wm->getLookAndFeel();
+        return s;
+    };
+    Seen atWindow, atFactory;
+    int storedXAtFactory = -1;
+    watched.onFactoryDestroyed = [&] {
+        atFactory = look();
+        if (auto gui = SaveRestore::getGuiElementFromPreviousState (watched))
+            storedXAtFactory = lastChild (*gui)->getIntAttribute ("window-pos-x", -1);
+    };
+    DeletionWatch windowWatch ([&] { atWindow = look(); });
+
+    for (bool byRemoval : { true, false })
+    {
+        SCOPED_TRACE (byRemoval ? "removal" : "destruction");
+        startBus (options);
+        wm = &makeManager (true, true);
+        wm->deviceAdded (nullptr);
+        if (wm->getConsoleWindow() == nullptr) // the second time the state reopens it
+            showMixerAgreeing();
+        ASSERT_NE (wm->getConsoleWindow(), nullptr);
+        wm->openSystemWindow();
+        ASSERT_NE (wm->getSystemWindow(), nullptr);
+        wm->getSystemWindow()->setTopLeftPosition (byRemoval ? 140 : 200, 90);
+        const auto x = wm->getSystemWindow()->getX();
+        wm->getConsoleWindow()->addComponentListener (&windowWatch);
+        manager->writes.clear();
+        atWindow = atFactory = {};
+        storedXAtFactory = -1;
+
+        if (byRemoval)
+        {
+            unplug (lyrel);
+            // Window, interface object, factory, audio device.
+            EXPECT_TRUE (atWindow.interface && atWindow.factory && atWindow.audioDevice);
+            EXPECT_FALSE (atFactory.window || atFactory.interface);
+            EXPECT_TRUE (atFactory.audioDevice);
+            EXPECT_EQ (manager->writes.size(), 2u);
+            EXPECT_EQ (storedXAtFactory, x) << "saved with the system window's position before the teardown";
+            EXPECT_EQ (wm->getUsbAudioDevice(), nullptr);
+            EXPECT_EQ (wm->getConnectedDevice(), nullptr);
+        }
+        else
+        {
+            manager.reset();
+            // The device is closed first, the system window's position saved, the look and
+            // feel given up; then the factory goes before the window and the interface.
+            EXPECT_FALSE (atFactory.deviceOpen);
+            EXPECT_EQ (storedXAtFactory, x);
+            EXPECT_FALSE (atFactory.ownLookAndFeel);
+            EXPECT_TRUE (atFactory.window && atFactory.interface && atFactory.audioDevice);
+            EXPECT_FALSE (atWindow.factory);
+            EXPECT_TRUE (atWindow.interface && atWindow.audioDevice);
+            const auto gui = SaveRestore::getGuiElementFromPreviousState (watched);
+            ASSERT_NE (gui, nullptr);
+            EXPECT_EQ (gui->getStringAttribute ("window-open"), "1");
+        }
+    }
+    watched.onFactoryDestroyed = nullptr;
+}
+
+TEST_F (WindowManagerTest, TheMixerWindowHearsTheCommandKeys)
+{
+    // A command with a default key, as the application's commands have.
+    struct Target : juce::ApplicationCommandTarget
+    {
+        const juce::CommandID id = 0x3f001;
+        juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (id); }
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo ("Test", "", "", 0);
+            info.addDefaultKeypress ('k', juce::ModifierKeys::commandModifier);
+        }
+        bool perform (const InvocationInfo& info) override
+        {
+            performed += info.commandID == id ? 1 : 0;
+            return true;
+        }
+        int performed = 0;
+    } target;
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
+
+    auto& wm = makeManager (false);
+    ModalDriver driver;
+    driver.answer().click ("OK Button");
+    wm.deviceAdded (nullptr);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    auto* window = wm.getConsoleWindow();
+    ASSERT_NE (window, nullptr);
+
+    testsupport::InputInjector input (*window);
+    input.keyPress (*window, juce::KeyPress ('k', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return target.performed == 1; }, 5000));
+    input.keyPress (*window, juce::KeyPress ('j', juce::ModifierKeys::commandModifier, 0));
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (target.performed, 1);
+
+    wm.closeMixerWindow();
+    commands.setFirstCommandTarget (nullptr);
+    commands.clearCommands();
 }
