@@ -173,7 +173,7 @@ bool ModernWindowContent::setVisibility (GuiProperty property, bool visible)
     }
 
     updateWindowConstraintsAndSize();
-    customWidth = getWidth() == getNaturalWidth() ? 0 : getWidth();
+    updateCustomWidth();
     utility::callLastAddedFirst (listeners, [] (WindowContentListener& l) { l.WindowContentVisibilityChanged(); });
     return true;
 }
@@ -353,12 +353,21 @@ void ModernWindowContent::parameterChanged (MonitorControllerModel::Parameter pa
         updateInputsViewport();
 }
 
+void ModernWindowContent::updateCustomWidth()
+{
+    // The widths a window passes while it moves towards a width of the content's choosing are
+    // not the user's: taking one would stop the window from following the strips.
+    if (window != nullptr && window->getAnimator().isAnimating (window))
+        return;
+    customWidth = getWidth() == getNaturalWidth() ? 0 : getWidth();
+}
+
 void ModernWindowContent::resized()
 {
     const auto w = getWidth();
     const auto h = getHeight();
     if (initialised)
-        customWidth = w == getNaturalWidth() ? 0 : w;
+        updateCustomWidth();
 
     sectionsComponent.setBounds (0, 0, w, h);
     layout.layoutRectangle = { 0, 0, w, h };

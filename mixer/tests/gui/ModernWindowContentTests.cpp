@@ -360,6 +360,29 @@ TEST_F (ModernWindowContentTest, TheWindowFollowsTheStripsUntilTheUserSetsAWidth
     EXPECT_EQ (c.getHeight(), 653);
 }
 
+TEST_F (ModernWindowContentTest, WidthsPassedWhileTheWindowFollowsTheStripsAreNotTheUsers)
+{
+    auto& w = makeWindow();
+    auto& c = content();
+    w.makeVisible();
+    const auto ua = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    w.setTopLeftPosition (ua.getX() + 10, ua.getY() + 10); // room to grow on the screen
+    ASSERT_EQ (c.getCustomWidth(), 0);
+
+    // Two changes in a row: the second comes while the window still moves towards the first.
+    c.setVisibility (WC::digitalInputsVisible, true);
+    c.setVisibility (WC::dawInputsVisible, false);
+    EXPECT_EQ (c.getCustomWidth(), 0);
+    finishAnimation();
+    EXPECT_EQ (c.getCustomWidth(), 0);
+    EXPECT_EQ (c.getWidth(), juce::jmin (c.getNaturalWidth(), c.getMaximumWidth()));
+
+    // The window keeps following: hiding the digital strips shrinks it again.
+    c.setVisibility (WC::digitalInputsVisible, false);
+    finishAnimation();
+    EXPECT_EQ (c.getWidth(), c.getNaturalWidth());
+}
+
 TEST_F (ModernWindowContentTest, TheWindowKeepsItsWidthBetweenTheLimitsAndItsHeightFixed)
 {
     auto& w = makeWindow();

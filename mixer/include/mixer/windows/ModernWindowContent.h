@@ -120,6 +120,9 @@ private:
     void showClockStatus (int port);
     bool isInActiveDigitalRange (unsigned index) const;
     void forEachStrip (const std::function<void (ModernChannelStripContainer&, ModernChannelStripComponent&)>&);
+    /** Takes the content's width as the user's, unless it is the natural one or the window
+        is still moving towards a width of the content's choosing. */
+    void updateCustomWidth();
     /** The window (or, without one, this content) the sizing works on. */
     juce::Component& sizedComponent();
     void setSizedBounds (juce::Rectangle<int>, bool animate);
