@@ -22,6 +22,9 @@ ChannelStripName::ChannelStripName (const juce::String& name, ZoTypes::ChannelTy
     nameLabel.setFont (juce::Font ("T-Star Pro Bold", 20.0f, juce::Font::plain).withPointHeight (20.0f)
                            .withExtraKerningFactor (0.1f));
     nameLabel.setJustificationType (juce::Justification::centred);
+    // Names of up to sixteen characters in a strip of a hundred pixels: squeezed, not cut.
+    nameLabel.setMinimumHorizontalScale (0.5f);
+    nameLabel.setBorderSize ({ 1, 2, 1, 2 });
     nameLabel.setEditable (false, true, false);
     nameLabel.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     nameLabel.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);

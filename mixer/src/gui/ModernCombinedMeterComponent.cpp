@@ -88,6 +88,11 @@ void ModernCombinedMeterComponent::resized()
 
     const auto labelHeight = juce::jmin ((int) (0.09 * h), getHeight());
     peakLabel.setBounds (0, getHeight() - labelHeight, W, labelHeight);
+    // One line, centred, with the whole width: a read-out such as "-128" is squeezed rather
+    // than broken over two lines of a tall meter.
+    const auto line = (int) std::ceil (peakLabel.getFont().getHeight()) + 1;
+    const auto spare = juce::jmax (0, labelHeight - line);
+    peakLabel.setBorderSize ({ spare / 2, 0, spare - spare / 2, 0 });
 }
 
 void ModernCombinedMeterComponent::paint (juce::Graphics& g)

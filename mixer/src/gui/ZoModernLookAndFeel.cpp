@@ -154,6 +154,12 @@ juce::Typeface::Ptr ZoModernLookAndFeel::getTypefaceForFont (const juce::Font& f
     return boldTypeface;
 }
 
+namespace
+{
+constexpr float minimumButtonTextScale = 0.7f;
+constexpr float minimumButtonFontHeight = 8.0f;
+} // namespace
+
 juce::Font ZoModernLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     const auto factor = button.getButtonText().contains ("\n") ? 0.3f : 0.4f;
@@ -362,8 +368,11 @@ void ZoModernLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int wid
         if (i == markerTexts.size() - 1)
             font = font.withPointHeight (12.0f);
         g.setFont (font);
-        g.drawText (markerTexts[i], juce::Rectangle<float> (0.0f, y - 5.0f, (W - 33.0f) / 2.0f - 2.0f, 10.0f),
-                    juce::Justification::right, true);
+        // Up to the ticks, squeezed where a narrow fader leaves too little room, so that no
+        // marker is cut to its first character.
+        const auto textRight = juce::jmax ((W - 33.0f) / 2.0f - 2.0f, x1 - 2.0f);
+        g.drawFittedText (markerTexts[i], juce::Rectangle<float> (0.0f, y - 5.0f, textRight, 10.0f).toNearestInt(),
+                          juce::Justification::right, 1, 0.6f);
     }
 
     juce::Path slot;
@@ -529,8 +538,20 @@ void ZoModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
 
     const auto textWidth = button.getWidth() - leftIndent - rightIndent;
     if (textWidth > 0 && button.getHeight() > fontHeight)
-        g.drawFittedText (button.getButtonText(), leftIndent, (button.getHeight() - fontHeight) / 2 + 1,
-                          textWidth, fontHeight, juce::Justification::centred, 1);
+    {
+        // A short word in a narrow button gets a smaller size rather than an ellipsis.
+        const auto& text = button.getButtonText();
+        if (! text.containsChar ('\n'))
+        {
+            const auto shown = g.getCurrentFont();
+            const auto needed = shown.getStringWidthFloat (text) * minimumButtonTextScale;
+            if (needed > (float) textWidth)
+                g.setFont (shown.withHeight (juce::jmax (minimumButtonFontHeight,
+                                                         shown.getHeight() * (float) textWidth / needed)));
+        }
+        g.drawFittedText (text, leftIndent, (button.getHeight() - fontHeight) / 2 + 1, textWidth, fontHeight,
+                          juce::Justification::centred, 1, minimumButtonTextScale);
+    }
 }
 
 void ZoModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)

@@ -336,3 +336,26 @@ TEST_F (ModernLookAndFeelTest, IndicatorLedShowsTheColourOfItsState)
     EXPECT_LT (centre.getAlpha(), 160);
     EXPECT_LT (centre.getBrightness(), 0.1f);
 }
+
+TEST_F (ModernLookAndFeelTest, ThePeakReadOutStaysOnOneLineOnATallMeter)
+{
+    // A mono strip's meter: narrow and tall, so the read-out's area has room for two lines.
+    ModernCombinedMeterComponent combined ({}, true);
+    combined.setBounds (0, 0, 18, 300);
+    combined.timerCallback(); // "-128" with no level
+    ASSERT_EQ (combined.getPeakLabel().getText(), "-128");
+    const auto area = combined.getPeakLabel().getBounds();
+    ASSERT_GT (area.getHeight(), 2 * (int) combined.getPeakLabel().getFont().getHeight());
+
+    Snapshot shot (combined, area);
+    int firstRow = -1, lastRow = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        if (shot.countPixelsWhere ({ area.getX(), y, area.getWidth(), 1 },
+                                   [] (juce::Colour p) { return p.getBrightness() > 0.3f; }) > 0)
+        {
+            firstRow = firstRow < 0 ? y : firstRow;
+            lastRow = y;
+        }
+    ASSERT_GE (firstRow, 0) << "the read-out shows";
+    EXPECT_LE (lastRow - firstRow, (int) combined.getPeakLabel().getFont().getHeight() + 1) << "one line";
+}

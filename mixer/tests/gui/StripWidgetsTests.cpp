@@ -315,3 +315,28 @@ TEST_F (OverlayTest, TheOwnerMayTakeTheOverlayDownWhenTold)
     EXPECT_EQ (covered.getCachedComponentImage(), nullptr);
     EXPECT_TRUE (MeterTimer::getInstance()->isTimerRunning());
 }
+
+TEST_F (ModernLookAndFeelTest, ALongStripNameIsSqueezedNotCut)
+{
+    // The columns the name's ink spans in a 100-pixel strip: cut to "Mic ..." it loses its
+    // last characters and much of its width.
+    const auto inkColumns = [] (const juce::String& text, int width) {
+        ChannelStripName name ("Strip", ChannelType::Analogue);
+        name.getNameLabel().setColour (juce::Label::textColourId, juce::Colours::white);
+        name.getNameLabel().setText (text, juce::dontSendNotification);
+        name.setBounds (0, 0, width, 50);
+        Snapshot shot (name);
+        int columns = 0;
+        for (int x = 0; x < width; ++x)
+            columns += shot.countPixelsWhere ({ x, 0, 1, 50 }, [] (juce::Colour p) { return p.getBrightness() > 0.5f; })
+                               > 0 ? 1 : 0;
+        return columns;
+    };
+    for (auto* text : { "Mic 1/DI", "No Tessel" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_GE (inkColumns (text, 100) * 10, inkColumns (text, 300) * 6);
+    }
+    // A name that fits keeps its size.
+    EXPECT_EQ (inkColumns ("Mic 2", 100), inkColumns ("Mic 2", 300));
+}

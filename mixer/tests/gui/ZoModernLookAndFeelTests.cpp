@@ -468,3 +468,58 @@ TEST_F (ModernLookAndFeelTest, GroupFrameIsOnePixelWithTheTitleInside)
     EXPECT_GE (shot.countPixelsWhere ({ 15, 10, 100, 14 }, [] (juce::Colour c) { return c.getAlpha() > 128; }), 20);
     EXPECT_EQ (shot.countPixelsWhere ({ 1, 1, 118, 8 }, [] (juce::Colour c) { return c.getAlpha() > 128; }), 0);
 }
+
+TEST_F (ModernLookAndFeelTest, AShortWordInANarrowButtonIsShrunkNotCut)
+{
+    // The columns the word's ink spans: in the monitor panel's 48-pixel button an ellipsis
+    // ("M...") spans about half of what the whole word, made smaller, spans.
+    const auto inkColumns = [this] (int width) {
+        juce::TextButton button ("MONO");
+        button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+        button.setBounds (0, 0, width, 34);
+        button.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
+        button.setColour (LF::textColourId, juce::Colours::red);
+        const auto shot = drawnButton (lookAndFeel, button);
+        int columns = 0;
+        for (int x = 0; x < width; ++x)
+            columns += shot.countPixelsWhere ({ x, 0, 1, 34 }, [] (juce::Colour p) {
+                return p.getRed() > 128 && p.getGreen() < 64;
+            }) > 0 ? 1 : 0;
+        return columns;
+    };
+    EXPECT_GE (inkColumns (48), 22);
+
+    // A word that fits keeps the size its height gives.
+    EXPECT_EQ (inkColumns (90), inkColumns (160));
+}
+
+TEST_F (ModernLookAndFeelTest, EveryFaderMarkerShowsWhole)
+{
+    // The ink left of the ticks, marker row by marker row, on a mono strip's narrow fader
+    // against a wide one: a marker cut to its first character loses about half of it.
+    const auto inkPerMarker = [this] (int width) {
+        juce::Slider fader (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        fader.setBounds (0, 0, width, 300);
+        auto shot = paintedImage (width, 300, [&] (juce::Graphics& g) {
+            g.fillAll (juce::Colours::black);
+            lookAndFeel.drawLinearSliderBackground (g, width, 295, fader);
+        });
+        const auto textRight = (int) ((float) (width - 27.5f) / 2.0f) - 1;
+        std::vector<int> ink;
+        for (int i = 0; i < 9; ++i) // the infinity sign is drawn larger and left out
+        {
+            const auto y = (int) ((295.0f - 33.0f) - ZoModernLookAndFeel::markers[i] * (295.0f - 66.0f));
+            ink.push_back (shot.countPixelsWhere ({ 0, y - 5, textRight, 10 },
+                                                  [] (juce::Colour p) { return p.getBrightness() > 0.25f; }));
+        }
+        return ink;
+    };
+    const auto wide = inkPerMarker (120);
+    const auto narrow = inkPerMarker (57);
+    for (size_t i = 0; i < wide.size(); ++i)
+    {
+        SCOPED_TRACE (ZoModernLookAndFeel::markerText[i]);
+        ASSERT_GT (wide[i], 5);
+        EXPECT_GT (narrow[i], wide[i] * 6 / 10);
+    }
+}
