@@ -1,6 +1,7 @@
 #include <mixer/shell/WindowManager.h>
 
 #include <mixer/ApplicationCommands.h>
+#include <mixer/MarquenUpdate.h>
 #include <mixer/ProductDictionary.h>
 #include <mixer/SaveRestore.h>
 #include <mixer/app/ApplicationSettings.h>
@@ -32,6 +33,13 @@ bool showMessage (const juce::String& title, const juce::String& message, ZoType
     GenericDialogueWindow dialogue (title, message, style, icon);
     dialogue.showCancelButton = withCancel;
     return dialogue.showModalDialogue (nullptr) == 1;
+}
+
+/** Invokes an application command once the current event is over. */
+void invokeLater (juce::CommandID command)
+{
+    if (auto* commands = marquen::getApplicationCommandManager())
+        commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), true);
 }
 } // namespace
 
@@ -81,6 +89,7 @@ WindowManager::~WindowManager()
     consoleWindow.reset();
     marquenInterface.reset();
     usbAudioDevice.reset();
+    firmwareUpdateDialogue.reset();
     updateSourceDialogue.reset();
 }
 
@@ -97,7 +106,7 @@ void WindowManager::setTrayProbe (TrayProbe probe)
 //==============================================================================
 void WindowManager::deviceAdded (UacLib::UsbDevice*)
 {
-    if (connectedDevice != nullptr)
+    if (connectedDevice != nullptr || firmwareUpdateDialogue != nullptr)
         return;
     if (! findDeviceConnectIfPresent())
         return;
@@ -240,7 +249,7 @@ bool WindowManager::isInHardwareMonitorMode() const
 
 void WindowManager::launchGuiIfConnected()
 {
-    if (connectedDevice == nullptr || updateSourceDialogue != nullptr)
+    if (connectedDevice == nullptr || firmwareUpdateDialogue != nullptr || updateSourceDialogue != nullptr)
         return;
 
     if (firmwareIsTooOld())
@@ -329,7 +338,98 @@ void WindowManager::deviceRemoved (UacLib::UsbDevice* device)
 
 void WindowManager::performCheckForFirmwareUpdate()
 {
-    // The firmware flow (feed, source choice and update dialogue) plugs in here.
+    if (firmwareUpdateDialogue != nullptr)
+        return;
+
+    bool offerUpdate = false;
+    if (connectedDevice != nullptr && productDefinition != nullptr)
+    {
+        // Both numbers as signed 16-bit values; no release at all offers the update too.
+        const auto release = MarquenUpdate::findLatestRelease (productDefinition->getName(),
+                                                               productDefinition->getFirmwareUpdateComponentName());
+        const int feedNumber = release.isVoid() ? -1 : (int) (int16_t) (int) release.getProperty ("device_release_number", 0);
+        const int currentNumber = (int16_t) connectedDevice->getDeviceReleaseNumber();
+        offerUpdate = feedNumber == -1 || feedNumber > currentNumber;
+    }
+
+    if (! offerUpdate)
+    {
+        GenericDialogueWindow upToDate (juce::translate ("Firmware is up to date"),
+                                        juce::translate ("Your firmware is already up to date."), guiStyle, 0);
+        const bool ok = upToDate.showModalDialogue (nullptr) == 1;
+        // Ctrl-OK updates all the same; without a connected interface there is nothing to update.
+        if (! ok || ! upToDate.getOkModifiers().isCommandDown() || connectedDevice == nullptr || productDefinition == nullptr)
+            return;
+    }
+
+    // The interface object goes when the update starts: its settings are saved now, as the
+    // window's close button would, or they would be lost with it.
+    mixerWindowWasOpen = consoleWindow != nullptr;
+    systemWindow.reset();
+    saveState();
+    consoleWindow.reset();
+
+    updateSourceDialogue = std::make_unique<UpdateSourceDialogueWindow> (
+        productDefinition->getName(), productDefinition->getFirmwareUpdateComponentName(), guiStyle);
+    const auto result = updateSourceDialogue->showModalDialogue();
+    const auto path = result != 0 ? updateSourceDialogue->getFilePath() : juce::String();
+    updateSourceDialogue.reset();
+
+    if (path.isEmpty())
+    {
+        if (mixerWindowWasOpen)
+            invokeLater (showMixerCommand);
+        return;
+    }
+
+    showMessage (juce::translate ("Warning"), juce::translate ("Please Quit any applications currently using the interface."),
+                 guiStyle, 0, false);
+
+    // The device may have gone while the messages were open.
+    if (connectedDevice == nullptr)
+    {
+        if (mixerWindowWasOpen)
+            invokeLater (showMixerCommand);
+        return;
+    }
+
+    firmwareUpdateDialogue.reset();
+    firmwareUpdateDialogue = std::make_unique<FirmwareUpdateDialogue> (path, connectedDevice, guiStyle,
+                                                                        productDefinition->requiresFirmwareRevert());
+    firmwareUpdateDialogue->addToDesktop (firmwareUpdateDialogue->getDesktopWindowStyleFlags());
+    firmwareUpdateDialogue->setVisible (true);
+    firmwareUpdateDialogue->addListener (this);
+}
+
+void WindowManager::firmwareUpdating()
+{
+    if (connectedDevice != nullptr)
+        connectedDevice->close();
+    marquenInterface.reset();
+    firmwareUpdateStarted = true;
+}
+
+void WindowManager::firmwareUpdateClosed()
+{
+    firmwareUpdateDialogue.reset();
+
+    if (firmwareUpdateStarted)
+    {
+        firmwareUpdateStarted = false;
+        const auto name = productDefinition != nullptr ? productDefinition->getName() : juce::String();
+        showMessage (juce::translate ("Firmware Update Complete"),
+                     juce::translate ("Please reboot your ") + name + juce::translate (" to apply the firmware update."),
+                     guiStyle, 0, false);
+
+        // The interface object went with the update: a connection needs a new one before the
+        // mixer window can open.
+        if (findDeviceConnectIfPresent() && updateFirmwareOrCreateInterface() && mixerWindowWasOpen)
+            launchGuiIfConnected();
+        return;
+    }
+
+    if (mixerWindowWasOpen)
+        invokeLater (showMixerCommand);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include <mixer/ProductDefinition.h>
 #include <mixer/ZoTypes.h>
 #include <mixer/app/UpdateManager.h>
+#include <mixer/shell/FirmwareUpdateDialogue.h>
 #include <mixer/shell/ZoSystemTrayIcon.h>
 #include <mixer/windows/ConsoleWindow.h>
 #include <mixer/windows/GenericProgressDialogueWindow.h>
@@ -24,6 +25,7 @@
     commands. Message thread only. */
 class WindowManager : public juce::MenuBarModel,
                       public juce::ApplicationCommandTarget,
+                      public FirmwareUpdateDialogue::Listener,
                       public UacLib::UsbDevices::Listener,
                       public ConsoleWindow::Listener,
                       public UpdateManager::Listener,
@@ -117,8 +119,18 @@ public:
     void openSystemWindow();
     void closeSystemWindow();
 
-    /** Checks the interface's firmware for an update (the firmware flow; nothing yet). */
+    /** The firmware check: compares the connected interface's release with the feed's, says
+        when it is up to date (OK with Ctrl goes on all the same), else closes the mixer and
+        system windows, asks for the firmware source, warns, and opens the firmware-update
+        dialogue. Runs nested modal loops. Nothing while an update dialogue exists. */
     virtual void performCheckForFirmwareUpdate();
+
+    /** The firmware-update dialogue's Update: the interface is released for the update. */
+    void firmwareUpdating() override;
+    /** The firmware-update dialogue closed: after a started update the user is asked to
+        reboot the interface and it is connected again (with the mixer window when it was
+        open); otherwise the mixer window comes back when it was open. */
+    void firmwareUpdateClosed() override;
 
     //==============================================================================
     // Saved state.
@@ -163,6 +175,10 @@ public:
     ProductFactory* getProductFactory() const noexcept { return productFactory.get(); }
     ConsoleWindow* getConsoleWindow() const noexcept { return consoleWindow.get(); }
     SystemWindow* getSystemWindow() const noexcept { return systemWindow.get(); }
+    FirmwareUpdateDialogue* getFirmwareUpdateDialogue() const noexcept { return firmwareUpdateDialogue.get(); }
+    UpdateSourceDialogueWindow* getUpdateSourceDialogue() const noexcept { return updateSourceDialogue.get(); }
+    bool getMixerWindowWasOpen() const noexcept { return mixerWindowWasOpen; }
+    bool getFirmwareUpdateStarted() const noexcept { return firmwareUpdateStarted; }
     ZoSystemTrayIcon* getTrayIcon() const noexcept { return trayIcon.get(); }
     const juce::XmlElement& getSystemSettings() const noexcept { return systemSettings; }
 
@@ -193,7 +209,9 @@ private:
     ZoTypes::GUI_STYLE guiStyle = ZoTypes::GUI_STYLE::Classic;
     float clockCorrection = 0.0f;
     bool mixerWindowWasOpen = false;
+    bool firmwareUpdateStarted = false;
     std::unique_ptr<UpdateSourceDialogueWindow> updateSourceDialogue;
+    std::unique_ptr<FirmwareUpdateDialogue> firmwareUpdateDialogue;
     UacLib::UsbDevices* usbDevices = nullptr;
     UacLib::UsbDevice* connectedDevice = nullptr;
     const ProductDefinition* productDefinition = nullptr;

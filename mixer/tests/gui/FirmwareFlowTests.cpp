@@ -1,0 +1,499 @@
+#include "DialogueFixture.h"
+#include "WindowManagerFixture.h"
+
+#include <mixer/MarquenUpdate.h>
+#include <mixer/gui/ModernFirmwareUpdateComponent.h>
+#include <mixer/shell/FirmwareUpdateDialogue.h>
+#include <testsupport/FakeWebServer.h>
+#include <uaclib/UsbDfuOperations.h>
+
+using namespace wmtest;
+using testsupport::WebReply;
+using UacLib::UsbDfu;
+
+namespace
+{
+constexpr juce::CommandID showMixerCommand = 0x2000d;
+
+/** The image the feed offers: five whole blocks and a short one. */
+juce::MemoryBlock firmwareImage()
+{
+    juce::MemoryBlock image (5 * UsbDfu::blockSize + 10);
+    for (size_t i = 0; i < image.getSize(); ++i)
+        static_cast<uint8_t*> (image.getData())[i] = (uint8_t) (i * 13 + 1);
+    return image;
+}
+
+/** "Show Mixer", as the application's commands run it. */
+struct ShowMixerTarget : juce::ApplicationCommandTarget
+{
+    std::function<void()> onShowMixer;
+    int invoked = 0;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (showMixerCommand); }
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override { info.setInfo ("Show Mixer", "", "", 0); }
+    bool perform (const InvocationInfo&) override
+    {
+        ++invoked;
+        if (onShowMixer)
+            onShowMixer();
+        return true;
+    }
+};
+
+/** The window manager on a simulated Lyrel whose DFU personality returns at once, a feed on
+    the fake web server and a download cache of the test's own. */
+class FirmwareFlowTest : public WindowManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowManagerTest::SetUp();
+        FirmwareUpdateDialogue::stepMs = 5;
+        UacLib::UsbDfuOperations::reenumerationTimeoutMs = 5000;
+        UacLib::UsbDfuOperations::revertSettleMs = 1;
+        quickDfu (lyrel);
+
+        previousCache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+        ::setenv ("XDG_CACHE_HOME", cache.getFolder().getFullPathName().toRawUTF8(), 1);
+        server.addRoute ("/image/lyrel-2.4.0.bin", WebReply::bytes (image));
+        serveFeed ("\"device_release_number\": 260, ");
+        MarquenUpdate::setUpdateServerURL (server.urlFor ("/products.json"));
+
+        commands.registerAllCommandsForTarget (&showMixer);
+        commands.setFirstCommandTarget (&showMixer);
+        showMixer.onShowMixer = [this] {
+            if (manager != nullptr)
+                manager->showMixer();
+        };
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        commands.setFirstCommandTarget (nullptr);
+        commands.clearCommands();
+        MarquenUpdate::setUpdateServerURL (MarquenUpdate::defaultUpdateServerURL);
+        FirmwareUpdateDialogue::stepMs = 1000;
+        UacLib::UsbDfuOperations::reenumerationTimeoutMs = 10000;
+        UacLib::UsbDfuOperations::revertSettleMs = 2000;
+        if (previousCache.isEmpty())
+            ::unsetenv ("XDG_CACHE_HOME");
+        else
+            ::setenv ("XDG_CACHE_HOME", previousCache.toRawUTF8(), 1);
+        WindowManagerTest::TearDown();
+    }
+
+    static void quickDfu (const std::shared_ptr<SimulatedInterface>& device)
+    {
+        auto behaviour = device->getDfuBehaviour();
+        behaviour.returnDelayMs = 5;
+        device->setDfuBehaviour (behaviour);
+    }
+
+    void changeDfu (const std::function<void (SimulatedInterface::DfuBehaviour&)>& change)
+    {
+        auto behaviour = lyrel->getDfuBehaviour();
+        change (behaviour);
+        lyrel->setDfuBehaviour (behaviour);
+    }
+
+    /** The Lyrel's firmware release, with `extra` members before its "version". */
+    void serveFeed (const juce::String& extra)
+    {
+        server.addRoute ("/products.json",
+                         WebReply::text ("{ \"products\": [ { \"name\": \"LYREL\", \"components\": [ { \"name\": "
+                                         "\"firmware\", \"latest_release\": { " + extra + "\"version\": \"2.4.0\", "
+                                         "\"checksum\": \"" + juce::MD5 (image).toHexString() + "\", \"binary\": { "
+                                         "\"url\": \"" + server.urlFor ("/image/lyrel-2.4.0.bin") + "\" } } } ] } ] }"));
+    }
+
+    /** A connected Lyrel with its mixer window open. */
+    RecordingWindowManager& connectWithMixer()
+    {
+        auto& wm = makeManager (true, true);
+        wm.deviceAdded (nullptr);
+        if (wm.getConsoleWindow() == nullptr) // a state saved with the window open reopens it
+            showMixerAgreeing();
+        EXPECT_NE (wm.getConsoleWindow(), nullptr);
+        return wm;
+    }
+
+    /** Runs the check through the source dialogue (Next) and the warning, up to the
+        firmware-update window. */
+    FirmwareUpdateDialogue* checkUpToTheUpdateWindow()
+    {
+        ModalDriver driver;
+        driver.answer()
+            .then ([] (ModalView& v) { EXPECT_TRUE (v.showsText ("2.4.0")) << v.getTexts().joinIntoString (" | ").toStdString(); })
+            .click ("Next Button");
+        driver.answer()
+            .then ([] (ModalView& v) {
+                EXPECT_EQ (v.getTitle(), "WARNING");
+                EXPECT_TRUE (v.showsText ("PLEASE QUIT ANY APPLICATIONS CURRENTLY USING THE INTERFACE."));
+            })
+            .click ("OK Button");
+        testing::internal::CaptureStderr();
+        manager->performCheckForFirmwareUpdate();
+        EXPECT_TRUE (driver.runUntilAnswered());
+        testing::internal::GetCapturedStderr();
+        return manager->getFirmwareUpdateDialogue();
+    }
+
+    static ModernFirmwareUpdateComponent& contentOf (FirmwareUpdateDialogue& dialogue)
+    {
+        auto* content = dynamic_cast<ModernFirmwareUpdateComponent*> (dialogue.getContentComponent());
+        if (content == nullptr)
+            throw std::runtime_error ("no modern firmware-update content");
+        return *content;
+    }
+
+    /** Clicks Update and waits until the monitor thread has ended. */
+    FirmwareUpdateDialogue::State updateAndWait (FirmwareUpdateDialogue& dialogue)
+    {
+        testsupport::InputInjector input (dialogue);
+        input.click (contentOf (dialogue).getUpdateButton());
+        testsupport::runMessageLoopUntil ([&] { return ! dialogue.isThreadRunning(); }, 20000);
+        testsupport::drainMessageQueue();
+        return dialogue.getState();
+    }
+
+    /** Clicks the content's OK and answers the closing message; an interface left in its
+        firmware mode then cannot be connected again. */
+    void closeWithOk (FirmwareUpdateDialogue& dialogue, bool connectionError = false)
+    {
+        ModalDriver driver;
+        driver.answer()
+            .then ([] (ModalView& v) {
+                EXPECT_EQ (v.getTitle(), "FIRMWARE UPDATE COMPLETE");
+                EXPECT_TRUE (v.showsText ("PLEASE REBOOT YOUR LYREL TO APPLY THE FIRMWARE UPDATE."));
+            })
+            .click ("OK Button");
+        if (connectionError)
+            driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "CONNECTION ERROR"); }).click ("OK Button");
+        auto& ok = contentOf (dialogue).getOkButton();
+        ASSERT_TRUE (ok.isVisible());
+        testsupport::InputInjector input (dialogue);
+        input.click (ok);
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+
+    bool lyrelListedInApplicationMode()
+    {
+        return ! lyrel->isInDfuMode() && devices->getImpl()->getDevice (0x2708, 0x0004).size() == 1;
+    }
+
+    juce::MemoryBlock image = firmwareImage();
+    testsupport::FakeWebServer server;
+    testsupport::TempFolder cache;
+    juce::String previousCache;
+    ShowMixerTarget showMixer;
+};
+} // namespace
+
+TEST_F (FirmwareFlowTest, ANewerReleaseIsDownloadedFlashedAndTheMixerComesBack)
+{
+    auto& wm = connectWithMixer();
+    auto* dialogue = checkUpToTheUpdateWindow();
+    ASSERT_NE (dialogue, nullptr);
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_TRUE (wm.getMixerWindowWasOpen());
+    ASSERT_NE (storedGui(), nullptr) << "the settings were saved before the window closed";
+
+    // The window as the user sees it.
+    EXPECT_TRUE (dialogue->isShowing());
+    EXPECT_EQ (dialogue->getName(), "Update Firmware");
+    EXPECT_EQ (dialogue->getWidth(), 400);
+    EXPECT_EQ (dialogue->getHeight(), 300);
+    EXPECT_FALSE (dialogue->isResizable());
+    EXPECT_TRUE (dialogue->isUsingNativeTitleBar());
+    EXPECT_EQ (dialogue->getBackgroundColour(), juce::Colour (0xff5b5b5b));
+    EXPECT_EQ (dialogue->getState(), FirmwareUpdateDialogue::idle);
+    EXPECT_EQ (dialogue->getDesktopWindowStyleFlags()
+                   & (juce::ComponentPeer::windowHasCloseButton | juce::ComponentPeer::windowHasMinimiseButton
+                      | juce::ComponentPeer::windowHasMaximiseButton | juce::ComponentPeer::windowIsResizable),
+               0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (updateAndWait (*dialogue), FirmwareUpdateDialogue::complete);
+    const auto debug = testing::internal::GetCapturedStderr();
+    EXPECT_NE (debug.find ("Programming..."), std::string::npos);
+    EXPECT_EQ (wm.getInterface(), nullptr) << "released for the update";
+    EXPECT_TRUE (wm.getFirmwareUpdateStarted());
+
+    // Every block of the image reached the unit, then the closing empty one.
+    const auto blocks = lyrel->getDownloadedBlocks();
+    ASSERT_EQ (blocks.size(), 7u);
+    for (size_t b = 0; b < 6; ++b)
+    {
+        const auto offset = b * UsbDfu::blockSize;
+        const auto length = std::min<size_t> (UsbDfu::blockSize, image.getSize() - offset);
+        auto* bytes = static_cast<const uint8_t*> (image.getData()) + offset;
+        EXPECT_EQ (blocks[b].first, b);
+        EXPECT_EQ (blocks[b].second, std::vector<uint8_t> (bytes, bytes + length));
+    }
+    EXPECT_TRUE (blocks[6].second.empty());
+
+    auto& content = contentOf (*dialogue);
+    EXPECT_EQ (mixertest::progressBarText (content.getProgressBar()), "COMPLETE");
+    EXPECT_DOUBLE_EQ (content.getProgress(), 1.0);
+    EXPECT_TRUE (content.getOkButton().isVisible());
+    EXPECT_FALSE (content.getCancelButton().isEnabled());
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return lyrelListedInApplicationMode(); }, 5000));
+    closeWithOk (*dialogue);
+    EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
+    EXPECT_FALSE (wm.getFirmwareUpdateStarted());
+    ASSERT_NE (wm.getInterface(), nullptr) << "connected again";
+    ASSERT_NE (wm.getConsoleWindow(), nullptr) << "the mixer window was open before";
+    EXPECT_TRUE (wm.getConsoleWindow()->isShowing());
+}
+
+TEST_F (FirmwareFlowTest, TheReleaseNumberDecidesWhetherTheSourceDialogueOpens)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String extra;
+        bool feedReachable;
+        bool upToDate;
+    };
+    for (auto c : { Case { "equal release", "\"device_release_number\": 259, ", true, true },
+                    Case { "no release number", "", true, true },
+                    Case { "older release", "\"device_release_number\": 258, ", true, true },
+                    Case { "feed unreachable", "", false, false } })
+    {
+        SCOPED_TRACE (c.name);
+        startBus ({});
+        serveFeed (c.extra);
+        if (! c.feedReachable)
+            server.addRoute ("/products.json", WebReply::withStatus (404));
+        auto& wm = connectWithMixer();
+
+        ModalDriver driver;
+        if (c.upToDate)
+            driver.answer()
+                .then ([] (ModalView& v) {
+                    EXPECT_EQ (v.getTitle(), "FIRMWARE IS UP TO DATE");
+                    EXPECT_TRUE (v.showsText ("YOUR FIRMWARE IS ALREADY UP TO DATE."));
+                })
+                .click ("OK Button");
+        else
+            driver.answer().then ([] (ModalView& v) { EXPECT_NE (v.findButton ("Next Button"), nullptr); }).click ("Cancel Button");
+        testing::internal::CaptureStderr();
+        wm.performCheckForFirmwareUpdate();
+        EXPECT_TRUE (driver.runUntilAnswered());
+        testing::internal::GetCapturedStderr();
+        testsupport::drainMessageQueue();
+
+        // Plain OK ends the check with the mixer untouched; a cancelled source choice brings
+        // the mixer back through "Show Mixer".
+        EXPECT_EQ (showMixer.invoked, c.upToDate ? 0 : 1);
+        EXPECT_NE (wm.getConsoleWindow(), nullptr);
+        EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
+        showMixer.invoked = 0;
+    }
+}
+
+TEST_F (FirmwareFlowTest, CtrlOkOnUpToDateGoesOnAndACancelledSourceReopensOnlyAnOpenMixer)
+{
+    serveFeed ("\"device_release_number\": 259, ");
+    auto& wm = makeManager (true, true);
+    wm.deviceAdded (nullptr); // the mixer window stays closed
+
+    {
+        ModalDriver driver;
+        driver.answer().click ("OK Button", juce::ModifierKeys::ctrlModifier);
+        driver.answer().then ([] (ModalView& v) { EXPECT_NE (v.findButton ("Next Button"), nullptr); }).click ("Cancel Button");
+        testing::internal::CaptureStderr();
+        wm.performCheckForFirmwareUpdate();
+        EXPECT_TRUE (driver.runUntilAnswered());
+        testing::internal::GetCapturedStderr();
+    }
+    testsupport::drainMessageQueue();
+    EXPECT_FALSE (wm.getMixerWindowWasOpen());
+    EXPECT_EQ (showMixer.invoked, 0);
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_EQ (wm.getUpdateSourceDialogue(), nullptr);
+    EXPECT_NE (wm.getInterface(), nullptr);
+
+    // Without a connected interface Ctrl-OK ends the check: there is nothing to update.
+    unplug (lyrel);
+    ModalDriver second;
+    second.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "FIRMWARE IS UP TO DATE"); })
+        .click ("OK Button", juce::ModifierKeys::ctrlModifier);
+    wm.performCheckForFirmwareUpdate();
+    EXPECT_TRUE (second.runUntilAnswered());
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+}
+
+TEST_F (FirmwareFlowTest, FailuresEndWithOkAndTheRebootMessage)
+{
+    enum class Fault { stall, unplug, tamper };
+    struct Case
+    {
+        const char* name;
+        Fault fault;
+        const char* debugLine;
+    };
+    for (auto c : { Case { "stall at block 1", Fault::stall, "Firmware update failed" },
+                    Case { "unplugged right after Update", Fault::unplug, "Could not find device." },
+                    Case { "image changed after its download", Fault::tamper, "Could not load firmware file." } })
+    {
+        SCOPED_TRACE (c.name);
+        startBus ({});
+        quickDfu (lyrel);
+        auto& wm = connectWithMixer();
+        auto* dialogue = checkUpToTheUpdateWindow();
+        ASSERT_NE (dialogue, nullptr);
+        if (c.fault == Fault::stall)
+            changeDfu ([] (auto& b) { b.stallAtBlock = 1; });
+        if (c.fault == Fault::tamper)
+            juce::File (dialogue->getFirmwarePath()).appendText ("tampered");
+
+        testing::internal::CaptureStderr();
+        testsupport::InputInjector input (*dialogue);
+        input.click (contentOf (*dialogue).getUpdateButton());
+        if (c.fault == Fault::unplug)
+            bus->unplug (lyrel);
+        testsupport::runMessageLoopUntil ([&] { return ! dialogue->isThreadRunning(); }, 20000);
+        testsupport::drainMessageQueue();
+        const auto debug = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (dialogue->getState(), FirmwareUpdateDialogue::failed);
+        EXPECT_NE (debug.find (c.debugLine), std::string::npos) << debug;
+
+        auto& content = contentOf (*dialogue);
+        EXPECT_EQ (mixertest::progressBarText (content.getProgressBar()), "FAILED");
+        closeWithOk (*dialogue, c.fault == Fault::stall);
+        EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
+        EXPECT_EQ (wm.getConsoleWindow() != nullptr, c.fault == Fault::tamper) << "back only where the unit was left as it was";
+    }
+}
+
+TEST_F (FirmwareFlowTest, UpdateStartsOnceCancelKeepsTheInterfaceAndEmptyProgressIsIgnored)
+{
+    auto& wm = connectWithMixer();
+    auto* dialogue = checkUpToTheUpdateWindow();
+    ASSERT_NE (dialogue, nullptr);
+    auto& content = contentOf (*dialogue);
+
+    // Cancel before Update: nothing was released and the mixer comes back.
+    testsupport::InputInjector input (*dialogue);
+    input.click (content.getCancelButton());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getFirmwareUpdateDialogue() == nullptr; }, 5000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000));
+    EXPECT_NE (wm.getInterface(), nullptr);
+    EXPECT_FALSE (wm.getFirmwareUpdateStarted());
+    EXPECT_EQ (lyrel->getDownloadedBlocks().size(), 0u);
+
+    // Update pressed twice: one listener call, one transfer.
+    dialogue = checkUpToTheUpdateWindow();
+    ASSERT_NE (dialogue, nullptr);
+    struct Counter : FirmwareUpdateDialogue::Listener
+    {
+        int updating = 0;
+        void firmwareUpdateClosed() override {}
+        void firmwareUpdating() override { ++updating; }
+    } counter;
+    dialogue->addListener (&counter);
+    dialogue->usbDfuProgressUpdate (nullptr, 0, 0); // ignored in any state
+    dialogue->updateButtonPressed();
+    dialogue->updateButtonPressed();
+    EXPECT_EQ (counter.updating, 1);
+    dialogue->usbDfuProgressUpdate (nullptr, 5, 0);
+    EXPECT_DOUBLE_EQ (contentOf (*dialogue).getProgress(), 0.0);
+    testsupport::runMessageLoopUntil ([&] { return ! dialogue->isThreadRunning(); }, 20000);
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (dialogue->getState(), FirmwareUpdateDialogue::complete);
+    EXPECT_EQ (lyrel->getDownloadedBlocks().size(), 7u);
+    dialogue->removeListener (&counter);
+}
+
+TEST_F (FirmwareFlowTest, DeletingTheDialogueInTheMiddleOfATransferReturnsPromptly)
+{
+    // A unit that answers slowly keeps the transfer going while the program exits.
+    connectWithMixer();
+    auto* dialogue = checkUpToTheUpdateWindow();
+    ASSERT_NE (dialogue, nullptr);
+    changeDfu ([] (auto& b) { b.returnDelayMs = 400; });
+    FirmwareUpdateDialogue::stepMs = 200;
+
+    testing::internal::CaptureStderr();
+    testsupport::InputInjector input (*dialogue);
+    input.click (contentOf (*dialogue).getUpdateButton());
+    ASSERT_TRUE (dialogue->isThreadRunning());
+    testsupport::runMessageLoopUntil ([] { return false; }, 100);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    manager.reset();
+    const auto took = juce::Time::getMillisecondCounter() - started;
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT (took, 3000u) << "bounded: the monitor thread stops at the request";
+}
+
+//==============================================================================
+namespace
+{
+/** The Lyrel as a product that reverts to its factory image before programming. */
+struct RevertingDefinition : lyrelProductDefinition
+{
+    static constexpr int productId = 0x0097;
+    int getPID() const override { return productId; }
+    juce::String getName() const override { return "lyrel"; }
+    bool requiresFirmwareRevert() const override { return true; }
+};
+
+} // namespace
+
+TEST_F (FirmwareFlowTest, ARevertFirstMovesNoProgressAndItsEndIsNotTheUpdatesEnd)
+{
+    static RevertingDefinition reverting;
+    ProductDictionary::getInstance()->addDefinition (&reverting);
+    SimulatedInterface::Options options;
+    options.productId = RevertingDefinition::productId;
+    startBus (options);
+    quickDfu (lyrel);
+    auto& wm = connectWithMixer();
+    ASSERT_EQ (wm.getProductDefinition(), &reverting);
+
+    auto* dialogue = checkUpToTheUpdateWindow();
+    ASSERT_NE (dialogue, nullptr);
+    auto& content = contentOf (*dialogue);
+
+    // Progress while reverting reaches nothing; the revert's own "complete" neither.
+    std::vector<double> progressSeen;
+    bool completeWhileReverting = false;
+    struct Watch : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } watch;
+    watch.tick = [&] {
+        if (dialogue->getState() == FirmwareUpdateDialogue::reverting)
+        {
+            progressSeen.push_back (content.getProgress());
+            completeWhileReverting |= content.getOkButton().isVisible();
+        }
+    };
+    watch.startTimer (1);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (updateAndWait (*dialogue), FirmwareUpdateDialogue::complete);
+    const auto debug = testing::internal::GetCapturedStderr();
+    watch.stopTimer();
+    EXPECT_NE (debug.find ("Restoring to factory image"), std::string::npos);
+    EXPECT_EQ (lyrel->getRevertCount(), 1);
+    EXPECT_FALSE (completeWhileReverting);
+    for (auto p : progressSeen)
+        EXPECT_EQ (p, 0.0);
+    EXPECT_EQ (mixertest::progressBarText (content.getProgressBar()), "COMPLETE");
+
+    // Directly: a status 5 while reverting and progress then are both ignored.
+    FirmwareUpdateDialogue direct ("/nonexistent", nullptr, Style::Modern, true);
+    direct.usbDfuStatusUpdate (nullptr, UsbDfu::complete);
+    direct.usbDfuProgressUpdate (nullptr, 3, 6);
+    EXPECT_FALSE (contentOf (direct).getOkButton().isVisible());
+    EXPECT_DOUBLE_EQ (contentOf (direct).getProgress(), 0.0);
+    direct.usbDfuStatusUpdate (nullptr, UsbDfu::failed);
+    EXPECT_EQ (mixertest::progressBarText (contentOf (direct).getProgressBar()), "FAILED");
+}
