@@ -133,11 +133,17 @@ protected:
                 EXPECT_TRUE (v.showsText ("PLEASE QUIT ANY APPLICATIONS CURRENTLY USING THE INTERFACE."));
             })
             .click ("OK Button");
+        runCheck (driver);
+        return manager->getFirmwareUpdateDialogue();
+    }
+
+    /** Runs the check with the driver's answers (the feed's download says what it does). */
+    void runCheck (ModalDriver& driver)
+    {
         testing::internal::CaptureStderr();
         manager->performCheckForFirmwareUpdate();
         EXPECT_TRUE (driver.runUntilAnswered());
         testing::internal::GetCapturedStderr();
-        return manager->getFirmwareUpdateDialogue();
     }
 
     static ModernFirmwareUpdateComponent& contentOf (FirmwareUpdateDialogue& dialogue)
@@ -280,10 +286,7 @@ TEST_F (FirmwareFlowTest, TheReleaseNumberDecidesWhetherTheSourceDialogueOpens)
                 .click ("OK Button");
         else
             driver.answer().then ([] (ModalView& v) { EXPECT_NE (v.findButton ("Next Button"), nullptr); }).click ("Cancel Button");
-        testing::internal::CaptureStderr();
-        wm.performCheckForFirmwareUpdate();
-        EXPECT_TRUE (driver.runUntilAnswered());
-        testing::internal::GetCapturedStderr();
+        runCheck (driver);
         testsupport::drainMessageQueue();
 
         // Plain OK ends the check with the mixer untouched; a cancelled source choice brings
@@ -305,10 +308,7 @@ TEST_F (FirmwareFlowTest, CtrlOkOnUpToDateGoesOnAndACancelledSourceReopensOnlyAn
         ModalDriver driver;
         driver.answer().click ("OK Button", juce::ModifierKeys::ctrlModifier);
         driver.answer().then ([] (ModalView& v) { EXPECT_NE (v.findButton ("Next Button"), nullptr); }).click ("Cancel Button");
-        testing::internal::CaptureStderr();
-        wm.performCheckForFirmwareUpdate();
-        EXPECT_TRUE (driver.runUntilAnswered());
-        testing::internal::GetCapturedStderr();
+        runCheck (driver);
     }
     testsupport::drainMessageQueue();
     EXPECT_FALSE (wm.getMixerWindowWasOpen());

@@ -2,6 +2,7 @@
 
 #include <mixer/ApplicationCommands.h>
 #include <mixer/LyrelProductDefinition.h>
+#include <mixer/MarquenUpdate.h>
 #include <mixer/ProductDictionary.h>
 #include <mixer/SaveRestore.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
@@ -59,6 +60,8 @@ protected:
             savedDataHome = previous;
         ::setenv ("XDG_DATA_HOME", data.getFolder().getFullPathName().toRawUTF8(), 1);
         marquen::setApplicationCommandManager (&commands);
+        // A feed address that refuses at once: the firmware check never leaves the machine.
+        MarquenUpdate::setUpdateServerURL ("http://127.0.0.1:9/products.json");
         startBus ({});
     }
 
@@ -66,6 +69,7 @@ protected:
     {
         manager.reset();
         marquen::setApplicationCommandManager (nullptr);
+        MarquenUpdate::setUpdateServerURL (MarquenUpdate::defaultUpdateServerURL);
         UacLib::clockManager.setAudioHardwareSystem (nullptr);
         UacLib::UsbDevices::deleteInstance();
         UacLib::UsbDevices::setBackendFactory ({});

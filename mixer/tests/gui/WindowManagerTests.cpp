@@ -132,6 +132,7 @@ TEST_F (WindowManagerTest, TheFirmwareGateComparesSignedReleaseNumbers)
 
         ModalDriver driver;
         if (! c.passes)
+        {
             driver.answer()
                 .then ([] (ModalView& v) {
                     EXPECT_EQ (v.getTitle(), "FIRMWARE UPDATE REQUIRED");
@@ -140,6 +141,9 @@ TEST_F (WindowManagerTest, TheFirmwareGateComparesSignedReleaseNumbers)
                     EXPECT_TRUE (isModern (juce::LookAndFeel::getDefaultLookAndFeel()));
                 })
                 .click ("OK Button");
+            // Then the firmware check: with no feed, straight to the firmware source.
+            driver.answer().then ([] (ModalView& v) { EXPECT_NE (v.findButton ("Next Button"), nullptr); }).click ("Cancel Button");
+        }
 
         wm.deviceAdded (nullptr);
         EXPECT_TRUE (driver.runUntilAnswered());
