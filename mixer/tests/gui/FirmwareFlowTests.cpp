@@ -13,7 +13,7 @@ using UacLib::UsbDfu;
 
 namespace
 {
-constexpr juce::CommandID showMixerCommand = 0x2000d;
+constexpr juce::CommandID showMixerCommand = marquen::CommandIDs::showMixer;
 
 /** The image the feed offers: five whole blocks and a short one. */
 juce::MemoryBlock firmwareImage()
