@@ -13,8 +13,6 @@ using UacLib::UsbDfu;
 
 namespace
 {
-constexpr juce::CommandID showMixerCommand = marquen::CommandIDs::showMixer;
-
 /** The image the feed offers: five whole blocks and a short one. */
 juce::MemoryBlock firmwareImage()
 {
@@ -23,23 +21,6 @@ juce::MemoryBlock firmwareImage()
         static_cast<uint8_t*> (image.getData())[i] = (uint8_t) (i * 13 + 1);
     return image;
 }
-
-/** "Show Mixer", as the application's commands run it. */
-struct ShowMixerTarget : juce::ApplicationCommandTarget
-{
-    std::function<void()> onShowMixer;
-    int invoked = 0;
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (showMixerCommand); }
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override { info.setInfo ("Show Mixer", "", "", 0); }
-    bool perform (const InvocationInfo&) override
-    {
-        ++invoked;
-        if (onShowMixer)
-            onShowMixer();
-        return true;
-    }
-};
 
 /** The window manager on a simulated Lyrel whose DFU personality returns at once, a feed on
     the fake web server and a download cache of the test's own. */
@@ -60,19 +41,11 @@ protected:
         serveFeed ("\"device_release_number\": 260, ");
         MarquenUpdate::setUpdateServerURL (server.urlFor ("/products.json"));
 
-        commands.registerAllCommandsForTarget (&showMixer);
-        commands.setFirstCommandTarget (&showMixer);
-        showMixer.onShowMixer = [this] {
-            if (manager != nullptr)
-                manager->showMixer();
-        };
     }
 
     void TearDown() override
     {
         manager.reset();
-        commands.setFirstCommandTarget (nullptr);
-        commands.clearCommands();
         MarquenUpdate::setUpdateServerURL (MarquenUpdate::defaultUpdateServerURL);
         FirmwareUpdateDialogue::stepMs = 1000;
         UacLib::UsbDfuOperations::reenumerationTimeoutMs = 10000;
@@ -193,7 +166,6 @@ protected:
     testsupport::FakeWebServer server;
     testsupport::TempFolder cache;
     juce::String previousCache;
-    ShowMixerTarget showMixer;
 };
 } // namespace
 
@@ -290,11 +262,11 @@ TEST_F (FirmwareFlowTest, TheReleaseNumberDecidesWhetherTheSourceDialogueOpens)
         testsupport::drainMessageQueue();
 
         // Plain OK ends the check with the mixer untouched; a cancelled source choice brings
-        // the mixer back through "Show Mixer".
-        EXPECT_EQ (showMixer.invoked, c.upToDate ? 0 : 1);
+        // the mixer back through the window manager's "Show Mixer".
+        if (! c.upToDate)
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000));
         EXPECT_NE (wm.getConsoleWindow(), nullptr);
         EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
-        showMixer.invoked = 0;
     }
 }
 
@@ -312,7 +284,6 @@ TEST_F (FirmwareFlowTest, CtrlOkOnUpToDateGoesOnAndACancelledSourceReopensOnlyAn
     }
     testsupport::drainMessageQueue();
     EXPECT_FALSE (wm.getMixerWindowWasOpen());
-    EXPECT_EQ (showMixer.invoked, 0);
     EXPECT_EQ (wm.getConsoleWindow(), nullptr);
     EXPECT_EQ (wm.getUpdateSourceDialogue(), nullptr);
     EXPECT_NE (wm.getInterface(), nullptr);

@@ -566,14 +566,14 @@ TEST_F (WindowManagerTest, TheMixerWindowHearsTheCommandKeys)
         }
         int performed = 0;
     } target;
-    commands.registerAllCommandsForTarget (&target);
-    commands.setFirstCommandTarget (&target);
-
     auto& wm = makeManager (false);
     ModalDriver driver;
     driver.answer().click ("OK Button");
     wm.deviceAdded (nullptr);
     EXPECT_TRUE (driver.runUntilAnswered());
+    // Ahead of the window manager, which makes itself the first target.
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
     auto* window = wm.getConsoleWindow();
     ASSERT_NE (window, nullptr);
 
