@@ -78,6 +78,34 @@ TEST_F (Messages, BankListingsAreCollectedSlotBySlot)
     EXPECT_TRUE (empty.getResult()->empty());
 }
 
+TEST_F (Messages, AUserIRSlotRecordIsReadFromTheDataBytesOfItsReports)
+{
+    // Record bytes count from report byte 4: the name (record bytes 3 to 60) starts at report
+    // byte 7, the studio (61 to 92) at byte 5 of the second report, the length code (93) at its
+    // byte 37; a record whose byte 1 is 2 is of the early form, 20 ms long.
+    describe (7, 4, 22);
+    struct Case { juce::uint8 format, code; int lengthCode; };
+    for (const auto& c : { Case { 3, 6, 6 }, Case { 2, 6, 1 } })
+    {
+        auto first = listing (4, 0);
+        first[4 + 1] = c.format;
+        putText (first, 4 + 3, "  HALL");
+        first[4 + 2] = 'X';  // record byte 2 is no part of the name
+        auto second = listing (4, 0);
+        putText (second, 4 + 61 - 60, "Studio 9");
+        second[4 + 93 - 60] = c.code;
+        channel.toRead = { first, second, reportOf ({ 4, 16 }) };
+        UserIRBankQuery query (1);
+        ASSERT_EQ (run (query), Done);
+        ASSERT_EQ (query.getResult()->size(), 1u);
+        const auto& slot = query.getResult()->front();
+        EXPECT_EQ (slot.slot, 4);
+        EXPECT_EQ (slot.name, "HALL");
+        EXPECT_EQ (slot.studioId, "Studio 9");
+        EXPECT_EQ (slot.lengthCode, c.lengthCode);
+    }
+}
+
 TEST_F (Messages, ClearingSlotsGoesFromTheHighestDownWithOneExchangeEach)
 {
     describe (7, 4, 22);

@@ -1,12 +1,16 @@
 #include "CommandRun.h"
 #include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
+#include "UserIRFixtures.h"
 
 #include <VxOrrinet/IRBackup.h>
 #include <VxOrrinet/SendUserIRToDravonCommand.h>
 #include <VxOrrinet/WriteDravonIRToDiskCommand.h>
 
+#include <VxDravonHardware/AudioDataMessages.h>
 #include <VxDravonHardware/BankManagers.h>
+
+#include <VxEcosystem/DeviceIRBlocks.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,35 @@ struct SendUserIRTest : ::testing::Test
         return file;
     }
 
+    juce::File recordFile (const juce::String& name, const std::vector<juce::int32>& samples) const
+    {
+        const auto file = temp.getChildFile (name);
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (remote::IRBackupWriter::writeToStream (&out, samples, 1, 0, "R"));
+        return file;
+    }
+
+    /** Where the host's header reports of the transfer to a slot ended: the first data report
+        of that transfer carries the block from this offset on (95 for file type 7, 96 for 6). */
+    int headerBytesSentTo (int slot, const juce::MemoryBlock& block) const
+    {
+        int current = -1;
+        int previousMode = -1;
+        for (const auto& frame : environment.framesWritten (*plugged.unit))
+        {
+            if (frame[0] == 110 && previousMode != 110)
+                current = frame[8];
+            if (frame[0] == 111 && previousMode == 110 && current == slot)
+                for (int offset : { 95, 96 })
+                    if (std::memcmp (frame.data() + 1, static_cast<const juce::uint8*> (block.getData()) + offset, 60) == 0)
+                        return offset;
+            previousMode = frame[0];
+        }
+        return -1;
+    }
+
+    static juce::MemoryBlock blockOf (const std::vector<std::uint8_t>& bytes) { return { bytes.data(), bytes.size() }; }
+
     int sendFiles (const std::list<SendUserIRToDravonCommand::Entry>& files, int definition, int firstSlot = 5)
     {
         SendIROptions options;
@@ -189,15 +222,91 @@ TEST_F (SendUserIRTest, RecordsTakeTheLayoutOfTheirLength)
     EXPECT_EQ (commands.reason, "Cannot read IR backup " + missing.getFullPathName());
 }
 
-TEST_F (SendUserIRTest, AnOrvelTakesWaveFilesAtNinetySixKilohertz)
+TEST_F (SendUserIRTest, AnOrvelTakesWaveAndKuvFilesAtNinetySixKilohertzAndAnIrbAsFileTypeSeven)
 {
     open ("orvel");
-    const auto status = sendFiles ({ { waveFile ("w.wav").getFullPathName(), "W" }, { irbFile ("r.irb", 1000).getFullPathName(), "R" } }, 1, 0);
+    const auto kuv = temp.getChildFile ("X.KUV");
+    ASSERT_TRUE (orrinettest::irfiles::writeKuv (kuv));
+    plugged.unit->clearWrittenReports();
+    const auto status = sendFiles ({ { waveFile ("w.wav").getFullPathName(), "W" }, { kuv.getFullPathName(), "X" },
+                                     { irbFile ("r.irb", 1000).getFullPathName(), "R" } },
+                                   1, 0);
     ASSERT_EQ (status, model::Command::statusFinished) << commands.reason;
+    EXPECT_EQ (plugged.unit->getRejectedBlockCount(), 0);
+    const auto bank = plugged.unit->getBank (1);
+    ASSERT_EQ (bank.size(), 3u);
+    for (int slot : { 0, 1 })
+    {
+        EXPECT_EQ (bank.at (slot).size(), sizeof (ecosystem::structWave96K)) << "the 96 kHz block, slot " << slot;
+        EXPECT_TRUE (dravonsim::MemoryUnit::hasValidUserIRSums (bank.at (slot))) << slot;
+    }
+
+    // The .irb is the 48 kHz block of the definition, its header sent as file type 7.
+    std::vector<int> values (1792, 0);
+    std::fill (values.begin(), values.begin() + 1000, 1000);
+    const auto expected = SendUserIRToDravonCommand::makeBlockFromValues ("R", 1, values);
+    EXPECT_EQ (blockOf (bank.at (2)), expected);
+    EXPECT_EQ (headerBytesSentTo (2, expected), 95);
+}
+
+TEST_F (SendUserIRTest, AKuvFileBecomesTheBlockOfTheDefinition)
+{
+    open ("tessel");
+    const auto kuv = temp.getChildFile ("X.KUV");
+    ASSERT_TRUE (orrinettest::irfiles::writeKuv (kuv));
+    ASSERT_EQ (sendFiles ({ { kuv.getFullPathName(), "X" } }, 1, 3), model::Command::statusFinished) << commands.reason;
+    const auto bank = plugged.unit->getBank (1);
+    ASSERT_EQ (bank.count (3), 1u);
+    EXPECT_EQ (bank.at (3).size(), sizeof (ecosystem::structWave48K_V3_40ms));
+    EXPECT_EQ (bank.at (3)[0], 3);
+    EXPECT_EQ (headerBytesSentTo (3, blockOf (bank.at (3))), 96) << "file type 6";
+    const auto slots = session->getDravon()->getUserIRBankManager().getSlots (1);
+    ASSERT_EQ (slots.size(), 1u);
+    EXPECT_EQ (slots[0].name, "X");
+    EXPECT_EQ (slots[0].lengthCode, 2);
+}
+
+TEST_F (SendUserIRTest, LegacyRecordsGoAsVersionTwoBlocksTheUnitAccepts)
+{
+    open ("tessel");
+    std::vector<juce::int32> click (896, 0);
+    click[0] = 1;
+    temp.getChildFile ("a").createDirectory();
+    temp.getChildFile ("z").createDirectory();
+    const auto first = recordFile ("a/A.kib", click);
+    const auto second = recordFile ("z/A.kib", std::vector<juce::int32> (896, 0));
+    plugged.unit->clearWrittenReports();
+    const auto status = commands.run<SendUserIRToDravonCommand> (
+        *session->getDravonModel(), common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3/SendCommand"),
+        std::list<SendUserIRToDravonCommand::Entry> { { "A", first.getFullPathName() }, { "A", second.getFullPathName() } },
+        SendUserIRToDravonCommand::LegacyRecord, 1, 0, 10000);
+    ASSERT_EQ (status, model::Command::statusFinished) << commands.reason;
+    EXPECT_EQ (plugged.unit->getRejectedBlockCount(), 0);
+
     const auto bank = plugged.unit->getBank (1);
     ASSERT_EQ (bank.size(), 2u);
-    EXPECT_GT (bank.at (0).size(), 5476u) << "the 96 kHz block";
-    EXPECT_EQ (bank.at (1).size(), 5476u) << "an .irb keeps the 48 kHz block of the definition";
+    const std::pair<int, std::vector<int>> sent[] = { { 0, std::vector<int> (click.begin(), click.end()) }, { 1, std::vector<int> (896, 0) } };
+    for (const auto& [slot, samples] : sent)
+    {
+        const auto expected = SendUserIRToDravonCommand::makeLegacyBlock ("A", samples);
+        EXPECT_EQ (blockOf (bank.at (slot)), expected) << slot;
+        EXPECT_EQ (headerBytesSentTo (slot, expected), 95) << "file type 7, slot " << slot;
+    }
+    const auto slots = session->getDravon()->getUserIRBankManager().getSlots (1);
+    ASSERT_EQ (slots.size(), 2u);
+    EXPECT_EQ (slots[0].name, "A");
+    EXPECT_EQ (slots[0].studioId, "Unknown");
+    EXPECT_EQ (slots[0].lengthCode, 1) << "the early form lists as 20 ms";
+
+    // A version-2 block whose sums do not match its bytes is refused.
+    auto damaged = bank.at (0);
+    damaged[95] ^= 0x01;
+    EXPECT_FALSE (dravonsim::MemoryUnit::hasValidUserIRSums (damaged));
+    dravon::protocol::SendAudioDataCommand send (blockOf (damaged), 0, 1, 9, dravon::orvelUserIRFile);
+    session->getDravon()->send (&send, 5000);
+    EXPECT_TRUE (send.isFailed());
+    EXPECT_EQ (plugged.unit->getBank (1).count (9), 0u);
+    EXPECT_EQ (plugged.unit->getRejectedBlockCount(), 1);
 }
 
 TEST_F (SendUserIRTest, AnEmptyListSendsNothing)

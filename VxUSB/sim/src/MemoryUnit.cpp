@@ -37,11 +37,53 @@ Report speakerPathReport (const std::string& name, std::size_t part)
         r[4 + i] = (std::uint8_t) name[part * 58 + i];
     return r;
 }
-/** A unit checks a cabinet image before it stores it. The image is a 216-byte header and
-    eight blocks of chunks, each chunk a run of 24-bit samples and four checksum bytes: two
-    running 16-bit sums over the sample bytes (s1 += byte, s2 += s1), high byte first. Header
-    bytes 213 and 214 hold the same two running sums taken modulo 256 over everything after
-    the header, and byte 215 the sum modulo 256 of header bytes 0 to 214. */
+/** Every block a unit stores carries two kinds of sums, which it checks before it keeps the
+    block. A chunk (a run of 24-bit samples) is followed by four bytes: two running 16-bit sums
+    over its sample bytes (s1 += byte, s2 += s1), high byte first. The last three bytes of the
+    header hold the same two running sums taken modulo 256 over everything after the header,
+    then the sum modulo 256 of the header bytes before them. */
+bool chunkSumsMatch (const std::uint8_t* samples, std::size_t count)
+{
+    unsigned s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        s1 = (s1 + samples[i]) & 0xffff;
+        s2 = (s2 + s1) & 0xffff;
+    }
+    const std::uint8_t* sum = samples + count;
+    return sum[0] == (s1 >> 8) && sum[1] == (s1 & 0xff) && sum[2] == (s2 >> 8) && sum[3] == (s2 & 0xff);
+}
+
+bool blockSumsMatch (const std::vector<std::uint8_t>& block, std::size_t headerLength)
+{
+    if (headerLength < 3 || block.size() < headerLength)
+        return false;
+    unsigned t1 = 0, t2 = 0;
+    for (std::size_t i = headerLength; i < block.size(); ++i)
+    {
+        t1 = (t1 + block[i]) & 0xff;
+        t2 = (t2 + t1) & 0xff;
+    }
+    if (block[headerLength - 3] != t1 || block[headerLength - 2] != t2)
+        return false;
+    unsigned headerSum = 0;
+    for (std::size_t i = 0; i < headerLength - 1; ++i)
+        headerSum = (headerSum + block[i]) & 0xff;
+    return block[headerLength - 1] == headerSum;
+}
+
+/** Chunks of equal size one after the other from @p start, each checked on its own. */
+bool chunksMatch (const std::vector<std::uint8_t>& block, std::size_t start, std::size_t chunks, std::size_t chunkSize)
+{
+    if (block.size() != start + chunks * chunkSize)
+        return false;
+    for (std::size_t c = 0; c < chunks; ++c)
+        if (! chunkSumsMatch (block.data() + start + c * chunkSize, chunkSize - 4))
+            return false;
+    return true;
+}
+
+/** A cabinet image is a 216-byte header and eight blocks of chunks of 24-bit samples. */
 struct CabinetGeometry
 {
     std::size_t size, chunksPerBlock, chunkSize;
@@ -57,36 +99,8 @@ bool isCabinetImage (const std::vector<std::uint8_t>& block)
 
 bool validCabinetImage (const std::vector<std::uint8_t>& image, const CabinetGeometry& geometry)
 {
-    if (image.size() != geometry.size)
-        return false;
-    const std::size_t blockSize = geometry.chunksPerBlock * geometry.chunkSize;
-    for (std::size_t b = 0; b < 8; ++b)
-        for (std::size_t c = 0; c < geometry.chunksPerBlock; ++c)
-        {
-            const std::size_t start = cabinetHeader + b * blockSize + c * geometry.chunkSize;
-            const std::size_t samples = geometry.chunkSize - 4;
-            unsigned s1 = 0, s2 = 0;
-            for (std::size_t i = 0; i < samples; ++i)
-            {
-                s1 = (s1 + image[start + i]) & 0xffff;
-                s2 = (s2 + s1) & 0xffff;
-            }
-            const std::uint8_t* sum = image.data() + start + samples;
-            if (sum[0] != (s1 >> 8) || sum[1] != (s1 & 0xff) || sum[2] != (s2 >> 8) || sum[3] != (s2 & 0xff))
-                return false;
-        }
-    unsigned t1 = 0, t2 = 0;
-    for (std::size_t i = cabinetHeader; i < image.size(); ++i)
-    {
-        t1 = (t1 + image[i]) & 0xff;
-        t2 = (t2 + t1) & 0xff;
-    }
-    if (image[213] != t1 || image[214] != t2)
-        return false;
-    unsigned headerSum = 0;
-    for (std::size_t i = 0; i < 215; ++i)
-        headerSum = (headerSum + image[i]) & 0xff;
-    return image[215] == headerSum;
+    return image.size() == geometry.size && chunksMatch (image, cabinetHeader, 8 * geometry.chunksPerBlock, geometry.chunkSize)
+           && blockSumsMatch (image, cabinetHeader);
 }
 
 /** What the listing says of a stored cabinet image: one byte, then its header, so that the
@@ -100,20 +114,28 @@ std::vector<std::uint8_t> cabinetListingEntry (const std::vector<std::uint8_t>& 
 }
 
 constexpr std::size_t userIRHeader = 96;
+constexpr std::size_t version2Header = 95;
 
-/** The slot's record in a bank listing: a user impulse response is listed by its name
-    (record bytes 3 to 60), studio (61 to 92) and length code (93); anything else stored goes
-    out as it is. */
+bool isVersion3 (const std::vector<std::uint8_t>& block)
+{
+    return block.size() > userIRHeader && block[0] == 3 && block[1] == userIRHeader;
+}
+
+bool isVersion2 (const std::vector<std::uint8_t>& block)
+{
+    return block.size() > version2Header && block[0] == 2 && block[1] == version2Header;
+}
+
+/** The slot's record in a bank listing: a user impulse response is listed, like a cabinet
+    image, as one byte and then its header, so that its format lands on record byte 1, its name
+    on bytes 3 to 60, its studio on 61 to 92 and (version 3) its length code on 93; anything
+    else stored goes out as it is. */
 std::vector<std::uint8_t> listingRecord (const std::vector<std::uint8_t>& block)
 {
-    const bool wave48 = block.size() > userIRHeader && block[0] == 3 && block[1] == userIRHeader;
-    const bool wave96 = block.size() > 95 && block[0] == 2 && block[1] == 95;
-    if (! wave48 && ! wave96)
+    if (! isVersion3 (block) && ! isVersion2 (block))
         return block;
-    std::vector<std::uint8_t> record (94, 0);
-    std::copy (block.begin() + 2, block.begin() + 60, record.begin() + 3);
-    std::copy (block.begin() + 60, block.begin() + 92, record.begin() + 61);
-    record[93] = wave48 ? block[92] : 2;
+    std::vector<std::uint8_t> record (1, 0);
+    record.insert (record.end(), block.begin(), block.begin() + (long) block[1]);
     return record;
 }
 } // namespace
@@ -212,27 +234,20 @@ std::vector<std::uint8_t> MemoryUnit::userIRBlock (const std::string& name, cons
 
 bool MemoryUnit::hasValidUserIRSums (const std::vector<std::uint8_t>& block)
 {
-    if (block.size() < userIRHeader + 4 || (block.size() - userIRHeader - 4) % 3 != 0)
-        return false;
-    const std::size_t samples = (block.size() - userIRHeader - 4) / 3;
-    if (block[0] != 3 || block[1] != userIRHeader || samples == 0 || samples % 896 != 0 || block[92] != samples / 896)
-        return false;
-    std::vector<std::int32_t> values (samples);
-    for (std::size_t i = 0; i < samples; ++i)
+    if (isVersion3 (block))
     {
-        const auto* q = block.data() + userIRHeader + 3 * i;
-        values[i] = (std::int32_t) (q[0] | (q[1] << 8) | (q[2] << 16));
+        // One chunk of N samples, N a multiple of 896 that the length code gives.
+        const std::size_t samples = (std::size_t) block[92] * 896;
+        return samples > 0 && chunksMatch (block, userIRHeader, 1, samples * 3 + 4) && blockSumsMatch (block, userIRHeader);
     }
-    const auto resealed = userIRBlock ({}, values);
-    // Only the sums are compared: the name and studio are the sender's.
-    return std::equal (block.begin() + 93, block.begin() + 95, resealed.begin() + 93)
-           && std::equal (block.end() - 4, block.end(), resealed.end() - 4)
-           && [&block] {
-                  unsigned sum = 0;
-                  for (std::size_t i = 0; i < 95; ++i)
-                      sum += block[i];
-                  return block[95] == (std::uint8_t) sum;
-              }();
+    if (isVersion2 (block))
+    {
+        // The 48 kHz form holds one chunk of 896 samples, the 96 kHz form three of 1792.
+        const bool short48 = chunksMatch (block, version2Header, 1, 896 * 3 + 4);
+        const bool long96 = chunksMatch (block, version2Header, 3, 1792 * 3 + 4);
+        return (short48 || long96) && blockSumsMatch (block, version2Header);
+    }
+    return false;
 }
 
 void MemoryUnit::setUserIR (int bank, int slot, const std::string& name, const std::vector<std::int32_t>& samples)
@@ -513,7 +528,6 @@ bool MemoryUnit::receiveAudio (const Report& r)
     auto& in = incoming_;
     if (r[0] == 110)
     {
-        const std::size_t headerLength = r[2] == 5 ? 216 : orvel ? 95 : 96;
         std::size_t start = 3;
         if (in.block.empty() || in.block.size() >= in.headerLength)
         {
@@ -522,6 +536,10 @@ bool MemoryUnit::receiveAudio (const Report& r)
             in.bank = r[7];
             in.slot = r[8];
             in.kind = r[2];
+            // The kind byte is the same for both user impulse-response forms: an Orvel always
+            // takes a 95-byte header, the other units the header length the block states
+            // (its byte 1, the second block byte of this report): 95 for version 2, else 96.
+            const std::size_t headerLength = in.kind == 5 ? cabinetHeader : orvel || r[10] == version2Header ? version2Header : userIRHeader;
             in.headerLength = std::min (headerLength, in.total);
             start = 9;
         }
@@ -552,8 +570,8 @@ bool MemoryUnit::receiveAudio (const Report& r)
         return ! orvel;
     }
     // The end report: the block is kept when it is whole, a cabinet image only when it has
-    // the unit's geometry and every sum is right, a version-3 user impulse response only when
-    // its sums agree with its bytes.
+    // the unit's geometry and every sum is right, a user impulse response (version 2 or 3)
+    // only when its chunks and sums agree with its bytes.
     const bool whole = in.total > 0 && in.block.size() == in.total;
     const bool cabinet = in.kind == 5 && in.bank == 0;
     if (whole && cabinet && ! validCabinetImage (in.block, orvel ? image96K : image48K))
@@ -563,8 +581,8 @@ bool MemoryUnit::receiveAudio (const Report& r)
         reply (makeReport ({ 8, 3, 5, 1 }));
         return true;
     }
-    const bool version3 = in.headerLength == userIRHeader && ! in.block.empty() && in.block[0] == 3;
-    if (whole && version3 && ! hasValidUserIRSums (in.block))
+    const bool userIR = in.kind != 5 && (isVersion3 (in.block) || isVersion2 (in.block));
+    if (whole && userIR && ! hasValidUserIRSums (in.block))
     {
         ++rejectedBlocks_;
         in = Incoming {};

@@ -44,13 +44,13 @@ public:
         the slot. */
     void setUserIR (int bank, int slot, const std::string& name, const std::vector<std::int32_t>& samples);
 
-    /** A version-3 user impulse-response block as the unit checks it, from the unit's own
-        reading of the layout: format 3, header length 96, a length code of N / 896, a chunk
-        sum over the samples and a block sum over everything after the header. */
+    /** A version-3 user impulse-response block as the unit keeps it (format 3, header length 96, length code N / 896, chunk and block
+        sums); whether the unit takes a block: version 3 so, or version 2 (format 2, header length 95, sums in header bytes 92 to 94,
+        one chunk of 896 samples or three of 1792), every chunk sum and the block sum agreeing with its bytes. */
     static std::vector<std::uint8_t> userIRBlock (const std::string& name, const std::vector<std::int32_t>& samples);
     static bool hasValidUserIRSums (const std::vector<std::uint8_t>& block);
 
-    /** How many received version-3 blocks the unit refused for their sums. */
+    /** How many received user impulse-response blocks the unit refused for their sums. */
     int getRejectedBlockCount() const;
 
     /** The speaker file names of the current preset, as [4, 51] and [4, 52] read them. */
