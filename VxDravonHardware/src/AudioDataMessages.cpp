@@ -80,6 +80,14 @@ int UploadAudioDataCommand::process (Dravon& dravon, int timeoutMs)
     if (r != Reply)
         return status_ = r;
 
+    // A unit that cannot give the slot (an empty slot, for one) says so with an error status
+    // and sends nothing more: the read ends here rather than waiting out its time-out.
+    if (reply[0] == mode::status && reply[1] == 3)
+    {
+        fail ("Fail to read audio data:" + juce::String (reply[2]) + "." + juce::String (reply[3]));
+        return status_ = Failed;
+    }
+
     if (state_ == 1)
     {
         if (reply[0] == headerMode)

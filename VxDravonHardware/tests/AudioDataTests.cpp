@@ -129,6 +129,26 @@ TEST_F (AudioTransfer, DamagedUploadsFailWithTheirReason)
     }
 }
 
+TEST_F (AudioTransfer, AnErrorStatusEndsAnUploadAtOnce)
+{
+    describe (3);
+    // A plain status is no error; an error status (an empty slot) ends the read with its
+    // numbers instead of leaving it to its time-out.
+    for (const bool afterHeader : { false, true })
+    {
+        SCOPED_TRACE (afterHeader ? "after the header" : "before anything");
+        channel.toRead.clear();
+        if (afterHeader)
+            channel.toRead = { uploadReports (irBlock (960), 2884).front() };
+        channel.toRead.push_back (reportOf ({ 8, 1, 0, 0 }));
+        channel.toRead.push_back (reportOf ({ 8, 3, 1, 0 }));
+        UploadAudioDataCommand upload (2, 40);
+        EXPECT_EQ (run (upload), Failed);
+        EXPECT_EQ (upload.getErrorMessage(), "Fail to read audio data:1.0");
+        EXPECT_EQ (upload.getResult(), nullptr);
+    }
+}
+
 TEST_F (AudioTransfer, SendReportsSplitHeaderAndBodyByFileType)
 {
     struct Case { FileType type; size_t size; std::vector<size_t> headerData; size_t dataReports; size_t lastData; };

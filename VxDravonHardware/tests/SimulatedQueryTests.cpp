@@ -195,6 +195,12 @@ TEST_F (SimulatedQueries, AnImpulseResponseSentIsReadBackWhole)
         }
     }
 
+    // An empty slot: the unit answers with an error status, which ends the read.
+    UploadAudioDataCommand empty (1, 99);
+    dravon->send (&empty, 60000);
+    EXPECT_TRUE (empty.isFailed());
+    EXPECT_EQ (empty.getErrorMessage(), "Fail to read audio data:1.0");
+
     unit->setSendError (2, 5);
     SendAudioDataCommand refused (juce::MemoryBlock (block.data(), block.size()), 0, 1, 4, userIRFile);
     dravon->send (&refused, 5000);
