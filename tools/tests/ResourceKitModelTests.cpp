@@ -190,6 +190,22 @@ TEST_P (ModelDirectoryLint, BuildsTheUnitsModelWithEveryPathTheViewsRead)
     }
     if (juce::String (unitModel.directory) == "embedded/8")
         expectPath ("mockup");
+
+    // A microphone stands in front of the cabinet (1) or behind it (0): the cabinet previews
+    // take the value as the index of one of the two recorded positions, so nothing else may
+    // reach them.
+    juce::StringArray positions;
+    if (juce::String (unitModel.directory) == "orvel")
+        positions.addArray ({ "channel-0/data/cabinet-handler/mic-1/position", "channel-1/data/cabinet-handler/mic-1/position" });
+    else
+        positions.add ("cabinet-handler/mic-1/position");
+    for (const auto& path : positions)
+    {
+        const auto position = std::dynamic_pointer_cast<model::NumericalParameter<int>> (set.getParameter (path));
+        ASSERT_NE (position, nullptr) << path;
+        EXPECT_EQ (position->getMin(), 0) << path;
+        EXPECT_EQ (position->getMax(), 1) << path;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (SimulatedUnits, ModelDirectoryLint,
