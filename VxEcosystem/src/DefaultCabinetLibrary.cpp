@@ -309,6 +309,14 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
         return false;
     };
 
+    // Reading the library folder gives a cabinet no location, and without one no view lists,
+    // previews or uploads it. One whose files and IR data are all here is the computer's own,
+    // whatever the catalogue says of it; the others keep what the catalogue gives them.
+    for (auto* cabinet : cabinets_)
+        if (cabinet->location.get() == Cabinet::Location::Undef && validateCabinetFiles (*cabinet, true)
+            && getZelFileName (*cabinet, {}).existsAsFile())
+            cabinet->location.set (Cabinet::Location::Computer);
+
     const auto& catalogue = store.getCabinets();
     if (catalogue.empty())
     {

@@ -1,5 +1,6 @@
 #include <VxEcosystem/CabinetLibrary.h>
 #include <VxEcosystem/CatalogueFiles.h>
+#include <VxEcosystem/Store.h>
 
 #include "CatalogueFixtures.h"
 
@@ -75,6 +76,30 @@ CatalogueUser loggedIn (const juce::String& login)
 {
     return { 1, login };
 }
+
+/** A store that offers the named cabinets and nothing else. */
+class CatalogueStore : public Store
+{
+public:
+    explicit CatalogueStore (std::initializer_list<const char*> names)
+    {
+        for (const auto* name : names)
+            offered.push_back ({ name });
+    }
+    const std::list<Store::Cabinet>& getCabinets() const override { return offered; }
+    Cart& getCart() override { return cart; }
+    common::URIInfo getCartCheckoutURI() override { return {}; }
+    common::URIInfo getVxcabURI (const ecosystem::Cabinet*) override { return {}; }
+    common::URIInfo getInfoURI (const ecosystem::Cabinet*) override { return {}; }
+
+private:
+    struct NoCart : Cart
+    {
+        bool addItem (CartItem::ProductId, unsigned int) override { return false; }
+    };
+    std::list<Store::Cabinet> offered;
+    NoCart cart;
+};
 } // namespace
 
 TEST (DefaultCabinetLibrary, LoadsAFolderInDisplayOrder)
@@ -372,4 +397,39 @@ TEST (DefaultCabinetLibrary, HardwareReports)
     EXPECT_EQ (events.count, 3);
     for (const auto* cabinet : library.getCabinets())
         EXPECT_EQ (cabinet->location.get(), Cabinet::Location::Computer);
+}
+
+TEST (DefaultCabinetLibrary, CabinetsWhoseDataIsHereBecomeComputerCabinetsWithTheStore)
+{
+    // Read back from the folder a cabinet has no location; once the library meets the store,
+    // one whose files and IR data are all here is the computer's, whatever the catalogue says.
+    struct Case { const char* what; std::initializer_list<const char*> catalogue; Cabinet::Location owned, noData, noThumbnail; };
+    const Case cases[] = {
+        { "empty catalogue", {}, Cabinet::Location::Computer, Cabinet::Location::Undef, Cabinet::Location::Undef },
+        { "offered by the store", { "Owned", "NoData", "NoThumbnail" }, Cabinet::Location::Computer, Cabinet::Location::Store,
+          Cabinet::Location::Store },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ReferenceServices services;
+        testsupport::TempFolder temp;
+        writeEntry (temp, "Owned", "Instrument=\"0\" Size=\"0\"");
+        writeEntry (temp, "NoData", "Instrument=\"0\" Size=\"0\"");
+        writeEntry (temp, "NoThumbnail", "Instrument=\"0\" Size=\"0\"", false);
+        DefaultCabinetLibrary library;
+        library.setUserSource ([] { return loggedIn ("player"); });
+        ASSERT_TRUE (library.initialize (temp.getFolder()));
+        for (const auto* name : { "Owned", "NoThumbnail" })
+            ASSERT_TRUE (library.getZelFileName (*library.getCabinet (name), {}).replaceWithData (zel.getData(), zel.getSize()));
+        for (const auto* cabinet : library.getCabinets())
+            EXPECT_EQ (cabinet->location.get(), Cabinet::Location::Undef) << cabinet->name.get();
+
+        CatalogueStore store (c.catalogue);
+        library.synchronizeWithStore (store, nullptr);
+        EXPECT_EQ (library.getCabinet ("Owned")->location.get(), c.owned);
+        EXPECT_EQ (library.getCabinet ("Owned")->status.get(), Cabinet::Status::Ready);
+        EXPECT_EQ (library.getCabinet ("NoData")->location.get(), c.noData);
+        EXPECT_EQ (library.getCabinet ("NoThumbnail")->location.get(), c.noThumbnail);
+    }
 }
