@@ -230,6 +230,7 @@ inline const NamedMessage namedMessages[] = {
     { "Dialogs/PresetManager/SavePresetWindow/Save", 0 },
     { "Dialogs/PresetManager/SavePresetWindow/Close", 0 },
     { "Dialogs/PresetManager/SavePresetWindow/NoPresetName", 0 },
+    { "Dialogs/PresetManager/SavePresetWindow/NoPresetSlot", 0 },
     { "Dialogs/PresetManager/PreviewWarning/Title", 0 },
     { "Dialogs/PresetManager/PreviewWarning/Message", 0 },
     { "Dialogs/PresetManager/Progress/SavingPreset/Title", 0 },

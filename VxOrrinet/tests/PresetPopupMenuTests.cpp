@@ -1,0 +1,190 @@
+#include "PresetViewFixtures.h"
+
+#include <VxOrrinet/PresetPopupMenu.h>
+
+#include <VxCommon/RuntimeEnvironmentEditor.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using presetviews::PresetViewFixture;
+using remote::PresetPopupMenu;
+
+namespace
+{
+/** One entry of a menu: an item's text and id, or a sub-menu's title with its entries. */
+struct Entry
+{
+    juce::String text;
+    int id = 0;
+    std::vector<Entry> children;
+    bool subMenu = false;
+    bool separator = false;
+};
+
+std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
+{
+    std::vector<Entry> entries;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        Entry entry { item.text, item.itemID, {}, item.subMenu != nullptr, item.isSeparator };
+        if (item.subMenu != nullptr)
+            entry.children = entriesOf (*item.subMenu);
+        entries.push_back (std::move (entry));
+    }
+    return entries;
+}
+
+/** The menu as text: "name=id" for items, "name[...]" for sub-menus, "-" for separators. */
+juce::String describe (const std::vector<Entry>& entries)
+{
+    juce::StringArray parts;
+    for (const auto& entry : entries)
+    {
+        if (entry.separator)
+            parts.add ("-");
+        else if (entry.subMenu)
+            parts.add (entry.text + "[" + describe (entry.children) + "]");
+        else
+            parts.add (entry.text + "=" + juce::String (entry.id));
+    }
+    return parts.joinIntoString (" ");
+}
+
+struct RecordingEditor : common::RuntimeEnvironmentEditor
+{
+    void changeImpulsesDirectory() override { ++impulseCalls; }
+    void changePresetsDirectory() override { ++presetCalls; }
+    int impulseCalls = 0, presetCalls = 0;
+};
+
+struct PopupMenuFixture : PresetViewFixture
+{
+    std::unique_ptr<PresetPopupMenu> makeMenu() const
+    {
+        return std::make_unique<PresetPopupMenu> (presetSet(), presetManager(), starSlot());
+    }
+
+    std::vector<int> chosen;
+};
+} // namespace
+
+TEST (PresetPopupMenu, TheComputerTreeListsSubFoldersFirstThenPresetFilesInTheirPathsOrderIgnoringCase)
+{
+    PopupMenuFixture f;
+    ASSERT_TRUE (f.isOpen());
+    for (const auto* path : { "z.kop", "Banana.kop", "apple.kop", "notes.txt", ".hidden.kop", "clean/b.kop", "clean/a.kop",
+                              "Drive/x.KOP", "Drive/readme" })
+        f.writePreset (path);
+    f.presetFolder.getChildFile ("Empty").createDirectory();
+
+    auto menu = f.makeMenu();
+    juce::PopupMenu computer;
+    int nextId = 130;
+    menu->addFilesToMenu (computer, f.presetFolder, nextId);
+
+    EXPECT_EQ (describe (entriesOf (computer)),
+               "clean[a=130 b=131] Drive[x=132] Empty[] .hidden=133 apple=134 Banana=135 z=136");
+    EXPECT_EQ (nextId, 137);
+    EXPECT_EQ (menu->getPresetFiles().size(), 7u);
+    EXPECT_EQ (menu->getPresetFiles().at (130), f.presetFolder.getChildFile ("clean/a.kop").getFullPathName());
+    EXPECT_EQ (menu->getPresetFiles().at (136), f.presetFolder.getChildFile ("z.kop").getFullPathName());
+}
+
+TEST (PresetPopupMenu, LinksToFoldersAreNeverWalkedAndTheTreeStopsEightFoldersDown)
+{
+    PopupMenuFixture f;
+    ASSERT_TRUE (f.isOpen());
+    // A link to the folder itself and one to its parent would make the walk endless.
+    ASSERT_EQ (symlink (f.presetFolder.getFullPathName().toRawUTF8(), f.presetFolder.getChildFile ("loop").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("..", f.presetFolder.getChildFile ("up").getFullPathName().toRawUTF8()), 0);
+    juce::String deep;
+    for (int level = 1; level <= 10; ++level)
+    {
+        deep += "d" + juce::String (level) + "/";
+        f.writePreset (deep + "p" + juce::String (level) + ".kop");
+    }
+    f.writePreset ("top.kop");
+
+    auto menu = f.makeMenu();
+    juce::PopupMenu computer;
+    int nextId = 1;
+    menu->addFilesToMenu (computer, f.presetFolder, nextId);
+
+    EXPECT_EQ (describe (entriesOf (computer)),
+               "d1[d2[d3[d4[d5[d6[d7[d8[p8=1] p7=2] p6=3] p5=4] p4=5] p3=6] p2=7] p1=8] top=9");
+}
+
+TEST (PresetPopupMenu, ShowingNumbersTheUnitItemsThenTheFolderChoiceThenTheFiles)
+{
+    PopupMenuFixture f;
+    ASSERT_TRUE (f.isOpen());
+    ASSERT_EQ (f.presetCount(), 128);
+    RecordingEditor editor;
+    common::ServiceLocator::instance().registerServiceInstance<common::RuntimeEnvironmentEditor> ("common::RuntimeEnvironmentEditor",
+                                                                                                  &editor, false);
+    f.writePreset ("Clean/a.kop");
+    f.writePreset ("Clean/b.kop");
+    f.writePreset ("z.kop");
+    guitest::ScriptedMenuPresenter presenter;
+    auto menu = f.makeMenu();
+
+    struct Case
+    {
+        bool star;
+        int selectDirectory;
+    };
+    for (const auto& c : { Case { false, 129 }, Case { true, 130 } })
+    {
+        SCOPED_TRACE (c.star ? "with an edited copy" : "without an edited copy");
+        f.setState (0, 5, c.star);
+        menu->show (nullptr);
+        testsupport::drainMessageQueue();
+
+        const auto root = entriesOf (presenter.getLastMenu());
+        ASSERT_EQ (root.size(), 2u);
+        EXPECT_EQ (root[0].text, "Unit");
+        EXPECT_EQ (root[1].text, "Computer");
+        EXPECT_EQ ((int) root[0].children.size(), c.selectDirectory - 1);
+        EXPECT_EQ (root[0].children.back().id, c.selectDirectory - 1);
+        EXPECT_EQ (menu->getSelectDirectoryId(), c.selectDirectory);
+
+        const auto n = c.selectDirectory;
+        EXPECT_EQ (describe (root[1].children), "Choose a folder...=" + juce::String (n) + " - Clean[a=" + juce::String (n + 1)
+                                                    + " b=" + juce::String (n + 2) + "] z=" + juce::String (n + 3));
+    }
+}
+
+TEST (PresetPopupMenu, TheFolderChoiceGoesToTheEditorAndEveryOtherChoiceToTheCallback)
+{
+    PopupMenuFixture f;
+    ASSERT_TRUE (f.isOpen());
+    f.writePreset ("z.kop");
+    guitest::ScriptedMenuPresenter presenter;
+
+    {
+        SCOPED_TRACE ("without an editor, the id stays reserved and no item offers it");
+        auto menu = f.makeMenu();
+        menu->dravonPresetCallback_ = [&f] (int id) { f.chosen.push_back (id); };
+        menu->show (nullptr);
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (describe (entriesOf (menu->getComputerMenu())), "z=130");
+    }
+
+    RecordingEditor editor;
+    common::ServiceLocator::instance().registerServiceInstance<common::RuntimeEnvironmentEditor> ("common::RuntimeEnvironmentEditor",
+                                                                                                  &editor, false);
+    auto menu = f.makeMenu();
+    menu->dravonPresetCallback_ = [&f] (int id) { f.chosen.push_back (id); };
+    for (const int answer : { 129, 0, 3, 130 })
+    {
+        presenter.answerWith (answer);
+        menu->show (nullptr);
+        testsupport::drainMessageQueue();
+    }
+    EXPECT_EQ (editor.presetCalls, 1);
+    EXPECT_EQ (editor.impulseCalls, 0);
+    EXPECT_EQ (f.chosen, (std::vector<int> { 3, 130 })) << "a dismissal chooses nothing";
+}
