@@ -253,3 +253,59 @@ TEST (SavePresetComponent, AUnitSaveWithoutANameOrASlotSaysSoAndKeepsTheDialogOp
         f.result = -1;
     }
 }
+
+TEST (PresetPanelSaving, TheDialogOfTheStarSlotProposesItsSourceSlotAndTheStarNameAsAFile)
+{
+    SaveFixture f;
+    ASSERT_TRUE (f.isOpen());
+    TestHost host;
+    PresetPanel panel (*f.session, f.presetSet(), "cab-preset-panel", *host.host);
+    host.window.addAndMakeVisible (panel);
+    testsupport::InputInjector input (host.window);
+    f.presetManager().setStarPresetName ("EDITED");
+    f.setState (f.starSlot(), 3, true);
+
+    testsupport::ModalDriver driver;
+    driver.answer()
+        .then ([&] (testsupport::ModalView& view)
+               {
+                   EXPECT_EQ (view.getTitle(), "Save preset");
+                   auto* content = dynamic_cast<SavePresetComponent*> (&dynamic_cast<gui::DialogWindow&> (view.getComponent()).getContent());
+                   ASSERT_NE (content, nullptr);
+                   EXPECT_EQ (content->getBounds().getWidth(), 550);
+                   EXPECT_EQ (content->getDravonPage().getSlotTable().getSelectedRow(), 3);
+                   EXPECT_EQ (content->getDravonPage().getNameEditor().getText(), "P4") << "the source's stored name";
+                   EXPECT_EQ (f.selectors.fileName, "EDITED.kop");
+               })
+        .close();
+    input.click (*host.save);
+    EXPECT_TRUE (driver.runUntilAnswered());
+}
+
+TEST (PresetPanelSaving, AUnitSaveIsRefusedWhileACabinetIsPreviewed)
+{
+    SaveFixture f;
+    ASSERT_TRUE (f.isOpen());
+    TestHost host;
+    PresetPanel panel (*f.session, f.presetSet(), "cab-preset-panel", *host.host);
+    host.window.addAndMakeVisible (panel);
+    f.parameter ("speaker_mode").setValue (1);
+    const auto before = f.environment.getUnit()->getPreset (0).name;
+    const auto starBefore = f.environment.getUnit()->getPreset (f.environment.getUnit()->getPresetCount()).name;
+
+    testsupport::ModalDriver driver;
+    driver.answer().typeInto (0, "NEW NAME").click ("Save");
+    driver.answer()
+        .then ([] (testsupport::ModalView& view)
+               {
+                   EXPECT_EQ (view.getTitle(), "Preview");
+                   EXPECT_EQ (view.getMessage(), "A preset that uses a previewed cabinet cannot be saved in the unit.");
+               })
+        .click ("OK");
+    panel.showSavePresetDialog();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    testsupport::runMessageLoopFor (300);
+    EXPECT_EQ (f.presetManager().getPresets()[0].name, "P1");
+    EXPECT_EQ (f.environment.getUnit()->getPreset (0).name, before) << "nothing saved in the unit";
+    EXPECT_EQ (f.environment.getUnit()->getPreset (f.environment.getUnit()->getPresetCount()).name, starBefore);
+}
