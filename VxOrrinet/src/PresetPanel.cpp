@@ -216,13 +216,15 @@ void PresetPanel::updatePresetSlotScreen()
 }
 
 //==============================================================================
+PresetPanel::Cycle PresetPanel::readCycle() const
+{
+    return { valueOf (currentPreset_), valueOf (modifiedSource_), getStarSlotIndex(), getPresetSlotCount(),
+             valueOf (starPresetAvailable_) == 1 };
+}
+
 void PresetPanel::toNextPreset()
 {
-    const int c = valueOf (currentPreset_);
-    const int s = valueOf (modifiedSource_);
-    const int S = getStarSlotIndex();
-    const int N = getPresetSlotCount();
-    const bool A = valueOf (starPresetAvailable_) == 1;
+    const auto [c, s, S, N, A] = readCycle();
 
     // The star slot sits in the cycle right after the preset it was edited from.
     if (c == s && A)
@@ -238,11 +240,7 @@ void PresetPanel::toNextPreset()
 
 void PresetPanel::toPreviousPreset()
 {
-    const int c = valueOf (currentPreset_);
-    const int s = valueOf (modifiedSource_);
-    const int S = getStarSlotIndex();
-    const int N = getPresetSlotCount();
-    const bool A = valueOf (starPresetAvailable_) == 1;
+    const auto [c, s, S, N, A] = readCycle();
 
     int w = s + 1 == S ? s + 2 : s + 1;
     if (w >= N)

@@ -28,16 +28,11 @@ bool containsNavigator (juce::Component& component)
 }
 
 /** A panel over the test host, added to the host's parent as the views add it. */
-struct PanelFixture : PresetViewFixture
+struct PanelFixture : PresetViewFixture, presetviews::HostedPanel
 {
     explicit PanelFixture (const std::string& modelName = "tessel") : PresetViewFixture (modelName) {}
 
-    PresetPanel& makePanel()
-    {
-        panel = std::make_unique<PresetPanel> (*session, presetSet(), "cab-preset-panel", *host.host);
-        host.window.addAndMakeVisible (*panel);
-        return *panel;
-    }
+    PresetPanel& makePanel() { return HostedPanel::makePanel (*this); }
 
     /** Steps once and says where the unit went. */
     int step (bool next)
@@ -47,9 +42,6 @@ struct PanelFixture : PresetViewFixture
         testsupport::runMessageLoopUntil ([&] { return current().getValue() != before; }, 10000);
         return current().getValue();
     }
-
-    TestHost host;
-    std::unique_ptr<PresetPanel> panel;
 };
 } // namespace
 

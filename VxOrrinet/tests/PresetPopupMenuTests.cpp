@@ -67,6 +67,19 @@ struct PopupMenuFixture : PresetViewFixture
         return std::make_unique<PresetPopupMenu> (presetSet(), presetManager(), starSlot());
     }
 
+    /** The preset folder's tree as a new menu describes it, ids from firstId on. */
+    juce::String describeTree (int firstId)
+    {
+        menu = makeMenu();
+        juce::PopupMenu computer;
+        nextId = firstId;
+        menu->addFilesToMenu (computer, presetFolder, nextId);
+        return describe (entriesOf (computer));
+    }
+
+    std::unique_ptr<PresetPopupMenu> menu;
+    int nextId = 0;
+
     std::vector<int> chosen;
 };
 } // namespace
@@ -80,17 +93,11 @@ TEST (PresetPopupMenu, TheComputerTreeListsSubFoldersFirstThenPresetFilesInTheir
         f.writePreset (path);
     f.presetFolder.getChildFile ("Empty").createDirectory();
 
-    auto menu = f.makeMenu();
-    juce::PopupMenu computer;
-    int nextId = 130;
-    menu->addFilesToMenu (computer, f.presetFolder, nextId);
-
-    EXPECT_EQ (describe (entriesOf (computer)),
-               "clean[a=130 b=131] Drive[x=132] Empty[] .hidden=133 apple=134 Banana=135 z=136");
-    EXPECT_EQ (nextId, 137);
-    EXPECT_EQ (menu->getPresetFiles().size(), 7u);
-    EXPECT_EQ (menu->getPresetFiles().at (130), f.presetFolder.getChildFile ("clean/a.kop").getFullPathName());
-    EXPECT_EQ (menu->getPresetFiles().at (136), f.presetFolder.getChildFile ("z.kop").getFullPathName());
+    EXPECT_EQ (f.describeTree (130), "clean[a=130 b=131] Drive[x=132] Empty[] .hidden=133 apple=134 Banana=135 z=136");
+    EXPECT_EQ (f.nextId, 137);
+    EXPECT_EQ (f.menu->getPresetFiles().size(), 7u);
+    EXPECT_EQ (f.menu->getPresetFiles().at (130), f.presetFolder.getChildFile ("clean/a.kop").getFullPathName());
+    EXPECT_EQ (f.menu->getPresetFiles().at (136), f.presetFolder.getChildFile ("z.kop").getFullPathName());
 }
 
 TEST (PresetPopupMenu, LinksToFoldersAreNeverWalkedAndTheTreeStopsEightFoldersDown)
@@ -108,12 +115,7 @@ TEST (PresetPopupMenu, LinksToFoldersAreNeverWalkedAndTheTreeStopsEightFoldersDo
     }
     f.writePreset ("top.kop");
 
-    auto menu = f.makeMenu();
-    juce::PopupMenu computer;
-    int nextId = 1;
-    menu->addFilesToMenu (computer, f.presetFolder, nextId);
-
-    EXPECT_EQ (describe (entriesOf (computer)),
+    EXPECT_EQ (f.describeTree (1),
                "d1[d2[d3[d4[d5[d6[d7[d8[p8=1] p7=2] p6=3] p5=4] p4=5] p3=6] p2=7] p1=8] top=9");
 }
 

@@ -4,6 +4,7 @@
 #include "SessionTestEnvironment.h"
 
 #include <VxOrrinet/PresetHandler.h>
+#include <VxOrrinet/PresetPanel.h>
 
 #include <VxGUI/CompositeComponent.h>
 #include <VxGUI/ImageWidgets.h>
@@ -124,5 +125,19 @@ struct TestHost
     gui::CompositeComponent* host = nullptr;
     gui::Button* select = nullptr;
     gui::Button* save = nullptr;
+};
+
+/** A preset panel over the test host, added to the host's parent as the views add it. */
+struct HostedPanel
+{
+    remote::PresetPanel& makePanel (const PresetViewFixture& fixture)
+    {
+        panel = std::make_unique<remote::PresetPanel> (*fixture.session, fixture.presetSet(), "cab-preset-panel", *host.host);
+        host.window.addAndMakeVisible (*panel);
+        return *panel;
+    }
+
+    TestHost host;
+    std::unique_ptr<remote::PresetPanel> panel;
 };
 } // namespace presetviews

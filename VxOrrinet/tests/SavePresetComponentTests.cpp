@@ -68,6 +68,16 @@ struct SaveFixture : PresetViewFixture
     int result = -1;
 };
 
+/** The same with a panel in a window, as the unit window shows it. */
+struct PanelSaveFixture : SaveFixture, presetviews::HostedPanel
+{
+    PanelSaveFixture()
+    {
+        if (isOpen())
+            makePanel (*this);
+    }
+};
+
 } // namespace
 
 TEST (SavePresetComponent, LaysOutTabsPagesAndButtonsToTheDialogsSize)
@@ -256,11 +266,9 @@ TEST (SavePresetComponent, AUnitSaveWithoutANameOrASlotSaysSoAndKeepsTheDialogOp
 
 TEST (PresetPanelSaving, TheDialogOfTheStarSlotProposesItsSourceSlotAndTheStarNameAsAFile)
 {
-    SaveFixture f;
+    PanelSaveFixture f;
     ASSERT_TRUE (f.isOpen());
-    TestHost host;
-    PresetPanel panel (*f.session, f.presetSet(), "cab-preset-panel", *host.host);
-    host.window.addAndMakeVisible (panel);
+    auto& host = f.host;
     testsupport::InputInjector input (host.window);
     f.presetManager().setStarPresetName ("EDITED");
     f.setState (f.starSlot(), 3, true);
@@ -284,11 +292,9 @@ TEST (PresetPanelSaving, TheDialogOfTheStarSlotProposesItsSourceSlotAndTheStarNa
 
 TEST (PresetPanelSaving, AUnitSaveIsRefusedWhileACabinetIsPreviewed)
 {
-    SaveFixture f;
+    PanelSaveFixture f;
     ASSERT_TRUE (f.isOpen());
-    TestHost host;
-    PresetPanel panel (*f.session, f.presetSet(), "cab-preset-panel", *host.host);
-    host.window.addAndMakeVisible (panel);
+    auto& panel = *f.panel;
     f.parameter ("speaker_mode").setValue (1);
     const auto before = f.environment.getUnit()->getPreset (0).name;
     const auto starBefore = f.environment.getUnit()->getPreset (f.environment.getUnit()->getPresetCount()).name;

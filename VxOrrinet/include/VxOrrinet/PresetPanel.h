@@ -110,6 +110,15 @@ public:
 private:
     PresetPanel (DravonSession& session, const model::ParameterSet& presetSet, juce::StringRef resourceFolder);
 
+    /** What stepping reads: current slot, the edited copy's source, star slot index, slot
+        count, and whether the edited copy exists. */
+    struct Cycle
+    {
+        int c, s, S, N;
+        bool A;
+    };
+
+    Cycle readCycle() const;
     void init (gui::CompositeComponent& host);
     void updateNameScreen();
     bool isPreviewing() const;
