@@ -1,5 +1,7 @@
 #include <VxOrrinet/PresetPanel.h>
 
+#include <VxOrrinet/ExecutionContexts.h>
+#include <VxOrrinet/SavePresetCommands.h>
 #include <VxOrrinet/SavePresetComponent.h>
 #include <VxOrrinet/SwitchToPresetCommand.h>
 
@@ -389,6 +391,31 @@ void PresetPanel::onSaveSelection (int result, SavePresetComponent* content)
             return;
     }
 }
-void PresetPanel::launchSaveOnDravon (int, const juce::String&) {} // SAVE-TODO
-void PresetPanel::launchSaveOnComputer (const juce::File&) {} // SAVE-TODO
+namespace
+{
+/** Launches a save command in a context of its own on the unit model, with the saving
+    progress window over the panel's window. */
+template <class Command, class... Args>
+void launchSave (model::Model& model, juce::Component* parent, Args&&... args)
+{
+    const auto& contexts = Command::progressContexts_;
+    auto* context = new ModalExecutionContext (model, { contexts.begin(), contexts.end() });
+    model::ExecutionContext::LaunchOption option;
+    option.text = common::UserMessageAccessor ("Dialogs/PresetManager/Progress/SavingPreset") ("Title");
+    option.component = parent;
+    context->launch<Command> (option, nullptr, std::forward<Args> (args)...);
+}
+} // namespace
+
+void PresetPanel::launchSaveOnDravon (int slot, const juce::String& name)
+{
+    if (auto* model = session_.getDravonModel())
+        launchSave<SavePresetOnDravonCommand> (*model, getTopLevelComponent(), slot, name);
+}
+
+void PresetPanel::launchSaveOnComputer (const juce::File& file)
+{
+    if (auto* model = session_.getDravonModel())
+        launchSave<SavePresetOnComputerCommand> (*model, getTopLevelComponent(), session_, file, true);
+}
 } // namespace remote

@@ -315,3 +315,42 @@ TEST (PresetPanelSaving, AUnitSaveIsRefusedWhileACabinetIsPreviewed)
     EXPECT_EQ (f.environment.getUnit()->getPreset (0).name, before) << "nothing saved in the unit";
     EXPECT_EQ (f.environment.getUnit()->getPreset (f.environment.getUnit()->getPresetCount()).name, starBefore);
 }
+
+TEST (PresetPanelSaving, AUnitSaveReachesTheUnitAndAComputerSaveWritesThePresetFile)
+{
+    PanelSaveFixture f;
+    ASSERT_TRUE (f.isOpen());
+    f.setState (2, 0, false);
+
+    {
+        SCOPED_TRACE ("into slot 6 of the unit");
+        testsupport::ModalDriver driver;
+        driver.answer()
+            .then ([] (testsupport::ModalView& view)
+                   {
+                       auto& content = dynamic_cast<SavePresetComponent&> (dynamic_cast<gui::DialogWindow&> (view.getComponent()).getContent());
+                       content.getDravonPage().getSlotTable().selectRow (6);
+                   })
+            .typeInto (0, "my sound")
+            .click ("Save");
+        // The progress window goes by itself when the save ends.
+        driver.answer().then ([] (testsupport::ModalView& view) { EXPECT_EQ (view.getTitle(), "Saving the preset"); });
+        f.panel->showSavePresetDialog();
+        ASSERT_TRUE (driver.runUntilAnswered());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return f.presetManager().getPresets()[6].name == "MY SOUND"; }, 15000));
+        EXPECT_EQ (f.environment.getUnit()->getPreset (6).name, "MY SOUND") << "stored in upper case";
+    }
+    {
+        SCOPED_TRACE ("into a file of the computer");
+        const auto file = f.presetFolder.getChildFile ("Crunch.kop");
+        testsupport::ModalDriver driver;
+        driver.answer().click ("Computer").then ([&] (testsupport::ModalView&) { f.selectors.last->file = f.presetFolder.getChildFile ("Crunch"); }).click ("Save");
+        driver.answer().then ([] (testsupport::ModalView& view) { EXPECT_EQ (view.getTitle(), "Saving the preset"); });
+        f.panel->showSavePresetDialog();
+        ASSERT_TRUE (driver.runUntilAnswered());
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return file.existsAsFile(); }, 30000));
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("KOP"));
+    }
+}
