@@ -13,6 +13,8 @@
 #include <uaclib_sim/SimulatedAudioHardware.h>
 #include <uaclib_sim/SimulatedUsbBus.h>
 
+#include "WindowManagerFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,15 +97,7 @@ protected:
         writeSettings ("manual-path", manual.getFullPathName());
         marquen::setApplicationCommandManager (&commands);
 
-        bus = std::make_shared<UacSim::SimulatedUsbBus>();
-        bus->install();
-        lyrel = SimulatedInterface::createLyrel ({});
-        for (auto id : { SimulatedInterface::internalClockId, SimulatedInterface::opticalClockId })
-            lyrel->setSampleRate (id, 48000);
-        bus->plug (lyrel);
-        auto hardware = std::make_unique<UacSim::SimulatedAudioHardware> (std::vector<std::shared_ptr<SimulatedInterface>> { lyrel });
-        hardware->setActualSampleRate (0, 48000);
-        UacLib::clockManager.setAudioHardwareSystem (std::move (hardware));
+        wmtest::plugSimulatedLyrel (bus, lyrel, {});
         devices = UacLib::UsbDevices::getInstance();
     }
 

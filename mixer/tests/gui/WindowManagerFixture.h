@@ -32,6 +32,22 @@ constexpr uint8_t mixerUnit = SimulatedInterface::mixerUnitId;
 constexpr uint8_t monitorUnit = SimulatedInterface::monitorUnitId;
 constexpr uint8_t hwMonitorSelector = 0x19;
 
+/** Installs a fresh simulated bus with one Lyrel at 48 kHz plugged in, and its audio hardware. */
+inline void plugSimulatedLyrel (std::shared_ptr<UacSim::SimulatedUsbBus>& bus,
+                                std::shared_ptr<SimulatedInterface>& lyrel,
+                                const SimulatedInterface::Options& options)
+{
+    bus = std::make_shared<UacSim::SimulatedUsbBus>();
+    bus->install();
+    lyrel = SimulatedInterface::createLyrel (options);
+    for (auto id : { SimulatedInterface::internalClockId, SimulatedInterface::opticalClockId })
+        lyrel->setSampleRate (id, 48000);
+    bus->plug (lyrel);
+    auto hardware = std::make_unique<UacSim::SimulatedAudioHardware> (std::vector<std::shared_ptr<SimulatedInterface>> { lyrel });
+    hardware->setActualSampleRate (0, 48000);
+    UacLib::clockManager.setAudioHardwareSystem (std::move (hardware));
+}
+
 /** Keeps a copy of every state the window manager writes. */
 struct RecordingWindowManager : WindowManager
 {
@@ -87,15 +103,7 @@ protected:
         manager.reset();
         UacLib::clockManager.setAudioHardwareSystem (nullptr);
         UacLib::UsbDevices::deleteInstance();
-        bus = std::make_shared<UacSim::SimulatedUsbBus>();
-        bus->install();
-        lyrel = SimulatedInterface::createLyrel (options);
-        for (auto id : { SimulatedInterface::internalClockId, SimulatedInterface::opticalClockId })
-            lyrel->setSampleRate (id, 48000);
-        bus->plug (lyrel);
-        auto hardware = std::make_unique<UacSim::SimulatedAudioHardware> (std::vector<std::shared_ptr<SimulatedInterface>> { lyrel });
-        hardware->setActualSampleRate (0, 48000);
-        UacLib::clockManager.setAudioHardwareSystem (std::move (hardware));
+        plugSimulatedLyrel (bus, lyrel, options);
         devices = UacLib::UsbDevices::getInstance();
     }
 
