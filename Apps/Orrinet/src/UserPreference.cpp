@@ -8,13 +8,14 @@ namespace
 {
 using ecosystemgui::preference::CabinetSearchPreferences;
 using ecosystemgui::preference::PlayingModePreferences;
+using ecosystemgui::preference::PresetPreferences;
 using remote::preference::UserIRTransferPreferences;
 using CabinetViewPreferences = ecosystemgui::preference::cabinetview::Preferences;
 using HelpdeskPreferences = gui::helpdesk::Preferences;
 
 // In the order they are published and withdrawn.
 const char* const serviceKeys[] = { PlayingModePreferences::serviceKey, CabinetSearchPreferences::serviceKey,
-                                    CabinetViewPreferences::serviceKey, UserIRTransferPreferences::serviceKey,
+                                    PresetPreferences::serviceKey, CabinetViewPreferences::serviceKey, UserIRTransferPreferences::serviceKey,
                                     HelpdeskPreferences::serviceKey };
 } // namespace
 
@@ -24,6 +25,7 @@ UserPreference::UserPreference()
       groups_ { { PlayingModePreferences::groupName, playingModePreferences_ },
                 { CabinetSearchPreferences::groupName, cabinetSearchPreferences_ },
                 { UserIRTransferPreferences::groupName, userIRTransferPreferences_ },
+                { PresetPreferences::groupName, presetPreferences_ },
                 { HelpdeskPreferences::groupName, helpdeskPreferences_ },
                 { CabinetViewPreferences::groupName, cabinetViewPreferences_ } }
 {
@@ -31,6 +33,7 @@ UserPreference::UserPreference()
     locator.registerServiceInstance<PlayingModePreferences> (PlayingModePreferences::serviceKey, &playingModePreferences_.get(), false);
     locator.registerServiceInstance<CabinetSearchPreferences> (CabinetSearchPreferences::serviceKey,
                                                               &cabinetSearchPreferences_.get(), false);
+    locator.registerServiceInstance<PresetPreferences> (PresetPreferences::serviceKey, &presetPreferences_.get(), false);
     locator.registerServiceInstance<CabinetViewPreferences> (CabinetViewPreferences::serviceKey, &cabinetViewPreferences_.get(), false);
     locator.registerServiceInstance<UserIRTransferPreferences> (UserIRTransferPreferences::serviceKey,
                                                                &userIRTransferPreferences_.get(), false);

@@ -63,6 +63,8 @@ TEST (UserPreference, EverySetIsPublishedUnderItsKeyWhileTheRegistryLives)
                &f.preferences->cabinetSearchPreferences_.get());
     EXPECT_EQ (ShellFixture::find<remote::preference::UserIRTransferPreferences> ("remote::preference::UserIRTransferPreferences"),
                &f.preferences->userIRTransferPreferences_.get());
+    EXPECT_EQ (ShellFixture::find<ecosystemgui::preference::PresetPreferences> ("ecosystemgui::preference::PresetPreferences"),
+               &f.preferences->presetPreferences_.get());
     EXPECT_EQ (ShellFixture::find<ecosystemgui::preference::cabinetview::Preferences> ("ecosystemgui::preference::cabinetview::Preferences"),
                &f.preferences->cabinetViewPreferences_.get());
     EXPECT_EQ (ShellFixture::find<gui::helpdesk::Preferences> ("gui::helpdesk::Preferences"), &f.preferences->helpdeskPreferences_.get());
@@ -70,6 +72,7 @@ TEST (UserPreference, EverySetIsPublishedUnderItsKeyWhileTheRegistryLives)
     f.preferences.reset();
     EXPECT_EQ (ShellFixture::find<ecosystemgui::preference::CabinetSearchPreferences> ("ecosystemgui::preference::CabinetSearchPreferences"), nullptr);
     EXPECT_EQ (ShellFixture::find<gui::helpdesk::Preferences> ("gui::helpdesk::Preferences"), nullptr);
+    EXPECT_EQ (ShellFixture::find<ecosystemgui::preference::PresetPreferences> ("ecosystemgui::preference::PresetPreferences"), nullptr);
 }
 
 TEST (UserPreference, AnEmptyConfigurationIsSavedWithEveryDefault)
@@ -84,10 +87,10 @@ TEST (UserPreference, AnEmptyConfigurationIsSavedWithEveryDefault)
     juce::StringArray sections;
     for (auto* section : root->getChildWithTagNameIterator ("section"))
         sections.add (section->getStringAttribute ("name"));
-    EXPECT_EQ (sections, juce::StringArray ({ "Directories", "cabinet-search", "cabinet-view", "helpdesk", "playing-mode", "user-ir-transfer" }));
+    EXPECT_EQ (sections, juce::StringArray ({ "Directories", "cabinet-search", "cabinet-view", "helpdesk", "playing-mode", "preset", "user-ir-transfer" }));
 
     const struct { const char* group; int count; } groups[] = {
-        { "cabinet-search", 8 }, { "cabinet-view", 1 }, { "helpdesk", 3 }, { "playing-mode", 2 }, { "user-ir-transfer", 2 }, { "Directories", 3 },
+        { "cabinet-search", 8 }, { "cabinet-view", 1 }, { "helpdesk", 3 }, { "playing-mode", 2 }, { "preset", 1 }, { "user-ir-transfer", 2 }, { "Directories", 3 },
     };
     for (const auto& g : groups)
     {

@@ -5,6 +5,7 @@
 #include <VxEcosystemGUI/preference/CabinetSearchPreferences.h>
 #include <VxEcosystemGUI/preference/CabinetViewPreferences.h>
 #include <VxEcosystemGUI/preference/PlayingModePreferences.h>
+#include <VxEcosystemGUI/preference/PresetPreferences.h>
 
 #include <VxGUI/helpdesk/TicketCreation.h>
 
@@ -14,11 +15,7 @@ namespace vx
 {
 /** The program's preference sets: each published as a service under its class's name and
     kept in the configuration section of its group, read by load() and written before every
-    save of the configuration (the application registers it for that).
-
-    The preset group ("preset", ecosystemgui::preference::PresetPreferences) joins the others
-    once the preset handler that owns that class exists; until then it is neither published
-    nor stored. */
+    save of the configuration (the application registers it for that). */
 class UserPreference : public common::configuration::UserPreference
 {
 public:
@@ -33,6 +30,7 @@ public:
     Base::Properties<ecosystemgui::preference::PlayingModePreferences> playingModePreferences_;
     Base::Properties<ecosystemgui::preference::CabinetSearchPreferences> cabinetSearchPreferences_;
     Base::Properties<remote::preference::UserIRTransferPreferences> userIRTransferPreferences_;
+    Base::Properties<ecosystemgui::preference::PresetPreferences> presetPreferences_;
     Base::Properties<ecosystemgui::preference::cabinetview::Preferences> cabinetViewPreferences_;
     Base::Properties<gui::helpdesk::Preferences> helpdeskPreferences_;
 
