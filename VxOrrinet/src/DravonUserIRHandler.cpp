@@ -523,9 +523,7 @@ void DravonUserIRHandler::retrieveWaveformFromFile (const juce::File& file)
     auto* context = new ExecutionContext (dravonModel_, {});
     model::ExecutionContext::LaunchOption option;
     option.hideProgressWindow = 1;
-    SendIROptions options;
-    options.latencyMode = latencyMode();
-    options.definition = SendIROptions::ms40;
+    SendIROptions options { latencyMode(), SendIROptions::ms40 };
     juce::WeakReference<DravonUserIRHandler> self (this);
     context->launch<ReadIRDataFromFileCommand> (option, [self] (const ReadIRDataFromFileCommand& command)
     {

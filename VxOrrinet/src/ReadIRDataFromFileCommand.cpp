@@ -102,61 +102,76 @@ bool isTrustedIRFile (const juce::File& file)
 }
 } // namespace irfile
 
-namespace
+int SendIROptions::samplesOf (int definition) noexcept
 {
-using ecosystem::UserIRDataExtractor;
-
-template <class T, class Reader>
-bool convertInto (Reader& reader, UserIRDataExtractor& extractor, const juce::MemoryBlock& reference,
-                  UserIRDataExtractor::LatencyMode mode, std::vector<int>& samples)
-{
-    juce::MemoryBlock block;
-    // A failed conversion leaves nothing to read: its block is never looked at.
-    if (! extractor.extract48KDravonIRV2<T> (reader, reference, block, mode) || block.getSize() < 96)
-        return false;
-    samples = irfile::blockSamples (block, (size_t) T::numSamples);
-    return true;
+    int samples = 0;
+    irfile::withLayout (definition, [&samples] (auto layout) { samples = decltype (layout)::numSamples; });
+    return samples;
 }
-} // namespace
 
-bool ReadIRDataFromFileCommand::convert (const juce::File& file, SendIROptions options, const juce::MemoryBlock& reference,
-                                         std::vector<int>& samples)
+int SendIROptions::slotsOf (int definition) noexcept
 {
-    using namespace ecosystem;
-    samples.clear();
-    const auto mode = options.latencyMode;
+    switch (definition)
+    {
+        case ms20: return 1;
+        case ms40: return 2;
+        case ms100: return 6;
+        case ms200: return 11;
+        default: return 0;
+    }
+}
+
+bool ReadIRDataFromFileCommand::convert (const juce::File& file, const juce::String& irName, SendIROptions options,
+                                         const juce::MemoryBlock& reference, juce::MemoryBlock& block)
+{
+    using ecosystem::UserIRDataExtractor;
+    UserIRDataExtractor extractor (irName);
+    bool converted = false;
 
     if (irfile::isKuvFile (file))
     {
         if (! file.existsAsFile())
             return false;
-        KuvFileReader reader (file);
+        ecosystem::KuvFileReader reader (file);
         if (reader.getKind() != 1)
             return false;
-        UserIRDataExtractor extractor (UserIRDataExtractor::getUserIRShortName (file));
-        switch (options.definition)
-        {
-            case SendIROptions::ms20: return convertInto<structWave48K_V3_20ms> (reader, extractor, reference, mode, samples);
-            case SendIROptions::ms40: return convertInto<structWave48K_V3_40ms> (reader, extractor, reference, mode, samples);
-            // A KUV file holds no more than the 100 ms block carries.
-            case SendIROptions::ms100:
-            case SendIROptions::ms200: return convertInto<structWave48K_V3_100ms> (reader, extractor, reference, mode, samples);
-            default: return true;
-        }
+        const bool known = irfile::withLayout (options.definition, [&] (auto layout)
+                                               { converted = extractor.extract48KDravonIRV2<decltype (layout)> (reader, reference, block, options.latency); });
+        return known && converted;
     }
 
     auto reader = irfile::openWav (file);
     if (reader == nullptr)
         return false;
-    UserIRDataExtractor extractor (UserIRDataExtractor::getUserIRShortName (file));
-    switch (options.definition)
+    const bool known = irfile::withLayout (options.definition, [&] (auto layout)
+                                           { converted = extractor.extract48KDravonIRV2<decltype (layout)> (*reader, reference, block, options.latency); });
+    return known && converted;
+}
+
+bool ReadIRDataFromFileCommand::convert (const juce::File& file, SendIROptions options, const juce::MemoryBlock& reference,
+                                         std::vector<int>& samples)
+{
+    samples.clear();
+    const bool kuv = irfile::isKuvFile (file);
+
+    if (SendIROptions::samplesOf (options.definition) == 0)
     {
-        case SendIROptions::ms20: return convertInto<structWave48K_V3_20ms> (*reader, extractor, reference, mode, samples);
-        case SendIROptions::ms40: return convertInto<structWave48K_V3_40ms> (*reader, extractor, reference, mode, samples);
-        case SendIROptions::ms100: return convertInto<structWave48K_V3_100ms> (*reader, extractor, reference, mode, samples);
-        case SendIROptions::ms200: return convertInto<structWave48K_V3_200ms> (*reader, extractor, reference, mode, samples);
-        default: return true;
+        // Nothing to draw, yet a file that cannot be read still fails.
+        if (kuv)
+            return file.existsAsFile() && ecosystem::KuvFileReader (file).getKind() == 1;
+        return irfile::openWav (file) != nullptr;
     }
+
+    // A KUV file holds no more than the 100 ms block carries.
+    if (kuv && options.definition == SendIROptions::ms200)
+        options.definition = SendIROptions::ms100;
+
+    juce::MemoryBlock block;
+    // A failed conversion leaves nothing to read: its block is never looked at.
+    if (! convert (file, ecosystem::UserIRDataExtractor::getUserIRShortName (file), options, reference, block) || block.getSize() < 96)
+        return false;
+    samples = irfile::blockSamples (block, (size_t) SendIROptions::samplesOf (options.definition));
+    return true;
 }
 
 ReadIRDataFromFileCommand::ReadIRDataFromFileCommand (juce::File file, SendIROptions options)

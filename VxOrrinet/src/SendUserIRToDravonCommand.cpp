@@ -11,51 +11,12 @@
 #include <VxDravonHardware/IncomingMessages.h>
 
 #include <VxCommon/Logger.h>
-#include <VxCommon/ResourceManager.h>
 
 namespace remote
 {
-int SendIROptions::samplesOf (int definition) noexcept
-{
-    switch (definition)
-    {
-        case ms20: return 896;
-        case ms40: return 1792;
-        case ms100: return 5376;
-        case ms200: return 9856;
-        default: return 0;
-    }
-}
-
-int SendIROptions::slotsOf (int definition) noexcept
-{
-    switch (definition)
-    {
-        case ms20: return 1;
-        case ms40: return 2;
-        case ms100: return 6;
-        case ms200: return 11;
-        default: return 0;
-    }
-}
-
 namespace
 {
 using Extractor = ecosystem::UserIRDataExtractor;
-
-/** Calls the function with a value of the block type of the definition; false outside 0 to 3. */
-template <typename Function>
-bool withLayout (int definition, Function&& function)
-{
-    switch (definition)
-    {
-        case SendIROptions::ms20: function (ecosystem::structWave48K_V3_20ms {}); return true;
-        case SendIROptions::ms40: function (ecosystem::structWave48K_V3_40ms {}); return true;
-        case SendIROptions::ms100: function (ecosystem::structWave48K_V3_100ms {}); return true;
-        case SendIROptions::ms200: function (ecosystem::structWave48K_V3_200ms {}); return true;
-        default: return false;
-    }
-}
 
 /** Running sums in the manner of Fletcher's, modulo the given value. */
 std::pair<int, int> runningSums (const juce::uint8* bytes, size_t count, int modulo)
@@ -77,7 +38,13 @@ const std::vector<common::ProgressBarContext> SendUserIRToDravonCommand::progres
 
 SendUserIRToDravonCommand::SendUserIRToDravonCommand (common::UserMessageAccessor messages, const std::list<Entry>& irs, Format format,
                                                       dravon::Banks bank, int firstSlot, int timeoutMs)
-    : messages_ (std::move (messages)), bank_ (bank), irs_ (irs), timeout_ (timeoutMs), slot_ (firstSlot), format_ (format)
+    : messages_ (std::move (messages)),
+      bank_ (bank),
+      irs_ (irs),
+      options_ { Extractor::MinPhase, SendIROptions::ms20 }, // records carry their own length; the options go unused
+      timeout_ (timeoutMs),
+      slot_ (firstSlot),
+      format_ (format)
 {
 }
 
@@ -85,7 +52,7 @@ SendUserIRToDravonCommand::SendUserIRToDravonCommand (common::UserMessageAccesso
                                                       dravon::Banks bank, int firstSlot, int timeoutMs)
     : messages_ (std::move (messages)), bank_ (bank), irs_ (irs), options_ (options), timeout_ (timeoutMs), slot_ (firstSlot), format_ (File)
 {
-    referenceKernel_ = common::ResourceManager::instance().getResource ("audio/ref_kernel_1.raw");
+    referenceKernel_ = irfile::loadReferenceKernel();
 }
 
 SendUserIRToDravonCommand::~SendUserIRToDravonCommand()
@@ -137,7 +104,7 @@ juce::MemoryBlock SendUserIRToDravonCommand::makeBlockFromValues (const juce::St
 {
     juce::MemoryBlock block;
     Extractor extractor (name);
-    withLayout (definition, [&] (auto layout) { extractor.extract48KDravonFromInt24Values<decltype (layout)> (values, block); });
+    irfile::withLayout (definition, [&] (auto layout) { extractor.extract48KDravonFromInt24Values<decltype (layout)> (values, block); });
     return block;
 }
 
@@ -179,49 +146,37 @@ model::Command::Status SendUserIRToDravonCommand::processCurrentIR()
 
 bool SendUserIRToDravonCommand::convert (const juce::String& irName, bool orvel)
 {
-    Extractor extractor (irName);
-    const auto mode = (Extractor::LatencyMode) options_.latency;
-    const auto extension = juce::File (currentPath_).getFileExtension().toLowerCase();
+    const juce::File file (currentPath_);
+    const auto extension = file.getFileExtension().toLowerCase();
 
     if (extension == ".irb")
     {
+        // The unit's type is not consulted: a record is always a 48 kHz block.
         dravon::protocol::UploadAudioDataCommand::Result record;
-        if (! IRWritingAsBackupStrategy::read (juce::File (currentPath_), record))
+        if (! IRWritingAsBackupStrategy::read (file, record))
             return false;
         const int count = SendIROptions::samplesOf (options_.definition);
         if (count == 0)
             return false;
         std::vector<int> values (record.samples.begin(), record.samples.end());
         values.resize ((size_t) count, 0);
-        return withLayout (options_.definition, [&] (auto layout) { extractor.extract48KDravonFromInt24Values<decltype (layout)> (values, data_); });
+        Extractor extractor (irName);
+        return irfile::withLayout (options_.definition,
+                                   [&] (auto layout) { extractor.extract48KDravonFromInt24Values<decltype (layout)> (values, data_); });
     }
 
-    if (extension == ".kuv")
+    if (! orvel)
+        return ReadIRDataFromFileCommand::convert (file, irName, options_, referenceKernel_, data_);
+
+    Extractor extractor (irName);
+    if (irfile::isKuvFile (file))
     {
-        ecosystem::KuvFileReader reader { juce::File (currentPath_) };
-        if (reader.getKind() != 1)
-            return false;
-        if (orvel)
-            return extractor.extract96KDravonIR (reader, data_);
-        bool converted = false;
-        const bool known = withLayout (options_.definition, [&] (auto layout)
-                                       { converted = extractor.extract48KDravonIRV2<decltype (layout)> (reader, referenceKernel_, data_, mode); });
-        return known && converted;
+        ecosystem::KuvFileReader reader { file };
+        return reader.getKind() == 1 && extractor.extract96KDravonIR (reader, data_);
     }
-
     // Every other extension is read as WAV: only WAV data gets through.
-    auto stream = std::make_unique<juce::FileInputStream> (juce::File (currentPath_));
-    if (! stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-        return false;
-    if (orvel)
-        return extractor.extract96KDravonIR (*reader, data_);
-    bool converted = false;
-    const bool known = withLayout (options_.definition, [&] (auto layout)
-                                   { converted = extractor.extract48KDravonIRV2<decltype (layout)> (*reader, referenceKernel_, data_, mode); });
-    return known && converted;
+    auto reader = irfile::openWav (file);
+    return reader != nullptr && extractor.extract96KDravonIR (*reader, data_);
 }
 
 model::Command::Status SendUserIRToDravonCommand::readNextIRData()

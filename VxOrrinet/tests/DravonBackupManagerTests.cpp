@@ -227,8 +227,9 @@ TEST_F (BackupManagerTest, ARoundTripBringsBackPresetsCabinetsImpulseResponsesAn
         ASSERT_EQ (after.size(), valuesBefore[(size_t) p].values.size());
         for (size_t position = 0; position < after[0].size(); ++position)
             if (const auto name = dictionary->nameOfHardwareIndex ((int) position); name && ! ofTheMoment.contains (*name))
-                EXPECT_EQ (after[0][position], valuesBefore[(size_t) p].values[0][position])
-                    << "preset " << p << ", " << *dictionary->nameOfHardwareIndex ((int) position);
+            {
+                EXPECT_EQ (after[0][position], valuesBefore[(size_t) p].values[0][position]) << "preset " << p << ", " << *name;
+            }
     }
     EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,B");
     EXPECT_EQ (samplesOf (sim().getBank (1)), samplesOf (irsBefore.first));

@@ -227,7 +227,9 @@ TEST_F (PresetCommandTest, CancelOnTheReportOrNoOnTheOverwriteQuestionWritesNoth
         EXPECT_EQ (run.status, model::Command::statusFinished) << c.button;
         EXPECT_TRUE (slotsWritten().empty()) << c.button;
         if (! c.unused)
+        {
             EXPECT_EQ (driver.getRecords().front().message, sendText ("OverwriteWarning"));
+        }
     }
 }
 
@@ -391,7 +393,9 @@ TEST_F (PresetCommandTest, AnImpulseResponsePresetReportsWhatTheUnitsBanksLackOn
         ASSERT_TRUE (run.waitForEnd());
         EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
         if (c.expected.isNotEmpty())
+        {
             EXPECT_EQ (driver.getRecords().front().message, c.expected) << c.speaker1 << " " << c.folder1;
+        }
         ASSERT_TRUE (settle());
         EXPECT_TRUE (audioHeaders().empty()) << "a loader preset previews no cabinet";
     }

@@ -52,8 +52,7 @@ TEST_F (ReadIRDataTest, EachDefinitionGivesTheSamplesOfItsBlock)
     for (const auto& c : cases)
     {
         std::vector<int> samples { 1, 2, 3 };
-        SendIROptions options;
-        options.definition = (SendIROptions::Definition) c.definition;
+        const SendIROptions options { ecosystem::UserIRDataExtractor::MinLatency, (SendIROptions::Definition) c.definition };
         EXPECT_TRUE (ReadIRDataFromFileCommand::convert (file (c.name), options, reference, samples)) << c.name << " " << c.definition;
         EXPECT_EQ (samples.size(), c.samples) << c.name << " " << c.definition;
     }
@@ -87,7 +86,8 @@ TEST_F (ReadIRDataTest, UnreadableFilesFailWithTheirNameAndNoSamples)
     for (const auto& f : { file ("room.aif"), file ("Broken.kuv"), file ("Noise.wav"), file ("Missing.wav"), juce::File() })
     {
         std::vector<int> samples;
-        EXPECT_FALSE (ReadIRDataFromFileCommand::convert (f, {}, reference, samples)) << f.getFullPathName();
+        EXPECT_FALSE (ReadIRDataFromFileCommand::convert (f, { ecosystem::UserIRDataExtractor::MinPhase, SendIROptions::ms40 }, reference, samples))
+            << f.getFullPathName();
         EXPECT_TRUE (samples.empty());
     }
 }
@@ -99,7 +99,8 @@ TEST_F (ReadIRDataTest, TheCommandReadsOnAWorkerAndReportsOnTheMessageThread)
     {
         samples = dynamic_cast<const ReadIRDataFromFileCommand&> (command).getData();
     };
-    SendIROptions options;
+    // What the user-IR handler asks for.
+    const SendIROptions options { ecosystem::UserIRDataExtractor::MinPhase, SendIROptions::ms40 };
     ASSERT_TRUE (fixture.run<ReadIRDataFromFileCommand> (file ("sub/Spring.wav"), options));
     EXPECT_EQ (fixture.status, model::Command::statusFinished) << fixture.reason;
     EXPECT_EQ (samples.size(), 1792u);

@@ -19,8 +19,6 @@ namespace
 using remote::SendIROptions;
 using remote::SendUserIRToDravonCommand;
 
-juce::MemoryBlock bytesOf (const std::vector<juce::uint8>& v) { return { v.data(), v.size() }; }
-
 TEST (SendUserIRBlocks, TheVersionTwoBlockCarriesItsSums)
 {
     struct Case { juce::uint8 first; std::vector<juce::uint8> tail, header; };
@@ -51,6 +49,10 @@ TEST (SendUserIRBlocks, DefinitionsAndLayouts)
     EXPECT_EQ (SendIROptions::slotsOf (2), 6);
     EXPECT_EQ (SendIROptions::slotsOf (3), 11);
     EXPECT_EQ (SendIROptions::samplesOf (4), 0);
+    // What a transfer that names no options (the backup records) converts with.
+    const SendIROptions defaults;
+    EXPECT_EQ (defaults.latency, ecosystem::UserIRDataExtractor::MinPhase);
+    EXPECT_EQ (defaults.definition, SendIROptions::ms20);
     EXPECT_EQ (SendUserIRToDravonCommand::definitionForSampleCount (1000), 0);
     EXPECT_EQ (SendUserIRToDravonCommand::definitionForSampleCount (1792), 1);
     EXPECT_EQ (SendUserIRToDravonCommand::makeBlockFromValues ("A", 0, std::vector<int> (1000, 1)).getSize(), 2788u);
@@ -70,8 +72,8 @@ struct SendUserIRTest : ::testing::Test
         session->getDravonModel()->setProgressBarProvider (&provider);
     }
 
-    /** A short mono WAV file of a decaying click. */
-    juce::File waveFile (const juce::String& name, bool aiff = false) const
+    /** A short mono WAV file of a decaying click, after the given samples of silence. */
+    juce::File waveFile (const juce::String& name, bool aiff = false, int silence = 0) const
     {
         const auto file = temp.getChildFile (name);
         std::unique_ptr<juce::AudioFormat> format;
@@ -81,9 +83,10 @@ struct SendUserIRTest : ::testing::Test
             format = std::make_unique<juce::WavAudioFormat>();
         std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
         EXPECT_NE (writer, nullptr);
-        juce::AudioBuffer<float> buffer (1, 2000);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (0, i, (float) std::exp (-i / 200.0) * (i % 2 == 0 ? 0.8f : -0.8f));
+        juce::AudioBuffer<float> buffer (1, silence + 2000);
+        buffer.clear();
+        for (int i = 0; i < 2000; ++i)
+            buffer.setSample (0, silence + i, (float) std::exp (-i / 200.0) * (i % 2 == 0 ? 0.8f : -0.8f));
         writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
         return file;
     }
@@ -132,10 +135,10 @@ struct SendUserIRTest : ::testing::Test
 
     static juce::MemoryBlock blockOf (const std::vector<std::uint8_t>& bytes) { return { bytes.data(), bytes.size() }; }
 
-    int sendFiles (const std::list<SendUserIRToDravonCommand::Entry>& files, int definition, int firstSlot = 5)
+    int sendFiles (const std::list<SendUserIRToDravonCommand::Entry>& files, int definition, int firstSlot = 5,
+                   ecosystem::UserIRDataExtractor::LatencyMode latency = ecosystem::UserIRDataExtractor::MinPhase)
     {
-        SendIROptions options;
-        options.definition = definition;
+        const SendIROptions options { latency, (SendIROptions::Definition) definition };
         return commands.run<SendUserIRToDravonCommand> (*session->getDravonModel(), common::UserMessageAccessor ("Windows/DravonWindow/UserIRManager/SendCommand"),
                                                          files, options, 1, firstSlot, 10000);
     }
@@ -181,6 +184,39 @@ TEST_F (SendUserIRTest, FilesGoToConsecutiveSlotsFromTheFirstOne)
     EXPECT_EQ (provider.bar->getMaximum(), 7);
     EXPECT_EQ (endsOfBatch(), 1);
     EXPECT_TRUE (session->getDravon()->getUserIRBankManager().hasBank (1));
+}
+
+TEST_F (SendUserIRTest, TheLatencyModeAndDefinitionOfTheTransferShapeTheBlockTheUnitGets)
+{
+    using Mode = ecosystem::UserIRDataExtractor::LatencyMode;
+    open ("tessel");
+    // The click starts late: the minimum-latency mode drops the silence, the original keeps it.
+    const auto wave = waveFile ("late.wav", false, 100);
+    const auto kernel = remote::irfile::loadReferenceKernel();
+    struct Case
+    {
+        Mode latency;
+        SendIROptions::Definition definition;
+        size_t size;
+    };
+    const Case cases[] = { { Mode::MinLatency, SendIROptions::ms40, sizeof (ecosystem::structWave48K_V3_40ms) },
+                           { Mode::Original, SendIROptions::ms40, sizeof (ecosystem::structWave48K_V3_40ms) },
+                           { Mode::MinPhase, SendIROptions::ms100, sizeof (ecosystem::structWave48K_V3_100ms) },
+                           { Mode::Original, SendIROptions::ms20, sizeof (ecosystem::structWave48K_V3_20ms) } };
+    std::vector<juce::MemoryBlock> received;
+    for (const auto& c : cases)
+    {
+        const int slot = (int) received.size();
+        ASSERT_EQ (sendFiles ({ { wave.getFullPathName(), "Late" } }, c.definition, slot, c.latency), model::Command::statusFinished) << commands.reason;
+        const auto block = blockOf (plugged.unit->getBank (1).at (slot));
+        EXPECT_EQ (block.getSize(), c.size) << slot;
+
+        juce::MemoryBlock expected;
+        ASSERT_TRUE (remote::ReadIRDataFromFileCommand::convert (wave, "Late", { c.latency, c.definition }, kernel, expected)) << slot;
+        EXPECT_EQ (block, expected) << "the options of slot " << slot << " reach the unit";
+        received.push_back (block);
+    }
+    EXPECT_NE (received[0], received[1]) << "the latency mode is not dropped on the way";
 }
 
 TEST_F (SendUserIRTest, AnIrbRecordIsCutToTheDefinition)

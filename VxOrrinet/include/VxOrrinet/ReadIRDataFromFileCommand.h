@@ -2,6 +2,7 @@
 
 #include <VxDravonModel/DravonBasedModelCommand.h>
 
+#include <VxEcosystem/DeviceIRBlocks.h>
 #include <VxEcosystem/UserIRDataExtractor.h>
 
 #include <VxCommon/Future.h>
@@ -10,10 +11,12 @@
 
 namespace remote
 {
-/** How a user IR of the computer is turned into a unit block. */
+/** The choices of a transfer of user impulse-response files: how a user IR of the computer
+    is turned into a unit block. One definition for every command that converts or sends
+    files; the defaults are those of a transfer of backup records, which names no options. */
 struct SendIROptions
 {
-    /** The length of the 48 kHz block: 20, 40, 100 or 200 ms (nominal). */
+    /** 20, 40, 100 and 200 ms impulse responses (nominal length of the 48 kHz block). */
     enum Definition : int
     {
         ms20 = 0,
@@ -22,8 +25,14 @@ struct SendIROptions
         ms200 = 3
     };
 
-    ecosystem::UserIRDataExtractor::LatencyMode latencyMode = ecosystem::UserIRDataExtractor::MinLatency;
-    Definition definition = ms40;
+    /** Handed unchanged to the 48 kHz conversion. */
+    ecosystem::UserIRDataExtractor::LatencyMode latency = ecosystem::UserIRDataExtractor::MinPhase;
+    Definition definition = ms20;
+
+    /** Samples at 48 kHz of a definition (896, 1792, 5376, 9856); 0 outside 0 to 3. */
+    static int samplesOf (int definition) noexcept;
+    /** Bank slots a definition takes (1, 2, 6, 11); 0 outside 0 to 3. */
+    static int slotsOf (int definition) noexcept;
 };
 
 /** What the user-IR commands share to turn a file of the computer into a unit block. */
@@ -51,6 +60,21 @@ std::vector<int> blockSamples (const juce::MemoryBlock& block, size_t maxSamples
     name) may be opened: a regular file (not a FIFO, socket or device) that the user-IR
     library lists or that lies inside the user's impulse-response folder. */
 bool isTrustedIRFile (const juce::File& file);
+
+/** Calls the function with a value of the 48 kHz version-3 block type of the definition;
+    false, without calling it, outside 0 to 3. */
+template <typename Function>
+bool withLayout (int definition, Function&& function)
+{
+    switch (definition)
+    {
+        case SendIROptions::ms20: function (ecosystem::structWave48K_V3_20ms {}); return true;
+        case SendIROptions::ms40: function (ecosystem::structWave48K_V3_40ms {}); return true;
+        case SendIROptions::ms100: function (ecosystem::structWave48K_V3_100ms {}); return true;
+        case SendIROptions::ms200: function (ecosystem::structWave48K_V3_200ms {}); return true;
+        default: return false;
+    }
+}
 } // namespace irfile
 
 /** Turns a user-IR file of the computer (WAV, or KUV by its extension in any case) into the
@@ -74,9 +98,18 @@ public:
     const juce::File& getFile() const noexcept { return file_; }
 
     /** The conversion itself, as the worker runs it: true with the block's samples (none for
-        a definition outside 0 to 3), false when the file cannot be read or converted. */
+        a definition outside 0 to 3), false when the file cannot be read or converted. A KUV
+        file read with the 200 ms definition gives the 100 ms block. */
     static bool convert (const juce::File& file, SendIROptions options, const juce::MemoryBlock& reference,
                          std::vector<int>& samples);
+
+    /** The 48 kHz version-3 block of the options' definition for a WAV or KUV file (KUV by its
+        extension in any case), named irName on the unit, converted with the options' latency
+        mode and the reference kernel. False, with the block untouched or partly written, when
+        the file cannot be read or converted or the definition lies outside 0 to 3. What the
+        transfer of files sends to a 48 kHz unit. */
+    static bool convert (const juce::File& file, const juce::String& irName, SendIROptions options, const juce::MemoryBlock& reference,
+                         juce::MemoryBlock& block);
 
     static constexpr int pollMs = 10;
 

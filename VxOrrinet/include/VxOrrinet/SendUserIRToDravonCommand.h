@@ -1,5 +1,7 @@
 #pragma once
 
+#include <VxOrrinet/ReadIRDataFromFileCommand.h>
+
 #include <VxDravonModel/DravonBasedModelCommand.h>
 
 #include <VxDravonHardware/AudioDataMessages.h>
@@ -14,27 +16,6 @@
 
 namespace remote
 {
-/** The choices of a transfer of user impulse-response files. */
-struct SendIROptions
-{
-    /** 20, 40, 100 and 200 ms impulse responses. */
-    enum Definition : int
-    {
-        ms20 = 0,
-        ms40 = 1,
-        ms100 = 2,
-        ms200 = 3
-    };
-
-    int latency = 1;    // ecosystem::UserIRDataExtractor::LatencyMode
-    int definition = ms20;
-
-    /** Samples at 48 kHz of a definition (896, 1792, 5376, 9856); 0 outside 0 to 3. */
-    static int samplesOf (int definition) noexcept;
-    /** Bank slots a definition takes (1, 2, 6, 11); 0 outside 0 to 3. */
-    static int slotsOf (int definition) noexcept;
-};
-
 /** Writes user impulse responses into consecutive slots of one user-IR bank, from the caller's
     first slot on, one slot number per IR; then closes the batch, reads the bank's listing back
     and hands it to the unit's bank manager.
