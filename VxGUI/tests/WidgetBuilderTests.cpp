@@ -303,6 +303,35 @@ TEST_F (WidgetBuilders, AnIntegerMultiStateKnobHasOneStatePicturePerValue)
     EXPECT_EQ (knob->getImage().getWidth(), 32);
 }
 
+TEST_F (WidgetBuilders, AnIntegerMultiStateKnobFollowsTheSessionsParameterWhenItsSourceSaysSo)
+{
+    writePicture ("panel/s0.png", 10, 10);
+    writePicture ("panel/s1.png", 11, 10);
+    auto& unitLevel = unit.intParameter ("level");
+    auto& sessionLevel = session.intParameter ("level");
+    unitLevel.setValue (0);
+    sessionLevel.setValue (1);
+
+    const juce::String data = R"(<component-data><parameter name="level" source="session"/>
+        <image-list><i path="s0.png"/><i path="s1.png"/></image-list></component-data>)";
+    auto panel = buildWidget ("IntParameterMultiStateKnob", data);
+    auto* knob = widget<gui::IntParameterMultiStateKnob> (*panel);
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getState(), 1) << "the session's value";
+    sessionLevel.setValue (0);
+    EXPECT_EQ (knob->getState(), 0);
+    knob->setState (1, juce::sendNotification);
+    EXPECT_EQ (sessionLevel.getValue(), 1) << "a click writes the session's parameter";
+    EXPECT_EQ (unitLevel.getValue(), 0);
+
+    // Built without a session set, the knob is left out with a reason.
+    environment.clearLoggedErrors();
+    auto withoutSession = buildWidget ("IntParameterMultiStateKnob", data, "panel", false);
+    EXPECT_EQ (widget (*withoutSession), nullptr);
+    ASSERT_EQ (environment.getLoggedErrors().size(), 1u);
+    EXPECT_TRUE (environment.getLoggedErrors()[0].contains ("built without a session set"));
+}
+
 TEST_F (WidgetBuilders, AToggleButtonEditsItsParameterFromTheSetItsSourceNames)
 {
     auto& unitLevel = unit.intParameter ("level");

@@ -77,6 +77,20 @@ const MockupUse mockupUses[] = {
     { "vostrel/mockup.vxcd", "", "embedded/8", "mockup", { "mockup" } },
     { "vostrel/mockup_vumeter.vxcd", "", "embedded/8", "simulation", { "background" } },
 };
+/** A session file of the pack as the session builds it (no templates). */
+std::shared_ptr<model::ParameterSet> buildSessionSet (const juce::String& name)
+{
+    auto document = juce::parseXML (common::ResourceManager::instance().getResource ("config/parameters/" + name + ".xml").toString());
+    if (document == nullptr)
+        return {};
+    model::ParameterFactory factory;
+    factory.registerParameterType<model::NumericalParameterImpl<int, model::NumericalParameterValue<int>>> ("int");
+    factory.registerParameterType<model::StringParameterImpl<model::StringParameterValue>> ("string");
+    model::DefaultParameterSetTemplateLibrary noTemplates;
+    model::InitializationContext context;
+    model::ParameterSet::Builder builder (*document, factory, noTemplates, context, document->getStringAttribute ("name"));
+    return builder.getResult().wasOk() ? builder.getParameterSet() : nullptr;
+}
 } // namespace
 
 TEST_F (PackTest, EveryMockupBuildsOnItsViewsSetWithTheChildrenItsViewNeeds)
@@ -89,6 +103,8 @@ TEST_F (PackTest, EveryMockupBuildsOnItsViewsSetWithTheChildrenItsViewNeeds)
 
     std::map<juce::String, std::shared_ptr<model::ParameterSet>> models;
     std::set<juce::String> checked;
+    const auto sessionSet = buildSessionSet ("default_session");
+    ASSERT_NE (sessionSet, nullptr);
     for (const auto& use : mockupUses)
     {
         SCOPED_TRACE (use.mockup);
@@ -102,8 +118,10 @@ TEST_F (PackTest, EveryMockupBuildsOnItsViewsSetWithTheChildrenItsViewNeeds)
         ASSERT_NE (set, nullptr) << setPath;
 
         env.clearLoggedErrors();
-        auto panel = gui::layout::XmlParameterSetComponentHelper::createComponentFromXmlFile (*set, use.folder, use.mockup);
-        ASSERT_NE (panel, nullptr);
+        // Views build with the session set beside the unit's: filter toggles edit the former.
+        auto panel = std::make_unique<gui::CompositeComponent>();
+        gui::layout::XmlParameterSetComponentHelper::updateComponentWithXmlFile (*panel, *set, *sessionSet, use.folder, use.mockup);
+        panel->setBoundsToChildrenBounds();
         EXPECT_EQ (env.getLoggedErrors(), std::vector<juce::String>());
         if (const auto folder = juce::SystemStats::getEnvironmentVariable ("VX_KIT_SNAPSHOT_FOLDER", {}); folder.isNotEmpty())
             testsupport::writePng (juce::File (folder).getChildFile (juce::String (use.mockup).replaceCharacter ('/', '_') + ".png"),

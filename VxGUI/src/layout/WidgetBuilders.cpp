@@ -230,7 +230,9 @@ std::unique_ptr<juce::Component> XmlIntParameterImageBuilder::build (Context& co
 std::unique_ptr<juce::Component> XmlIntParameterMultiStateKnobBuilder::build (Context& context)
 {
     const auto* data = getComponentData (context);
-    auto* parameter = data == nullptr ? nullptr : getIntParameterByName (context, *data);
+    // Toggles of the session's filters sit on the same panels as the unit's knobs.
+    const auto* element = data == nullptr ? nullptr : requireChild (context, *data, "parameter");
+    auto* parameter = element == nullptr ? nullptr : getIntParameterWithSource (context, *element);
     const auto* list = parameter == nullptr ? nullptr : requireChild (context, *data, "image-list");
     if (list == nullptr)
         return nullptr;

@@ -39,6 +39,30 @@ void copyStaged (const juce::String& path, const juce::File& root)
         ASSERT_TRUE (source.copyFileTo (target)) << path;
     }
 }
+
+/** The unit's USB channel seen as a link that cannot take large transfers; everything else
+    goes through unchanged. */
+class NarrowChannel final : public common::CommunicationChannel
+{
+public:
+    explicit NarrowChannel (std::unique_ptr<common::CommunicationChannel> inner) : inner_ (std::move (inner)) {}
+
+    bool allowLargeTransfers() const override { return false; }
+    bool hasHighLatency() const override { return inner_->hasHighLatency(); }
+    juce::String getLastError() const override { return inner_->getLastError(); }
+    bool isOnError() const override { return inner_->isOnError(); }
+    int getTimeoutMultiplier() const override { return inner_->getTimeoutMultiplier(); }
+    void setNonBlocking (bool nonBlocking) override { inner_->setNonBlocking (nonBlocking); }
+    bool isNonBlocking() const override { return inner_->isNonBlocking(); }
+    juce::String getIdentifier() const override { return inner_->getIdentifier(); }
+    int waitDownUpConnection (int timeoutMs) override { return inner_->waitDownUpConnection (timeoutMs); }
+    bool writeData (const uint8_t* data, size_t size) override { return inner_->writeData (data, size); }
+    int readData (uint8_t* buffer, size_t size) override { return inner_->readData (buffer, size); }
+    int readData (uint8_t* buffer, size_t size, int timeoutMs) override { return inner_->readData (buffer, size, timeoutMs); }
+
+private:
+    std::unique_ptr<common::CommunicationChannel> inner_;
+};
 } // namespace
 
 juce::File useTemporaryUserFolders (const juce::File& root)
@@ -134,12 +158,19 @@ PluggedUnit SessionTestEnvironment::plug (const std::string& model, int major, i
     return plugged;
 }
 
+void SessionTestEnvironment::copyStagedResources (const juce::String& path)
+{
+    copyStaged (path, gui_.getResourceFolder());
+}
+
 std::unique_ptr<dravon::ASyncDravon> SessionTestEnvironment::openDevice (const PluggedUnit& unit)
 {
     if (unit.unit == nullptr)
         return {};
-    auto device = std::make_unique<dravon::ASyncDravon> (std::make_unique<usb::USBChannel> (unit.device),
-                                                         dravon::async::MessageManagerNotifierBuilder());
+    std::unique_ptr<common::CommunicationChannel> channel = std::make_unique<usb::USBChannel> (unit.device);
+    if (! largeTransfersAllowed_)
+        channel = std::make_unique<NarrowChannel> (std::move (channel));
+    auto device = std::make_unique<dravon::ASyncDravon> (std::move (channel), dravon::async::MessageManagerNotifierBuilder());
     if (! testsupport::runMessageLoopUntil ([&] { return device->isConnected(); }, 5000))
     {
         ADD_FAILURE() << "the unit's loop did not come up";

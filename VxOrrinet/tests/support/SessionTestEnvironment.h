@@ -76,6 +76,15 @@ public:
         dictionaries once opened. */
     PluggedUnit plug (const std::string& model, int major = 4, int minor = 22, int state = 2);
 
+    /** Copies a file or folder of the build's staged resources (a path such as
+        "ui/default/cab-preset-panel") into the environment's resource folder. */
+    void copyStagedResources (const juce::String& path);
+
+    /** From now on units are opened over a channel that refuses large transfers (a link
+        that cannot carry cabinets from the computer or the store), or over the plain USB
+        channel again. */
+    void setLargeTransfersAllowed (bool allowed) noexcept { largeTransfersAllowed_ = allowed; }
+
     /** Opens the unit's device object and waits (bounded) for its loop; null on failure. */
     std::unique_ptr<dravon::ASyncDravon> openDevice (const PluggedUnit& unit);
 
@@ -118,5 +127,6 @@ private:
     std::shared_ptr<dravonsim::Bus> bus_ = std::make_shared<dravonsim::Bus>();
     std::shared_ptr<usb::SimulatedHIDBackend> backend_ = std::make_shared<usb::SimulatedHIDBackend> (bus_);
     std::shared_ptr<dravonsim::MemoryUnit> lastUnit_;
+    bool largeTransfersAllowed_ = true;
 };
 } // namespace orrinettest

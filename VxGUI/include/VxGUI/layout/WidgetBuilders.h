@@ -71,8 +71,9 @@ public:
     std::unique_ptr<juce::Component> build (Context& context) override;
 };
 
-/** "IntParameterMultiStateKnob": "parameter", "image-list" entries with their "status", and
-    an optional "tooltip"; the state images are cut or padded to one per value. */
+/** "IntParameterMultiStateKnob": "parameter" (the session set's with source="session"),
+    "image-list" entries with their "status", and an optional "tooltip"; the state images are
+    cut or padded to one per value. */
 class XmlIntParameterMultiStateKnobBuilder : public XmlComponentBuilderBase
 {
 public:
