@@ -1,11 +1,7 @@
-#include <mixer/gui/utility/ListenerWalk.h>
 #include <mixer/windows/ClassicWindowContent.h>
-#include <mixer/windows/StripRow.h>
 #include <mixer/windows/ConsoleWindow.h>
-#include <mixer/windows/DigitalInputRange.h>
 #include <mixer/windows/ManagePresetsDialogueWindow.h>
 #include <mixer/windows/SavePresetDialogue.h>
-#include <mixer/windows/WindowPlacement.h>
 
 namespace
 {
@@ -14,78 +10,46 @@ std::unique_ptr<juce::Component> orEmpty (std::unique_ptr<juce::Component> secti
 {
     return section != nullptr ? std::move (section) : std::make_unique<juce::Component>();
 }
-
-/** The flex item's width and height given here are its minimum ones; its own stay unset. */
-juce::FlexItem column (juce::Component& component, int minimumWidth, int minimumHeight)
-{
-    juce::FlexItem item (component);
-    item.minWidth = (float) minimumWidth;
-    item.minHeight = (float) minimumHeight;
-    item.alignSelf = juce::FlexItem::AlignSelf::stretch;
-    return item;
-}
 } // namespace
 
+ClassicDefaultLook::ClassicDefaultLook() : previousLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel())
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&classicLook);
+}
+
+ClassicDefaultLook::~ClassicDefaultLook()
+{
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &classicLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (previousLookAndFeel.get());
+}
+
+//==============================================================================
 ClassicWindowContent::ClassicWindowContent (ConsoleWindow* windowToSize, MarquenInterface* interfaceToUse,
                                             ProductFactory* factoryToUse,
                                             std::function<void (const juce::String&)> onPresetName)
-    : juce::Component ("Classic Window Content"),
-      previousLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel()),
-      visibility { { analogueInputsVisible, false },
-                   { digitalInputsVisible, false },
-                   { dawInputsVisible, false },
-                   { systemVisible, false } },
-      window (windowToSize),
-      factory (factoryToUse),
-      interface (interfaceToUse),
-      mixerModel (interfaceToUse->getMixerModel()),
-      systemModel (interfaceToUse->getSystemModel()),
-      monitorController (mixerModel->getMonitorController()),
-      clockErrors (interfaceToUse->getDefinition(), ZoTypes::GUI_STYLE::Classic),
-      presetNameChanged (std::move (onPresetName))
+    : StripRowWindowContent ("Classic Window Content", windowToSize, interfaceToUse, factoryToUse,
+                             ZoTypes::GUI_STYLE::Classic,
+                             { analogueInputsVisible, digitalInputsVisible, dawInputsVisible, systemVisible },
+                             OnSecondContainer::keepShown, std::move (onPresetName))
 {
     setComponentID ("Console Window Content");
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-
-    auto& box = layout.flexBox;
-    box.flexDirection = juce::FlexBox::Direction::row;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::flexStart;
-    box.alignItems = juce::FlexBox::AlignItems::flexStart;
-    box.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
 
     masterSection = orEmpty (factory != nullptr ? factory->buildMasterSection() : nullptr);
     systemPanel = orEmpty (factory != nullptr ? factory->buildSystemPanel() : nullptr);
     masterWidth = masterSection->getWidth();
     systemPanelWidth = systemPanel->getWidth();
+    sectionsWidth = masterWidth;
     minimumWidth = masterWidth;
-    maximumWidth = initialMaximumWidth;
-    totalDisplayWidth = windowplacement::unionOfUserAreasWidth();
-    stripHeight = masterSection->getHeight();
-    const auto fixedHeight = getFixedHeight();
 
-    inputsViewport.setBounds (0, 0, 0, fixedHeight);
-    inputsViewport.setViewedComponent (&inputsComponent, false);
-    inputsViewport.setScrollBarsShown (false, true, false, false);
+    setUpRow (masterSection->getHeight());
     inputsViewport.setScrollBarThickness (scrollBarThickness);
+    addSectionColumn (*masterSection, masterWidth, (float) stripHeight, (float) stripHeight);
+    addSectionColumn (*systemPanel, 0, (float) stripHeight, (float) stripHeight);
+    layout.layoutRectangle = { 0, 0, masterWidth, getFixedHeight() };
 
-    auto viewportItem = column (inputsViewport, 0, fixedHeight);
-    viewportItem.flexGrow = 1.0f;
-    layout.items.add (viewportItem);
-    auto masterItem = column (*masterSection, masterWidth, stripHeight);
-    masterItem.maxHeight = (float) stripHeight;
-    layout.items.add (masterItem);
-    auto panelItem = column (*systemPanel, 0, stripHeight);
-    panelItem.maxHeight = (float) stripHeight;
-    layout.items.add (panelItem);
-    layout.layoutRectangle = { 0, 0, masterWidth, fixedHeight };
+    startListening();
 
-    // Both models replay their state at once, so the reactions below already run here.
-    systemModel->addListener (this);
-    if (monitorController != nullptr)
-        monitorController->addListener (this);
-
-    setBounds (0, 0, masterWidth, fixedHeight);
+    setBounds (0, 0, masterWidth, getFixedHeight());
     addAndMakeVisible (inputsViewport);
     addAndMakeVisible (*masterSection);
     addAndMakeVisible (*systemPanel);
@@ -93,17 +57,10 @@ ClassicWindowContent::ClassicWindowContent (ConsoleWindow* windowToSize, Marquen
 
 ClassicWindowContent::~ClassicWindowContent()
 {
-    systemModel->removeListener (this);
-    if (monitorController != nullptr)
-        monitorController->removeListener (this);
+    stopListening();
     listeners.clear();
     removeAllChildren();
-    inputsViewport.setViewedComponent (nullptr, false);
-    inputsComponent.removeAllChildren();
-    containers.clear();
-
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (previousLookAndFeel.get());
+    removeStrips();
 }
 
 //==============================================================================
@@ -119,74 +76,28 @@ void ClassicWindowContent::initialise()
     resized();
 }
 
-void ClassicWindowContent::serialiseSettings (juce::XmlElement* element)
-{
-    if (element != nullptr)
-        Settings::of (visibility, sizedComponent().getScreenPosition(), getWidth()).write (*element, true);
-}
-
-void ClassicWindowContent::restoreSerialisedSettings (juce::XmlElement element)
-{
-    const auto s = Settings::read (element);
-    setVisibility (analogueInputsVisible, s.analogueInputsVisible);
-    setVisibility (digitalInputsVisible, s.digitalInputsVisible);
-    setVisibility (dawInputsVisible, s.dawInputsVisible);
-    setVisibility (systemVisible, s.systemVisible);
-
-    windowplacement::restoreWindow (window, *this, s, minimumWidth, maximumWidth, getFixedHeight());
-}
-
 bool ClassicWindowContent::setVisibility (GuiProperty property, bool visible)
 {
     const auto found = visibility.find (property);
     if (found == visibility.end())
         return false;
 
-    if (property == systemVisible)
+    if (property != systemVisible)
     {
-        if (found->second != visible)
-        {
-            found->second = visible;
-            updateWindowConstraintsAndSize();
-            // A second request retargets a running slide from where the panel stands.
-            flexAnimator.animateFlexItem (&layout, 2, visible ? (float) systemPanelWidth : 0.0f, (float) stripHeight,
-                                          animationMs, 0.0, 0.0);
-        }
-        notifyListeners();
+        setInputsVisibility (property, visible);
         return true;
     }
 
     if (found->second != visible)
     {
-        setChannelTypeVisibility ((ZoTypes::ChannelType) property, visible);
         found->second = visible;
+        updateWindowConstraintsAndSize();
+        // A second request retargets a running slide from where the panel stands.
+        flexAnimator.animateFlexItem (&layout, 2, visible ? (float) systemPanelWidth : 0.0f, (float) stripHeight,
+                                      animationMs, 0.0, 0.0);
     }
-    updateWindowConstraintsAndSize();
-    updateCustomWidth();
     notifyListeners();
     return true;
-}
-
-bool ClassicWindowContent::getVisibility (GuiProperty property)
-{
-    const auto found = visibility.find (property);
-    return found != visibility.end() && found->second;
-}
-
-void ClassicWindowContent::addListener (WindowContentListener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void ClassicWindowContent::removeListener (WindowContentListener* listener)
-{
-    listeners.removeFirstMatchingValue (listener);
-}
-
-void ClassicWindowContent::notifyListeners()
-{
-    utility::callLastAddedFirst (listeners, [] (WindowContentListener& l) { l.WindowContentVisibilityChanged(); });
 }
 
 void ClassicWindowContent::showLoadPresetUI()
@@ -205,17 +116,6 @@ void ClassicWindowContent::showSavePresetUI()
 }
 
 //==============================================================================
-void ClassicWindowContent::setChannelTypeVisibility (ZoTypes::ChannelType type, bool visible)
-{
-    striprow::forEachChannelGroup (*mixerModel, type, [&] (InputChannelModel* model, InputChannelModel* partner, unsigned index) {
-        if (visible)
-            addChannelContainer (type, index, buildInputChannelsContainer (model, partner));
-        else
-            containers.erase ({ (int32_t) type, index });
-    });
-    updateInputsViewport();
-}
-
 std::unique_ptr<ChannelStripContainer> ClassicWindowContent::buildInputChannelsContainer (InputChannelModel* model,
                                                                                         InputChannelModel* partner)
 {
@@ -227,55 +127,8 @@ std::unique_ptr<ChannelStripContainer> ClassicWindowContent::buildInputChannelsC
     });
 }
 
-void ClassicWindowContent::addChannelContainer (ZoTypes::ChannelType type, unsigned index,
-                                                std::unique_ptr<ChannelStripContainer> container)
+void ClassicWindowContent::updateWidthLimits()
 {
-    if (container == nullptr)
-        return;
-    if (type == ZoTypes::ChannelType::Digital
-        && ! digitalinputs::isInActiveRange (*systemModel, interface->getDefinition().getNumberOfOpticalInputs(), index))
-        return;
-    // A container already shown for the key stays; the new one is discarded.
-    containers.emplace (channlStripKey { (int32_t) type, index }, std::move (container));
-}
-
-void ClassicWindowContent::updateInputsViewport()
-{
-    striprow::lineUp (containers, inputsComponent, stripHeight);
-}
-
-int ClassicWindowContent::getNaturalWidth() const
-{
-    return masterWidth + striprow::totalWidth (containers);
-}
-
-void ClassicWindowContent::updateCustomWidth()
-{
-    // The widths a window passes while it moves towards a width of the content's choosing are
-    // not the user's: taking one would stop the window from following the strips.
-    if (window != nullptr && window->getAnimator().isAnimating (window))
-        return;
-    customWidth = getWidth() == getNaturalWidth() ? 0 : getWidth();
-}
-
-juce::Component& ClassicWindowContent::sizedComponent()
-{
-    return windowplacement::sizedComponent (window, *this);
-}
-
-int ClassicWindowContent::windowHeight() const
-{
-    return windowplacement::windowHeight (window, getFixedHeight());
-}
-
-void ClassicWindowContent::setSizedBounds (juce::Rectangle<int> bounds, bool animate)
-{
-    windowplacement::setSizedBounds (window, *this, bounds, animate);
-}
-
-void ClassicWindowContent::updateWindowConstraintsAndSize()
-{
-    totalDisplayWidth = windowplacement::unionOfUserAreasWidth();
     maximumWidth = juce::jmin (getNaturalWidth(), totalDisplayWidth);
     if (visibility[systemVisible])
     {
@@ -287,60 +140,21 @@ void ClassicWindowContent::updateWindowConstraintsAndSize()
     {
         minimumWidth = masterWidth;
     }
+}
 
-    if (window != nullptr && window->setWindowMaxMinWidth (minimumWidth, maximumWidth, initialised))
-        return;
-    if (customWidth != 0)
-        return;
-
-    auto& sized = sizedComponent();
-    int available = 0;
-    if (isShowing() && getPeer() != nullptr)
-        if (const auto* display = windowplacement::displayFor (sized.getPosition()))
-            available = display->userArea.getRight() - sized.getX() - 2;
+int ClassicWindowContent::followingWidth (juce::Component& sized)
+{
     // Off screen there is no room to measure: the window keeps at least its minimum width.
-    const auto width = juce::jmax (minimumWidth, juce::jmin (available, maximumWidth));
-    setSizedBounds ({ sized.getX(), sized.getY(), width, windowHeight() }, initialised);
+    const auto room = isShowing() ? roomOnDisplay (sized).value_or (0) : 0;
+    return juce::jmax (minimumWidth, juce::jmin (room, maximumWidth));
+}
+
+bool ClassicWindowContent::isClockErrorShownFor (int) const
+{
+    return systemModel->getCurrentClockSource() != SystemModel::internalClock;
 }
 
 //==============================================================================
-void ClassicWindowContent::resynchroniseDigitalStrips()
-{
-    setChannelTypeVisibility (ZoTypes::ChannelType::Digital, false);
-    setChannelTypeVisibility (ZoTypes::ChannelType::Digital, visibility[digitalInputsVisible]);
-    updateWindowConstraintsAndSize();
-}
-
-void ClassicWindowContent::showClockStatus (int port)
-{
-    if (port >= interface->getDefinition().getNumberOfOpticalInputs())
-        return;
-    const auto status = systemModel->getClockStatus (port);
-    if (systemModel->getCurrentClockSource() == SystemModel::internalClock)
-        return;
-    clockErrors.showForStatus (status);
-}
-
-void ClassicWindowContent::parameterChanged (SystemModel::Parameter parameter)
-{
-    if (parameter == SystemModel::SampleRate)
-        resynchroniseDigitalStrips();
-    else if (parameter == SystemModel::Input1ClockStatus || parameter == SystemModel::Input2ClockStatus)
-        showClockStatus ((int) parameter);
-}
-
-void ClassicWindowContent::parameterChanged (SystemModel::Parameter parameter, int)
-{
-    if (parameter == SystemModel::OpticalInputMode)
-        resynchroniseDigitalStrips();
-}
-
-void ClassicWindowContent::parameterChanged (MonitorControllerModel::Parameter parameter, const juce::var&)
-{
-    if (parameter == MonitorControllerModel::TalkbackInput)
-        updateInputsViewport();
-}
-
 void ClassicWindowContent::resized()
 {
     if (! initialised)

@@ -1,9 +1,5 @@
-#include <mixer/gui/utility/ListenerWalk.h>
 #include <mixer/windows/ConsoleWindow.h>
-#include <mixer/windows/DigitalInputRange.h>
 #include <mixer/windows/ModernWindowContent.h>
-#include <mixer/windows/StripRow.h>
-#include <mixer/windows/WindowPlacement.h>
 
 namespace
 {
@@ -13,17 +9,6 @@ bool isClockOfPort (int clockId, int port)
         return clockId == SystemModel::optical1Spdif || clockId == SystemModel::optical1Adat
             || clockId == SystemModel::optical1;
     return port == 1 && clockId == SystemModel::optical2;
-}
-
-juce::FlexItem column (juce::Component& component, int minimumWidth, float maximumHeight)
-{
-    juce::FlexItem item (component);
-    item.minWidth = (float) minimumWidth;
-    item.minHeight = (float) ModernWindowContent::fixedHeight;
-    item.maxHeight = maximumHeight;
-    item.flexShrink = 1.0f;
-    item.alignSelf = juce::FlexItem::AlignSelf::stretch;
-    return item;
 }
 } // namespace
 
@@ -44,32 +29,16 @@ void ModernWindowContent::ViewPortFadeOverlay::paint (juce::Graphics& g)
 ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenInterface* interfaceToUse,
                                           ProductFactory* factoryToUse,
                                           std::function<void (const juce::String&)> onPresetName)
-    : juce::Component ("Modern Window Content"),
-      visibility { { analogueInputsVisible, false },
-                   { digitalInputsVisible, false },
-                   { dawInputsVisible, false },
-                   { channelInfoVisible, false } },
-      window (windowToSize),
-      factory (factoryToUse),
-      interface (interfaceToUse),
-      mixerModel (interfaceToUse->getMixerModel()),
-      systemModel (interfaceToUse->getSystemModel()),
-      monitorController (mixerModel->getMonitorController()),
-      clockErrors (interfaceToUse->getDefinition(), ZoTypes::GUI_STYLE::Modern),
-      presetNameChanged (std::move (onPresetName)),
+    : StripRowWindowContent ("Modern Window Content", windowToSize, interfaceToUse, factoryToUse,
+                             ZoTypes::GUI_STYLE::Modern,
+                             { analogueInputsVisible, digitalInputsVisible, dawInputsVisible, channelInfoVisible },
+                             OnSecondContainer::replaceShown, std::move (onPresetName)),
       fileManagement (interfaceToUse, this, [this] (const juce::String& name) {
           if (presetNameChanged)
               presetNameChanged (name);
       })
 {
     sectionsComponent.setComponentID ("Console Window Content");
-
-    auto& box = layout.flexBox;
-    box.flexDirection = juce::FlexBox::Direction::row;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::flexStart;
-    box.alignItems = juce::FlexBox::AlignItems::flexStart;
-    box.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
 
     if (factory != nullptr)
     {
@@ -78,26 +47,17 @@ ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenIn
     }
     masterWidth = masterSection != nullptr ? masterSection->getWidth() : 0;
     monitorWidth = monitorSection != nullptr ? monitorSection->getWidth() : 0;
+    sectionsWidth = masterWidth + monitorWidth;
     minimumWidth = masterWidth;
-    totalDisplayWidth = windowplacement::unionOfUserAreasWidth();
 
-    inputsViewport.setBounds (0, 0, 0, fixedHeight);
-    inputsViewport.setViewedComponent (&inputsComponent, false);
-    inputsViewport.setScrollBarsShown (false, true, false, false);
-
-    auto viewportItem = column (inputsViewport, 0, juce::FlexItem::notAssigned);
-    viewportItem.flexGrow = 1.0f;
-    layout.items.add (viewportItem);
+    setUpRow (rowHeight);
     if (masterSection != nullptr)
-        layout.items.add (column (*masterSection, masterWidth, (float) stripHeight));
+        addSectionColumn (*masterSection, masterWidth, (float) fixedHeight, (float) rowHeight);
     if (monitorSection != nullptr)
-        layout.items.add (column (*monitorSection, monitorWidth, (float) stripHeight));
+        addSectionColumn (*monitorSection, monitorWidth, (float) fixedHeight, (float) rowHeight);
     layout.layoutRectangle = { 0, 0, masterWidth, fixedHeight };
 
-    // Both models replay their state at once, so the reactions below already run here.
-    systemModel->addListener (this);
-    if (monitorController != nullptr)
-        monitorController->addListener (this);
+    startListening();
 
     setBounds (0, 0, masterWidth, fixedHeight);
     sectionsComponent.setBounds (0, 0, masterWidth, fixedHeight);
@@ -113,16 +73,13 @@ ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenIn
 
 ModernWindowContent::~ModernWindowContent()
 {
-    systemModel->removeListener (this);
-    if (monitorController != nullptr)
-        monitorController->removeListener (this);
+    stopListening();
     removeAllChildren();
     sectionsComponent.removeAllChildren();
     // The sections unregister from this content as they go, so they go while it is whole.
     monitorSection.reset();
     masterSection.reset();
-    inputsViewport.setViewedComponent (nullptr, false);
-    inputsComponent.removeAllChildren();
+    removeStrips();
 }
 
 //==============================================================================
@@ -135,26 +92,9 @@ void ModernWindowContent::initialise()
     initialised = true;
 }
 
-void ModernWindowContent::serialiseSettings (juce::XmlElement* element)
-{
-    if (element != nullptr)
-        Settings::of (visibility, sizedComponent().getScreenPosition(), getWidth()).write (*element, false);
-}
-
-void ModernWindowContent::restoreSerialisedSettings (juce::XmlElement element)
-{
-    const auto s = Settings::read (element);
-    setVisibility (analogueInputsVisible, s.analogueInputsVisible);
-    setVisibility (digitalInputsVisible, s.digitalInputsVisible);
-    setVisibility (dawInputsVisible, s.dawInputsVisible);
-
-    windowplacement::restoreWindow (window, *this, s, minimumWidth, maximumWidth, fixedHeight);
-}
-
 bool ModernWindowContent::setVisibility (GuiProperty property, bool visible)
 {
-    const auto found = visibility.find (property);
-    if (found == visibility.end())
+    if (visibility.count (property) == 0)
         return false;
 
     if (property == channelInfoVisible)
@@ -166,35 +106,8 @@ bool ModernWindowContent::setVisibility (GuiProperty property, bool visible)
         return true;
     }
 
-    if (found->second != visible)
-    {
-        setChannelTypeVisibility ((ZoTypes::ChannelType) property, visible);
-        found->second = visible;
-    }
-
-    updateWindowConstraintsAndSize();
-    updateCustomWidth();
-    utility::callLastAddedFirst (listeners, [] (WindowContentListener& l) { l.WindowContentVisibilityChanged(); });
+    setInputsVisibility (property, visible);
     return true;
-}
-
-bool ModernWindowContent::getVisibility (GuiProperty property)
-{
-    if (property == channelInfoVisible)
-        return false;
-    const auto found = visibility.find (property);
-    return found != visibility.end() && found->second;
-}
-
-void ModernWindowContent::addListener (WindowContentListener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void ModernWindowContent::removeListener (WindowContentListener* listener)
-{
-    listeners.removeFirstMatchingValue (listener);
 }
 
 void ModernWindowContent::showLoadPresetUI()
@@ -208,17 +121,6 @@ void ModernWindowContent::showSavePresetUI()
 }
 
 //==============================================================================
-void ModernWindowContent::setChannelTypeVisibility (ZoTypes::ChannelType type, bool visible)
-{
-    striprow::forEachChannelGroup (*mixerModel, type, [&] (InputChannelModel* model, InputChannelModel* partner, unsigned index) {
-        if (visible)
-            addChannelContainer (type, index, buildInputChannelsContainer (model, partner));
-        else
-            containers.erase ({ (int32_t) type, index });
-    });
-    updateInputsViewport();
-}
-
 std::unique_ptr<ModernChannelStripContainer> ModernWindowContent::buildInputChannelsContainer (InputChannelModel* model,
                                                                                               InputChannelModel* partner)
 {
@@ -226,66 +128,22 @@ std::unique_ptr<ModernChannelStripContainer> ModernWindowContent::buildInputChan
                                                           [this] { updateWindowConstraintsAndSize(); });
 }
 
-bool ModernWindowContent::isInActiveDigitalRange (unsigned index) const
+void ModernWindowContent::updateWidthLimits()
 {
-    return digitalinputs::isInActiveRange (*systemModel, systemModel->getNumOpticalInputs(), index);
-}
-
-void ModernWindowContent::addChannelContainer (ZoTypes::ChannelType type, unsigned index,
-                                               std::unique_ptr<ModernChannelStripContainer> container)
-{
-    if (type == ZoTypes::ChannelType::Digital && ! isInActiveDigitalRange (index))
-        return;
-    containers[{ (int32_t) type, index }] = std::move (container);
-}
-
-void ModernWindowContent::updateInputsViewport()
-{
-    striprow::lineUp (containers, inputsComponent, stripHeight);
-}
-
-int ModernWindowContent::getNaturalWidth() const
-{
-    return masterWidth + monitorWidth + striprow::totalWidth (containers);
-}
-
-juce::Component& ModernWindowContent::sizedComponent()
-{
-    return windowplacement::sizedComponent (window, *this);
-}
-
-int ModernWindowContent::windowHeight() const
-{
-    return windowplacement::windowHeight (window, fixedHeight);
-}
-
-void ModernWindowContent::setSizedBounds (juce::Rectangle<int> bounds, bool animate)
-{
-    windowplacement::setSizedBounds (window, *this, bounds, animate);
-}
-
-void ModernWindowContent::updateWindowConstraintsAndSize()
-{
-    totalDisplayWidth = windowplacement::unionOfUserAreasWidth();
     const auto fixed = masterWidth + monitorWidth;
     maximumWidth = juce::jmax (juce::jmin (getNaturalWidth(), totalDisplayWidth), fixed);
     minimumWidth = juce::jmax (minimumWidth, fixed);
+}
 
-    if (window != nullptr && window->setWindowMaxMinWidth (minimumWidth, maximumWidth, initialised))
-        return;
-    if (customWidth != 0)
-        return;
+int ModernWindowContent::followingWidth (juce::Component& sized)
+{
+    // Without a peer there is no display to measure: a 1920 wide screen is assumed.
+    return juce::jmin (maximumWidth, roomOnDisplay (sized).value_or (1920 - 2));
+}
 
-    auto& sized = sizedComponent();
-    int x = 0, right = 1920;
-    if (getPeer() != nullptr)
-    {
-        x = sized.getX();
-        if (const auto* display = windowplacement::displayFor (sized.getPosition()))
-            right = display->userArea.getRight();
-    }
-    const auto width = juce::jmin (maximumWidth, right - x - 2);
-    setSizedBounds ({ sized.getX(), sized.getY(), width, windowHeight() }, initialised);
+bool ModernWindowContent::isClockErrorShownFor (int port) const
+{
+    return isClockOfPort (systemModel->getCurrentClockSource(), port);
 }
 
 void ModernWindowContent::forEachStrip (
@@ -302,66 +160,16 @@ void ModernWindowContent::setMixMasterView (int view)
     if (view == mixMasterView)
         return;
     mixMasterView = view;
+    forEachStrip ([view] (ModernChannelStripContainer& container, ModernChannelStripComponent& strip) {
+        // A container already showing the mix keeps its strips as they are.
+        if (container.mixIndex != view)
+            strip.setMixNodeView (view);
+    });
     for (auto& [key, container] : containers)
-    {
-        if (container->mixIndex == view)
-            continue;
         container->mixIndex = view;
-        for (auto* strip : { container->getFirstStrip(), container->getSecondStrip(), container->getStereoStrip() })
-            if (strip != nullptr)
-                strip->setMixNodeView (view);
-    }
 }
 
 //==============================================================================
-void ModernWindowContent::resynchroniseDigitalStrips()
-{
-    for (auto it = containers.begin(); it != containers.end();)
-        it = it->first.type == (int32_t) ZoTypes::ChannelType::Digital ? containers.erase (it) : std::next (it);
-    updateInputsViewport();
-    setChannelTypeVisibility (ZoTypes::ChannelType::Digital, visibility[digitalInputsVisible]);
-    updateWindowConstraintsAndSize();
-}
-
-void ModernWindowContent::showClockStatus (int port)
-{
-    if (port >= interface->getDefinition().getNumberOfOpticalInputs())
-        return;
-    const auto status = port < systemModel->getNumOpticalInputs() ? systemModel->getClockStatus (port) : 1;
-    if (! isClockOfPort (systemModel->getCurrentClockSource(), port))
-        return;
-    clockErrors.showForStatus (status);
-}
-
-void ModernWindowContent::parameterChanged (SystemModel::Parameter parameter)
-{
-    if (parameter == SystemModel::SampleRate)
-        resynchroniseDigitalStrips();
-    else if (parameter == SystemModel::Input1ClockStatus || parameter == SystemModel::Input2ClockStatus)
-        showClockStatus ((int) parameter);
-}
-
-void ModernWindowContent::parameterChanged (SystemModel::Parameter parameter, int)
-{
-    if (parameter == SystemModel::OpticalInputMode)
-        resynchroniseDigitalStrips();
-}
-
-void ModernWindowContent::parameterChanged (MonitorControllerModel::Parameter parameter, const juce::var&)
-{
-    if (parameter == MonitorControllerModel::TalkbackInput)
-        updateInputsViewport();
-}
-
-void ModernWindowContent::updateCustomWidth()
-{
-    // The widths a window passes while it moves towards a width of the content's choosing are
-    // not the user's: taking one would stop the window from following the strips.
-    if (window != nullptr && window->getAnimator().isAnimating (window))
-        return;
-    customWidth = getWidth() == getNaturalWidth() ? 0 : getWidth();
-}
-
 void ModernWindowContent::resized()
 {
     const auto w = getWidth();

@@ -1,4 +1,5 @@
 #include "ClassicFixture.h"
+#include "WindowContentTestSupport.h"
 
 #include <mixer/windows/ClassicWindowContent.h>
 #include <mixer/windows/ConsoleWindow.h>
@@ -40,13 +41,7 @@ protected:
 
     ClassicWindowContent& content() { return *dynamic_cast<ClassicWindowContent*> (window->getContent()); }
 
-    std::vector<Key> keys()
-    {
-        std::vector<Key> out;
-        for (auto& [key, container] : content().getContainers())
-            out.emplace_back (key.type, key.index);
-        return out;
-    }
+    std::vector<Key> keys() { return containerKeys (content()); }
 
     std::vector<Key> digitalKeys()
     {
@@ -62,10 +57,7 @@ protected:
         return juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds().getWidth();
     }
 
-    void finishWindowAnimation()
-    {
-        testsupport::runMessageLoopUntil ([this] { return ! window->getAnimator().isAnimating(); }, 5000);
-    }
+    void finishWindowAnimation() { mixertest::finishWindowAnimation (*window); }
 
     std::unique_ptr<ConsoleWindow> window;
 };

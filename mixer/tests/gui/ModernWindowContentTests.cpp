@@ -1,6 +1,7 @@
 #include "../LyrelSimFixture.h"
 #include "ModernGuiFixture.h"
 #include "PresetPagesFixture.h"
+#include "WindowContentTestSupport.h"
 
 #include <mixer/LyrelFactory.h>
 #include <mixer/LyrelProductDefinition.h>
@@ -111,13 +112,7 @@ protected:
 
     ModernWindowContent& content() { return *dynamic_cast<ModernWindowContent*> (window->getContent()); }
 
-    std::vector<Key> keys()
-    {
-        std::vector<Key> out;
-        for (auto& [key, container] : content().getContainers())
-            out.emplace_back (key.type, key.index);
-        return out;
-    }
+    std::vector<Key> keys() { return containerKeys (content()); }
 
     int containerWidth (int type, unsigned index)
     {
@@ -126,11 +121,7 @@ protected:
         return found != map.end() ? found->second->getWidth() : -1;
     }
 
-    /** Lets the window's bounds animation run to its end, or gives up after a while. */
-    void finishAnimation()
-    {
-        testsupport::runMessageLoopUntil ([this] { return ! window->getAnimator().isAnimating(); }, 5000);
-    }
+    void finishAnimation() { finishWindowAnimation (*window); }
 
     ZoModernLookAndFeel lookAndFeel;
     lyrelProductDefinition definition;
