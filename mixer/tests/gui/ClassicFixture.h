@@ -40,6 +40,8 @@ struct ClassicTestDefinition : lyrelProductDefinition
     const ProductChannelLayoutDefinition* getChannelLayoutDefinition() const override { return &layout; }
 };
 
+inline void paintSection (juce::Graphics&, juce::Component&, juce::uint32 colour);
+
 /** A classic strip of a fixed size that names its channels (by number) and says where the link goes. */
 struct TestClassicStrip : ClassicChannelStripComponent
 {
@@ -49,9 +51,37 @@ struct TestClassicStrip : ClassicChannelStripComponent
     }
 
     int getLinkButtonY() const override { return linkY; }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff204060)); }
 
+    /** A stand-in strip's face: its colour, an outline and its name at the top. */
+    void paint (juce::Graphics& g) override { paintSection (g, *this, colour); }
+
+    static constexpr juce::uint32 colour = 0xff204060;
     const int linkY;
+};
+
+/** Paints a stand-in section or strip so that a picture of the window shows what stands where. */
+inline void paintSection (juce::Graphics& g, juce::Component& c, juce::uint32 colour)
+{
+    g.fillAll (juce::Colour (colour));
+    g.setColour (juce::Colour (colour).brighter (0.6f));
+    g.drawRect (c.getLocalBounds());
+    g.setColour (juce::Colours::white);
+    g.setFont (13.0f);
+    g.drawFittedText (c.getName(), c.getLocalBounds().reduced (4).removeFromTop (20), juce::Justification::centred, 1);
+}
+
+/** A classic master section or system panel of the test factory: a named panel of its colour. */
+struct TestClassicSection : juce::Component
+{
+    TestClassicSection (const juce::String& name, juce::uint32 colourToUse, int width, int height)
+        : juce::Component (name), colour (colourToUse)
+    {
+        setSize (width, height);
+    }
+
+    void paint (juce::Graphics& g) override { paintSection (g, *this, colour); }
+
+    const juce::uint32 colour;
 };
 
 /** Builds plain classic sections and strips of fixed sizes, and counts the strips built. */
@@ -59,6 +89,7 @@ struct ClassicTestFactory : ProductFactory
 {
     static constexpr int masterWidth = 300, systemPanelWidth = 250, sectionHeight = 560;
     static constexpr int monoLinkY = 300, stereoLinkY = 420, talkbackLinkY = 200;
+    static constexpr juce::uint32 masterColour = 0xff604020, systemPanelColour = 0xff206040;
 
     std::map<juce::String, int> built;
 
@@ -66,16 +97,13 @@ struct ClassicTestFactory : ProductFactory
 
     std::unique_ptr<juce::Component> buildMasterSection() override
     {
-        auto c = std::make_unique<juce::Component> ("Classic Master Section");
-        c->setSize (masterWidth, sectionHeight);
-        return c;
+        return std::make_unique<TestClassicSection> ("Classic Master Section", masterColour, masterWidth, sectionHeight);
     }
 
     std::unique_ptr<juce::Component> buildSystemPanel() override
     {
-        auto c = std::make_unique<juce::Component> ("Classic System Panel");
-        c->setSize (systemPanelWidth, sectionHeight);
-        return c;
+        return std::make_unique<TestClassicSection> ("Classic System Panel", systemPanelColour, systemPanelWidth,
+                                                     sectionHeight);
     }
 
     std::unique_ptr<juce::Component> buildMonoChannelStrip (InputChannelModel* m) override
