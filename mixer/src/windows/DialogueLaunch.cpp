@@ -14,20 +14,36 @@ void setUp (juce::DialogWindow::LaunchOptions& o, const juce::String& title, juc
     o.useNativeTitleBar = true;
     o.resizable = false;
 }
+
+
+/** Launches the dialog window modally (deleted when dismissed), its content at the size it
+    was made. JUCE sizes a dialog window for its own title bar and border before it switches
+    to the native title bar, which then hands that room to the content: the dialogues' pictures
+    and controls, laid out for their own size, would part. */
+juce::DialogWindow* launch (const juce::String& title, juce::Component& content, juce::Component* centreAround)
+{
+    const auto width = content.getWidth();
+    const auto height = content.getHeight();
+    juce::DialogWindow::LaunchOptions o;
+    setUp (o, title, content, centreAround);
+    auto* dialog = o.launchAsync();
+    if (dialog != nullptr && (content.getWidth() != width || content.getHeight() != height))
+    {
+        dialog->setContentComponentSize (width, height);
+        dialog->centreAroundComponent (centreAround, dialog->getWidth(), dialog->getHeight());
+    }
+    return dialog;
+}
 } // namespace
 
 int runModal (const juce::String& title, juce::Component& content, juce::Component* centreAround)
 {
-    juce::DialogWindow::LaunchOptions o;
-    setUp (o, title, content, centreAround);
-    return o.runModal();
+    return launch (title, content, centreAround)->runModalLoop();
 }
 
 juce::DialogWindow* launchAsync (const juce::String& title, juce::Component& content)
 {
-    juce::DialogWindow::LaunchOptions o;
-    setUp (o, title, content, nullptr);
-    return o.launchAsync();
+    return launch (title, content, nullptr);
 }
 
 juce::DialogWindow* find (juce::DialogWindow* kept, const juce::Component* content)

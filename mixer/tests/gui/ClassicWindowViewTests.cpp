@@ -1,10 +1,15 @@
 #include "ClassicFixture.h"
+#include "PresetPagesFixture.h"
 
 #include <mixer/LyrelFactory.h>
+#include <mixer/SaveRestore.h>
 #include <mixer/windows/ChannelStripContainer.h>
 #include <mixer/windows/ClassicWindowContent.h>
 #include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/LoadPresetDialogueComponent.h>
+#include <mixer/windows/SavePresetDialogue.h>
 #include <testsupport/MessageLoop.h>
+#include <testsupport/ModalDriver.h>
 #include <testsupport/Snapshot.h>
 
 /* The classic mixer window as a user sees it on the screen. No product of ours uses the
@@ -12,6 +17,8 @@
    they write what they checked as PNG files into that folder. */
 
 using namespace mixertest;
+using testsupport::ModalDriver;
+using testsupport::ModalView;
 using testsupport::Snapshot;
 using WC = WindowContent;
 using Mode = InputChannelModel::Mode;
@@ -184,4 +191,65 @@ TEST_F (ClassicWindowViewTest, TheLyrelFactoryBuildsNoClassicSectionsSoTheWindow
     }
     EXPECT_TRUE (window->isOnDesktop());
     keepForLooking (Snapshot (*window), "classic-lyrel-factory.png");
+}
+
+TEST_F (ClassicWindowViewTest, ThePresetDialoguesShowTheirPicturesListAndNameEditor)
+{
+    ScopedDataFolder data;
+    {
+        SaveRestore saveRestore (interface.get(), nullptr, definition);
+        for (auto name : { "Mix A", "Mix B" })
+            ASSERT_TRUE (saveRestore.savePreset (name));
+    }
+    auto& c = openWindow (factory);
+
+    // Both draw their heading picture over a white face; each control stands inside it.
+    const auto look = [] (const juce::String& fileName, std::function<void (ModalView&, const Snapshot&)> check) {
+        return [fileName, check] (ModalView& v) {
+            const Snapshot shot (v.getComponent());
+            keepForLooking (shot, fileName);
+            check (v, shot);
+        };
+    };
+    const auto inside = [] (juce::Component& parent, juce::Component* child) {
+        return child != nullptr && child->isVisible() && parent.getLocalBounds().contains (child->getBoundsInParent());
+    };
+
+    juce::StringArray rows;
+    ModalDriver driver;
+    driver.answer()
+        .then (look ("classic-load-preset.png",
+                     [&] (ModalView& v, const Snapshot& shot) {
+                         auto* list = dynamic_cast<juce::ListBox*> (v.findClickable ("Preset List Component"));
+                         ASSERT_NE (list, nullptr);
+                         auto& face = *list->getParentComponent();
+                         EXPECT_EQ (face.getBounds(), juce::Rectangle<int> (0, 0, 400, 600))
+                             << "the dialogue window leaves its face the size of its picture";
+                         for (auto* name : { "Ok Button", "Cancel Button", "Delete Button", "Browse Button" })
+                             EXPECT_TRUE (inside (face, v.findClickable (name))) << name;
+                         if (auto* model = dynamic_cast<PresetListModel*> (list->getModel()))
+                             rows = model->getPresetNames();
+                         EXPECT_GT (shot.countDistinctColours(), 8) << "the heading picture is drawn";
+                     }))
+        .close();
+    driver.answer()
+        .then (look ("classic-save-preset.png",
+                     [&] (ModalView& v, const Snapshot& shot) {
+                         auto* editor = v.findTextEditor ("Name Editor");
+                         ASSERT_NE (editor, nullptr);
+                         EXPECT_EQ (editor->getText(), "Name");
+                         auto* face = dynamic_cast<SavePresetDialogueComponent*> (editor->getParentComponent());
+                         ASSERT_NE (face, nullptr);
+                         EXPECT_EQ (face->getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+                         EXPECT_TRUE (inside (*face, editor));
+                         for (juce::Component* button : std::initializer_list<juce::Component*> { &face->getSaveButton(), &face->getCancelButton(), &face->getBrowseButton() })
+                             EXPECT_TRUE (inside (*face, button)) << button->getName();
+                         EXPECT_GT (shot.countDistinctColours(), 8) << "the heading picture is drawn";
+                     }))
+        .close();
+
+    c.showLoadPresetUI();
+    c.showSavePresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (rows, juce::StringArray ({ "Mix A", "Mix B" }));
 }
