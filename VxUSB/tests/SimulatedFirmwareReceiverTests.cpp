@@ -157,3 +157,39 @@ TEST_F (FirmwareWire, ImpulseResponseHeadersAreNotFirmware)
         bus->unplugAll();
     }
 }
+
+TEST_F (FirmwareWire, AProgrammedMainPartBringsTheUnitBackAtItsVersionInTheStateChosen)
+{
+    plug ("tessel");
+    auto& receiver = unit->getFirmwareReceiver();
+    receiver.setRestartMilliseconds (0);
+    receiver.setStateAfterProgramming (3);
+
+    // A main part of a Tessel (id 4), firmware 4.5 built 2021-03-05 14:07:09, masked.
+    std::vector<std::uint8_t> part { 1, 4, 1, 0, 4, 5, 121, 2, 5, 14, 7, 9, 0, 0, 0, 0, 0, 0, 0 };
+    for (auto& b : part)
+        b ^= 0xa5;
+    const auto payload = bytes (70, 2);
+    part.insert (part.end(), payload.begin(), payload.end());
+
+    write (unifiedHeader (part, part.size()));
+    writeData (part, 19);
+    write (makeReport ({ 112 }));
+    drain();
+    ASSERT_EQ (unit->getRebootCount(), 1);
+    auto identity = unit->getIdentity();
+    EXPECT_EQ (identity.state, 3);
+    EXPECT_EQ (identity.firmwareMajor, 4);
+    EXPECT_EQ (identity.firmwareMinor, 5);
+    EXPECT_EQ ((int) identity.buildYear, 121);
+    EXPECT_EQ ((int) identity.buildMinute, 7);
+
+    // An add-on (id 13) changes no version; the restart command obeys its own state.
+    connection = bus->open (unit->getRecord().path);
+    ASSERT_NE (connection, nullptr);
+    receiver.setStateAfterRestart (2);
+    write (makeReport ({ 4, 3 }));
+    EXPECT_EQ (unit->getRebootCount(), 2);
+    EXPECT_EQ (unit->getIdentity().state, 2) << "a unit that will not stay in its boot loader";
+    EXPECT_EQ (unit->getIdentity().firmwareMinor, 5);
+}

@@ -1,6 +1,7 @@
 #include <VxDravonSim/FirmwareReceiver.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace dravonsim
 {
@@ -20,6 +21,13 @@ std::size_t bigEndian32 (const Report& r, std::size_t at)
 Report go()
 {
     return makeReport ({ 4, 112 });
+}
+
+constexpr std::uint8_t partHeaderMask = 0xa5;
+
+bool isMainPartId (std::uint8_t id)
+{
+    return id == 3 || id == 4 || id == 7 || id == 9 || id == 15 || id == 16;
 }
 } // namespace
 
@@ -106,6 +114,13 @@ FirmwareReceiver::Outcome FirmwareReceiver::endOfPart (bool orvel)
         return outcome;
     }
 
+    if (programmed_.back().size() >= unifiedHeaderBytes && isMainPartId ((std::uint8_t) (programmed_.back()[1] ^ partHeaderMask)))
+    {
+        const auto& p = programmed_.back();
+        auto at = [&p] (std::size_t i) { return (std::uint8_t) (p[i] ^ partHeaderMask); };
+        programmedFirmware_ = { true, at (4), at (5), at (6), at (7), at (8), at (9), at (10), at (11) };
+    }
+
     for (int step = 1; step <= programmingSteps; ++step)
         outcome.replies.push_back (makeReport ({ 8, 1, 5, (std::uint8_t) step }));
     outcome.replies.push_back (makeReport ({ 4, 5 }));
@@ -145,6 +160,36 @@ void FirmwareReceiver::setNeverComesBack (bool never)
 {
     std::lock_guard<std::mutex> lock (mutex_);
     neverComesBack_ = never;
+}
+
+FirmwareReceiver::ProgrammedFirmware FirmwareReceiver::takeProgrammedFirmware()
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return std::exchange (programmedFirmware_, ProgrammedFirmware {});
+}
+
+void FirmwareReceiver::setStateAfterRestart (std::uint8_t state)
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    stateAfterRestart_ = state;
+}
+
+std::uint8_t FirmwareReceiver::getStateAfterRestart() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return stateAfterRestart_;
+}
+
+void FirmwareReceiver::setStateAfterProgramming (std::uint8_t state)
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    stateAfterProgramming_ = state;
+}
+
+std::uint8_t FirmwareReceiver::getStateAfterProgramming() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return stateAfterProgramming_;
 }
 
 int FirmwareReceiver::getRestartMilliseconds() const

@@ -666,7 +666,20 @@ void MemoryUnit::restartAfterProgramming()
 {
     firmware_.powerLost();
     // Programmed firmware runs when the unit comes back.
-    setBootState (2);
+    auto identity = getIdentity();
+    identity.state = firmware_.getStateAfterProgramming();
+    if (const auto programmed = firmware_.takeProgrammedFirmware(); programmed.present)
+    {
+        identity.firmwareMajor = programmed.major;
+        identity.firmwareMinor = programmed.minor;
+        identity.buildYear = programmed.buildYear;
+        identity.buildMonth = programmed.buildMonth;
+        identity.buildDay = programmed.buildDay;
+        identity.buildHour = programmed.buildHour;
+        identity.buildMinute = programmed.buildMinute;
+        identity.buildSecond = programmed.buildSecond;
+    }
+    setIdentity (identity);
     reboot (firmware_.getRestartMilliseconds());
 }
 
@@ -746,7 +759,7 @@ bool MemoryUnit::answerCommand (const Report& r)
     {
         case 3:  // restart in update mode: off the bus without a word, back in its boot loader
             firmware_.powerLost();
-            setBootState (1);
+            setBootState (firmware_.getStateAfterRestart());
             reboot (firmware_.getRestartMilliseconds());
             return true;
         case 8:

@@ -21,6 +21,11 @@ namespace dravonsim
     read that.
 
     A part whose bytes did not all come is not programmed, and the end report gets no answer.
+
+    A unified main part opens with the 19-byte part header of the firmware files, each byte
+    XOR 0xA5: part id (byte 1: 3, 4, 7, 9, 15 or 16 for a main part), firmware major and
+    minor (bytes 4, 5), build date (bytes 6 to 11: years since 1900, month 0 to 11, day,
+    hour, minute, second). Once such a part is programmed the unit runs that firmware.
     Thread-safe. */
 class FirmwareReceiver
 {
@@ -48,6 +53,16 @@ public:
     /** The parts programmed so far, oldest first (Orvel parts by part number, in order). */
     std::vector<std::vector<std::uint8_t>> getProgrammedParts() const;
 
+    /** The firmware of the last unified main part programmed, as its header tells it. */
+    struct ProgrammedFirmware
+    {
+        bool present = false;
+        std::uint8_t major = 0, minor = 0;
+        std::uint8_t buildYear = 0, buildMonth = 0, buildDay = 0, buildHour = 0, buildMinute = 0, buildSecond = 0;
+    };
+    /** Takes the firmware programmed since the last call (present false when none). */
+    ProgrammedFirmware takeProgrammedFirmware();
+
     //==================================================================================
     /** How long the unit is off the bus when it restarts after programming. */
     void setRestartMilliseconds (int milliseconds);
@@ -55,6 +70,16 @@ public:
     void setNeverComesBack (bool never);
     /** How long the unit keeps away on its next restart. */
     int getRestartMilliseconds() const;
+
+    /** The identification state the unit comes back in after the restart command [4, 3]:
+        1 (its boot loader) by default; 2 is the fault of a unit that will not stay in its
+        boot loader. */
+    void setStateAfterRestart (std::uint8_t state);
+    std::uint8_t getStateAfterRestart() const;
+    /** The identification state after a restart that follows programming: 2 (running its
+        firmware) by default; 3 is a unit whose add-on did not take. */
+    void setStateAfterProgramming (std::uint8_t state);
+    std::uint8_t getStateAfterProgramming() const;
 
 private:
     enum class Transfer
@@ -76,5 +101,8 @@ private:
     std::vector<std::vector<std::uint8_t>> programmed_;
     int restartMs_ = 150;
     bool neverComesBack_ = false;
+    std::uint8_t stateAfterRestart_ = 1;
+    std::uint8_t stateAfterProgramming_ = 2;
+    ProgrammedFirmware programmedFirmware_;
 };
 } // namespace dravonsim

@@ -89,7 +89,8 @@ public:
     /** How the unit takes firmware and restarts after it (its restart and fault settings
         are there). The restart command [4, 3] takes the unit off the bus for the same time
         and brings it back in its boot loader (identification state 1); a restart after
-        programming brings it back running its firmware (state 2). */
+        programming brings it back running its firmware (state 2), the version and build
+        date of a programmed main part's header. Both states can be changed there. */
     FirmwareReceiver& getFirmwareReceiver() { return firmware_; }
 
     /** The report the unit sends when its own panel renames a preset. */
