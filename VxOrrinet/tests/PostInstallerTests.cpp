@@ -1,5 +1,7 @@
 #include "SessionTestEnvironment.h"
 
+#include "LogLines.h"
+
 #include <VxOrrinet/PostInstaller.h>
 
 #include <VxCommon/Logger.h>
@@ -13,42 +15,7 @@ namespace
 {
 using remote::PostInstaller;
 
-/** Every line logged while it lives, with its type. */
-struct LogLines : common::Observer<common::Logger::Event>
-{
-    LogLines() { common::Logger::instance().registerObserver (this); }
-    ~LogLines() override { common::Logger::instance().unregisterObserver (this); }
-
-    common::observer::ObserveResult observe (const common::Logger::Event& event) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        lines.push_back ({ event.type, event.message });
-        return {};
-    }
-
-    /** The information lines. */
-    juce::StringArray information() const
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        juce::StringArray found;
-        for (const auto& [type, text] : lines)
-            if (type == common::Logger::Information)
-                found.add (text);
-        return found;
-    }
-
-    bool contains (common::Logger::LogType type, const juce::String& text) const
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        for (const auto& [lineType, line] : lines)
-            if (lineType == type && line.contains (text))
-                return true;
-        return false;
-    }
-
-    mutable std::mutex lock;
-    std::vector<std::pair<common::Logger::LogType, juce::String>> lines;
-};
+using orrinettest::LogLines;
 
 struct PostInstallerTest : ::testing::Test
 {
