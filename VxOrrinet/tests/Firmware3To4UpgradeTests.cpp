@@ -1,0 +1,222 @@
+#include "FirmwareFixtures.h"
+
+#include <VxOrrinet/BackupCommands.h>
+#include <VxOrrinet/DravonBackup.h>
+#include <VxOrrinet/Firmware3To4UpgradeManager.h>
+#include <VxOrrinet/FirmwareUpdateManager.h>
+
+#include <VxDravonHardware/BankManagers.h>
+
+#include <VxCommon/DebugUtil.h>
+#include <VxCommon/RuntimeEnvironment.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace firmwaretest;
+using remote::Firmware3To4UpgradeManager;
+using remote::FirmwareUpdateManager;
+
+juce::String upgradeText (const char* id)
+{
+    return common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From3To4") (id);
+}
+
+juce::String downgradeText (const char* id)
+{
+    return common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3") (id);
+}
+
+struct GenerationChangeTest : ::testing::Test, FirmwareSession
+{
+    ~GenerationChangeTest() override { Firmware3To4UpgradeManager::setClock ({}); }
+
+    juce::File legacyFolder() const { return FirmwareUpdateManager::getDefaultFirmwareFolder().getChildFile ("Legacy"); }
+    juce::File workFolder() const { return common::RuntimeEnvironment::instance().getBackupDirectory().getChildFile ("Legacy"); }
+    juce::String serial() { return unit().getHardwareDescription().serialNumber; }
+
+    /** A shipped generation-3 file of the Tessel: one main part with its header. */
+    juce::MemoryBlock writeLegacyFile (int minor)
+    {
+        auto block = Builder::makePartHeader (4, { 3, minor });
+        const auto body = payload (120, minor);
+        block.append (body.getData(), body.getSize());
+        legacyFolder().createDirectory();
+        legacyFolder().getChildFile ("Dravon_Tessel_v3_" + juce::String (minor) + ".kfu").replaceWithData (block.getData(), block.getSize());
+        return block;
+    }
+
+    /** A backup folder of this name holding the unit's header and these cabinet names. */
+    juce::File writeBackup (const juce::String& name, const juce::StringArray& cabinets = {})
+    {
+        const auto folder = workFolder().getChildFile (name);
+        folder.createDirectory();
+        remote::DravonBackup backup (folder);
+        EXPECT_TRUE (backup.create (environment.getUserSession(), unit()));
+        EXPECT_TRUE (backup.open());
+        for (const auto& cabinet : cabinets)
+        {
+            dravon::CabinetSlot slot;
+            slot.name = cabinet;
+            backup.addCabinet (slot);
+        }
+        EXPECT_TRUE (backup.save());
+        return folder;
+    }
+
+    /** Starts the operation and answers: questions and boxes by their buttons, the progress
+        window left alone. Returns the kinds of commands of the batch, in order (empty when
+        nothing was launched or it never ended). */
+    juce::StringArray change (std::function<void (Firmware3To4UpgradeManager&, const model::ExecutionContext::LaunchOption&,
+                                                  Firmware3To4UpgradeManager::Done)> start,
+                              std::initializer_list<juce::String> before, std::initializer_list<juce::String> after, bool expectLaunch = true)
+    {
+        for (const auto& answer : before)
+            driver.answer().click (answer);
+        if (expectLaunch)
+            driver.answer().then ([this] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); });
+        for (const auto& answer : after)
+            driver.answer().click (answer);
+
+        juce::StringArray kinds;
+        bool ended = false;
+        {
+            Firmware3To4UpgradeManager manager (*session);
+            model::ExecutionContext::LaunchOption option;
+            option.text = "change";
+            start (manager, option, [&] (const model::Command& command)
+            {
+                ended = true;
+                status = command.getStatus();
+                if (const auto* batch = dynamic_cast<const model::CommandBatch*> (&command))
+                    for (const auto& executed : batch->getExecutedCommands())
+                        kinds.add (common::typeNameOf (typeid (*executed)).fromLastOccurrenceOf ("::", false, false));
+            });
+        }
+        EXPECT_TRUE (driver.runUntilAnswered (90000));
+        if (expectLaunch)
+            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 90000)) << "the batch never ended";
+        testsupport::runMessageLoopUntil ([this] { return unitModel().getExecutionContexts().empty(); }, 10000);
+        return kinds;
+    }
+
+    static auto upgrade (const juce::File& firmwareFolder)
+    {
+        return [firmwareFolder] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
+                                 Firmware3To4UpgradeManager::Done done) { manager.startUpgrade (firmwareFolder, option, std::move (done)); };
+    }
+
+    auto downgrade()
+    {
+        return [this] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option, Firmware3To4UpgradeManager::Done done)
+        { manager.startDowngrade (legacyFolder(), option, std::move (done)); };
+    }
+};
+} // namespace
+
+TEST (GenerationChangeStatics, NamesAndContexts)
+{
+    ASSERT_EQ (Firmware3To4UpgradeManager::progressContexts_.size(), 2u);
+    EXPECT_EQ (Firmware3To4UpgradeManager::progressContexts_[0].name, "overall");
+    EXPECT_EQ (Firmware3To4UpgradeManager::progressContexts_[1].name, "detail");
+    EXPECT_EQ (Firmware3To4UpgradeManager::backupFolderName ("SN42", juce::Time (2021, 2, 5, 14, 7, 59, 0, true)), "SN42-20210305-1407.klb");
+    EXPECT_FALSE (Firmware3To4UpgradeManager::backupFolderName ("../x", juce::Time()).contains ("/"));
+}
+
+/** The simulated unit's presets are read in the generation-4 form, so the unit here runs an
+    early generation-4 firmware: the manager asks nothing of the generation. */
+TEST_F (GenerationChangeTest, AnUpgradeBacksUpFlashesThenBacksUpTheUserIRs)
+{
+    ASSERT_TRUE (open ("tessel", 4, 2));
+    Firmware3To4UpgradeManager::setClock ([] { return juce::Time (2021, 2, 5, 14, 7, 0, 0, true); });
+    PackageSpec spec;
+    spec.version = { 4, 5 };
+    writePackage (FirmwareUpdateManager::getDefaultFirmwareFolder(), "tessel.vxfc", spec);
+
+    const auto kinds = change (upgrade (FirmwareUpdateManager::getDefaultFirmwareFolder()), {}, { "OK" });
+    ASSERT_FALSE (kinds.isEmpty());
+    EXPECT_EQ (kinds[0], "BackupDravonPresetsCommand");
+    EXPECT_EQ (kinds[1], "UpgradeFirmwareCommand");
+    for (int i = 2; i < kinds.size(); ++i)
+        EXPECT_EQ (kinds[i], "BackupDravonUserIRsCommand");
+    EXPECT_EQ (kinds.size(), 2 + (int) unit().getHardwareDescription().banks.size());
+    EXPECT_EQ (status, model::Command::statusFinished);
+    EXPECT_EQ (lastMessage(), upgradeText ("Done"));
+
+    const auto folder = workFolder().getChildFile (serial() + "-20210305-1407.klb");
+    EXPECT_TRUE (folder.getChildFile ("BackupDetails.xml").existsAsFile());
+    EXPECT_GT (folder.getChildFile ("Presets").getNumberOfChildFiles (juce::File::findFiles, "*.kop"), 0);
+    EXPECT_EQ (sim().getIdentity().firmwareMajor, 4);
+}
+
+TEST_F (GenerationChangeTest, AnUpgradeWithoutPackageEndsWithTheError)
+{
+    ASSERT_TRUE (open ("tessel", 4, 2));
+    const auto kinds = change (upgrade (environment.getTemp().getChildFile ("empty")), {}, { "OK" });
+    EXPECT_EQ (status, model::Command::statusFailed);
+    EXPECT_EQ (lastMessage(), upgradeText ("Error").replace ("{1}", "Fail to upgrade firmware (invalid package)"));
+    EXPECT_EQ (framesOf (4, 3), 0);
+}
+
+TEST_F (GenerationChangeTest, TheNewestBackupOfThisSerialIsChosen)
+{
+    ASSERT_TRUE (open ("tessel", 4, 22));
+    const auto older = writeBackup (serial() + "-20200101-1000.klb");
+    const auto newer = writeBackup (serial() + "-20190101-1000.klb");
+    const auto otherUnit = writeBackup (serial() + "5-20220101-1000.klb");
+    workFolder().getChildFile (serial() + "-20230101-1000.klb").replaceWithText ("a file, not a backup");
+    older.setLastModificationTime (juce::Time (2020, 0, 1, 10, 0));
+    newer.setLastModificationTime (juce::Time (2021, 0, 1, 10, 0));
+    otherUnit.setLastModificationTime (juce::Time (2022, 0, 1, 10, 0));
+
+    Firmware3To4UpgradeManager manager (*session);
+    ASSERT_TRUE (manager.setBackupToOpen());
+    EXPECT_EQ (manager.getBackupFolder(), newer) << "the modification time decides, not the name";
+
+    newer.deleteRecursively();
+    older.deleteRecursively();
+    EXPECT_FALSE (manager.setBackupToOpen()) << "another serial's backups are not this unit's";
+}
+
+TEST_F (GenerationChangeTest, ADowngradeNeedsBothShippedFiles)
+{
+    ASSERT_TRUE (open ("tessel", 4, 22));
+    writeLegacyFile (29);
+    change (downgrade(), { "OK" }, {}, false);
+    EXPECT_EQ (lastMessage(), downgradeText ("MissingFiles"));
+    EXPECT_EQ (framesOf (4, 3), 0);
+}
+
+TEST_F (GenerationChangeTest, ADowngradeFlashesBothFilesInOrderAndRestoresTheBackup)
+{
+    ASSERT_TRUE (open ("tessel", 4, 22));
+    const auto first = writeLegacyFile (29);
+    const auto second = writeLegacyFile (32);
+    writeBackup (serial() + "-20210305-1407.klb", { "Nowhere" });
+
+    // No to the missing cabinet: nothing happens, though the flashing was confirmed.
+    change (downgrade(), { word ("Yes"), word ("No") }, {}, false);
+    EXPECT_EQ (driver.getRecords().back().message, downgradeText ("MissingCabinet").replace ("{1}", "Nowhere"));
+    EXPECT_EQ (framesOf (4, 3), 0);
+
+    const auto kinds = change (downgrade(), { word ("Yes"), word ("Yes") }, { word ("Ok"), word ("Ok"), "OK" });
+    EXPECT_EQ (kinds, juce::StringArray ({ "UpgradeFirmwareCommand", "UpgradeFirmwareCommand" })) << "the backup holds nothing to send";
+    EXPECT_EQ (status, model::Command::statusFinished);
+    EXPECT_EQ (lastMessage(), downgradeText ("Success"));
+    const auto parts = sim().getFirmwareReceiver().getProgrammedParts();
+    ASSERT_EQ (parts.size(), 2u);
+    EXPECT_EQ (juce::MemoryBlock (parts[0].data(), parts[0].size()), first);
+    EXPECT_EQ (juce::MemoryBlock (parts[1].data(), parts[1].size()), second);
+    EXPECT_EQ (sim().getIdentity().firmwareMinor, 32);
+}
+
+TEST_F (GenerationChangeTest, ADowngradeWithoutBackupAsksAndFlashesOnly)
+{
+    ASSERT_TRUE (open ("tessel", 4, 22));
+    writeLegacyFile (29);
+    writeLegacyFile (32);
+    change (downgrade(), { word ("No") }, {}, false);
+    EXPECT_EQ (lastMessage(), downgradeText ("BackupFileMissing"));
+    EXPECT_EQ (framesOf (4, 3), 0);
+}
