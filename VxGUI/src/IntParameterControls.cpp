@@ -122,12 +122,21 @@ IntParameterMenubar::IntParameterMenubar (model::NumericalParameter<int>& parame
 {
 }
 
-void IntParameterMenubar::addMenu (juce::StringRef text, juce::StringRef tooltip, int value)
+ClickableLabel& IntParameterMenubar::addMenu (juce::StringRef text, juce::StringRef tooltip, int value)
 {
     auto& label = addChild<ClickableLabel> (text, [this, value] { parameter_.setValue (value); }, false);
     labels_.emplace (value, &label);
     label.setTooltip (tooltip);
     label.setFont (font_);
+    resizeAllMenus();
+    return label;
+}
+
+void IntParameterMenubar::setLabelFont (const juce::Font& font)
+{
+    font_ = font;
+    for (auto& [value, label] : labels_)
+        label->setFont (font_);
     resizeAllMenus();
 }
 

@@ -96,8 +96,8 @@ public:
     explicit IntParameterMenubar (model::NumericalParameter<int>& parameter);
 
     /** A label writing value when clicked; a second label of one value is kept as a child but
-        the first one stays the value's. */
-    void addMenu (juce::StringRef text, juce::StringRef tooltip, int value);
+        the first one stays the value's. Returns the new label, for its owner's finishing. */
+    ClickableLabel& addMenu (juce::StringRef text, juce::StringRef tooltip, int value);
 
     /** Colours the labels for the value. */
     void switchTo (int value);
@@ -105,6 +105,8 @@ public:
     void setFirstLabelX (int x);
     int getFirstLabelX() const noexcept { return firstLabelX_; }
     const juce::Font& getLabelFont() const noexcept { return font_; }
+    /** The font of the laid-out labels and of those added later; the row is laid out again. */
+    void setLabelFont (const juce::Font& font);
     /** The label of a value, or null. */
     ClickableLabel* getLabel (int value) const;
 
