@@ -1,3 +1,4 @@
+#include "MenuTestSupport.h"
 #include "PresetViewFixtures.h"
 
 #include <VxOrrinet/PresetPopupMenu.h>
@@ -9,57 +10,13 @@
 #include <unistd.h>
 
 using presetviews::PresetViewFixture;
+using orrinettest::describe;
+using orrinettest::entriesOf;
+using orrinettest::RecordingEditor;
 using remote::PresetPopupMenu;
 
 namespace
 {
-/** One entry of a menu: an item's text and id, or a sub-menu's title with its entries. */
-struct Entry
-{
-    juce::String text;
-    int id = 0;
-    std::vector<Entry> children;
-    bool subMenu = false;
-    bool separator = false;
-};
-
-std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
-{
-    std::vector<Entry> entries;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        Entry entry { item.text, item.itemID, {}, item.subMenu != nullptr, item.isSeparator };
-        if (item.subMenu != nullptr)
-            entry.children = entriesOf (*item.subMenu);
-        entries.push_back (std::move (entry));
-    }
-    return entries;
-}
-
-/** The menu as text: "name=id" for items, "name[...]" for sub-menus, "-" for separators. */
-juce::String describe (const std::vector<Entry>& entries)
-{
-    juce::StringArray parts;
-    for (const auto& entry : entries)
-    {
-        if (entry.separator)
-            parts.add ("-");
-        else if (entry.subMenu)
-            parts.add (entry.text + "[" + describe (entry.children) + "]");
-        else
-            parts.add (entry.text + "=" + juce::String (entry.id));
-    }
-    return parts.joinIntoString (" ");
-}
-
-struct RecordingEditor : common::RuntimeEnvironmentEditor
-{
-    void changeImpulsesDirectory() override { ++impulseCalls; }
-    void changePresetsDirectory() override { ++presetCalls; }
-    int impulseCalls = 0, presetCalls = 0;
-};
-
 struct PopupMenuFixture : PresetViewFixture
 {
     std::unique_ptr<PresetPopupMenu> makeMenu() const
@@ -125,8 +82,6 @@ TEST (PresetPopupMenu, ShowingNumbersTheUnitItemsThenTheFolderChoiceThenTheFiles
     ASSERT_TRUE (f.isOpen());
     ASSERT_EQ (f.presetCount(), 128);
     RecordingEditor editor;
-    common::ServiceLocator::instance().registerServiceInstance<common::RuntimeEnvironmentEditor> ("common::RuntimeEnvironmentEditor",
-                                                                                                  &editor, false);
     f.writePreset ("Clean/a.kop");
     f.writePreset ("Clean/b.kop");
     f.writePreset ("z.kop");
@@ -176,8 +131,6 @@ TEST (PresetPopupMenu, TheFolderChoiceGoesToTheEditorAndEveryOtherChoiceToTheCal
     }
 
     RecordingEditor editor;
-    common::ServiceLocator::instance().registerServiceInstance<common::RuntimeEnvironmentEditor> ("common::RuntimeEnvironmentEditor",
-                                                                                                  &editor, false);
     auto menu = f.makeMenu();
     menu->dravonPresetCallback_ = [&f] (int id) { f.chosen.push_back (id); };
     for (const int answer : { 129, 0, 3, 130 })
