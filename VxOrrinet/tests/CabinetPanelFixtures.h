@@ -2,12 +2,9 @@
 
 #include "CabinetFixtures.h"
 #include "DialogTestSupport.h"
+#include "ProgramLayouts.h"
 
 #include <VxGUI/CompositeComponent.h>
-#include <VxGUI/VxGUILibrary.h>
-#include <VxGUI/layout/ComponentTemplate.h>
-
-#include <VxCommon/ServiceLocator.h>
 
 #include <testsupport/FontFixtures.h>
 #include <testsupport/ImageFixtures.h>
@@ -24,22 +21,9 @@ namespace cabinetpanels
     to put a panel in. */
 struct CabinetPanelSession : cabinettest::CabinetSession
 {
-    CabinetPanelSession()
-    {
-        for (const auto* path : { "ui/component_templates", "ui/default/cab-preset-panel", "ui/default/common" })
-            environment.copyStagedResources (path);
-        VxGUILibrary::use();
-        templates.loadFromResources();
-        common::ServiceLocator::instance().registerServiceInstance<gui::layout::ComponentTemplateDictionary> (
-            gui::layout::ComponentTemplateDictionary::serviceKey, &templates, false);
-        window.setBounds (0, 0, 900, 340);
-    }
+    CabinetPanelSession() { window.setBounds (0, 0, 900, 340); }
 
-    ~CabinetPanelSession()
-    {
-        window.removeAllChildren();
-        common::ServiceLocator::instance().unregisterService (gui::layout::ComponentTemplateDictionary::serviceKey);
-    }
+    ~CabinetPanelSession() { window.removeAllChildren(); }
 
     void useTablet() { environment.getGui().getFeatureFlags().set ("FakeHostType", "tablet"); }
 
@@ -76,7 +60,7 @@ struct CabinetPanelSession : cabinettest::CabinetSession
         return false;
     }
 
-    gui::layout::DefaultComponentTemplateDictionary templates;
+    orrinettest::ProgramLayouts layouts { environment };
     gui::CompositeComponent window;
 };
 } // namespace cabinetpanels

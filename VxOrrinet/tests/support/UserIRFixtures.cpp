@@ -84,8 +84,9 @@ std::vector<std::int32_t> storedSamples (int n, int first)
 }
 } // namespace irfiles
 
-UserIRSession::UserIRSession (const std::string& model, bool withLibrary)
+UserIRSession::UserIRSession (const std::string& model, bool withLibrary, bool largeTransfers)
 {
+    environment_.setLargeTransfersAllowed (largeTransfers);
     folder_ = irFolder_.getFolder().getChildFile ("Impulses");
     folder_.createDirectory();
     irfiles::writeWav (folder_.getChildFile ("Plate.wav"));

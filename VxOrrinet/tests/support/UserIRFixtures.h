@@ -40,7 +40,8 @@ std::vector<std::int32_t> storedSamples (int n, int first);
 class UserIRSession
 {
 public:
-    explicit UserIRSession (const std::string& model = "tessel", bool withLibrary = true);
+    /** largeTransfers false: the unit sits on a channel that refuses large transfers. */
+    explicit UserIRSession (const std::string& model = "tessel", bool withLibrary = true, bool largeTransfers = true);
     ~UserIRSession();
 
     bool isReady() const noexcept { return session_ != nullptr; }
