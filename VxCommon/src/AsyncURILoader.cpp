@@ -22,20 +22,33 @@ DefaultAsyncURILoader::DefaultAsyncURILoader()
 
 DefaultAsyncURILoader::~DefaultAsyncURILoader()
 {
-    if (thread_ != nullptr)
-    {
-        {
-            std::lock_guard<std::mutex> g (queriesMutex_);
-            stopRequested_ = true;
-        }
-        queryAvailable_.notify_all();
-        thread_->waitUntilFinished(); // the request being run ends within the web time-outs
-        thread_.reset();
-        stopRequested_ = false;
-    }
+    endWorker();
 
     // Calls already posted find no loader from now on.
     *liveness_ = nullptr;
+}
+
+std::unique_ptr<Thread> DefaultAsyncURILoader::endWorker()
+{
+    if (thread_ == nullptr)
+        return nullptr;
+
+    {
+        std::lock_guard<std::mutex> g (queriesMutex_);
+        stopRequested_ = true;
+    }
+    queryAvailable_.notify_all();
+    thread_->waitUntilFinished(); // the request being run ends within the web time-outs
+    auto ended = std::move (thread_);
+    stopRequested_ = false;
+    return ended;
+}
+
+void DefaultAsyncURILoader::stop()
+{
+    const auto ended = endWorker();
+    if (ended != nullptr && ended->hasException())
+        ended->rethrowException();
 }
 
 void DefaultAsyncURILoader::start (bool postResultsToMessageThread)

@@ -1,4 +1,5 @@
 #include <VxCommon/AsyncURILoader.h>
+#include <VxCommon/Logger.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/VxCommonLibrary.h>
 #include <testsupport/FakeWebServer.h>
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <stdexcept>
+#include <thread>
 
 using namespace common;
 using testsupport::FakeWebServer;
@@ -197,4 +201,50 @@ TEST_F (AsyncLoading, UrlRequestsSendHeadersAndPostParameters)
     EXPECT_EQ (request.method, "POST");
     EXPECT_EQ (request.params["name"], "x");
     EXPECT_EQ (request.getHeader ("X-Client"), "test");
+}
+
+TEST_F (AsyncLoading, StopEndsTheWorkerAndThrowsAgainWhatEndedIt)
+{
+    // Stopping a loader whose worker ended normally throws nothing, and a second stop is
+    // harmless.
+    {
+        DefaultAsyncURILoader loader;
+        loader.start();
+        EXPECT_NO_THROW (loader.stop());
+        EXPECT_NO_THROW (loader.stop());
+    }
+
+    // A log observer that breaks on the worker's lines: the worker's handler logs the first
+    // failure, and the second leaves the worker, which keeps it.
+    const auto testThread = std::this_thread::get_id();
+    std::atomic<bool> leftTheWorker { false };
+    ObserverFunction<common::Logger::Event> breaking ([&] (const common::Logger::Event& event)
+    {
+        if (std::this_thread::get_id() == testThread)
+            return;
+        if (event.message.contains ("Exception in uri loader"))
+            leftTheWorker = true;
+        if (event.message.contains ("Address not allowed") || event.message.contains ("Exception in uri loader"))
+            throw std::runtime_error ("log observer broke");
+    });
+    common::Logger::instance().registerObserver (&breaking);
+
+    DefaultAsyncURILoader loader;
+    loader.start();
+    Recorder observer;
+    loader.request (URIInfo::external ("http://example.com/refused"), &observer);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return leftTheWorker.load(); }));
+    common::Logger::instance().unregisterObserver (&breaking);
+
+    try
+    {
+        loader.stop();
+        ADD_FAILURE() << "the worker's exception is thrown again";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "log observer broke");
+    }
+    EXPECT_NO_THROW (loader.stop()) << "once";
+    EXPECT_TRUE (observer.events.empty());
 }

@@ -67,6 +67,11 @@ GlobalServices::GlobalServices() = default;
 
 GlobalServices::~GlobalServices()
 {
+    // Its worker reads the registry (feature flags) while it logs: it ends before the
+    // services go.
+    if (firmwareChecker_ != nullptr)
+        firmwareChecker_->stop();
+
     if (userSession_ != nullptr)
         userSession_->unregisterObserver (static_cast<common::Observer<ecosystem::UserStatusChangedEvent>*> (this));
     if (observedConfiguration_ != nullptr)
@@ -155,6 +160,11 @@ bool GlobalServices::initialize()
 
     // Still to come with the rack: "gui::helpdesk::TicketCreationService", the rack's ticket
     // creation (vx::helpdesk::MainFlightCaseTicketCreationService).
+
+    // Started once every service is registered: the registry takes no lock, and the
+    // checker's thread reads it (feature flags) while the set would still be adding to it.
+    if (firmwareCheckingMinutes_ >= 1)
+        firmwareChecker_->start (std::chrono::minutes (firmwareCheckingMinutes_));
     return true;
 }
 
@@ -199,9 +209,9 @@ bool GlobalServices::initializeEcosystemServices()
     uriDataCache_->setCapacity (common::URIDataCache::defaultCapacity);
     registerService<common::URIDataCache> (common::URIDataCache::serviceKey, uriDataCache_.get(), false);
 
-    // The firmware package update checker comes here, over the application data's "Firmware"
-    // folder, started with this period unless it is below 1.
-    firmwareCheckingPeriod();
+    // Its thread starts at the end of initialize, unless the period is below 1.
+    firmwareChecker_ = std::make_unique<remote::FirmwarePackageUpdateChecker> (environment.getApplicationDataSubDirectory ("Firmware"));
+    firmwareCheckingMinutes_ = firmwareCheckingPeriod();
     return true;
 }
 
@@ -250,9 +260,22 @@ void GlobalServices::finalize()
         auto stopped = std::make_unique<common::DefaultAsyncURILoader>();
         registerService<common::AsyncURILoader> (common::AsyncURILoader::serviceKey, stopped.get(), false);
         std::swap (uriLoader_, stopped);
-        stopped.reset(); // waits for the request being run, drops the queued ones
+        // Waits for the request being run and drops the queued ones. A worker that ended on
+        // an exception must not end the shut-down with it.
+        try
+        {
+            stopped->stop();
+        }
+        catch (const std::exception& e)
+        {
+            logLine (common::Logger::Error, "finalize", __LINE__, juce::String ("The URI loader's worker ended on an exception: ") + e.what());
+        }
+        stopped.reset();
     }
-    // The firmware package update checker's thread stops here once the checker exists.
+
+    // A checker that was never started has no thread to wait for.
+    if (firmwareChecker_ != nullptr)
+        firmwareChecker_->stop();
 }
 
 common::observer::ObserveResult GlobalServices::observe (const common::ConfigurationNeedUpdateEvent& event)

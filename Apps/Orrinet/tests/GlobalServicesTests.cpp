@@ -24,7 +24,10 @@
 
 #include <testsupport/MessageLoop.h>
 
+#include <VxDravonHardware/FirmwarePackage.h>
+
 #include <functional>
+#include <thread>
 
 using shelltest::ShellFixture;
 using vx::GlobalServices;
@@ -240,9 +243,48 @@ TEST (GlobalServices, TheFirmwareCheckingPeriodComesFromItsFlag)
         EXPECT_TRUE (warnings.back().endsWith (flag + c.message)) << warnings.back();
     }
 
-    // Checking off does not stop the start.
+    // Checking off does not stop the start; the checker exists without a thread, and the
+    // shut-down does not wait for one.
     f.gui.getFeatureFlags().set (flag, "0");
-    EXPECT_TRUE (GlobalServices::getInstance().initialize());
+    auto& services = GlobalServices::getInstance();
+    EXPECT_TRUE (services.initialize());
+    auto* checker = services.getFirmwarePackageUpdateChecker();
+    ASSERT_NE (checker, nullptr);
+    EXPECT_FALSE (checker->isStarted());
+    EXPECT_EQ (checker->getFirmwareFolder(), f.applicationData().getChildFile ("Firmware"));
+    services.finalize();
+    EXPECT_FALSE (checker->isStarted());
+    EXPECT_EQ (f.server.getRequestCount ("/ws/update.php"), 1) << "only the product update check";
+}
+
+TEST (GlobalServices, AFirmwarePeriodOf15ReadsTheFeedAtOnceAndStoresItsPackages)
+{
+    ShellFixture f;
+    using Builder = dravon::FirmwarePackageBuilder;
+    const auto metadata = Builder::makeMetadata (7, -1, { { "main", "m.bin" } });
+    const auto package = Builder::makeCiphered (Builder::makeZip (
+        { { "firmware.xml", juce::MemoryBlock (metadata.toRawUTF8(), metadata.getNumBytesAsUTF8()) },
+          { "m.bin", Builder::makePartFile (7, { 4, 5 }, juce::MemoryBlock (64, true)) } }));
+    f.server.addRoute ("/files/Dravon_Pivar_v4_5.vxfc", testsupport::WebReply::bytes (package));
+    f.server.addRoute ("/ws/update.php", testsupport::WebReply::text (
+        "<velarune-updates><firmware-updates><update product=\"Dravon\" version=\"4.5.0\"><change-log>-</change-log><downloads>"
+        "<download platform=\"firmware\"><url>" + f.server.urlFor ("/files/Dravon_Pivar_v4_5.vxfc") + "</url><md5>"
+        + juce::MD5 (package).toHexString() + "</md5><filename>Dravon_Pivar_v4_5.vxfc</filename></download>"
+        "</downloads></update></firmware-updates></velarune-updates>"));
+    f.gui.getFeatureFlags().set (GlobalServices::firmwareFrequencyFlag, "15");
+
+    auto& services = GlobalServices::getInstance();
+    ASSERT_TRUE (services.initialize());
+    auto* checker = services.getFirmwarePackageUpdateChecker();
+    ASSERT_NE (checker, nullptr);
+    EXPECT_TRUE (checker->isStarted());
+    EXPECT_EQ (checker->getPeriod(), std::chrono::minutes (15));
+    const auto stored = f.applicationData().getChildFile ("Firmware/Dravon_Pivar_v4_5.vxfc");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return checker->getDownloadedFiles().size() == 1; }, 20000));
+    EXPECT_EQ (stored.getSize(), (juce::int64) package.getSize());
+
+    services.finalize();
+    EXPECT_FALSE (checker->isStarted()) << "stopped by the shut-down";
 }
 
 TEST (GlobalServices, AGuestGetsTheStoreListWithoutDetailsAndALogoutEmptiesIt)
@@ -278,7 +320,13 @@ TEST (GlobalServices, FinalizeWritesTheUsageWithdrawsItsServiceAndStopsTheLoader
     const auto file = f.applicationData().getChildFile ("features.dat");
     ASSERT_FALSE (file.exists());
 
+    auto* checker = services.getFirmwarePackageUpdateChecker();
+    ASSERT_NE (checker, nullptr);
+    EXPECT_TRUE (checker->isStarted());
+    EXPECT_EQ (checker->getPeriod(), std::chrono::minutes (720));
+
     services.finalize();
+    EXPECT_FALSE (checker->isStarted());
     EXPECT_TRUE (file.existsAsFile());
     for (const auto& [key, found] : serviceTable())
         EXPECT_EQ (found(), ! key.endsWith ("FeatureUsageService")) << key;
@@ -301,4 +349,36 @@ TEST (GlobalServices, AFastShutdownLeavesTheLoaderRunning)
     EXPECT_TRUE (ShellFixture::logged (f.gui.getLoggedWarnings(), "Fast shutdown feature flag detected: services not properly stopped"));
     EXPECT_EQ (services.getURILoader(), loader);
     EXPECT_EQ (ShellFixture::find<common::AsyncURILoader> ("common::AsyncURILoader"), loader);
+    EXPECT_TRUE (services.getFirmwarePackageUpdateChecker()->isStarted()) << "left running";
+}
+
+TEST (GlobalServices, AnExceptionThatEndedTheLoadersWorkerIsLoggedAndTheShutDownGoesOn)
+{
+    ShellFixture f;
+    auto& services = GlobalServices::getInstance();
+    ASSERT_TRUE (services.initialize());
+
+    // A log observer that breaks on the worker's lines: the worker's own handler logs the
+    // first failure, and the second one leaves the worker.
+    const auto testThread = std::this_thread::get_id();
+    common::ObserverFunction<common::Logger::Event> breaking ([testThread] (const common::Logger::Event& event)
+    {
+        if (std::this_thread::get_id() != testThread
+            && (event.message.contains ("Address not allowed") || event.message.contains ("Exception in uri loader")))
+            throw std::runtime_error ("log observer broke");
+    });
+    common::Logger::instance().registerObserver (&breaking);
+    struct Ignore : common::Observer<common::URILoadedEvent>
+    {
+        common::observer::ObserveResult observe (const common::URILoadedEvent&) override { return {}; }
+    } ignore;
+    services.getURILoader()->request (common::URIInfo::external ("http://example.com/refused"), &ignore);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil (
+        [&] { return ShellFixture::logged (f.gui.getLoggedErrors(), "Exception in uri loader:log observer broke"); }));
+    common::Logger::instance().unregisterObserver (&breaking);
+
+    f.gui.clearLoggedErrors();
+    EXPECT_NO_THROW (services.finalize());
+    EXPECT_TRUE (ShellFixture::logged (f.gui.getLoggedErrors(), "The URI loader's worker ended on an exception: log observer broke"));
+    EXPECT_FALSE (services.getFirmwarePackageUpdateChecker()->isStarted()) << "the shut-down went on";
 }

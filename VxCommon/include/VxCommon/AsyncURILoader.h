@@ -95,6 +95,11 @@ public:
     /** Creates the worker. Called once, before the first request. */
     void start (bool postResultsToMessageThread = true);
 
+    /** Ends the worker as the destructor does (the request being run finishes, the queued
+        ones stay unserved); then, on the caller's thread, throws again an exception that had
+        ended the worker. Without a worker, does nothing. */
+    void stop();
+
     void request (const URIInfo& uri, Observer<URILoadedEvent>* observer, ProgressBar* bar = nullptr) override;
     void request (const juce::URL& url, bool usePost, juce::String headers,
                   Observer<URILoadedEvent>* observer, ProgressBar* bar = nullptr) override;
@@ -110,6 +115,8 @@ public:
 
 private:
     void queue (std::unique_ptr<Query> query, Observer<URILoadedEvent>* observer);
+    /** Ends the worker and hands over its thread object, null when there was none. */
+    std::unique_ptr<Thread> endWorker();
     void run();
     std::pair<bool, juce::String> runQuery (Query& query, juce::MemoryBlock& data);
     std::pair<bool, juce::String> runURIQuery (Query& query, juce::MemoryBlock& data);

@@ -2,6 +2,8 @@
 
 #include <OrrinetShell/DirectoriesSetting.h>
 
+#include <VxOrrinet/FirmwarePackageUpdateChecker.h>
+
 #include <VxEcosystem/CabinetLibrary.h>
 #include <VxEcosystem/ReferenceLibraries.h>
 #include <VxEcosystem/ReferenceLibraryUpdaters.h>
@@ -30,9 +32,8 @@ namespace vx
     start-up and finalize() once at shut-down; it never deletes it (tests do, which withdraws
     everything it registered).
 
-    Not here yet: the firmware package update checker (its class does not exist yet; the
-    checking period is worked out and logged, nothing is started) and the ticket-creation
-    service of the rack, whose class comes with the rack. Message thread only. */
+    Not here yet: the ticket-creation service of the rack, whose class comes with the rack.
+    Message thread only. */
 class GlobalServices : public common::Observer<common::ConfigurationNeedUpdateEvent>,
                        public common::Observer<ecosystem::UserStatusChangedEvent>
 {
@@ -60,11 +61,15 @@ public:
     bool initialize();
 
     /** Writes the feature usage back and withdraws its service; unless "FastShutdown" is set,
-        stops the asynchronous URI loader's worker (requests still queued are dropped). */
+        stops the asynchronous URI loader's worker (requests still queued are dropped; an
+        exception that had ended the worker is logged) and the firmware package update
+        checker's thread (waiting for a running check). */
     void finalize();
 
     DirectoriesSetting& getDirectoriesSetting() noexcept { return directoriesSetting_; }
     common::ProductUpdateChecker& getProductUpdateChecker() noexcept { return productUpdateChecker_; }
+    /** Made over the application data's "Firmware" folder by initialize(); null before. */
+    remote::FirmwarePackageUpdateChecker* getFirmwarePackageUpdateChecker() const noexcept { return firmwareChecker_.get(); }
     common::DefaultUserMessageLibrary& getUserMessages() noexcept { return userMessageLibrary_; }
     /** After finalize(), a loader without a worker. */
     common::DefaultAsyncURILoader* getURILoader() const noexcept { return uriLoader_.get(); }
@@ -109,6 +114,8 @@ private:
     std::unique_ptr<common::MemoryURIDataCache> uriDataCache_;
     std::unique_ptr<ecosystem::DefaultStore> store_;
     common::ProductUpdateChecker productUpdateChecker_;
+    std::unique_ptr<remote::FirmwarePackageUpdateChecker> firmwareChecker_;
+    int firmwareCheckingMinutes_ = 0;
     gui::layout::DefaultComponentTemplateDictionary componentTemplates_;
 
     common::Configuration* observedConfiguration_ = nullptr;
