@@ -24,14 +24,6 @@ void addIconItem (juce::PopupMenu& menu, int id, const juce::String& text, bool 
     item.image = icon.createCopy();
     menu.addItem (std::move (item));
 }
-
-bool hasOnlySeparators (const juce::PopupMenu& menu)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (! it.getItem().isSeparator)
-            return false;
-    return true;
-}
 } // namespace
 
 CabinetPopupMenuManager::CabinetPopupMenuManager (CabinetHandler& handler, juce::StringRef resourceFolder) : handler_ (handler)
@@ -60,6 +52,14 @@ const juce::DrawableImage& CabinetPopupMenuManager::iconFor (const ecosystem::Ca
         default:
             return selected ? selectedCloudIcon_ : cloudIcon_;
     }
+}
+
+bool holdsOnlySeparators (const juce::PopupMenu& menu)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            return false;
+    return true;
 }
 
 int CabinetPopupMenuManager::addCabinetsToMenu (juce::PopupMenu& menu, int firstItemId, bool markCurrent)
@@ -167,7 +167,7 @@ void CabinetPopupMenu::show (juce::Component& target)
     addCabinetsToMenu (menu_, 1, true);
 
     const common::UserMessageAccessor messages ("Dialogs/CabinetSelection");
-    if (hasOnlySeparators (menu_))
+    if (holdsOnlySeparators (menu_))
         menu_.addItem (1, messages ("NoCabinet"), false, false);
 
     const auto area = target.getScreenBounds();

@@ -64,6 +64,9 @@ private:
     std::unordered_map<int, common::Id<int, -1>> itemToCabinet_;
 };
 
+/** True when the menu holds nothing but separators (or nothing at all). */
+bool holdsOnlySeparators (const juce::PopupMenu& menu);
+
 /** The cabinet menu of a panel: shown beside a component, the chosen cabinet becomes current
     (later, on the message thread). The result of a menu that comes back after the menu object
     went is dropped. */
