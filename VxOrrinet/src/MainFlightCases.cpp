@@ -1,9 +1,13 @@
 #include <VxOrrinet/MainFlightCases.h>
 
+#include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/DravonSession.h>
+#include <VxOrrinet/DravonUserIRHandler.h>
 #include <VxOrrinet/PresetAndCabinetPanel.h>
+#include <VxOrrinet/PresetAndIRPanel.h>
 
 #include <VxEcosystemGUI/MicrophoneViews.h>
+#include <VxEcosystemGUI/UserIRStrip.h>
 
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/IntParameterImages.h>
@@ -13,6 +17,7 @@
 
 #include <VxDravonHardware/Dravon.h>
 
+#include <VxCommon/CommunicationChannel.h>
 #include <VxCommon/Logger.h>
 
 #include <stdexcept>
@@ -229,4 +234,48 @@ ecosystemgui::MicStrip& SimulationMainFlightCase::createMicStrip (const model::P
                                              "mic-strip.vxcd");
 }
 
+//==============================================================================
+UserIRMainFlightCase::UserIRMainFlightCase (DravonSession& session, bool withPowerAmplifier)
+    : gui::ParameterSetComponent ("", unitSetOf (session)), parameterSet_ (getParameterSet()), session_ (session)
+{
+    static constexpr const char* viewName = "UserIRMainFlightCase";
+
+    addFlightCase (*this);
+
+    const int panelBottom = addChild<PresetAndIRPanel> (flightcase::panelX, flightcase::panelY, session_, parameterSet_, "cab-preset-panel")
+                                .getBottom();
+    const auto rack = addEffectsAndRack (*this, parameterSet_, "user-ir", panelBottom, withPowerAmplifier, viewName);
+    int right = addInputMonitor (*this, parameterSet_, "user-ir", rack, viewName);
+
+    // Only the first slot can preview a computer file, and only over a link that takes large
+    // transfers.
+    const auto* dravon = session_.getDravon();
+    const auto* channel = dravon != nullptr ? dravon->getChannel() : nullptr;
+    const bool firstSlotListsComputer = channel != nullptr && channel->allowLargeTransfers();
+
+    juce::Rectangle<int> secondStrip;
+    const char* const stripSets[] = { "user-ir/user-ir/user-ir-1", "user-ir/user-ir/user-ir-2" };
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto* handler = session_.getUserIRHandler (0, slot);
+        auto* stripSet = findSet (parameterSet_, stripSets[slot], viewName);
+        if (handler == nullptr)
+            logMissing (viewName, "no user impulse-response handler for slot " + juce::String (slot));
+        if (handler == nullptr || stripSet == nullptr)
+            continue;
+        auto builder = std::make_unique<DravonUserIRMenuBuilder> (dynamic_cast<DravonUserIRHandler*> (handler),
+                                                                  slot == 0 && firstSlotListsComputer);
+        auto& strip = addChild<ecosystemgui::UserIRStrip> (right, rack.getY(), *stripSet, "user-ir/mic-ir-track", *handler,
+                                                           std::move (builder), "mic-strip-userir.vxcd");
+        right = strip.getRight();
+        if (slot == 1)
+            secondStrip = strip.getBounds();
+    }
+    if (secondStrip.isEmpty())
+        secondStrip = { right, rack.getY(), 0, 0 };
+
+    addDisabledStripAndLevels (*this, parameterSet_, "user-ir", secondStrip, rack.getY(), viewName);
+}
+
+UserIRMainFlightCase::~UserIRMainFlightCase() = default;
 } // namespace remote

@@ -1,9 +1,13 @@
+#include "MenuTestSupport.h"
 #include "PresetViewFixtures.h"
 
+#include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/MainFlightCases.h>
 #include <VxOrrinet/PresetAndCabinetPanel.h>
+#include <VxOrrinet/PresetAndIRPanel.h>
 
 #include <VxEcosystemGUI/MicrophoneViews.h>
+#include <VxEcosystemGUI/UserIRStrip.h>
 
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/IntParameterImages.h>
@@ -14,6 +18,7 @@
 
 #include "DeclarativeTestSupport.h"
 
+#include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/Snapshot.h>
 
@@ -21,6 +26,7 @@
 
 using remote::ArcadeMainFlightCase;
 using remote::SimulationMainFlightCase;
+using remote::UserIRMainFlightCase;
 
 namespace
 {
@@ -323,4 +329,113 @@ TEST (MainFlightCase, AMicStripIsBuiltOnItsMicrophonesSetAndRefusesASetWithoutMu
     // The unit's "simulation" set has no "mute" of its own: not a microphone.
     EXPECT_THROW (view.createMicStrip (f.set ("simulation/reverb"), *f.session->getCabinetHandler (0)), std::invalid_argument);
     EXPECT_EQ (view.getOwnedChildren().size(), before + 1);
+}
+
+TEST (MainFlightCase, TheUserIRViewStacksThePresetAndIRPanelEffectsAndTwoUserIRStrips)
+{
+    FlightCaseFixture f;
+    ASSERT_TRUE (f.isOpen());
+    const auto casePicture = f.picture ("common_flightcase/flightcase.png");
+
+    for (const bool withPowerAmplifier : { false, true })
+    {
+        SCOPED_TRACE (withPowerAmplifier ? "with power amplifier" : "without power amplifier");
+        UserIRMainFlightCase view (*f.session, withPowerAmplifier);
+        EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (0, 0, casePicture.getWidth(), casePicture.getHeight()));
+
+        const auto children = childrenOf (view);
+        ASSERT_EQ (children.size(), withPowerAmplifier ? 12u : 11u);
+        auto* panel = as<remote::PresetAndIRPanel> (children, 1);
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getResourceFolder(), "cab-preset-panel");
+        EXPECT_EQ (panel->getPosition(),
+                   at (59, 58) + ownPosition<remote::PresetAndIRPanel> (*f.session, f.unitSet(), "cab-preset-panel"));
+
+        size_t next = 2;
+        auto eqY = 433;
+        if (withPowerAmplifier)
+        {
+            auto* amplifier = as<gui::simulation::PowerAmplifier> (children, next++);
+            ASSERT_NE (amplifier, nullptr);
+            EXPECT_EQ (&amplifier->getParameterSet(), &f.set ("user-ir/power-amp"));
+            EXPECT_EQ (amplifier->getPosition(),
+                       at (59, panel->getBottom() + 3)
+                           + ownPosition<gui::simulation::PowerAmplifier> (f.set ("user-ir/power-amp"), "common_flightcase/power-amp",
+                                                                           "power_amplifier_simulation.vxcd"));
+            eqY = amplifier->getBottom() + 3;
+        }
+        auto* equalizer = as<gui::Equalizer> (children, next++);
+        ASSERT_NE (equalizer, nullptr);
+        EXPECT_EQ (&equalizer->getParameterSet(), &f.set ("user-ir/eq"));
+        EXPECT_EQ (equalizer->getPosition() - ownPosition<gui::Equalizer> (f.set ("user-ir/eq"), "common_flightcase/eq", "eq_simulation.vxcd"),
+                   at (59, eqY));
+        auto* reverb = as<gui::Reverb> (children, next++);
+        ASSERT_NE (reverb, nullptr);
+        EXPECT_EQ (&reverb->getParameterSet(), &f.set ("user-ir/reverb"));
+        auto* rack = as<gui::BackgroundImage> (children, next++);
+        ASSERT_NE (rack, nullptr);
+        EXPECT_EQ (rack->getPosition(), at (59, reverb->getBottom() + 3));
+        const int rackY = rack->getY();
+
+        auto* monitor = as<gui::MonoInputMonitor> (children, next++);
+        ASSERT_NE (monitor, nullptr);
+        EXPECT_EQ (&monitor->getParameterSet(), &f.set ("user-ir/monitors/input"));
+        EXPECT_EQ (monitor->getX(), rack->getX() + 43);
+
+        auto* firstStrip = as<ecosystemgui::UserIRStrip> (children, next++);
+        auto* secondStrip = as<ecosystemgui::UserIRStrip> (children, next++);
+        ASSERT_TRUE (firstStrip != nullptr && secondStrip != nullptr);
+        EXPECT_EQ (firstStrip->getResourceFolder(), "user-ir/mic-ir-track");
+        const auto ownStrip = ecosystemgui::UserIRStrip (f.set ("user-ir/user-ir/user-ir-1"), "user-ir/mic-ir-track",
+                                                          *f.session->getUserIRHandler (0, 0),
+                                                          std::make_unique<remote::DravonUserIRMenuBuilder> (nullptr, false),
+                                                          "mic-strip-userir.vxcd")
+                                  .getPosition();
+        EXPECT_EQ (firstStrip->getPosition(), at (monitor->getRight(), rackY) + ownStrip);
+        EXPECT_EQ (secondStrip->getPosition(), at (firstStrip->getRight(), rackY) + ownStrip);
+
+        auto* disabled = as<gui::IntParameterThresholdedImage> (children, next++);
+        ASSERT_NE (disabled, nullptr);
+        EXPECT_EQ (disabled->getBounds(), secondStrip->getBounds());
+
+        auto* presetLevel = as<gui::PresetLevel> (children, next++);
+        ASSERT_NE (presetLevel, nullptr);
+        EXPECT_EQ (&presetLevel->getParameterSet(), &f.set ("user-ir"));
+        EXPECT_EQ (presetLevel->getPosition(), at (secondStrip->getRight() + 2, rackY)
+                                                   + ownPosition<gui::PresetLevel> (f.set ("user-ir"), "common_flightcase/preset-level"));
+        auto* masterVolume = as<gui::MasterVolume> (children, next++);
+        ASSERT_NE (masterVolume, nullptr);
+        EXPECT_EQ (&masterVolume->getParameterSet(), &f.set ("user-ir/monitors/output"));
+        EXPECT_EQ (masterVolume->getX() - presetLevel->getRight() - 2,
+                   ownPosition<gui::MasterVolume> (f.set ("user-ir/monitors/output"), "common_flightcase/master-volume", "master.vxcd").x);
+        expectInside (view);
+    }
+}
+
+TEST (MainFlightCase, OnlyTheFirstUserIRStripsMenuListsTheComputersFiles)
+{
+    FlightCaseFixture f;
+    ASSERT_TRUE (f.isOpen());
+    f.parameter ("user-ir/user-ir/user-ir-1/mute").setValue (0);
+    f.parameter ("user-ir/user-ir/user-ir-2/mute").setValue (0);
+    UserIRMainFlightCase view (*f.session, true);
+    testsupport::InputInjector input (view);
+    std::vector<ecosystemgui::UserIRStrip*> strips;
+    for (auto* child : childrenOf (view))
+        if (auto* strip = dynamic_cast<ecosystemgui::UserIRStrip*> (child))
+            strips.push_back (strip);
+    ASSERT_EQ (strips.size(), 2u);
+
+    guitest::ScriptedMenuPresenter presenter;
+    for (size_t i = 0; i < strips.size(); ++i)
+    {
+        SCOPED_TRACE ("strip " + juce::String ((int) i + 1));
+        const int shownBefore = presenter.getNumShown();
+        testsupport::InputInjector::advanceClock (1000);
+        input.click (strips[i]->getScreen());
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return presenter.getNumShown() > shownBefore; }, 5000));
+        const auto menu = orrinettest::describe (presenter.getLastMenu());
+        EXPECT_EQ (menu.contains ("Computer["), i == 0) << menu;
+        testsupport::drainMessageQueue();
+    }
 }

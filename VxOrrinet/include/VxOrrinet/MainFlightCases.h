@@ -86,4 +86,20 @@ private:
     const model::ParameterSet& parameterSet_;
     DravonSession& session_;
 };
+
+/** The user impulse-response play mode's main view: the preset-and-IR panel, the optional
+    power amplifier, equaliser and reverb, then the rack with the input monitor, the two
+    user-IR strips (the second covered by the disabled picture while a preview plays; its menu
+    never lists the computer's files), the preset level and the master volume. The session
+    must outlive the view. */
+class UserIRMainFlightCase : public gui::ParameterSetComponent
+{
+public:
+    UserIRMainFlightCase (DravonSession& session, bool withPowerAmplifier);
+    ~UserIRMainFlightCase() override;
+
+private:
+    const model::ParameterSet& parameterSet_;
+    DravonSession& session_;
+};
 } // namespace remote
