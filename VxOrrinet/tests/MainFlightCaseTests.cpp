@@ -1,4 +1,5 @@
 #include "MenuTestSupport.h"
+#include "ProgramLayouts.h"
 #include "PresetViewFixtures.h"
 
 #include <VxOrrinet/DefaultIRPopupMenu.h>
@@ -34,19 +35,7 @@ namespace
     templates, so that the views build their sections as the program does. */
 struct FlightCaseFixture : presetviews::PresetViewFixture
 {
-    FlightCaseFixture()
-    {
-        environment.copyStagedResources ("ui");
-        guitest::registerDeclarativeBuilders();
-        templates.loadFromResources();
-        common::ServiceLocator::instance().registerServiceInstance<gui::layout::ComponentTemplateDictionary> (
-            gui::layout::ComponentTemplateDictionary::serviceKey, &templates, false);
-    }
-
-    ~FlightCaseFixture()
-    {
-        common::ServiceLocator::instance().unregisterService (gui::layout::ComponentTemplateDictionary::serviceKey);
-    }
+    FlightCaseFixture() { guitest::registerDeclarativeBuilders(); }
 
     const model::ParameterSet& unitSet() const { return *session->getDravonModel()->getParameterSet(); }
 
@@ -63,7 +52,7 @@ struct FlightCaseFixture : presetviews::PresetViewFixture
         return juce::ImageFileFormat::loadFrom (environment.getGui().getResourceFolder().getChildFile ("ui/default/" + path));
     }
 
-    gui::layout::DefaultComponentTemplateDictionary templates;
+    orrinettest::ProgramLayouts layouts { environment, { "ui" } };
 };
 
 std::vector<juce::Component*> childrenOf (const gui::CompositeComponent& view)

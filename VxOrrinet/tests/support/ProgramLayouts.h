@@ -7,6 +7,8 @@
 
 #include <VxCommon/ServiceLocator.h>
 
+#include <initializer_list>
+
 namespace orrinettest
 {
 /** What the panels built from the program's layouts load, while it lives: the component
@@ -15,8 +17,14 @@ namespace orrinettest
 struct ProgramLayouts
 {
     explicit ProgramLayouts (SessionTestEnvironment& environment)
+        : ProgramLayouts (environment, { "ui/component_templates", "ui/default/cab-preset-panel", "ui/default/common" })
     {
-        for (const auto* path : { "ui/component_templates", "ui/default/cab-preset-panel", "ui/default/common" })
+    }
+
+    /** The same with other staged folders, e.g. the whole "ui" for views that stack sections. */
+    ProgramLayouts (SessionTestEnvironment& environment, std::initializer_list<const char*> paths)
+    {
+        for (const auto* path : paths)
             environment.copyStagedResources (path);
         VxGUILibrary::use();
         templates.loadFromResources();
