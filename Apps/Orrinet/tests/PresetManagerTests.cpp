@@ -452,4 +452,27 @@ TEST_F (PresetTabTest, UnitPresetsDraggedOntoTheBrowserAreSavedInItsFolder)
     EXPECT_EQ (tab->getTargetPath(), presetFolder.getFullPathName());
     EXPECT_EQ (folderContent (presetFolder), juce::StringArray ("PRESET 2.kop"));
 }
+
+TEST_F (PresetTabTest, UnitPresetsDraggedOntoTheTrashAreReset)
+{
+    testsupport::InputInjector input (*tab);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return tab->isShowing(); }, 5000));
+
+    auto& list = tab->getUnitList();
+    auto& trash = tab->getTrash();
+    const auto from = rowPoint (2).toFloat();
+    const auto to = list.getLocalPoint (&trash, trash.getLocalBounds().getCentre()).toFloat();
+    input.mouseDown (list, from);
+    for (int step = 1; step <= 8; ++step)
+    {
+        input.mouseDrag (list, from + (to - from) * ((float) step / 8.0f));
+        testsupport::runMessageLoopFor (10);
+    }
+    EXPECT_EQ (trash.getState(), remote::TrashComponent::onState) << "the trash lights up under an accepted drag";
+    input.mouseUp (list, to);
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return listedName (2) == "INIT"; }, 30000));
+    EXPECT_EQ (listedName (1), "PRESET 2");
+    EXPECT_TRUE (trash.getState().isEmpty());
+}
 } // namespace
