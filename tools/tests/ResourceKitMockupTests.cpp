@@ -75,7 +75,7 @@ const MockupUse mockupUses[] = {
       { "search-bar", "cabinet-screen", "select", "favorite" } },
     { "orvel/mixer/mixer.vxcd", "orvel/mixer", "orvel", "mixer", { "background" } },
     { "vostrel/mockup.vxcd", "", "embedded/8", "mockup", { "mockup" } },
-    { "vostrel/mockup_vumeter.vxcd", "", "embedded/8", "simulation", { "background" } },
+    { "vostrel/mockup_vumeter.vxcd", "", "embedded/8", "simulation", { "vumeter/background", "vumeter/input", "vumeter/output" } },
 };
 /** A session file of the pack as the session builds it (no templates). */
 std::shared_ptr<model::ParameterSet> buildSessionSet (const juce::String& name)
