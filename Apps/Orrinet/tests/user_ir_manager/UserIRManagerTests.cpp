@@ -1,0 +1,417 @@
+#include "UserIRTabFixture.h"
+
+#include <OrrinetShell/UserIRManager.h>
+
+#include <VxGUI/UITheme.h>
+
+#include <VxDravonHardware/Identification.h>
+
+#include <VxCommon/RuntimeEnvironment.h>
+
+#include <testsupport/InputInjector.h>
+#include <testsupport/ModalDriver.h>
+#include <testsupport/Snapshot.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using irtab::entry;
+using vx::UserIRManager;
+
+TEST (UserIRManagerPlacement, BatchesStartAfterTheHighestEntryAndCountTheSlotsInUse)
+{
+    const std::vector<dravon::UserIRSlot> zeroAndFive { entry (0, "A", 1), entry (5, "B", 2) };
+    const struct
+    {
+        const char* what;
+        std::vector<dravon::UserIRSlot> listing;
+        int perIR;
+        size_t files;
+        int start;
+        juce::int64 used, needed;
+        bool fits;
+    } cases[] = {
+        { "125 IRs of 20 ms after slots 0 and 5", zeroAndFive, 1, 125, 8, 3, 128, true },
+        { "one more lacks one slot", zeroAndFive, 1, 126, 8, 3, 129, false },
+        { "11 IRs of 200 ms into an empty bank", {}, 11, 11, 1, 0, 121, true },
+        { "12 lack four slots", {}, 11, 12, 1, 0, 132, false },
+        { "slots in use count, not the last position", { entry (120, "C", 1) }, 1, 100, 122, 1, 101, true },
+        { "the earlier of two entries at one slot", { entry (3, "D", 2), entry (3, "E", 6) }, 2, 1, 6, 8, 10, true },
+        { "the highest entry, wherever it is listed", { entry (40, "F", 6), entry (2, "G", 1) }, 6, 1, 47, 7, 13, true },
+        { "no files", zeroAndFive, 6, 0, 8, 3, 3, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto placement = UserIRManager::placeBatch (c.listing, c.perIR, c.files);
+        EXPECT_EQ (placement.start, c.start) << c.what;
+        EXPECT_EQ (placement.used, c.used) << c.what;
+        EXPECT_EQ (placement.needed, c.needed) << c.what;
+        EXPECT_EQ (placement.fits(), c.fits) << c.what;
+    }
+    EXPECT_EQ (UserIRManager::numberOfSlotPerIR_,
+               (std::map<remote::SendIROptions::Definition, int> { { remote::SendIROptions::ms20, 1 }, { remote::SendIROptions::ms40, 2 },
+                                                                   { remote::SendIROptions::ms100, 6 }, { remote::SendIROptions::ms200, 11 } }));
+}
+
+TEST (UserIRManagerPlacement, ASlotDragReadsAsItsBankAndRows)
+{
+    const struct
+    {
+        const char* description;
+        dravon::Banks bank;
+        std::vector<int> rows;
+    } cases[] = {
+        { "UserIRSlot[2]:0, 3", 2, { 0, 3 } },
+        { "UserIRSlot[3]:0, 2, 7", 3, { 0, 2, 7 } },
+        { "UserIRSlot[4]:12", 4, { 12 } },
+        { "UserIRSlot[x]:a, 4", 0, { 0, 4 } },
+        { "", 0, {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto parsed = UserIRManager::parseSlotDescription (c.description);
+        EXPECT_EQ (parsed.first, c.bank) << c.description;
+        EXPECT_EQ (parsed.second, c.rows) << c.description;
+    }
+}
+
+/** The tab of a Tessel on the desktop. */
+struct UserIRTabTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (fixture.irs.isReady());
+        fixture.option ("definition").setValue (0);
+        fixture.open();
+        input = std::make_unique<testsupport::InputInjector> (tab());
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        fixture.close();
+    }
+
+    UserIRManager& tab() { return *fixture.tab; }
+    juce::FileTreeComponent& tree() { return *dynamic_cast<juce::FileTreeComponent*> (tab().getBrowser().getDisplayComponent()); }
+
+    /** The file of a tree row (the tree names each item by its path). */
+    static juce::File fileOf (juce::TreeViewItem& item)
+    {
+        return juce::File (item.getItemIdentifierString().fromLastOccurrenceOf ("/", false, false).replaceCharacter ('\\', '/'));
+    }
+
+    /** Selects these entries of the browser's folder, as a user's clicks would. */
+    bool select (const juce::StringArray& names)
+    {
+        const auto shown = [&]
+        {
+            int found = 0;
+            for (int r = 0; r < tree().getNumRowsInTree(); ++r)
+                if (auto* item = tree().getItemOnRow (r))
+                    found += names.contains (fileOf (*item).getFileName()) ? 1 : 0;
+            return found == names.size();
+        };
+        tab().getBrowser().refresh();
+        if (! testsupport::runMessageLoopUntil (shown, 10000))
+            return false;
+        tree().clearSelectedItems();
+        for (int r = 0; r < tree().getNumRowsInTree(); ++r)
+            if (auto* item = tree().getItemOnRow (r))
+                if (names.contains (fileOf (*item).getFileName()))
+                    item->setSelected (true, false);
+        return tab().getBrowser().getNumSelectedFiles() == names.size();
+    }
+
+    /** Drops local files on the first row of the slot list, as the list hands such a drop over. */
+    void dropFiles()
+    {
+        auto& table = tab().getSlotList().getTable();
+        juce::DragAndDropTarget::SourceDetails details ("UserIRFile:dragged.wav", &tab(), table.getRowPosition (0, true).getCentre());
+        ASSERT_TRUE (table.isInterestedInDragSource (details));
+        table.itemDropped (details);
+    }
+
+    void dropOnTrash (const juce::String& description)
+    {
+        juce::DragAndDropTarget::SourceDetails details (description, &tab().getSlotList().getTable(), {});
+        ASSERT_TRUE (tab().getTrash().isInterestedInDragSource (details));
+        tab().getTrash().itemDropped (details);
+    }
+
+    /** Puts these slots into a bank of the unit and has the session read it again. */
+    void fillBank (int bank, std::initializer_list<std::pair<int, int>> slotsAndLengths)
+    {
+        int n = 0;
+        for (const auto& [slot, length] : slotsAndLengths)
+            fixture.irs.simulated().setUserIR (bank, slot, "IR" + std::to_string (n++), orrinettest::irfiles::storedSamples (896 * length, slot));
+        fixture.irs.reloadBanks();
+    }
+
+    std::vector<std::pair<int, int>> sentTo (int bank)
+    {
+        std::vector<std::pair<int, int>> sent;
+        for (const auto& t : fixture.irs.transfers())
+            if (t.bank == bank)
+                sent.emplace_back (t.slot, (int) t.length);
+        return sent;
+    }
+
+    juce::File irFile (const juce::String& name) const { return fixture.irs.folder().getChildFile (name); }
+
+    irtab::TabFixture fixture;
+    std::unique_ptr<testsupport::InputInjector> input;
+};
+
+TEST_F (UserIRTabTest, TheTabShowsOptionsBrowserTrashAndSlotListUnderTheMenuBar)
+{
+    auto& t = tab();
+    EXPECT_TRUE (t.showsOptions());
+    const int m = 1206 * 48 / 2412;
+    EXPECT_EQ (t.getMenuBar().getBounds(), juce::Rectangle<int> (0, 0, 1206, m));
+
+    const auto& picture = t.getTrash().getImage();
+    ASSERT_TRUE (picture.isValid());
+    const int trashWidth = picture.getWidth() / 2;
+    EXPECT_EQ (t.getTrash().getBounds(), juce::Rectangle<int> (0, 0, trashWidth, picture.getHeight() / 2)
+                                             .withPosition ((1206 - trashWidth) / 2, 700 - picture.getHeight() / 2));
+
+    const int column = (1206 - trashWidth - 40) / 2;
+    EXPECT_EQ (t.getOptions().getBounds(), juce::Rectangle<int> (15, m + 15, column - 10, 100));
+    EXPECT_EQ (t.getLocalHeading().getBounds(), juce::Rectangle<int> (10, m + 120, column, 32));
+    EXPECT_EQ (t.getBrowser().getBounds(), juce::Rectangle<int> (10, m + 152, column, 700 - m - 10 - (m + 152)));
+    const int right = 1206 - 10 - column;
+    EXPECT_EQ (t.getUnitHeading().getBounds(), juce::Rectangle<int> (right, m + 10, column, 32));
+    EXPECT_EQ (t.getSlotList().getBounds(), juce::Rectangle<int> (right, m + 42, column, 700 - 10 - (m + 42)));
+
+    const auto& description = fixture.irs.unit().getHardwareDescription();
+    EXPECT_EQ (t.getUnitHeading().getText(),
+               "User IRs of the " + dravon::HardwareDescriptionInitializer::getProductName (description.type, description.embeddedProductType));
+    EXPECT_EQ (t.getLocalHeading().getText(), "User IRs on this computer");
+    EXPECT_EQ (t.getUnitHeading().getFont().getTypefaceName(), gui::UITheme::getInstance().getBoldFont().getTypefaceName());
+    EXPECT_EQ (t.getBrowser().getRoot(), fixture.irs.folder());
+    EXPECT_EQ (t.getIRFolder(), fixture.irs.folder().getFullPathName());
+
+    // Between the columns, above the trash, the window's own background shows.
+    testsupport::Snapshot snapshot (t);
+    auto* lookAndFeel = dynamic_cast<juce::LookAndFeel_V4*> (gui::UITheme::getInstance().getLookAndFeel());
+    ASSERT_NE (lookAndFeel, nullptr);
+    EXPECT_TRUE (snapshot.regionIs ({ 600, m + 40, 6, 40 },
+                                    lookAndFeel->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground)));
+}
+
+TEST_F (UserIRTabTest, SelectedFilesGoWithTheOptionsIntoTheShownBankAfterItsLastEntry)
+{
+    fillBank (4, { { 0, 1 }, { 5, 2 } });
+    ASSERT_TRUE (orrinettest::irfiles::writeWav (irFile ("Room.wav")));
+    tab().getSlotList().selectBank (4);
+    ASSERT_TRUE (select ({ "Plate.wav", "Room.wav" }));
+
+    dropFiles();
+    ASSERT_TRUE (fixture.waitForTransfers());
+    const auto block20 = (int) sizeof (ecosystem::structWave48K_V3_20ms);
+    EXPECT_EQ (sentTo (4), (std::vector<std::pair<int, int>> { { 8, block20 }, { 9, block20 } }));
+    juce::StringArray names;
+    for (const auto& e : fixture.banks().getSlots (4))
+        names.add (e.name);
+    EXPECT_TRUE (names.contains ("Plate") && names.contains ("Room")) << names.joinIntoString (", ");
+}
+
+TEST_F (UserIRTabTest, ALongDefinitionStartsAnEmptyBankAtPosition1)
+{
+    fixture.option ("definition").setValue (3);
+    tab().getSlotList().selectBank (4);
+    ASSERT_TRUE (select ({ "Plate.wav" }));
+    dropFiles();
+    ASSERT_TRUE (fixture.waitForTransfers());
+    EXPECT_EQ (sentTo (4), (std::vector<std::pair<int, int>> { { 1, (int) sizeof (ecosystem::structWave48K_V3_200ms) } }));
+}
+
+TEST_F (UserIRTabTest, TooManyFilesSendNothingAndSayHowManySlotsLackWhileTheUnitWaits)
+{
+    fixture.option ("definition").setValue (3);
+    juce::StringArray names;
+    for (int i = 0; i < 12; ++i)
+    {
+        names.add ("ir" + juce::String (i).paddedLeft ('0', 2) + ".wav");
+        ASSERT_TRUE (irFile (names[i]).replaceWithText ("not read"));
+    }
+    tab().getSlotList().selectBank (4);
+    ASSERT_TRUE (select (names));
+
+    bool heldWhileShown = false;
+    testsupport::ModalDriver driver;
+    driver.answer()
+        .then ([&] (testsupport::ModalView&) { heldWhileShown = fixture.irs.session().getDravonModel()->isSuspended(); })
+        .click ("OK");
+    dropFiles();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    ASSERT_EQ (driver.getRecords().size(), 1u);
+    EXPECT_EQ (driver.getRecords()[0].title, "Sending cabinets");
+    EXPECT_EQ (driver.getRecords()[0].message, "4 slot(s) too few are free in the unit.");
+    EXPECT_TRUE (heldWhileShown);
+    EXPECT_FALSE (fixture.irs.session().getDravonModel()->isSuspended());
+    EXPECT_TRUE (fixture.irs.session().getDravonModel()->getExecutionContexts().empty());
+    EXPECT_TRUE (sentTo (4).empty());
+}
+
+TEST_F (UserIRTabTest, ADropWithoutASelectedFileLaunchesNothing)
+{
+    ASSERT_TRUE (select ({}));
+    dropFiles();
+    EXPECT_TRUE (fixture.irs.session().getDravonModel()->getExecutionContexts().empty());
+
+    // A folder alone is no file to send.
+    ASSERT_TRUE (select ({ "sub" }) || tab().getBrowser().getNumSelectedFiles() == 0);
+    dropFiles();
+    EXPECT_TRUE (fixture.irs.session().getDravonModel()->getExecutionContexts().empty());
+    testsupport::runMessageLoopFor (100);
+    EXPECT_TRUE (fixture.irs.transfers().empty());
+}
+
+TEST_F (UserIRTabTest, AFailedSendShowsTheUnitsErrorAndReleasesTheUnit)
+{
+    tab().getSlotList().selectBank (4);
+    ASSERT_TRUE (select ({ "Plate.wav" }));
+    fixture.irs.simulated().setSendError (1, 2);
+    testsupport::ModalDriver driver;
+    driver.answer().then ([&] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); }); // the progress window
+    driver.answer().click ("OK");
+    dropFiles();
+    EXPECT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_EQ (driver.getRecords().size(), 2u);
+    EXPECT_EQ (driver.getRecords()[1].title, "Sending user IRs");
+    EXPECT_TRUE (driver.getRecords()[1].message.startsWith ("Sending failed: ")) << driver.getRecords()[1].message;
+    EXPECT_TRUE (fixture.waitForTransfers());
+    EXPECT_FALSE (fixture.irs.session().getDravonModel()->isSuspended());
+}
+
+TEST_F (UserIRTabTest, SlotsOnTheTrashAreDeletedByTheSlotsTheirRowsList)
+{
+    // Bank 3 lists slots 0, 4, 9 and the unit's own 12.
+    fillBank (3, { { 0, 1 }, { 4, 1 }, { 9, 1 } });
+    ASSERT_EQ (fixture.banks().getSlots (3).size(), 4u);
+    tab().getSlotList().selectBank (3);
+    tab().getSlotList().getTable().selectRangeOfRows (0, 2);
+
+    dropOnTrash ("UserIRSlot[3]:0, 2");
+    ASSERT_TRUE (fixture.waitForTransfers());
+    std::vector<int> left;
+    for (const auto& e : fixture.banks().getSlots (3))
+        left.push_back (e.slot);
+    EXPECT_EQ (left, (std::vector<int> { 4, 12 }));
+    EXPECT_EQ (tab().getSlotList().getTable().getNumSelectedRows(), 0) << "the selection is cleared";
+}
+
+TEST_F (UserIRTabTest, ATrashDropNamingNoEntryLaunchesNothing)
+{
+    tab().getSlotList().selectBank (4); // empty
+    dropOnTrash ("UserIRSlot[4]:0");
+    dropOnTrash ("UserIRSlot[1]:3"); // bank 1 has rows 0 to 2
+    EXPECT_TRUE (fixture.irs.session().getDravonModel()->getExecutionContexts().empty());
+    EXPECT_EQ (fixture.banks().getSlots (1).size(), 3u);
+}
+
+TEST_F (UserIRTabTest, AFailedDeletionIsShownAndTheSelectionClearedAllTheSame)
+{
+    tab().getSlotList().getTable().selectRow (1);
+    fixture.irs.simulated().setSilent (true);
+    testsupport::ModalDriver driver;
+    driver.answer().then ([&] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); }); // the progress window
+    driver.answer().click ("OK");
+    dropOnTrash ("UserIRSlot[1]:1");
+    EXPECT_TRUE (driver.runUntilAnswered (30000));
+    fixture.irs.simulated().setSilent (false);
+    ASSERT_EQ (driver.getRecords().size(), 2u);
+    EXPECT_EQ (driver.getRecords()[1].title, "IR deletion");
+    EXPECT_TRUE (driver.getRecords()[1].message.startsWith ("Failed to delete IR: ")) << driver.getRecords()[1].message;
+    EXPECT_GT (driver.getRecords()[1].message.length(), juce::String ("Failed to delete IR: ").length());
+    EXPECT_TRUE (fixture.waitForTransfers());
+    EXPECT_EQ (tab().getSlotList().getTable().getNumSelectedRows(), 0);
+    EXPECT_FALSE (fixture.irs.session().getDravonModel()->isSuspended());
+}
+
+TEST_F (UserIRTabTest, SlotsReleasedOverTheBrowserAreWrittenIntoTheFolderUnderThePoint)
+{
+    // Bank 2: WIDE at 0, TIGHT at 5, DARK at 7. Row 1 is slot 5.
+    tab().getSlotList().selectBank (2);
+    auto& table = tab().getSlotList().getTable();
+    table.selectRow (1);
+    ASSERT_TRUE (select ({ "Plate.wav" }));
+    tab().getSlotList().getTable().selectRow (1);
+
+    auto* row = table.getComponentForRowNumber (1);
+    ASSERT_NE (row, nullptr);
+    auto& browser = tab().getBrowser();
+    const auto from = row->getLocalBounds().getCentre().toFloat();
+    const auto to = row->getLocalPoint (&browser, juce::Point<int> (browser.getWidth() / 2, browser.getHeight() - 40)).toFloat();
+    input->drag (*row, from, to, 12);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! tab().isDragAndDropActive(); }, 5000));
+    ASSERT_TRUE (fixture.waitForTransfers());
+
+    juce::StringArray written;
+    for (const auto& file : fixture.irs.folder().findChildFiles (juce::File::findFiles, false))
+        if (file.getFileNameWithoutExtension() != "Plate")
+            written.add (file.getFileName());
+    ASSERT_EQ (written.size(), 1) << written.joinIntoString (", ");
+    EXPECT_TRUE (written[0].startsWith ("TIGHT")) << written[0];
+}
+
+TEST_F (UserIRTabTest, TheBrowserFollowsTheImpulsesFolderButNotForALetterCaseChange)
+{
+    auto& environment = common::RuntimeEnvironment::instance();
+    const auto original = fixture.irs.folder();
+    environment.setImpulsesDirectoryPath (original.getFullPathName().toUpperCase());
+    EXPECT_EQ (tab().getIRFolder(), original.getFullPathName());
+    EXPECT_EQ (tab().getBrowser().getRoot(), original);
+
+    const auto other = original.getSiblingFile ("Other IRs");
+    ASSERT_TRUE (other.createDirectory());
+    environment.setImpulsesDirectoryPath (other.getFullPathName());
+    EXPECT_EQ (tab().getIRFolder(), other.getFullPathName());
+    EXPECT_EQ (tab().getBrowser().getRoot(), other);
+
+    // A browser the user took elsewhere stays there.
+    tab().getBrowser().setRoot (original.getChildFile ("sub"));
+    environment.setImpulsesDirectoryPath (original.getFullPathName());
+    EXPECT_EQ (tab().getIRFolder(), original.getFullPathName());
+    EXPECT_EQ (tab().getBrowser().getRoot(), original.getChildFile ("sub"));
+}
+
+TEST (UserIRTabPreferences, TheLengthIsKeptPerKindOfUnitAndTheLatencyForAll)
+{
+    irtab::TabFixture fixture;
+    ASSERT_TRUE (fixture.irs.isReady());
+    fixture.preferences.irOffset_.set (2);
+    fixture.option ("definition").setValue (0);
+    fixture.open();
+    EXPECT_EQ (fixture.option ("latency").getValue(), 2) << "the stored latency is applied";
+    EXPECT_EQ (fixture.option ("definition").getValue(), 0) << "no length stored for a Tessel yet";
+
+    fixture.option ("definition").setValue (1);
+    fixture.option ("latency").setValue (1);
+    const int tessel = remote::preference::UserIRTransferPreferences::unitKey (4, 0);
+    EXPECT_EQ (fixture.preferences.irLength_.get(), (common::IntIntMap { { tessel, 1 } }));
+    EXPECT_EQ (fixture.preferences.irOffset_.get(), 1);
+
+    fixture.close();
+    EXPECT_TRUE (fixture.preferences.lengthParameterKeys_.empty()) << "the tab takes its option's key with it";
+    fixture.option ("definition").setValue (0);
+    fixture.open();
+    EXPECT_EQ (fixture.option ("definition").getValue(), 1) << "the next tab restores the length";
+    EXPECT_TRUE (fixture.tab->getOptions().getDefinitionButton (remote::SendIROptions::ms40)->getToggleState());
+}
+
+TEST (UserIRTabOrvel, AnOrvelTabHasNoOptionsAndItsLocalColumnStartsWithTheHeading)
+{
+    irtab::TabFixture fixture ("orvel");
+    ASSERT_TRUE (fixture.irs.isReady());
+    auto& tab = fixture.open();
+    EXPECT_FALSE (tab.showsOptions());
+    EXPECT_FALSE (tab.getOptions().isShowing());
+    const int m = 1206 * 48 / 2412;
+    EXPECT_EQ (tab.getLocalHeading().getBounds().getPosition(), juce::Point<int> (10, m + 10));
+    EXPECT_EQ (tab.getSlotList().getDefragmentationButton(), nullptr);
+}
+} // namespace
