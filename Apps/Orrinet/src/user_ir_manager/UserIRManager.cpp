@@ -1,6 +1,7 @@
 #include <OrrinetShell/user_ir_manager/UserIRManager.h>
 
 #include <OrrinetShell/MenuFactory.h>
+#include <OrrinetShell/TabLayout.h>
 #include <OrrinetShell/UserIRTransferPreferences.h>
 
 #include <VxOrrinet/DeleteFromDravonCommands.h>
@@ -98,7 +99,7 @@ UserIRManager::UserIRManager (remote::DravonSession& session, const MenuFactory&
 
     irFolder_ = common::RuntimeEnvironment::instance().getImpulsesDirectory().getFullPathName();
 
-    menuBar_ = std::make_unique<gui::ResizableComponent> (menuFactory.create().release(), true);
+    menuBar_ = TabLayout::createMenuBar (menuFactory);
     addAndMakeVisible (*menuBar_);
 
     browser_ = std::make_unique<gui::DragAndDropTargetFileBrowser> (browserFlags, juce::File (irFolder_), &fileFilter_, nullptr);
@@ -110,14 +111,10 @@ UserIRManager::UserIRManager (remote::DravonSession& session, const MenuFactory&
 
     addMouseListener (this, true);
 
-    const auto bold = gui::UITheme::getInstance().getBoldFont();
-    unitHeading_.setFont (bold);
-    localHeading_.setFont (bold);
     const auto& description = session_.getDravon()->getHardwareDescription();
-    unitHeading_.setText (messages ("DravonUserIRsLabel",
-                                    dravon::HardwareDescriptionInitializer::getProductName (description.type, description.embeddedProductType)),
-                          juce::dontSendNotification);
-    localHeading_.setText (messages ("LocalUserIRsLabel"), juce::dontSendNotification);
+    TabLayout::setUpHeading (unitHeading_, messages ("DravonUserIRsLabel", dravon::HardwareDescriptionInitializer::getProductName (
+                                                                                description.type, description.embeddedProductType)));
+    TabLayout::setUpHeading (localHeading_, messages ("LocalUserIRsLabel"));
 
     addAndMakeVisible (*browser_);
     addAndMakeVisible (slotList_);
@@ -129,6 +126,9 @@ UserIRManager::UserIRManager (remote::DravonSession& session, const MenuFactory&
 
     setSize (600, 400);
 
+    if (auto* model = session_.getDravonModel())
+        alerts_ = std::make_unique<TabAlerts> (*model);
+
     environmentChanged_.setFunction ([this] (const common::RuntimeEnvironment::ChangedEvent&) { followImpulsesDirectory(); });
     common::RuntimeEnvironment::instance().getChangedSubject().registerObserver (&environmentChanged_);
 
@@ -138,11 +138,6 @@ UserIRManager::UserIRManager (remote::DravonSession& session, const MenuFactory&
 UserIRManager::~UserIRManager()
 {
     removeMouseListener (this);
-    if (holds_ > 0)
-    {
-        holds_ = 1;
-        releaseHold();
-    }
     // The preferences outlive the tab; the unit model's parameter may not.
     if (boundDefinition_ != nullptr)
         if (auto* preferences = common::ServiceLocator::instance().getServiceInstance<remote::preference::UserIRTransferPreferences> (
@@ -187,57 +182,17 @@ void UserIRManager::bindTransferPreferences()
 //==============================================================================
 void UserIRManager::paint (juce::Graphics& g)
 {
-    juce::Colour background = juce::Colours::black;
-    if (auto* lookAndFeel = dynamic_cast<juce::LookAndFeel_V4*> (gui::UITheme::getInstance().getLookAndFeel()))
-        background = lookAndFeel->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground);
-    g.fillAll (background);
+    TabLayout::paintBackground (*this, g);
 }
 
 void UserIRManager::resized()
 {
-    const int w = getWidth();
-    const int h = getHeight();
-    const int m = juce::jmin (h, w * MenuFactory::barHeight / MenuFactory::barWidth);
-    menuBar_->setBounds (0, 0, w, m);
-
-    const auto columnItem = [] (juce::Component& component, float grow, float height = -1.0f)
-    {
-        auto item = juce::FlexItem (component).withFlex (grow, 1.0f, 0.0f);
-        return height >= 0.0f ? item.withHeight (height).withMinHeight (0.0f) : item;
-    };
-
-    juce::FlexBox local;
-    local.flexDirection = juce::FlexBox::Direction::column;
-    local.alignItems = juce::FlexBox::AlignItems::stretch;
-    if (showsOptions())
-    {
-        // The 110 pixels hold the margins: the panel itself gets 100.
-        const auto panelHeight = (float) (optionsHeight - 2 * optionsMargin);
-        local.items.add (juce::FlexItem (options_).withFlex (0.0f, 1.0f, panelHeight).withHeight (panelHeight).withMargin ((float) optionsMargin));
-    }
-    local.items.add (columnItem (localHeading_, 0.0f, (float) headingHeight).withFlex (0.0f, 1.0f, (float) headingHeight));
-    local.items.add (columnItem (*browser_, 1.0f));
-
-    juce::FlexBox unit;
-    unit.flexDirection = juce::FlexBox::Direction::column;
-    unit.alignItems = juce::FlexBox::AlignItems::stretch;
-    unit.items.add (columnItem (unitHeading_, 0.0f, (float) headingHeight).withFlex (0.0f, 1.0f, (float) headingHeight));
-    unit.items.add (columnItem (slotList_, 1.0f));
-
-    juce::FlexBox row;
-    row.flexDirection = juce::FlexBox::Direction::row;
-    row.flexWrap = juce::FlexBox::Wrap::noWrap;
-    row.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-    row.alignItems = juce::FlexBox::AlignItems::stretch;
-    row.items.add (juce::FlexItem (local).withFlex (1.0f, 1.0f, 0.0f).withMargin ((float) columnMargin));
-    const auto& picture = trash_.getImage();
-    row.items.add (juce::FlexItem (trash_)
-                       .withFlex (0.0f, 1.0f, 0.0f)
-                       .withWidth ((float) (picture.getWidth() / 2))
-                       .withHeight ((float) (picture.getHeight() / 2))
-                       .withAlignSelf (juce::FlexItem::AlignSelf::flexEnd));
-    row.items.add (juce::FlexItem (unit).withFlex (1.0f, 1.0f, 0.0f).withMargin ((float) columnMargin));
-    row.performLayout (juce::Rectangle<int> (0, m, w, h - m));
+    TabLayout::Row row;
+    row.local = { &localHeading_, browser_.get(), showsOptions() ? &options_ : nullptr };
+    row.unit = { &unitHeading_, &slotList_ };
+    row.trash = &trash_;
+    row.flow = TabLayout::Flow::singleLine;
+    TabLayout::layOut (getLocalBounds(), *menuBar_, row);
 }
 
 //==============================================================================
@@ -369,33 +324,8 @@ void UserIRManager::trash (const std::pair<dravon::Banks, std::vector<int>>& slo
 
 void UserIRManager::showHeldAlert (const juce::String& title, const juce::String& text)
 {
-    auto* model = session_.getDravonModel();
-    if (model == nullptr)
-        return;
-    // No queued command of the unit starts while the user reads the box.
-    model->setSuspended (true);
-    ++holds_;
-    juce::WeakReference<UserIRManager> self (this);
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (text)
-                                      .withButton (juce::translate ("OK"))
-                                      .withAssociatedComponent (this),
-                                  [self] (int)
-                                  {
-                                      if (auto* tab = self.get())
-                                          tab->releaseHold();
-                                  });
-}
-
-void UserIRManager::releaseHold()
-{
-    auto* model = session_.getDravonModel();
-    if (holds_ == 0 || model == nullptr || --holds_ > 0)
-        return;
-    model->setSuspended (false);
-    model->notifyCommandPending();
+    if (alerts_ != nullptr)
+        alerts_->show (juce::MessageBoxIconType::WarningIcon, title, text, juce::translate ("OK"), this);
 }
 
 void UserIRManager::followImpulsesDirectory()

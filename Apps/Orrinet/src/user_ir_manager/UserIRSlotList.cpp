@@ -118,7 +118,9 @@ UserIRSlotList::UserIRSlotList (dravon::UserIRBankManager& manager, remote::Drav
     {
         auto button = std::make_unique<gui::DialogButton> (juce::String());
         auto& ref = *button;
-        addAndMakeVisible (ref);
+        // Where the row is not laid out its buttons would sit over the table's header.
+        addChildComponent (ref);
+        ref.setVisible (! noDefragmentation_);
         ref.setClickingTogglesState (true);
         ref.setRadioGroupId (1);
         ref.setButtonText (bankMessages ("Bank" + juce::String ((int) i)));

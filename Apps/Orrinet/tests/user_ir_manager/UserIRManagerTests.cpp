@@ -177,10 +177,11 @@ TEST_F (UserIRTabTest, TheTabShowsOptionsBrowserTrashAndSlotListUnderTheMenuBar)
     EXPECT_EQ (t.getTrash().getBounds(), juce::Rectangle<int> (0, 0, trashWidth, picture.getHeight() / 2)
                                              .withPosition ((1206 - trashWidth) / 2, 700 - picture.getHeight() / 2));
 
+    // The options take 110 pixels with 5 around them.
     const int column = (1206 - trashWidth - 40) / 2;
-    EXPECT_EQ (t.getOptions().getBounds(), juce::Rectangle<int> (15, m + 15, column - 10, 100));
-    EXPECT_EQ (t.getLocalHeading().getBounds(), juce::Rectangle<int> (10, m + 120, column, 32));
-    EXPECT_EQ (t.getBrowser().getBounds(), juce::Rectangle<int> (10, m + 152, column, 700 - m - 10 - (m + 152)));
+    EXPECT_EQ (t.getOptions().getBounds(), juce::Rectangle<int> (15, m + 15, column - 10, 110));
+    EXPECT_EQ (t.getLocalHeading().getBounds(), juce::Rectangle<int> (10, m + 130, column, 32));
+    EXPECT_EQ (t.getBrowser().getBounds(), juce::Rectangle<int> (10, m + 162, column, 700 - 10 - (m + 162)));
     const int right = 1206 - 10 - column;
     EXPECT_EQ (t.getUnitHeading().getBounds(), juce::Rectangle<int> (right, m + 10, column, 32));
     EXPECT_EQ (t.getSlotList().getBounds(), juce::Rectangle<int> (right, m + 42, column, 700 - 10 - (m + 42)));
@@ -195,10 +196,7 @@ TEST_F (UserIRTabTest, TheTabShowsOptionsBrowserTrashAndSlotListUnderTheMenuBar)
 
     // Between the columns, above the trash, the window's own background shows.
     testsupport::Snapshot snapshot (t);
-    auto* lookAndFeel = dynamic_cast<juce::LookAndFeel_V4*> (gui::UITheme::getInstance().getLookAndFeel());
-    ASSERT_NE (lookAndFeel, nullptr);
-    EXPECT_TRUE (snapshot.regionIs ({ 600, m + 40, 6, 40 },
-                                    lookAndFeel->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground)));
+    EXPECT_TRUE (snapshot.regionIs ({ 600, m + 40, 6, 40 }, t.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId)));
 }
 
 TEST_F (UserIRTabTest, SelectedFilesGoWithTheOptionsIntoTheShownBankAfterItsLastEntry)

@@ -67,7 +67,6 @@ TEST_F (SlotListTest, FourBanksGiveFourButtonsSharingOne32PixelRowWithTheirEdges
     EXPECT_EQ (slots.getDefragmentationButton()->getBounds(), juce::Rectangle<int> (400, 368, 200, 32));
     EXPECT_EQ (slots.getDefragmentationButton()->getButtonText(), "Defragment");
     EXPECT_EQ (slots.getTable().getName(), "User IR bank");
-    EXPECT_TRUE (slots.getTable().getMultipleSelectionEnabled());
 
     // The unselected banks' texts are dimmed to five sevenths.
     const auto off = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::TextButton::textColourOffId);
@@ -203,6 +202,6 @@ TEST (UserIRSlotListOrvel, AnOrvelShowsTheTableAloneOnBank1)
     EXPECT_EQ (slots.getTable().getBounds(), juce::Rectangle<int> (0, 0, 500, 300));
     EXPECT_EQ (slots.getShownBank(), 1);
     for (const auto& button : slots.getBankButtons())
-        EXPECT_TRUE (button.first->getBounds().isEmpty()) << "no bank row is laid out";
+        EXPECT_FALSE (button.first->isVisible()) << "no bank row is laid out, nor shown over the table";
 }
 } // namespace

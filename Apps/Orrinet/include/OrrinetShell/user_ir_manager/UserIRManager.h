@@ -1,5 +1,6 @@
 #pragma once
 
+#include <OrrinetShell/TabAlerts.h>
 #include <OrrinetShell/user_ir_manager/UserIROptionComponent.h>
 #include <OrrinetShell/user_ir_manager/UserIRSlotList.h>
 
@@ -47,10 +48,6 @@ public:
     static constexpr int bankSlots = 128;
     static constexpr int sendTimeoutMs = 10000;
     static constexpr int deleteTimeoutMs = 5000;
-    static constexpr int optionsHeight = 110;
-    static constexpr int headingHeight = 32;
-    static constexpr int columnMargin = 10;
-    static constexpr int optionsMargin = 5;
 
     /** Unit slots one IR of each definition takes. */
     static const std::map<remote::SendIROptions::Definition, int> numberOfSlotPerIR_;
@@ -105,8 +102,6 @@ private:
     void followImpulsesDirectory();
     /** Shows a warning over the tab while the unit model holds its commands. */
     void showHeldAlert (const juce::String& title, const juce::String& text);
-    /** Lets the unit model run its queued commands again (also when the tab goes with a box up). */
-    void releaseHold();
 
     juce::String dragPrefix_ { "UserIRSlot" };
     remote::DravonSession& session_;
@@ -122,7 +117,7 @@ private:
     common::ObserverFunction<common::RuntimeEnvironment::ChangedEvent> environmentChanged_;
     std::unique_ptr<gui::FileBrowserRefresher> refresher_;
     const model::Parameter* boundDefinition_ = nullptr;
-    int holds_ = 0; // alerts up
+    std::unique_ptr<TabAlerts> alerts_;
     JUCE_DECLARE_WEAK_REFERENCEABLE (UserIRManager)
 };
 } // namespace vx
