@@ -26,6 +26,7 @@ inline const NamedMessage namedMessages[] = {
     { "Words/Continue", 0 },
     { "Words/Next", 0 },
     { "Words/Previous", 0 },
+    { "Words/Upgrade", 0 },
     { "Dialogs/Errors/Title", 0 },
     { "Dialogs/Errors/DownloadFailed", 1 },
     { "Dialogs/Common/Help", 0 },
