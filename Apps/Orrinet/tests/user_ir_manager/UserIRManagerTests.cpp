@@ -356,6 +356,28 @@ TEST_F (UserIRTabTest, SlotsReleasedOverTheBrowserAreWrittenIntoTheFolderUnderTh
     EXPECT_TRUE (written[0].startsWith ("TIGHT")) << written[0];
 }
 
+TEST_F (UserIRTabTest, ADragOfLocalFilesReleasedOverTheBrowserWritesNothing)
+{
+    tab().getSlotList().getTable().selectRow (0); // a slot is selected, but not dragged
+    ASSERT_TRUE (select ({ "Plate.wav" }));
+    juce::TreeViewItem* plate = nullptr;
+    for (int r = 0; r < tree().getNumRowsInTree(); ++r)
+        if (auto* item = tree().getItemOnRow (r); item != nullptr && fileOf (*item).getFileName() == "Plate.wav")
+            plate = item;
+    ASSERT_NE (plate, nullptr);
+    auto* itemComponent = tree().getItemComponent (plate);
+    ASSERT_NE (itemComponent, nullptr);
+
+    const auto from = itemComponent->getLocalBounds().getCentre().toFloat();
+    auto& browser = tab().getBrowser();
+    const auto to = itemComponent->getLocalPoint (&browser, juce::Point<int> (browser.getWidth() / 2, browser.getHeight() - 40)).toFloat();
+    input->drag (*itemComponent, from, to, 12);
+    testsupport::runMessageLoopUntil ([&] { return ! tab().isDragAndDropActive(); }, 5000);
+    testsupport::runMessageLoopFor (100);
+    EXPECT_TRUE (fixture.irs.session().getDravonModel()->getExecutionContexts().empty());
+    EXPECT_EQ (fixture.irs.folder().findChildFiles (juce::File::findFiles, false).size(), 1) << "Plate.wav alone";
+}
+
 TEST_F (UserIRTabTest, TheBrowserFollowsTheImpulsesFolderButNotForALetterCaseChange)
 {
     auto& environment = common::RuntimeEnvironment::instance();
