@@ -1,5 +1,6 @@
 #include "ProtocolFixtures.h"
 
+#include <VxDravonHardware/CompareSaveCommand.h>
 #include <VxDravonHardware/QueryMessages.h>
 
 using namespace dravon;
@@ -335,4 +336,10 @@ TEST_F (Queries, OrvelSelectAndCompareCommands)
     EXPECT_EQ (run (select), Done);
     EXPECT_EQ (frames().back()[1], 101);
     EXPECT_EQ (frames().back()[2], 17);
+
+    orvel::CompareSaveCommand save;
+    EXPECT_EQ (run (save), Done);
+    EXPECT_EQ (frames().back()[0], 4);
+    EXPECT_EQ (frames().back()[1], 117);
+    EXPECT_EQ (frames().back()[2], 0) << "no extra data";
 }

@@ -373,6 +373,13 @@ void drawGlyph (Graphics& g, const juce::String& shape, Rectangle<float> r, Colo
         g.fillRoundedRectangle (cx - s * 0.4f, cy - s * 0.3f, s * 0.35f, s * 0.15f, 3.0f);
         g.fillRoundedRectangle (cx - s * 0.4f, cy - s * 0.2f, s * 0.8f, s * 0.5f, 3.0f);
     }
+    else if (shape == "compare")
+    {
+        // Two overlapping discs: the stored sound and the edited one.
+        const float k = s * 0.22f;
+        g.drawEllipse (cx - k * 1.7f, cy - k, k * 2.0f, k * 2.0f, s * 0.08f);
+        g.fillEllipse (cx - k * 0.3f, cy - k, k * 2.0f, k * 2.0f);
+    }
     else if (shape == "star")
     {
         p.addStar ({ cx, cy }, 5, s * 0.18f, s * 0.42f, 0.0f);
