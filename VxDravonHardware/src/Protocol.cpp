@@ -182,7 +182,12 @@ int OutgoingMessage::waitForResponse (Dravon& dravon, const std::vector<Incoming
     }
     if (dravon.disconnectionCanOccur())
         return Pending;
-    fail ("Fail to get response: " + (channel != nullptr ? channel->getLastError() : juce::String ("Device not connected")));
+    // A channel that is not on error has no error of its own to tell (its last error then
+    // reads "Success"): the reply simply did not come in time.
+    juce::String why ("Device not connected");
+    if (channel != nullptr)
+        why = channel->isOnError() ? channel->getLastError() : "no reply within " + juce::String (juce::jmax (0, timeoutMs)) + " ms";
+    fail ("Fail to get response: " + why);
     return Failed;
 }
 } // namespace dravon::protocol

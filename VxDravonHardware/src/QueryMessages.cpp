@@ -108,7 +108,10 @@ int UnifiedPresetQueryStrategy::process (Dravon& dravon, int timeoutMs)
             const auto decoded = DravonUnmarshaller (reply, dravon.getHardwareDescription()).retrieveParameterValues();
             for (const auto& [index, value] : decoded.values)
                 values_[0].emplace (index, value);
-            if ((int) values_[0].size() < parameterCount (dravon))
+            // Generation 3 sends its preset in one report of at most 35 values, fewer than its
+            // dictionary names: waiting for the rest would only run into the time-out.
+            const bool singleReport = dravon.getHardwareDescription().firmwareVersion.getMajor() < 4;
+            if (! singleReport && (int) values_[0].size() < parameterCount (dravon))
                 return status_ = Pending;
             PresetQueryStrategy::Result result;
             result.presetMode = presetMode_;

@@ -311,7 +311,7 @@ TEST_F (FirmwareTransfer, FailuresEndTheCommandWithTheStrategysReason)
         { "unified end report", false, 19, 2, true, "", 1 },
         { "orvel data report", true, 100, 3, true, "", 2 },
         { "orvel end report", true, 60, 4, true, "", 3 },
-        { "no go after a data report", false, 100, 0, false, "Fail to get response: timed out", 2 },
+        { "no go after a data report", false, 100, 0, false, "Fail to get response: no reply within 30 ms", 2 },
         { "part shorter than the unified header", false, 18, 0, true, "Invalid firmware part size", 0 },
     };
     for (const auto& c : cases)

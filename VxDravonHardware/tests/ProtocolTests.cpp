@@ -206,7 +206,8 @@ TEST_F (ReportProtocol, NoReplyFailsUnlessADisconnectionIsExpected)
 {
     NamesQuery query;
     EXPECT_EQ (query.process (unit, 30), Failed);
-    EXPECT_EQ (query.getErrorMessage(), "Fail to get response: timed out");
+    EXPECT_EQ (query.getErrorMessage(), "Fail to get response: no reply within 30 ms")
+        << "a channel that is not on error has no error text worth showing";
 
     unit.expectingDisconnection = true;
     NamesQuery rebooting;
@@ -214,6 +215,12 @@ TEST_F (ReportProtocol, NoReplyFailsUnlessADisconnectionIsExpected)
     EXPECT_FALSE (rebooting.isFailed());
     channel.onError = true;
     EXPECT_EQ (rebooting.process (unit, 30), Pending) << "a channel in error while a reboot is expected";
+
+    unit.expectingDisconnection = false;
+    NamesQuery broken;
+    Report reply {};
+    EXPECT_EQ (broken.waitForResponse (unit, { IncomingMessageIdentifier::forMode (3) }, reply, 30), Failed);
+    EXPECT_EQ (broken.getErrorMessage(), "Fail to get response: Device not connected") << "the channel's own error when it has one";
 }
 
 TEST_F (ReportProtocol, WaitingForNothingAndPolling)

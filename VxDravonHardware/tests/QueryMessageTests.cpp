@@ -186,6 +186,43 @@ TEST_F (Queries, UnifiedPresetQueryReadsModeNameSpeakersAndValues)
     EXPECT_EQ (frames().front()[2], 5);
 }
 
+/** Generation 3 sends one speaker name and one report of at most 35 values, while the
+    dictionary names more parameters: that one report is the whole preset. */
+TEST_F (Queries, AGenerationThreePresetIsOneSpeakerNameAndOneValueReport)
+{
+    describe (4, 3, 32);
+    ASSERT_GT (parameterCount(), 35) << "the case needs a dictionary larger than the report";
+    channel.queue ({ 3, 5, 1, 'O', 'l', 'd', 0 });
+    channel.queue ({ 4, 15, 'L', 'e', 'f', 't', 0 });
+    auto values = reportOf ({ 2, 5 });
+    for (size_t k = 0; k < 62; ++k)
+        values[2 + k] = (juce::uint8) (100 + k);
+    channel.toRead.push_back (values);
+
+    PresetQuery query (5);
+    ASSERT_EQ (run (query), Done) << query.getErrorMessage();
+    const auto* r = query.getResult();
+    ASSERT_NE (r, nullptr);
+    EXPECT_EQ (r->presetMode, 1);
+    EXPECT_EQ (r->name, "Old");
+    EXPECT_EQ (r->speakerNames[0], "Left");
+    EXPECT_TRUE (r->speakerNames[1].isEmpty());
+    ASSERT_EQ (r->values.size(), 1u);
+    int expected = 0;
+    for (int device = 0; device < 35; ++device)
+    {
+        const auto symbolic = parameters().symbolicOf (device);
+        if (! symbolic || (int) *symbolic >= 35)
+            continue;
+        ++expected;
+        ASSERT_EQ (r->values[0].count (*symbolic), 1u) << device;
+        EXPECT_EQ (r->values[0].at (*symbolic), 100 + device);
+    }
+    EXPECT_GT (expected, 0);
+    EXPECT_EQ ((int) r->values[0].size(), expected);
+    EXPECT_TRUE (channel.toRead.empty());
+}
+
 TEST_F (Queries, OrvelPresetQueryTakesSpeakerNamesInArrivalOrderAndEndsOnInstanceOneChunkTwo)
 {
     describe (6, 4, 30);

@@ -6,6 +6,7 @@
 #include <VxOrrinet/FirmwareUpdateManager.h>
 
 #include <VxDravonHardware/BankManagers.h>
+#include <VxDravonHardware/PresetManager.h>
 
 #include <VxCommon/DebugUtil.h>
 #include <VxCommon/RuntimeEnvironment.h>
@@ -28,24 +29,77 @@ juce::String downgradeText (const char* id)
     return common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3") (id);
 }
 
+using Start = std::function<void (Firmware3To4UpgradeManager&, const model::ExecutionContext::LaunchOption&, Firmware3To4UpgradeManager::Done)>;
+
+/** Starts the operation and answers: questions and boxes by their buttons, the progress
+    window left alone. Returns the kinds of commands of the batch, in order (empty when
+    nothing was launched or it never ended). */
+juce::StringArray runChange (testsupport::ModalDriver& driver, remote::DravonSession& session, const Start& start,
+                             std::initializer_list<juce::String> before, std::initializer_list<juce::String> after, bool expectLaunch, int& status)
+{
+    for (const auto& answer : before)
+        driver.answer().click (answer);
+    if (expectLaunch)
+        driver.answer().then ([&driver] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); });
+    for (const auto& answer : after)
+        driver.answer().click (answer);
+
+    juce::StringArray kinds;
+    bool ended = false;
+    {
+        Firmware3To4UpgradeManager manager (session);
+        model::ExecutionContext::LaunchOption option;
+        option.text = "change";
+        start (manager, option, [&] (const model::Command& command)
+        {
+            ended = true;
+            status = command.getStatus();
+            if (const auto* batch = dynamic_cast<const model::CommandBatch*> (&command))
+                for (const auto& executed : batch->getExecutedCommands())
+                    kinds.add (common::typeNameOf (typeid (*executed)).fromLastOccurrenceOf ("::", false, false));
+        });
+    }
+    EXPECT_TRUE (driver.runUntilAnswered (90000));
+    if (expectLaunch)
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 90000)) << "the batch never ended";
+    testsupport::runMessageLoopUntil ([&session] { return session.getDravonModel()->getExecutionContexts().empty(); }, 10000);
+    return kinds;
+}
+
+Start upgradeFrom (const juce::File& firmwareFolder)
+{
+    return [firmwareFolder] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
+                             Firmware3To4UpgradeManager::Done done) { manager.startUpgrade (firmwareFolder, option, std::move (done)); };
+}
+
+Start downgradeFrom (const juce::File& legacyFolder)
+{
+    return [legacyFolder] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
+                           Firmware3To4UpgradeManager::Done done) { manager.startDowngrade (legacyFolder, option, std::move (done)); };
+}
+
+juce::File legacyFolder()
+{
+    return FirmwareUpdateManager::getDefaultFirmwareFolder().getChildFile ("Legacy");
+}
+
+/** A shipped generation-3 file of the Tessel: one main part with its header. */
+juce::MemoryBlock writeLegacyFile (int minor)
+{
+    auto block = Builder::makePartHeader (4, { 3, minor });
+    const auto body = payload (120, minor);
+    block.append (body.getData(), body.getSize());
+    legacyFolder().createDirectory();
+    legacyFolder().getChildFile ("Dravon_Tessel_v3_" + juce::String (minor) + ".kfu").replaceWithData (block.getData(), block.getSize());
+    return block;
+}
+
 struct GenerationChangeTest : ::testing::Test, FirmwareSession
 {
     ~GenerationChangeTest() override { Firmware3To4UpgradeManager::setClock ({}); }
 
-    juce::File legacyFolder() const { return FirmwareUpdateManager::getDefaultFirmwareFolder().getChildFile ("Legacy"); }
     juce::File workFolder() const { return common::RuntimeEnvironment::instance().getBackupDirectory().getChildFile ("Legacy"); }
     juce::String serial() { return unit().getHardwareDescription().serialNumber; }
-
-    /** A shipped generation-3 file of the Tessel: one main part with its header. */
-    juce::MemoryBlock writeLegacyFile (int minor)
-    {
-        auto block = Builder::makePartHeader (4, { 3, minor });
-        const auto body = payload (120, minor);
-        block.append (body.getData(), body.getSize());
-        legacyFolder().createDirectory();
-        legacyFolder().getChildFile ("Dravon_Tessel_v3_" + juce::String (minor) + ".kfu").replaceWithData (block.getData(), block.getSize());
-        return block;
-    }
 
     /** A backup folder of this name holding the unit's header and these cabinet names. */
     juce::File writeBackup (const juce::String& name, const juce::StringArray& cabinets = {})
@@ -65,53 +119,14 @@ struct GenerationChangeTest : ::testing::Test, FirmwareSession
         return folder;
     }
 
-    /** Starts the operation and answers: questions and boxes by their buttons, the progress
-        window left alone. Returns the kinds of commands of the batch, in order (empty when
-        nothing was launched or it never ended). */
-    juce::StringArray change (std::function<void (Firmware3To4UpgradeManager&, const model::ExecutionContext::LaunchOption&,
-                                                  Firmware3To4UpgradeManager::Done)> start,
-                              std::initializer_list<juce::String> before, std::initializer_list<juce::String> after, bool expectLaunch = true)
+    juce::StringArray change (Start start, std::initializer_list<juce::String> before, std::initializer_list<juce::String> after,
+                              bool expectLaunch = true)
     {
-        for (const auto& answer : before)
-            driver.answer().click (answer);
-        if (expectLaunch)
-            driver.answer().then ([this] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); });
-        for (const auto& answer : after)
-            driver.answer().click (answer);
-
-        juce::StringArray kinds;
-        bool ended = false;
-        {
-            Firmware3To4UpgradeManager manager (*session);
-            model::ExecutionContext::LaunchOption option;
-            option.text = "change";
-            start (manager, option, [&] (const model::Command& command)
-            {
-                ended = true;
-                status = command.getStatus();
-                if (const auto* batch = dynamic_cast<const model::CommandBatch*> (&command))
-                    for (const auto& executed : batch->getExecutedCommands())
-                        kinds.add (common::typeNameOf (typeid (*executed)).fromLastOccurrenceOf ("::", false, false));
-            });
-        }
-        EXPECT_TRUE (driver.runUntilAnswered (90000));
-        if (expectLaunch)
-            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 90000)) << "the batch never ended";
-        testsupport::runMessageLoopUntil ([this] { return unitModel().getExecutionContexts().empty(); }, 10000);
-        return kinds;
+        return runChange (driver, *session, start, before, after, expectLaunch, status);
     }
 
-    static auto upgrade (const juce::File& firmwareFolder)
-    {
-        return [firmwareFolder] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
-                                 Firmware3To4UpgradeManager::Done done) { manager.startUpgrade (firmwareFolder, option, std::move (done)); };
-    }
-
-    auto downgrade()
-    {
-        return [this] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option, Firmware3To4UpgradeManager::Done done)
-        { manager.startDowngrade (legacyFolder(), option, std::move (done)); };
-    }
+    static Start upgrade (const juce::File& firmwareFolder) { return upgradeFrom (firmwareFolder); }
+    static Start downgrade() { return downgradeFrom (legacyFolder()); }
 };
 } // namespace
 
@@ -124,29 +139,40 @@ TEST (GenerationChangeStatics, NamesAndContexts)
     EXPECT_FALSE (Firmware3To4UpgradeManager::backupFolderName ("../x", juce::Time()).contains ("/"));
 }
 
-/** The simulated unit's presets are read in the generation-4 form, so the unit here runs an
-    early generation-4 firmware: the manager asks nothing of the generation. */
 TEST_F (GenerationChangeTest, AnUpgradeBacksUpFlashesThenBacksUpTheUserIRs)
 {
-    ASSERT_TRUE (open ("tessel", 4, 2));
+    ASSERT_TRUE (open ("tessel", 3, 32));
+    for (int p = 0; p < 3; ++p)
+    {
+        dravonsim::MemoryUnit::Preset preset;
+        preset.name = "OLD " + std::to_string (p);
+        preset.values = { std::vector<std::uint8_t> (62, (std::uint8_t) (30 + p)) };
+        sim().setPreset (p, preset);
+    }
+    ASSERT_TRUE (unit().getPresetManager().loadPresets (5000));
     Firmware3To4UpgradeManager::setClock ([] { return juce::Time (2021, 2, 5, 14, 7, 0, 0, true); });
     PackageSpec spec;
     spec.version = { 4, 5 };
     writePackage (FirmwareUpdateManager::getDefaultFirmwareFolder(), "tessel.vxfc", spec);
 
     const auto kinds = change (upgrade (FirmwareUpdateManager::getDefaultFirmwareFolder()), {}, { "OK" });
-    ASSERT_FALSE (kinds.isEmpty());
+    ASSERT_EQ (kinds.size(), 2 + (int) unit().getHardwareDescription().banks.size()) << kinds.joinIntoString (",");
     EXPECT_EQ (kinds[0], "BackupDravonPresetsCommand");
     EXPECT_EQ (kinds[1], "UpgradeFirmwareCommand");
     for (int i = 2; i < kinds.size(); ++i)
         EXPECT_EQ (kinds[i], "BackupDravonUserIRsCommand");
-    EXPECT_EQ (kinds.size(), 2 + (int) unit().getHardwareDescription().banks.size());
     EXPECT_EQ (status, model::Command::statusFinished);
     EXPECT_EQ (lastMessage(), upgradeText ("Done"));
 
     const auto folder = workFolder().getChildFile (serial() + "-20210305-1407.klb");
     EXPECT_TRUE (folder.getChildFile ("BackupDetails.xml").existsAsFile());
-    EXPECT_GT (folder.getChildFile ("Presets").getNumberOfChildFiles (juce::File::findFiles, "*.kop"), 0);
+    EXPECT_EQ (folder.getChildFile ("Presets").getNumberOfChildFiles (juce::File::findFiles, "*.kop"), sim().getPresetCount())
+        << "every preset of the generation-3 unit is read";
+    remote::DravonBackup backup (folder);
+    ASSERT_TRUE (backup.open());
+    const auto presets = backup.getPresets (unit());
+    ASSERT_GE (presets.size(), 3u);
+    EXPECT_EQ (std::next (presets.begin())->description.descriptor.name.toUpperCase(), "OLD 1");
     EXPECT_EQ (sim().getIdentity().firmwareMajor, 4);
 }
 
@@ -220,3 +246,24 @@ TEST_F (GenerationChangeTest, ADowngradeWithoutBackupAsksAndFlashesOnly)
     EXPECT_EQ (lastMessage(), downgradeText ("BackupFileMissing"));
     EXPECT_EQ (framesOf (4, 3), 0);
 }
+
+TEST_F (GenerationChangeTest, ABackupThatCannotBeReadAsksToFlashOnly)
+{
+    ASSERT_TRUE (open ("tessel", 4, 22));
+    writeLegacyFile (29);
+    writeLegacyFile (32);
+    workFolder().getChildFile (serial() + "-20210305-1407.klb").createDirectory();
+    workFolder().getChildFile (serial() + "-20210305-1407.klb/BackupDetails.xml").replaceWithText ("<broken");
+
+    change (downgrade(), { word ("Yes"), word ("No") }, {}, false);
+    EXPECT_EQ (lastMessage(), downgradeText ("InvalidBackupFile"));
+    EXPECT_EQ (framesOf (4, 3), 0) << "no to the unreadable backup flashes nothing";
+    EXPECT_TRUE (sim().getFirmwareReceiver().getProgrammedParts().empty());
+
+    const auto kinds = change (downgrade(), { word ("Yes"), word ("Yes") }, { word ("Ok"), word ("Ok"), "OK" });
+    EXPECT_EQ (kinds, juce::StringArray ({ "UpgradeFirmwareCommand", "UpgradeFirmwareCommand" })) << "only the firmware";
+    EXPECT_EQ (status, model::Command::statusFinished);
+    EXPECT_EQ (lastMessage(), downgradeText ("Success"));
+    EXPECT_EQ (sim().getFirmwareReceiver().getProgrammedParts().size(), 2u);
+}
+
