@@ -28,6 +28,24 @@ public:
 private:
     bool& flag_;
 };
+
+/** While the link is on, gives the parameter that did not change the rule's value for the one
+    that did, clamped into its range. rule (moved value, target, whether the target is second). */
+template <class Rule>
+void applyLink (bool& updating, const model::NumericalParameter<int>& link, const model::ParameterValueChangedEvent& event,
+                model::NumericalParameter<int>& first, model::NumericalParameter<int>& second, Rule rule)
+{
+    if (updating)
+        return;
+    const UpdatingScope scope (updating);
+    if (! isOn (link))
+        return;
+
+    if (&event.parameter == &first)
+        second.setValue (clampInto (rule (first.getValue(), second, true), second));
+    else
+        first.setValue (clampInto (rule (second.getValue(), first, false), first));
+}
 } // namespace
 
 VolumeLinker::VolumeLinker (model::NumericalParameter<int>& link, model::NumericalParameter<int>& first,
@@ -50,16 +68,8 @@ void VolumeLinker::linkChanged()
 
 void VolumeLinker::volumeChanged (const model::ParameterValueChangedEvent& event)
 {
-    if (updating_)
-        return;
-    const UpdatingScope scope (updating_);
-    if (! isOn (link_))
-        return;
-
-    if (&event.parameter == &first_)
-        second_.setValue (clampInto (first_.getValue() - offset_, second_));
-    else
-        first_.setValue (clampInto (second_.getValue() + offset_, first_));
+    applyLink (updating_, link_, event, first_, second_,
+               [this] (int moved, const model::NumericalParameter<int>&, bool toSecond) { return toSecond ? moved - offset_ : moved + offset_; });
 }
 
 PanLinker::PanLinker (model::NumericalParameter<int>& link, model::NumericalParameter<int>& first, model::NumericalParameter<int>& second)
@@ -71,15 +81,7 @@ PanLinker::PanLinker (model::NumericalParameter<int>& link, model::NumericalPara
 
 void PanLinker::panChanged (const model::ParameterValueChangedEvent& event)
 {
-    if (updating_)
-        return;
-    const UpdatingScope scope (updating_);
-    if (! isOn (link_))
-        return;
-
-    if (&event.parameter == &first_)
-        second_.setValue (clampInto (second_.getMax() - first_.getValue(), second_));
-    else
-        first_.setValue (clampInto (first_.getMax() - second_.getValue(), first_));
+    applyLink (updating_, link_, event, first_, second_,
+               [] (int moved, const model::NumericalParameter<int>& target, bool) { return target.getMax() - moved; });
 }
 } // namespace vx
