@@ -186,6 +186,10 @@ TEST_F (PackTest, PicturesPlacedInCodeLieInsideTheirBackgrounds)
         EXPECT_EQ (cabinet.getPixelAt (170, 180).getAlpha(), 255) << side << ": opaque box";
     }
 
+    // The default play-mode views take their room picture's size: the unit window's design.
+    for (const char* room : { "studio_a", "studio_b", "basement", "loft", "hall_1", "hall_2", "crypt", "cathedral", "custom" })
+        EXPECT_EQ (load ((juce::String ("rooms/") + room + ".jpg").toRawUTF8()).getBounds(), juce::Rectangle<int> (0, 0, 2412, 1357)) << room;
+
     // The separator fits the dialog area of a 1280 x 1024 screen (nine tenths of its width).
     EXPECT_LE (load ("dialogs/common/popup_separator.png").getWidth(), 1280 * 9 / 10);
 }
