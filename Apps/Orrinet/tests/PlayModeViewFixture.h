@@ -1,0 +1,121 @@
+#pragma once
+
+#include "CabinetFixtures.h"
+#include "DeclarativeTestSupport.h"
+#include "ProgramLayouts.h"
+
+#include <OrrinetShell/MenuFactory.h>
+
+#include <VxOrrinet/RoomComponent.h>
+
+#include <VxGUI/CompositeComponent.h>
+
+#include <testsupport/ImageFixtures.h>
+#include <testsupport/MessageLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace playmodetest
+{
+/** What a play-mode view is built from in a test: a session of a simulated unit (by default a
+    Tessel) with the cabinets A, B, C in its bank and D, E, F in its library, the program's
+    pictures, layouts and component templates, and a menu factory over the session's
+    "active-menu" with the unit window's six entries. Pictures a test cares about are
+    replaced before the view is built: the rooms (all of one size) and the flight-case
+    picture (its width). */
+struct PlayModeViewFixture : cabinettest::CabinetSession
+{
+    using Item = vx::MenuFactory::Item;
+
+    static constexpr int designWidth = 2412;
+    static constexpr int designHeight = 1357;
+
+    PlayModeViewFixture() { guitest::registerDeclarativeBuilders(); }
+
+    ~PlayModeViewFixture() { testsupport::drainMessageQueue(); }
+
+    /** Every room picture replaced by one of that size, each of its own colour. */
+    void writeRooms (int width, int height)
+    {
+        const auto& names = remote::RoomComponent::roomPictures();
+        for (size_t room = 0; room < names.size(); ++room)
+            environment.getGui().writeImage (juce::String ("ui/default/rooms/") + names[room],
+                                             testsupport::makeImage (width, height, roomColour ((int) room)));
+    }
+
+    static juce::Colour roomColour (int room) { return juce::Colour::fromHSV ((float) room / 9.0f, 0.4f, 0.45f, 1.0f); }
+
+    /** The flight cases' picture replaced by one of that width (they take its size). */
+    void writeFlightCase (int width, int height = 1300)
+    {
+        environment.getGui().writeImage ("ui/default/common_flightcase/flightcase.png",
+                                         testsupport::makeImage (width, height, juce::Colour (0xff2a2622)));
+    }
+
+    /** Opens the unit and makes the factory; false when the session could not be opened. */
+    bool openUnit (const std::string& modelName = "tessel", int startPosition = vx::MenuFactory::defaultStartPosition)
+    {
+        if (! open (modelName))
+            return false;
+        activeMenu = dynamic_cast<model::NumericalParameter<int>*> (session->getSessionModel()->getParameterSet()->getParameter ("active-menu").get());
+        if (activeMenu == nullptr)
+            return false;
+        menus.emplace (*activeMenu, windowItems(), startPosition);
+        return true;
+    }
+
+    /** The unit window's entries in the order it adds them. */
+    static std::vector<Item> windowItems()
+    {
+        return { { 0, "Arcade", "" }, { 1, "Simulation", "" }, { 2, "User IR", "" },
+                 { 4, "Presets", "" }, { 3, "Memory", "" }, { 5, "User IRs", "" } };
+    }
+
+    const model::ParameterSet& unitSet() const { return *session->getDravonModel()->getParameterSet(); }
+
+    /** The component's bounds in the coordinates of the view that holds it. */
+    static juce::Rectangle<int> boundsIn (const juce::Component& view, const juce::Component& child)
+    {
+        return view.getLocalArea (child.getParentComponent(), child.getBounds());
+    }
+
+    /** The owned children of a composite, in creation order. */
+    static std::vector<juce::Component*> childrenOf (const gui::CompositeComponent& composite)
+    {
+        std::vector<juce::Component*> children;
+        for (const auto& child : composite.getOwnedChildren())
+            children.push_back (child.get());
+        return children;
+    }
+
+    /** A window at half the design's size, so that a whole view fits the test display and is
+        driven through its scaled coordinates as the unit window does. */
+    struct HalfSizeWindow : juce::Component
+    {
+        explicit HalfSizeWindow (juce::Component& view) : view_ (view)
+        {
+            addAndMakeVisible (view);
+            view.setTransform (juce::AffineTransform::scale (0.5f));
+            setBounds (0, 0, view.getWidth() / 2, view.getHeight() / 2);
+        }
+
+        ~HalfSizeWindow() override
+        {
+            view_.setTransform ({});
+            removeAllChildren();
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+        juce::Component& view_;
+    };
+
+    orrinettest::ProgramLayouts layouts { environment, { "ui" } };
+    model::NumericalParameter<int>* activeMenu = nullptr;
+    std::optional<vx::MenuFactory> menus;
+};
+} // namespace playmodetest
