@@ -26,6 +26,8 @@
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
 
+#include <algorithm>
+
 namespace remote
 {
 namespace
@@ -367,7 +369,9 @@ void DravonSession::synchronizeWithStore()
         return;
 
     const auto& description = dravon_->getHardwareDescription();
-    const int channels = std::max (1, (int) description.channelCount);
+    // An Orvel reports one cabinet channel but plays two instances of its engine, which its
+    // views show as channels 0 and 1, each with its own handlers.
+    const int channels = std::max ({ 1, (int) description.channelCount, (int) description.presetInstanceCount });
     userIRHandlers_.clear();
     userIRHandlers_.resize ((size_t) channels);
     userIRHandlerSets_.clear();

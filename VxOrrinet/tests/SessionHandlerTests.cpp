@@ -104,8 +104,8 @@ TEST_F (SessionHandlerTest, AnOrvelHasPerChannelHandlersFollowingHpType)
     auto session = initializedSession ("orvel");
     ASSERT_NE (session, nullptr);
     session->synchronizeWithStore();
-    const int channels = session->getDravon()->getHardwareDescription().channelCount;
-    ASSERT_GE (channels, 1);
+    // One cabinet channel, but two instances: both channels of its views have handlers.
+    const int channels = 2;
 
     EXPECT_EQ (session->getCabinetHandlerCount(), channels);
     EXPECT_EQ (session->getImpulseResponseHandlerCount(), channels);
@@ -124,6 +124,8 @@ TEST_F (SessionHandlerTest, AnOrvelHasPerChannelHandlersFollowingHpType)
         *session->getDravonModel()->getParameterSet()->getParameter ("channel-0/data/simulation/miking/linked-data/mic-1/hp-type"));
     hpType.setValue (1);
     EXPECT_EQ (session->getImpulseResponseHandler (0)->getCurrentHandler(), session->getUserIRHandler (0, 0));
+    EXPECT_EQ (session->getImpulseResponseHandler (1)->getCurrentHandler(), session->getCabinetHandler (1)) << "each channel has its own";
+    EXPECT_EQ (userIRs[1].irSet, session->getDravonModel()->getParameterSet()->getParameterSetReference ("channel-1/data/user-ir-handler"));
 }
 
 TEST_F (SessionHandlerTest, EndingAPreviewOnTheOrvelRestoresTheUnitsCabinetAndUserIR)
