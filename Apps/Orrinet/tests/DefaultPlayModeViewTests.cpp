@@ -235,3 +235,180 @@ TEST_F (EmptyBankViewTest, AMicrophoneButtonWithoutACurrentCabinetChangesNothing
     EXPECT_EQ (environment.framesWritten (*plugged.unit).size(), written) << "nothing was sent to the unit";
 }
 } // namespace
+
+namespace
+{
+//==============================================================================
+TEST_F (DefaultPlayModeViewTest, TheSimulationViewKeepsTheDesignSizeWithTheRecordingSetRightOfTheFlightCase)
+{
+    writeRooms (1000, 700); // a smaller room picture does not size this view
+    vx::SimulationComponent view (*session, *menus);
+    const auto& pieces = view.getPieces();
+    EXPECT_EQ (view.getBounds(), Rectangle<int> (0, 0, 2412, 1357));
+    EXPECT_TRUE (view.isOpaque());
+    EXPECT_EQ (view.getResourceFolder(), "");
+    ASSERT_NE (pieces.room, nullptr);
+    EXPECT_EQ (pieces.room->getBounds(), Rectangle<int> (0, 0, 1000, 700));
+    EXPECT_EQ (childrenOf (view), (std::vector<juce::Component*> { pieces.room, pieces.menuBar, pieces.flightCase, pieces.container }));
+    EXPECT_NE (dynamic_cast<remote::SimulationMainFlightCase*> (pieces.flightCase), nullptr);
+    EXPECT_EQ (pieces.flightCase->getBounds(), Rectangle<int> (0, 57, 771, 1300));
+    auto& container = *pieces.container;
+    EXPECT_EQ (container.getBounds(), Rectangle<int> (771, 0, 1641, 1357));
+
+    // The recording set lies (220, 600) from where it stands on its own.
+    auto* recordingSet = view.getRecordingSet();
+    ASSERT_NE (recordingSet, nullptr);
+    ASSERT_NE (view.getShadowColorSetter(), nullptr);
+    const auto ownPosition = ecosystemgui::simulation::RecordingSet (*unitSet().getParameterSetReference ("simulation"),
+                                                                     *unitSet().getParameterSetReference ("simulation/miking"),
+                                                                     "simulation-mic-placement", *handler)
+                                 .getPosition();
+    EXPECT_EQ (recordingSet->getPosition(), ownPosition + Point<int> (220, 600));
+    EXPECT_EQ (recordingSet->getResourceFolder(), "simulation-mic-placement");
+    EXPECT_EQ (&recordingSet->getParameterSet(), unitSet().getParameterSetReference ("simulation").get());
+
+    const auto& store = pieces.store;
+    ASSERT_NE (store.cart, nullptr);
+    ASSERT_NE (store.preview, nullptr);
+    EXPECT_EQ (store.cart->getBounds().getTopLeft(), Point<int> (1400, 900));
+    EXPECT_EQ (store.cart->getWidth(), 237);
+    EXPECT_EQ (store.preview->getPosition(), Point<int> (1400, store.cart->getBottom() + 50));
+
+    // The microphone switcher waits under the preview; the unit's A plays, so it shows.
+    auto* switcher = view.getMicrophoneSwitcher();
+    ASSERT_NE (switcher, nullptr);
+    EXPECT_EQ (switcher->getPosition(), Point<int> (1400, store.preview->getBottom() + 50));
+    EXPECT_EQ (&switcher->getParameterSet(), &unitSet());
+    EXPECT_EQ (switcher->getResourceFolder(), "simulation-mic-placement");
+    EXPECT_EQ (switcher->isVisible(), handler->hasCurrentCabinet());
+
+    ASSERT_NE (pieces.information, nullptr);
+    EXPECT_EQ (pieces.information->getBounds(), Rectangle<int> (1051, 58, 580, 489));
+    ASSERT_NE (pieces.silence, nullptr);
+    EXPECT_FALSE (pieces.silence->isVisible());
+    EXPECT_EQ (pieces.silence->getBounds().getCentre(), Point<int> (820, 678));
+
+    // Creation order in the container is drawing order: the banner lies over everything.
+    EXPECT_EQ (childrenOf (container), (std::vector<juce::Component*> { recordingSet, store.cart, store.preview, switcher,
+                                                                         pieces.information, pieces.silence }));
+}
+
+TEST_F (DefaultPlayModeViewTest, TheShadowFollowsTheRoomAndItsSetterLeavesTheRoomBeforeTheRecordingSetGoes)
+{
+    auto& room = unitInt ("simulation/reverb/room");
+    const auto observersBefore = room.getNumObservers();
+    {
+        vx::SimulationComponent view (*session, *menus);
+        EXPECT_GT (room.getNumObservers(), observersBefore);
+        for (const int value : { 0, 7, 5 })
+        {
+            room.setValue (value);
+            EXPECT_NEAR (view.getRecordingSet()->shadow.colour.getFloatAlpha(), remote::MicPlacementShadowColorSetter::alphaForRoom (value),
+                         1.0 / 255.0)
+                << value;
+        }
+    }
+    EXPECT_EQ (room.getNumObservers(), observersBefore) << "an observer of the destroyed view is still registered";
+    room.setValue (3); // reaches nothing of the view
+}
+
+//==============================================================================
+TEST_F (DefaultPlayModeViewTest, TheUserIRViewSharesTheRowAtY800BetweenItsTwoCabinets)
+{
+    vx::UserIRComponent view (*session, *menus);
+    const auto& pieces = view.getPieces();
+    EXPECT_EQ (view.getBounds(), Rectangle<int> (0, 0, 2412, 1357));
+    EXPECT_FALSE (view.isOpaque());
+    EXPECT_EQ (view.getResourceFolder(), "user-ir");
+    EXPECT_NE (dynamic_cast<remote::UserIRMainFlightCase*> (pieces.flightCase), nullptr);
+    EXPECT_EQ (pieces.flightCase->getBounds(), Rectangle<int> (0, 57, 771, 1300));
+
+    ASSERT_NE (pieces.container, nullptr);
+    auto& container = *pieces.container;
+    EXPECT_EQ (container.getBounds(), Rectangle<int> (771, 0, 1641, 1357));
+    EXPECT_EQ (container.getResourceFolder(), "user-ir");
+    bool clicksItself = true, clicksChildren = false;
+    container.getInterceptsMouseClicks (clicksItself, clicksChildren);
+    EXPECT_FALSE (clicksItself);
+    EXPECT_TRUE (clicksChildren);
+
+    // Only the pair: no choosers, store, information or banner.
+    const auto& pair = view.getUserIRPair();
+    ASSERT_NE (pair.first, nullptr);
+    ASSERT_NE (pair.second, nullptr);
+    EXPECT_EQ (childrenOf (container), (std::vector<juce::Component*> { pair.first, pair.second }));
+    EXPECT_EQ (pieces.store.cart, nullptr);
+    EXPECT_EQ (pieces.information, nullptr);
+    EXPECT_EQ (pieces.silence, nullptr);
+
+    const auto first = pair.first->getBounds(), second = pair.second->getBounds();
+    EXPECT_EQ (first.getCentreY(), 800);
+    EXPECT_EQ (second.getCentreY(), 800);
+    EXPECT_EQ (first.getWidth(), second.getWidth());
+    const int gap = (container.getWidth() - 2 * first.getWidth()) / 3;
+    EXPECT_GT (gap, 0);
+    EXPECT_EQ (first.getX(), gap);
+    EXPECT_EQ (second.getX() - first.getRight(), gap);
+    EXPECT_NEAR (container.getWidth() - second.getRight(), gap, 2) << "what the thirds leave over goes to the right edge";
+
+    // Each cabinet steps through its own handler's impulse responses.
+    EXPECT_EQ (pair.first->getNameLabel().getText(), session->getUserIRHandler (0, 0)->getCurrentIR().name);
+    EXPECT_EQ (pair.second->getNameLabel().getText(), session->getUserIRHandler (0, 1)->getCurrentIR().name);
+}
+
+//==============================================================================
+/** The container and the information panel when the flight case leaves little or nothing of
+    the view, in the arcade view (sized by its room picture) and the simulation view (2412 wide
+    whatever its picture). One view per process: pictures are cached by name. */
+struct NarrowCase
+{
+    bool arcade;
+    int roomWidth, flightCaseWidth;
+    Rectangle<int> container, information;
+};
+
+struct NarrowContainerTest : DefaultPlayModeViewTest, ::testing::WithParamInterface<NarrowCase>
+{
+    void SetUp() override
+    {
+        writeRooms (GetParam().roomWidth, designHeight);
+        writeFlightCase (GetParam().flightCaseWidth);
+        ASSERT_TRUE (openUnit());
+    }
+};
+
+TEST_P (NarrowContainerTest, AFlightCaseThatLeavesLittleOrNothingNarrowsTheContainerAndTheInformationPanel)
+{
+    const auto& c = GetParam();
+    std::unique_ptr<gui::CompositeComponent> view;
+    const vx::PlayModeViewPieces* pieces = nullptr;
+    if (c.arcade)
+    {
+        auto arcade = std::make_unique<vx::ArcadeComponent> (*session, *menus);
+        pieces = &arcade->getPieces();
+        view = std::move (arcade);
+    }
+    else
+    {
+        auto simulation = std::make_unique<vx::SimulationComponent> (*session, *menus);
+        pieces = &simulation->getPieces();
+        view = std::move (simulation);
+    }
+    EXPECT_EQ (view->getWidth(), c.arcade ? c.roomWidth : 2412);
+    ASSERT_NE (pieces->container, nullptr);
+    EXPECT_EQ (pieces->container->getBounds().toString(), c.container.toString());
+    ASSERT_NE (pieces->information, nullptr);
+    EXPECT_EQ (pieces->information->getBounds().toString(), c.information.toString());
+    EXPECT_EQ (pieces->silence->getBounds().getCentre(), Point<int> (c.container.getWidth() / 2, 678));
+}
+
+INSTANTIATE_TEST_SUITE_P (Views, NarrowContainerTest,
+                          ::testing::Values (
+                              // A flight case wider than the view: an empty container at x = W.
+                              NarrowCase { true, 700, 771, { 700, 0, 0, 1357 }, { 10, 58, 0, 489 } },
+                              // A container narrower than 600: the panel takes its width less 20.
+                              NarrowCase { true, 1200, 771, { 771, 0, 429, 1357 }, { 10, 58, 409, 489 } },
+                              NarrowCase { true, 1371, 771, { 771, 0, 600, 1357 }, { 10, 58, 580, 489 } },
+                              NarrowCase { false, 2412, 2500, { 2412, 0, 0, 1357 }, { 10, 58, 0, 489 } },
+                              NarrowCase { false, 2412, 2000, { 2000, 0, 412, 1357 }, { 10, 58, 392, 489 } }));
+} // namespace
