@@ -104,7 +104,10 @@ const char* const orvelReads[] = {
 const char* const orvelChannelReads[] = {
     "speaker_mode", "simulation/active-mic", "simulation/power-amp/model", "simulation/reverb/room", "simulation/reverb/linked-data/room",
     "simulation/reverb/linked-data/panel-switch", "simulation/miking/switched-off", "simulation/miking/mic-1/mic-index",
-    "simulation/miking/linked-data/mic-1/panel-switch", "simulation/miking/linked-data/mic-1/hp-type",
+    "simulation/miking/linked-data/mic-1/panel-switch", "simulation/miking/linked-data/mic-1/hp-type", "simulation/channel",
+    "simulation/miking/linked-data/mic-1/switched-off", "simulation/miking/linked-data/mic-1/mic-index",
+    "simulation/miking/linked-data/mic-1/distance", "simulation/miking/linked-data/mic-1/center",
+    "simulation/miking/linked-data/mic-1/position", "simulation/miking/linked-data/mic-1/mute",
     "simulation/monitors/output/store-silence", "arcade/channel", "arcade/linked-data/destroy", "arcade/linked-data/room",
     "arcade/linked-data/miking/on-off", "arcade/linked-data/output/store-silence", "arcade/monitors/input/volume",
     "cabinet-handler/speaker", "cabinet-handler/speaker_mode", "cabinet-handler/mic-1/mic-id", "cabinet-handler/mic-1/position",
@@ -179,6 +182,14 @@ TEST_P (ModelDirectoryLint, BuildsTheUnitsModelWithEveryPathTheViewsRead)
         EXPECT_EQ (first.getChannel(), 0);
         EXPECT_EQ (second.getChannel(), 1);
         EXPECT_EQ (first.getIndex(), second.getIndex());
+        // The views pick a channel's handlers by its simulation set's "channel".
+        for (const int channel : { 0, 1 })
+        {
+            const auto number = std::dynamic_pointer_cast<model::NumericalParameter<int>> (
+                set.getParameter ("channel-" + juce::String (channel) + "/data/simulation/channel"));
+            ASSERT_NE (number, nullptr);
+            EXPECT_EQ (number->getValue(), channel);
+        }
     }
     else
     {
