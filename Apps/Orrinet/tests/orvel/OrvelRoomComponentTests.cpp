@@ -114,7 +114,8 @@ TEST_F (OrvelRoomTest, TheRoomPictureFollowsItsChannelsReverbRoomAndIsWrittenAsA
     unitInt (simulation (1, "reverb/linked-data/panel-switch")).setValue (1); // in colour
     hpType (1).setValue (0);
     auto& r = makeRoom (1);
-    r.setSize (2000, 1400);
+    // Large enough that the picture, 140 left of centre and 30 below the bottom, stays in view.
+    r.setSize (r.getRoom().getWidth() + 400, r.getRoom().getHeight() + 200);
     testsupport::drainMessageQueue();
     const auto expected = juce::ImageFileFormat::loadFrom (environment.getGui().getResourceFolder().getChildFile (
         "ui/default/" + juce::String (remote::RoomComponent::roomFolder) + "/" + remote::RoomComponent::roomPictures()[3]));
