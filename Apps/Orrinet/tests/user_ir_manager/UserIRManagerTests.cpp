@@ -9,6 +9,7 @@
 #include <VxCommon/RuntimeEnvironment.h>
 
 #include <testsupport/InputInjector.h>
+#include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
 #include <testsupport/Snapshot.h>
 
@@ -273,14 +274,27 @@ TEST_F (UserIRTabTest, AFailedSendShowsTheUnitsErrorAndReleasesTheUnit)
     tab().getSlotList().selectBank (4);
     ASSERT_TRUE (select ({ "Plate.wav" }));
     fixture.irs.simulated().setSendError (1, 2);
+    // The progress window may come and go before the driver sees it on a busy machine, so each
+    // answer tells the error box from the progress window instead of counting on their order.
     testsupport::ModalDriver driver;
-    driver.answer().then ([&] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); }); // the progress window
-    driver.answer().click ("OK");
+    juce::String errorTitle, errorMessage;
+    std::function<void (testsupport::ModalView&)> answerEither = [&] (testsupport::ModalView& view)
+    {
+        if (view.getMessage().isEmpty())
+        {
+            driver.ignore (view.getComponent());
+            driver.answer().then (answerEither); // the error box still to come
+            return;
+        }
+        errorTitle = view.getTitle();
+        errorMessage = view.getMessage();
+        view.click ("OK");
+    };
+    driver.answer().then (answerEither);
     dropFiles();
-    EXPECT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_EQ (driver.getRecords().size(), 2u);
-    EXPECT_EQ (driver.getRecords()[1].title, "Sending user IRs");
-    EXPECT_TRUE (driver.getRecords()[1].message.startsWith ("Sending failed: ")) << driver.getRecords()[1].message;
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return errorMessage.isNotEmpty() && testsupport::ModalDriver::getTopModal() == nullptr; }, 30000));
+    EXPECT_EQ (errorTitle, "Sending user IRs");
+    EXPECT_TRUE (errorMessage.startsWith ("Sending failed: ")) << errorMessage;
     EXPECT_TRUE (fixture.waitForTransfers());
     EXPECT_FALSE (fixture.irs.session().getDravonModel()->isSuspended());
 }
