@@ -14,16 +14,6 @@
 
 namespace vx::orvel
 {
-const model::ParameterSet& unitSetOf (remote::DravonSession& session)
-{
-    auto* unitModel = session.getDravonModel();
-    auto set = unitModel != nullptr ? unitModel->getParameterSet() : nullptr;
-    if (set == nullptr)
-        throw std::invalid_argument ("the session has no unit model to show");
-    // The model keeps its set for as long as the session keeps the model.
-    return *set;
-}
-
 void logMissing (const char* view, const juce::String& what)
 {
     common::Logger::instance().log (common::Logger::Error, dravon::logPrefix (view, __LINE__) + what + "; that part is left out");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <OrrinetShell/MenuFactory.h>
+#include <OrrinetShell/PlayModeBlocks.h>
 
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/ParameterSetComponent.h>
@@ -26,9 +27,7 @@ class MultiStateKnob;
     left out, so a view of an incomplete model still shows the rest. */
 namespace vx::orvel
 {
-/** The unit model's set; a session without its unit model cannot have a unit window, so
-    asking for one is a caller's error (std::invalid_argument). */
-const model::ParameterSet& unitSetOf (remote::DravonSession& session);
+using playmode::unitSetOf;
 
 void logMissing (const char* view, const juce::String& what);
 const model::ParameterSet* findSet (const model::ParameterSet& set, const juce::String& path, const char* view);
