@@ -30,6 +30,8 @@ class MicSelector;
 
 namespace vx
 {
+class SaveCompareButtonManager;
+
 /** One channel's column of arcade sections over the Orvel's flight-case picture. */
 class OrvelArcadeFlightCase : public gui::ParameterSetComponent
 {
@@ -98,11 +100,15 @@ public:
 
     gui::BackgroundImage* getFlightCaseImage() const noexcept { return flightCaseImage_; }
 
+    /** Null when the preset panel has no "compare-snap" knob. */
+    SaveCompareButtonManager* getCompareButtonManager() const noexcept { return compareButtonManager_.get(); }
+
 private:
     /** Everything of one channel; top is the preset panel's bottom edge. */
     void createChannelUI (int channel, int top);
 
     gui::BackgroundImage* flightCaseImage_ = nullptr;
     remote::DravonSession& session_;
+    std::unique_ptr<SaveCompareButtonManager> compareButtonManager_;
 };
 } // namespace vx

@@ -2,6 +2,8 @@
 
 #include "OrvelViewParts.h"
 
+#include <OrrinetShell/SaveCompareButtonManager.h>
+
 #include <VxOrrinet/CabinetAndIRPanel.h>
 #include <VxOrrinet/CabinetHandler.h>
 #include <VxOrrinet/DravonSession.h>
@@ -140,7 +142,8 @@ OrvelArcadeComponent::OrvelArcadeComponent (remote::DravonSession& session, cons
     const int menubarBottom = menubar.getBottom();
 
     auto* preset = orvel::addPresetPanel (*this, session_, "orvel/preset_arcade_orvel.vxcd", menubarBottom, arcadeView);
-    orvel::findCompareKnob (preset, arcadeView);
+    if (auto* knob = orvel::findCompareKnob (preset, arcadeView))
+        compareButtonManager_ = std::make_unique<SaveCompareButtonManager> (session_, *knob);
 
     // Centred under the menu bar and standing on the view's bottom edge.
     flightCaseImage_ = &addChild<gui::BackgroundImage> (0, menubarBottom, getResource ("orvel/flightcase-arcade.png"));
@@ -153,7 +156,11 @@ OrvelArcadeComponent::OrvelArcadeComponent (remote::DravonSession& session, cons
     setBoundsToChildrenBounds();
 }
 
-OrvelArcadeComponent::~OrvelArcadeComponent() = default;
+OrvelArcadeComponent::~OrvelArcadeComponent()
+{
+    // The blink must stop before the knob goes with the preset panel.
+    compareButtonManager_.reset();
+}
 
 void OrvelArcadeComponent::paint (juce::Graphics& g)
 {
