@@ -1,0 +1,134 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace vx
+{
+/** Keeps Orrinet to one running process per user.
+
+    JUCE's own rule cannot serve on Linux: its broadcast to the running instance does nothing
+    there and its lock folder is shared by every user. Instead the first start listens on a
+    UNIX socket "instance.sock" in a folder "orrinet" that only this user may enter (in
+    $XDG_RUNTIME_DIR, else in the user's XDG cache folder). A later start connects, checks that
+    the listening process is this user's, hands over its command line and ends. Whether a start
+    connects or listens is decided under the lock file "instance.lock" beside the socket, so two
+    starts at the same moment agree on which one is first; a socket nobody listens on any more
+    (left by a crash) is replaced.
+
+    The first process accepts on a thread of its own, only peers of its own uid (SO_PEERCRED),
+    gives each one a short time to deliver its message and posts the command line to the
+    message thread.
+
+    Message: a four-byte big-endian length, then that many bytes of UTF-8 text, at most
+    maximumMessageBytes. */
+class SingleInstance
+{
+public:
+    enum class Role
+    {
+        notStarted,
+        first,      // listening: later starts reach this process
+        second,     // the command line went to the running process; this one should end
+        unavailable // the folder or the socket could not be used: this process runs alone
+    };
+
+    /** Receives a later start's command line, on the message thread. */
+    using MessageCallback = std::function<void (const juce::String&)>;
+
+    /** The uid of the process at the other end of a connected socket; false when unknown. */
+    using PeerCredentialsLookup = std::function<bool (int socket, uid_t& uid)>;
+
+    static constexpr juce::uint32 maximumMessageBytes = 64 * 1024;
+    /** How long a connected peer has to deliver its whole message. */
+    static constexpr int readTimeoutMs = 2000;
+
+    /** "orrinet" in $XDG_RUNTIME_DIR when that is an existing absolute folder, else in
+        $XDG_CACHE_HOME (default ~/.cache). Not created here. */
+    static juce::File getDefaultFolder();
+
+    explicit SingleInstance (juce::File folder = getDefaultFolder());
+
+    /** Stops listening and removes the socket when it is still the one this process made. */
+    ~SingleInstance();
+
+    SingleInstance (const SingleInstance&) = delete;
+    SingleInstance& operator= (const SingleInstance&) = delete;
+
+    /** Replaces SO_PEERCRED on both ends (the test of a foreign peer); call before start(). */
+    void setPeerCredentialsLookup (PeerCredentialsLookup lookup);
+
+    /** Hands the command line to a running first instance (Role::second), or becomes the first
+        instance, calling onMessage for every later start (Role::first). A command line longer
+        than the limit is cut at a character boundary. Called once. */
+    Role start (const juce::String& commandLine, MessageCallback onMessage);
+
+    Role getRole() const noexcept { return role_; }
+
+    const juce::File& getFolder() const noexcept { return folder_; }
+    juce::File getSocketFile() const { return folder_.getChildFile ("instance.sock"); }
+    juce::File getLockFile() const { return folder_.getChildFile ("instance.lock"); }
+
+    /** Makes the folder (mode 0700) when missing. False when it is not a real folder of this
+        user or others could enter it and it cannot be closed to them. */
+    static bool prepareFolder (const juce::File& folder);
+
+    /** The peer's uid through SO_PEERCRED. */
+    static bool lookUpPeerCredentials (int socket, uid_t& uid);
+
+    /** Writes one message on a connected socket; false when it could not be written whole or
+        the text is longer than the limit. */
+    static bool sendMessage (int socket, const juce::String& text);
+
+private:
+    bool listen();
+    void acceptLoop();
+    void serve (int connection);
+
+    juce::File folder_;
+    PeerCredentialsLookup peerCredentials_ { &SingleInstance::lookUpPeerCredentials };
+    Role role_ = Role::notStarted;
+    int listenSocket_ = -1;
+    int wakePipe_[2] { -1, -1 };
+    ino_t socketInode_ = 0;
+    dev_t socketDevice_ = 0;
+    std::shared_ptr<MessageCallback> callback_;
+    std::thread listener_;
+};
+
+/** The application's own cross-process lock: a per-user lock file "application.lock" in the
+    single-instance folder, held (flock) while this object holds it. It catches another process
+    of the program that runs past the instance socket, for example an older version that does
+    not know it. Message thread only. */
+class ApplicationLock
+{
+public:
+    explicit ApplicationLock (juce::File folder = SingleInstance::getDefaultFolder());
+    ~ApplicationLock();
+
+    ApplicationLock (const ApplicationLock&) = delete;
+    ApplicationLock& operator= (const ApplicationLock&) = delete;
+
+    /** Takes the lock without waiting. True when this object holds it (also when it already
+        did); false when another holder has it. A folder or file that cannot be used counts as
+        free: the lock then holds nothing and the program runs. */
+    bool tryEnter();
+
+    /** Releases the lock when held. */
+    void exit();
+
+    /** Whether tryEnter() let this process go on and exit() has not been called since. */
+    bool isHeld() const noexcept { return entered_; }
+    juce::File getFile() const { return folder_.getChildFile ("application.lock"); }
+
+private:
+    juce::File folder_;
+    int fd_ = -1;
+    bool entered_ = false;
+};
+} // namespace vx

@@ -1,0 +1,387 @@
+#include <OrrinetShell/SingleInstance.h>
+
+#include <VxCommon/Logger.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vx
+{
+namespace
+{
+// Before the log file is open these lines still reach the logger's observers; the instance
+// check runs before anything else of the program, so standard error is the reliable place.
+void report (common::Logger::LogType type, const juce::String& text)
+{
+    common::Logger::instance().log (type, text);
+    std::fprintf (stderr, "Orrinet: %s\n", text.toRawUTF8());
+}
+
+bool makeAddress (const juce::File& file, sockaddr_un& address)
+{
+    std::memset (&address, 0, sizeof (address));
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+    if (path.empty() || path.size() >= sizeof (address.sun_path))
+        return false;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+/** The lock file that serialises the connect-or-listen decision. A start that cannot take it
+    within a few seconds (a holder that hangs) decides without it. */
+class DecisionLock
+{
+public:
+    explicit DecisionLock (const juce::File& file)
+    {
+        fd_ = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            return;
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            if (::flock (fd_, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            ::usleep (10 * 1000);
+        }
+    }
+
+    ~DecisionLock()
+    {
+        if (fd_ >= 0)
+            ::close (fd_);
+    }
+
+    DecisionLock (const DecisionLock&) = delete;
+    DecisionLock& operator= (const DecisionLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+bool readExactly (int fd, char* data, size_t size, juce::uint32 deadline)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline)
+            return false;
+        pollfd waiting { fd, POLLIN, 0 };
+        const int ready = ::poll (&waiting, 1, (int) (deadline - now));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const auto n = ::recv (fd, data + done, size - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+
+bool writeExactly (int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto n = ::send (fd, data + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+
+/** The longest start of the text whose UTF-8 form fits the limit. */
+juce::String fitToLimit (const juce::String& text)
+{
+    if (text.getNumBytesAsUTF8() <= SingleInstance::maximumMessageBytes)
+        return text;
+    juce::String result;
+    size_t bytes = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor (*p);
+        if (bytes + size > SingleInstance::maximumMessageBytes)
+            break;
+        bytes += size;
+        result += *p;
+    }
+    return result;
+}
+} // namespace
+
+//==============================================================================
+juce::File SingleInstance::getDefaultFolder()
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    if (juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
+        return juce::File (runtime).getChildFile ("orrinet");
+
+    const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto root = juce::File::isAbsolutePath (cache) ? juce::File (cache)
+                                                         : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+    return root.getChildFile ("orrinet");
+}
+
+SingleInstance::SingleInstance (juce::File folder) : folder_ (std::move (folder))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (listener_.joinable())
+    {
+        const char wake = 1;
+        [[maybe_unused]] const auto written = ::write (wakePipe_[1], &wake, 1);
+        listener_.join();
+    }
+    for (int& fd : wakePipe_)
+        if (fd >= 0)
+            ::close (std::exchange (fd, -1));
+
+    if (listenSocket_ >= 0)
+    {
+        ::close (std::exchange (listenSocket_, -1));
+        // A later first instance may have replaced the socket (after this one hung, say):
+        // only the one this process made goes.
+        struct stat st {};
+        const auto path = getSocketFile().getFullPathName();
+        if (::lstat (path.toRawUTF8(), &st) == 0 && st.st_ino == socketInode_ && st.st_dev == socketDevice_)
+            ::unlink (path.toRawUTF8());
+    }
+}
+
+void SingleInstance::setPeerCredentialsLookup (PeerCredentialsLookup lookup)
+{
+    peerCredentials_ = std::move (lookup);
+}
+
+bool SingleInstance::lookUpPeerCredentials (int socket, uid_t& uid)
+{
+    ucred credentials {};
+    socklen_t length = sizeof (credentials);
+    if (::getsockopt (socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof (credentials))
+        return false;
+    uid = credentials.uid;
+    return true;
+}
+
+bool SingleInstance::prepareFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    // Two starts at the same moment may both make the parents: only the outcome counts.
+    const auto parent = folder.getParentDirectory();
+    if (! parent.isDirectory() && parent.createDirectory().failed() && ! parent.isDirectory())
+        return false;
+    if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        return false;
+
+    // lstat: a link planted in the folder's place is not followed.
+    struct stat st {};
+    if (::lstat (path.toRawUTF8(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod (path.toRawUTF8(), 0700) != 0)
+        return false;
+    return true;
+}
+
+SingleInstance::Role SingleInstance::start (const juce::String& commandLine, MessageCallback onMessage)
+{
+    jassert (role_ == Role::notStarted);
+    sockaddr_un address {};
+    if (! prepareFolder (folder_) || ! makeAddress (getSocketFile(), address))
+    {
+        report (common::Logger::Warning, "Cannot use " + folder_.getFullPathName() + " to find a running Orrinet; running alone");
+        return role_ = Role::unavailable;
+    }
+
+    const DecisionLock lock (getLockFile());
+
+    const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        return role_ = Role::unavailable;
+
+    if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+    {
+        uid_t uid = 0;
+        const bool sameUser = peerCredentials_ (client, uid) && uid == ::geteuid();
+        const bool sent = sameUser && sendMessage (client, fitToLimit (commandLine));
+        ::close (client);
+        if (sent)
+            return role_ = Role::second;
+        report (common::Logger::Warning, "The process behind " + getSocketFile().getFullPathName()
+                                             + (sameUser ? " did not take the command line" : " is not this user's")
+                                             + "; taking its place");
+    }
+    else
+    {
+        ::close (client);
+    }
+
+    callback_ = std::make_shared<MessageCallback> (std::move (onMessage));
+    return role_ = (listen() ? Role::first : Role::unavailable);
+}
+
+bool SingleInstance::listen()
+{
+    sockaddr_un address {};
+    makeAddress (getSocketFile(), address);
+    ::unlink (address.sun_path); // left by a process that ended without removing it
+
+    listenSocket_ = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenSocket_ < 0)
+        return false;
+
+    struct stat st {};
+    if (::bind (listenSocket_, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
+        || ::chmod (address.sun_path, 0600) != 0 || ::listen (listenSocket_, 8) != 0
+        || ::lstat (address.sun_path, &st) != 0 || ::pipe2 (wakePipe_, O_CLOEXEC) != 0)
+    {
+        report (common::Logger::Warning, "Cannot listen on " + juce::String (address.sun_path) + ": " + std::strerror (errno));
+        ::close (std::exchange (listenSocket_, -1));
+        ::unlink (address.sun_path);
+        return false;
+    }
+    socketInode_ = st.st_ino;
+    socketDevice_ = st.st_dev;
+    listener_ = std::thread ([this] { acceptLoop(); });
+    return true;
+}
+
+void SingleInstance::acceptLoop()
+{
+    for (;;)
+    {
+        pollfd waiting[2] { { listenSocket_, POLLIN, 0 }, { wakePipe_[0], POLLIN, 0 } };
+        if (::poll (waiting, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (waiting[1].revents != 0)
+            return;
+        if ((waiting[0].revents & POLLIN) == 0)
+            continue;
+
+        const int connection = ::accept4 (listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0)
+        {
+            serve (connection);
+            ::close (connection);
+        }
+    }
+}
+
+void SingleInstance::serve (int connection)
+{
+    uid_t uid = 0;
+    if (! peerCredentials_ (connection, uid) || uid != ::geteuid())
+    {
+        report (common::Logger::Warning, "Refused a start of another user");
+        return;
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) readTimeoutMs;
+    unsigned char header[4] {};
+    if (! readExactly (connection, reinterpret_cast<char*> (header), sizeof (header), deadline))
+        return;
+    const auto length = ((juce::uint32) header[0] << 24) | ((juce::uint32) header[1] << 16) | ((juce::uint32) header[2] << 8)
+                        | (juce::uint32) header[3];
+    if (length > maximumMessageBytes)
+    {
+        report (common::Logger::Warning, "Refused a command line of " + juce::String (length) + " bytes");
+        return;
+    }
+
+    juce::HeapBlock<char> text (length + 1, true);
+    if (! readExactly (connection, text.get(), length, deadline) || ! juce::CharPointer_UTF8::isValidString (text.get(), (int) length))
+        return;
+
+    std::weak_ptr<MessageCallback> target = callback_;
+    juce::MessageManager::callAsync ([target, message = juce::String::fromUTF8 (text.get(), (int) length)]
+                                     {
+                                         if (const auto call = target.lock())
+                                             if (*call)
+                                                 (*call) (message);
+                                     });
+}
+
+bool SingleInstance::sendMessage (int socket, const juce::String& text)
+{
+    const auto size = text.getNumBytesAsUTF8();
+    if (size > maximumMessageBytes)
+        return false;
+    const unsigned char header[4] { (unsigned char) (size >> 24), (unsigned char) (size >> 16), (unsigned char) (size >> 8),
+                                    (unsigned char) size };
+    return writeExactly (socket, reinterpret_cast<const char*> (header), sizeof (header)) && writeExactly (socket, text.toRawUTF8(), size);
+}
+
+//==============================================================================
+ApplicationLock::ApplicationLock (juce::File folder) : folder_ (std::move (folder))
+{
+}
+
+ApplicationLock::~ApplicationLock()
+{
+    exit();
+}
+
+bool ApplicationLock::tryEnter()
+{
+    if (entered_)
+        return true;
+
+    if (! SingleInstance::prepareFolder (folder_))
+    {
+        report (common::Logger::Warning, "Cannot use " + getFile().getFullPathName() + " as the application lock");
+        return entered_ = true;
+    }
+
+    const int fd = ::open (getFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+    {
+        report (common::Logger::Warning, "Cannot use " + getFile().getFullPathName() + " as the application lock");
+        return entered_ = true;
+    }
+
+    while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno == EINTR)
+            continue;
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        ::close (fd);
+        return entered_ = ! heldElsewhere;
+    }
+    fd_ = fd;
+    return entered_ = true;
+}
+
+void ApplicationLock::exit()
+{
+    if (fd_ >= 0)
+        ::close (std::exchange (fd_, -1)); // releases the lock
+    entered_ = false;
+}
+} // namespace vx
