@@ -1,0 +1,116 @@
+#include "FakeWebService.h"
+
+#include <VxCommon/Scramblers.h>
+
+namespace fakewebservice
+{
+namespace
+{
+const char* const products = "<products>"
+                             "<vxcab><name>Brit 4x12</name><filesize>524288</filesize><filechecksum>0</filechecksum></vxcab>"
+                             "<vxcab><name>Yank 2x12</name><filesize>524288</filesize><filechecksum>0</filechecksum></vxcab>"
+                             "<vxcab><name>Bass 8x10</name><filesize>524288</filesize><filechecksum>0</filechecksum></vxcab>"
+                             "</products>";
+
+const char* const details = "<details>"
+                            "<cab fileName=\"Brit 4x12\" cabDescription=\"Closed back, four twelves\" cabID=\"101\" cabSize=\"4x12\""
+                            " cabInstrument=\"0\" imageID=\"1\" cabRate=\"4\" cabPrice=\"9.99\" cabBought=\"0\"/>"
+                            "<cab fileName=\"Yank 2x12\" cabDescription=\"Open back, two twelves\" cabID=\"102\" cabSize=\"2x12\""
+                            " cabInstrument=\"0\" imageID=\"2\" cabRate=\"4\" cabPrice=\"9.99\" cabBought=\"0\"/>"
+                            "<cab fileName=\"Bass 8x10\" cabDescription=\"Eight tens\" cabID=\"103\" cabSize=\"8x10\""
+                            " cabInstrument=\"1\" imageID=\"3\" cabRate=\"4\" cabPrice=\"9.99\" cabBought=\"0\"/>"
+                            "</details>";
+
+const char* const noUpdates = "<velarune-updates><software-updates></software-updates>"
+                              "<firmware-updates></firmware-updates></velarune-updates>";
+
+const char* const countries = "<countries>"
+                              "<country countryName=\"France\" countryHasStates=\"0\"/>"
+                              "<country countryName=\"Germany\" countryHasStates=\"0\"/>"
+                              "<country countryName=\"United States\" countryHasStates=\"1\">"
+                              "<state state=\"California\"/><state state=\"New York\"/><state state=\"Texas\"/></country>"
+                              "</countries>";
+
+juce::MemoryBlock fileOrEmpty (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        std::fprintf (stderr, "orrinet-fakewebservice: cannot read %s; serving it empty\n", file.getFullPathName().toRawUTF8());
+    return data;
+}
+
+testsupport::WebReply xml (const juce::String& text)
+{
+    auto reply = testsupport::WebReply::text (text);
+    reply.contentType = "text/xml";
+    return reply;
+}
+} // namespace
+
+FakeWebService::FakeWebService (const juce::File& resourceFolder)
+{
+    const auto config = resourceFolder.getChildFile ("config");
+
+    server_.setDefaultReply (testsupport::WebReply::withStatus (404));
+    addApiRoute ("services", xml (serviceList (server_.getBaseUrl())));
+    addApiRoute ("clp", testsupport::WebReply::text ("OK"));
+    addApiRoute ("glcb", xml (details));
+    addApiRoute ("trk", testsupport::WebReply::text ("OK"));
+    addApiRoute ("fsts", testsupport::WebReply::text ("OK"));
+    addApiRoute ("gac", xml (countries));
+    addApiRoute ("iev", testsupport::WebReply::text ("Email not registered"));
+    addApiRoute ("cnc", testsupport::WebReply::text ("OK"));
+    addApiRoute ("cna", testsupport::WebReply::text ("OK"));
+
+    server_.addRoute ("/ws/update.php", xml (noUpdates));
+    server_.addRoute ("/files/products.xml", xml (products));
+    server_.addRoute ("/files/cabinet_sizes.xml", testsupport::WebReply::bytes (fileOrEmpty (config.getChildFile ("cabinet_sizes.xml"))));
+    // The service sends the microphone list scrambled.
+    const auto microphones = fileOrEmpty (config.getChildFile ("microphones.xml"));
+    server_.addRoute ("/files/mics.dat",
+                      testsupport::WebReply::bytes (common::BitShiftingCiphering (common::BitShiftingCiphering::plainShift).cipher (microphones)));
+
+    server_.addRoute ("POST", "/helpdesk/submit_ticket.php", {},
+                      [] (const testsupport::WebRequestRecord&)
+                      {
+                          const auto id = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toUpperCase().paddedLeft ('0', 10);
+                          return testsupport::WebReply::text ("<p>Your ticket has been submitted.</p><p>Ticket ID: <b>" + id.substring (0, 3) + "-"
+                                                              + id.substring (3, 6) + "-" + id.substring (6, 10) + "</b></p>");
+                      });
+}
+
+void FakeWebService::addApiRoute (const juce::String& option, const testsupport::WebReply& reply)
+{
+    juce::StringPairArray query;
+    query.set ("opt", option);
+    server_.addRoute ({}, "/ws/api.php", query, reply);
+}
+
+juce::String FakeWebService::getServiceAddress() const
+{
+    return server_.urlFor ("/ws/");
+}
+
+juce::String FakeWebService::getHelpdeskAddress() const
+{
+    return server_.urlFor ("/helpdesk/");
+}
+
+juce::String FakeWebService::serviceList (const juce::String& base)
+{
+    return "<services>"
+           "<servers>"
+           "<server type=\"cabinet-info\">" + base + "/store/info/</server>"
+           "<server type=\"license-cabinet\">" + base + "/store/bought/</server>"
+           "<server type=\"preview-cabinet\">" + base + "/store/preview/</server>"
+           "<server type=\"fill-cart\">" + base + "/store/cart.php?action=fill</server>"
+           "</servers>"
+           "<uris>"
+           "<uri file=\"mics.dat\">" + base + "/files/mics.dat</uri>"
+           "<uri file=\"cabinet_sizes.xml\">" + base + "/files/cabinet_sizes.xml</uri>"
+           "<uri file=\"products.xml\">" + base + "/files/products.xml</uri>"
+           "<uri file=\"features.xml\"></uri>"
+           "</uris>"
+           "</services>";
+}
+} // namespace fakewebservice

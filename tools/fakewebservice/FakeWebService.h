@@ -1,0 +1,44 @@
+#pragma once
+
+#include <testsupport/FakeWebServer.h>
+
+#include <JuceHeader.h>
+
+namespace fakewebservice
+{
+/** The maker's web service as Orrinet uses it in normal use, on a fake server of this
+    computer, so that the program can be run and tried without the real service:
+
+    - "/ws/api.php?opt=services": the service list, every address on this server;
+    - "opt=clp": the login of any account succeeds;
+    - "opt=glcb": the store's details of the listed cabinets, none bought;
+    - "/files/products.xml", "/files/mics.dat" (scrambled as the service sends it),
+      "/files/cabinet_sizes.xml": the store's list and the reference lists;
+    - "/ws/update.php": a feed that offers nothing newer;
+    - "opt=trk", "opt=fsts": the connection tracking and the feature usage, taken;
+    - "opt=gac", "opt=iev", "opt=cnc", "opt=cna": what the account creation asks;
+    - "/helpdesk/submit_ticket.php": a ticket taken with a tracking id.
+
+    The reference lists are read from the program's resource folder. */
+class FakeWebService
+{
+public:
+    explicit FakeWebService (const juce::File& resourceFolder);
+
+    /** The address to give the program: "http://127.0.0.1:<port>/ws/". */
+    juce::String getServiceAddress() const;
+
+    /** The helpdesk's root folder on this server. */
+    juce::String getHelpdeskAddress() const;
+
+    testsupport::FakeWebServer& getServer() noexcept { return server_; }
+
+    /** The service list document for the server at base ("http://127.0.0.1:<port>"). */
+    static juce::String serviceList (const juce::String& base);
+
+private:
+    void addApiRoute (const juce::String& option, const testsupport::WebReply& reply);
+
+    testsupport::FakeWebServer server_;
+};
+} // namespace fakewebservice
