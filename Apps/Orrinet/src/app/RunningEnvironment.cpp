@@ -74,7 +74,7 @@ juce::File findIgnoredConfigurationBackup (const juce::File& configurationFile, 
 {
     if (! configurationFile.existsAsFile())
         return {};
-    const auto root = common::GuardedXml::parse (configurationFile, {});
+    const auto root = common::GuardedXml::parse (configurationFile, common::GuardedXml::Options {}.withoutLog());
     if (root == nullptr || root->getTagName() != rootElementName || ! root->hasAttribute ("version"))
         return {};
 

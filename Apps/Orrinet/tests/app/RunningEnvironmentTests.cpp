@@ -98,12 +98,7 @@ TEST_F (RunningEnvironmentTest, ANewLogStartsWithTheHeaderBlockInCrLfLines)
 
     const auto text = logFile().loadFileAsString();
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
-    const auto lines = juce::StringArray::fromTokens (text.upToLastOccurrenceOf ("\r\n", false, false), "\r\n", "");
-    // The tokenizer splits at CR and at LF: every other token is the empty text between them.
-    juce::StringArray header;
-    for (int i = 0; i < lines.size(); i += 2)
-        header.add (lines[i]);
-
+    const auto header = juce::StringArray::fromLines (text);
     ASSERT_GE (header.size(), 13) << text;
     EXPECT_EQ ("", header[0]);
     EXPECT_EQ ("", header[1]);
