@@ -43,7 +43,7 @@ int main (int argc, char** argv)
     {
         // Written whole, then renamed: a reader never sees half an address.
         const auto temporary = addressFile.getSiblingFile (addressFile.getFileName() + ".part");
-        if (! temporary.replaceWithText (address + "\n") || ! temporary.moveFileTo (addressFile))
+        if (! temporary.replaceWithText (address + "\n", false, false, "\n") || ! temporary.moveFileTo (addressFile))
         {
             std::fprintf (stderr, "orrinet-fakewebservice: cannot write %s\n", addressFile.getFullPathName().toRawUTF8());
             return 1;

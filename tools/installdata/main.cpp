@@ -10,6 +10,8 @@
 #include <VxDravonModel/PresetReader.h>
 #include <VxDravonModel/PresetWriter.h>
 
+#include <VxCommon/RuntimeEnvironment.h>
+
 #include <cstdio>
 
 namespace
@@ -60,6 +62,8 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     VxDravonHardwareLibrary::use();
+    // The presets carry the version of the program that wrote them.
+    common::RuntimeEnvironment::instance().setVersion ({ 5, 1, 2 });
 
     const juce::File output (argv[1]);
     const auto firmware = output.getChildFile ("Firmware");
@@ -122,8 +126,13 @@ int main (int argc, char** argv)
 
         const auto reread = dravonmodel::PresetFile::parse (file.loadFileAsString());
         dravonmodel::PresetReader reader (description);
-        if (reread == nullptr || ! reader.read (*reread) || reader.getDescription().descriptor.name != preset.name)
+        if (reread == nullptr)
+            return fail (file.getFullPathName() + " does not parse");
+        if (! reader.read (*reread))
             return fail (file.getFullPathName() + " does not read back as a Tessel preset");
+        // The name is the file's; the play mode is what the file says.
+        if (reader.getDescription().descriptor.mode != preset.mode)
+            return fail (file.getFullPathName() + " reads back in play mode " + juce::String (reader.getDescription().descriptor.mode));
     }
     return 0;
 }

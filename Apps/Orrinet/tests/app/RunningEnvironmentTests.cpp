@@ -82,9 +82,9 @@ TEST_F (RunningEnvironmentTest, TheEnvironmentGetsTheProgramsIdentityAndFolders)
 {
     initialize();
     const auto& environment = common::RuntimeEnvironment::instance();
-    EXPECT_EQ ("Orrinet", environment.getApplicationName());
-    EXPECT_EQ ("remote", environment.getProductIdentifier());
-    EXPECT_EQ ("5.1.2", environment.getFullVersion());
+    EXPECT_EQ (juce::String ("Orrinet"), environment.getApplicationName());
+    EXPECT_EQ (juce::String ("remote"), environment.getProductIdentifier());
+    EXPECT_EQ (juce::String ("5.1.2"), environment.getFullVersion());
     EXPECT_EQ (documents.getChildFile ("Velarune/Presets").getFullPathName(), environment.getPresetsDirectoryPath());
     EXPECT_EQ (documents.getChildFile ("Velarune/Impulses").getFullPathName(), environment.getImpulsesDirectoryPath());
     EXPECT_EQ (documents.getChildFile ("Velarune/Backups").getFullPathName(), environment.getBackupDirectoryPath());
@@ -100,18 +100,18 @@ TEST_F (RunningEnvironmentTest, ANewLogStartsWithTheHeaderBlockInCrLfLines)
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
     const auto header = juce::StringArray::fromLines (text);
     ASSERT_GE (header.size(), 13) << text;
-    EXPECT_EQ ("", header[0]);
-    EXPECT_EQ ("", header[1]);
+    EXPECT_EQ (juce::String (""), header[0]);
+    EXPECT_EQ (juce::String (""), header[1]);
     EXPECT_EQ (juce::String::repeatedString ("*", 38), header[2]);
-    EXPECT_EQ ("Orrinet 5.1.2 (64 bit)", header[3]);
+    EXPECT_EQ (juce::String ("Orrinet 5.1.2 (64 bit)"), header[3]);
     EXPECT_TRUE (header[4].startsWith ("Build date: ") && header[4].length() > 12) << header[4];
     EXPECT_TRUE (std::regex_match (header[5].toStdString(), std::regex (R"(Log started: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"))) << header[5];
     EXPECT_TRUE (header[6].startsWith ("Operating System: Linux") && header[6].endsWith (" (64 bit)")) << header[6];
     EXPECT_TRUE (header[7].startsWith ("Display language: ")) << header[7];
     EXPECT_EQ ("Num CPUs: " + juce::String (juce::SystemStats::getNumCpus()), header[8]);
     EXPECT_EQ ("Num physical CPUs: " + juce::String (juce::SystemStats::getNumPhysicalCpus()), header[9]);
-    EXPECT_EQ ("Velarune Platform: Linux", header[10]);
-    EXPECT_EQ ("", header[11]);
+    EXPECT_EQ (juce::String ("Velarune Platform: Linux"), header[10]);
+    EXPECT_EQ (juce::String (""), header[11]);
     EXPECT_TRUE (header[12].endsWith ("after the header")) << "records follow the block: " << header[12];
     EXPECT_TRUE (text.startsWith ("\r\n\r\n*"));
 }
@@ -186,8 +186,8 @@ TEST_F (RunningEnvironmentTest, TheConfigurationVersionGateAndTheKeptCopies)
         EXPECT_EQ (c.read, configuration.hasSection ("A"));
         if (c.read)
         {
-            EXPECT_EQ ("first", configuration.getSection ("A").getValue<juce::String> ("v", {})) << "the first of two alike counts";
-            EXPECT_EQ ("upper", configuration.getSection ("B").getValue<juce::String> ("v", {}));
+            EXPECT_EQ (juce::String ("first"), configuration.getSection ("A").getValue<juce::String> ("v", {})) << "the first of two alike counts";
+            EXPECT_EQ (juce::String ("upper"), configuration.getSection ("B").getValue<juce::String> ("v", {}));
         }
 
         const auto warnings = records.joinIntoString ("\n");
@@ -205,7 +205,7 @@ TEST_F (RunningEnvironmentTest, TheConfigurationVersionGateAndTheKeptCopies)
         else
         {
             ASSERT_EQ (1, copies.size());
-            EXPECT_EQ (c.backup, copies[0].getFileName());
+            EXPECT_EQ (juce::String (c.backup), copies[0].getFileName());
             EXPECT_EQ (original, copies[0].loadFileAsString());
 
             ASSERT_TRUE (configuration.save());
@@ -223,12 +223,12 @@ TEST_F (RunningEnvironmentTest, EverySaveWritesThePostInstallersSection)
     ASSERT_TRUE (configuration.save());
     const auto saved = juce::parseXML (configFile());
     ASSERT_NE (nullptr, saved);
-    EXPECT_EQ ("remote", saved->getTagName());
-    EXPECT_EQ ("5.1.2", saved->getStringAttribute ("version"));
+    EXPECT_EQ (juce::String ("remote"), saved->getTagName());
+    EXPECT_EQ (juce::String ("5.1.2"), saved->getStringAttribute ("version"));
     const auto* section = saved->getChildByAttribute ("name", "PostInstaller");
     ASSERT_NE (nullptr, section);
     const auto* version = section->getChildByAttribute ("name", "Version");
     ASSERT_NE (nullptr, version);
-    EXPECT_EQ ("5.1.2", version->getAllSubText());
+    EXPECT_EQ (juce::String ("5.1.2"), version->getAllSubText());
 }
 } // namespace

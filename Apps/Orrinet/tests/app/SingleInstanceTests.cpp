@@ -188,8 +188,9 @@ TEST_F (SingleInstanceTest, AnOverlongCommandLineIsCutToTheLimit)
 
     juce::String longLine;
     longLine.preallocateBytes (80000);
+    const juce::String accented (juce::CharPointer_UTF8 ("\xc3\xa9")); // two bytes in UTF-8
     for (int i = 0; i < 40000; ++i)
-        longLine += juce::CharPointer_UTF8 ("\xc3\xa9"); // two bytes each: 80000 bytes
+        longLine += accented;
     SingleInstance second (folder);
     EXPECT_EQ (SingleInstance::Role::second, second.start (longLine, Received().callback()));
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! received.lines.isEmpty(); }));
