@@ -170,6 +170,8 @@ void DravonSession::installEventManager()
 
 void DravonSession::replaceModel (std::unique_ptr<model::Model> model)
 {
+    // The preset handler observes the old model's parameters: it goes before they do.
+    presetHandler_.reset();
     // The old model goes only once the new one is in place, so nothing sees a session
     // without a model.
     std::swap (dravonModel_, model);

@@ -1,0 +1,587 @@
+#include "LogLines.h"
+#include "SessionTestEnvironment.h"
+
+#include <OrrinetShell/main_flight_case/RackedDravon.h>
+
+#include <VxOrrinet/ExecutionContexts.h>
+#include <VxOrrinet/LoadBackupCommand.h>
+
+#include <VxEcosystemGUI/preference/CabinetSearchPreferences.h>
+
+#include <VxGUI/dialogs/AlertWindow.h>
+#include <VxGUI/dialogs/ProgressComponents.h>
+
+#include <VxDravonHardware/BankManagers.h>
+#include <VxDravonHardware/PresetManager.h>
+
+#include <VxModel/ComponentModelService.h>
+#include <VxModel/ModelCommandRunner.h>
+
+#include <VxCommon/ServiceLocator.h>
+
+#include <testsupport/ImageFixtures.h>
+#include <testsupport/InputInjector.h>
+#include <testsupport/MessageLoop.h>
+#include <testsupport/ModalDriver.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace
+{
+using vx::RackedDravon;
+
+juce::String word (const char* id)
+{
+    return common::UserMessageAccessor ("Words") (id);
+}
+
+juce::String text (const char* group, const char* id)
+{
+    return common::UserMessageAccessor (group) (id);
+}
+
+/** A cabinet as the unit lists it in its bank. */
+std::vector<std::uint8_t> listingEntry (const std::string& name)
+{
+    std::vector<std::uint8_t> block (180, 0);
+    std::copy (name.begin(), name.end(), block.begin() + 3);
+    return block;
+}
+
+/** The rack around racked units: its own model and runner, the services the units look up,
+    simulated units on the bus and a window on the test display that holds the unit. */
+struct RackedDravonTest : ::testing::Test
+{
+    RackedDravonTest()
+    {
+        environment.getGui().initialiseTheme();
+        runner.setEnabled (true);
+        auto& locator = common::ServiceLocator::instance();
+        locator.registerServiceInstance<ecosystemgui::preference::CabinetSearchPreferences> (
+            ecosystemgui::preference::CabinetSearchPreferences::serviceKey, &preferences, false);
+        locator.registerServiceInstance<model::ComponentModelService> (model::ComponentModelService::serviceKey, &componentModels, false);
+        environment.getUserSession().setUserStatus (ecosystem::UserSession::LoggedIn);
+        host.setBounds (40, 40, 600, 300);
+    }
+
+    ~RackedDravonTest() override
+    {
+        // Contexts still queued on the rack's model end before the units go.
+        testsupport::runMessageLoopUntil ([this] { return rackModel.getExecutionContexts().empty(); }, 10000);
+        racked.reset();
+        testsupport::drainMessageQueue();
+        auto& locator = common::ServiceLocator::instance();
+        locator.unregisterService (model::ComponentModelService::serviceKey);
+        locator.unregisterService (ecosystemgui::preference::CabinetSearchPreferences::serviceKey);
+    }
+
+    /** Plugs a unit with a cabinet in its bank and named presets (an empty unit otherwise gets
+        its factory content on opening). */
+    void plug (const std::string& model, int major = 4, int minor = 22, int state = 2)
+    {
+        plugged = environment.plug (model, major, minor, state);
+        ASSERT_NE (plugged.unit, nullptr);
+        plugged.unit->setPresetWriteAcknowledgements (-1);
+        plugged.unit->setBankSlot (0, 0, listingEntry ("A"));
+    }
+
+    /** Racks the unit last plugged, as the rack does once it identified itself. */
+    RackedDravon& rack()
+    {
+        racked = std::make_unique<RackedDravon> (rackModel, plugged.device);
+        if (auto* unit = racked->getSession().getDravon())
+        {
+            // The simulated memory holds as many values as the unit's model names.
+            const auto& description = unit->getHardwareDescription();
+            const auto highest = [] (const auto* dictionary)
+            {
+                int result = -1;
+                if (dictionary != nullptr)
+                    for (const auto& entry : dictionary->getNamesWithIndices())
+                        result = std::max (result, entry.second);
+                return result;
+            };
+            plugged.unit->setParameterCount (highest (description.parameterDictionary) + 1);
+            plugged.unit->setSetupCount (highest (description.setupDictionary) + 1);
+        }
+        racked->setTopLeftPosition (10, 10);
+        host.addAndMakeVisible (*racked);
+        return *racked;
+    }
+
+    /** Puts the rack window on the display. */
+    testsupport::InputInjector& input()
+    {
+        if (! injector)
+            injector.emplace (host);
+        return *injector;
+    }
+
+    /** Gives the unit a size to click on when its picture is missing. */
+    void giveClickableSize()
+    {
+        if (racked->getWidth() == 0)
+            racked->setSize (300, 40);
+    }
+
+    /** The next box gets the click; progress windows coming first are noted and let be. */
+    void answerBox (const juce::String& button)
+    {
+        driver.answer().then ([this, button] (testsupport::ModalView& view)
+        {
+            if (passProgressWindow (view))
+                answerBox (button);
+            else
+            {
+                ignoreProgressWindowsBelow();
+                view.click (button);
+            }
+        });
+    }
+
+    /** Declines the fill's question, noting the title its context runs under. */
+    void answerFill (juce::String& title)
+    {
+        driver.answer().then ([this, &title] (testsupport::ModalView& view)
+        {
+            if (passProgressWindow (view))
+            {
+                answerFill (title);
+                return;
+            }
+            auto& contexts = unitModel().getExecutionContexts();
+            if (! contexts.empty() && contexts.front()->getLaunchOption() != nullptr)
+                title = contexts.front()->getLaunchOption()->text;
+            ignoreProgressWindowsBelow();
+            view.click (word ("No"));
+        });
+    }
+
+    /** The next modal must be a progress window: noted and let be. */
+    void expectProgressWindow()
+    {
+        driver.answer().then ([this] (testsupport::ModalView& view) { EXPECT_TRUE (passProgressWindow (view)) << view.getTitle(); });
+    }
+
+    /** A progress window that came up with the box, under it, shows once the box is gone:
+        it is let be too. */
+    void ignoreProgressWindowsBelow()
+    {
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modals.getNumModalComponents(); ++i)
+            if (auto* progress = dynamic_cast<gui::ProgressWindow*> (modals.getModalComponent (i)))
+                driver.ignore (*progress);
+    }
+
+    bool passProgressWindow (testsupport::ModalView& view)
+    {
+        if (dynamic_cast<gui::ProgressWindow*> (&view.getComponent()) == nullptr)
+            return false;
+        progressTexts.add (view.getTitle() + "|" + view.getTexts().joinIntoString ("|"));
+        driver.ignore (view.getComponent());
+        return true;
+    }
+
+    bool windowCreationEnded() const { return log.contains (common::Logger::Information, "Leaving: Dravon window creation"); }
+
+    bool connectingEnded()
+    {
+        return testsupport::runMessageLoopUntil ([this] { return rackModel.getExecutionContexts().empty(); }, 60000);
+    }
+
+    model::Model& unitModel() { return *racked->getSession().getDravonModel(); }
+
+    orrinettest::LogLines log;
+    orrinettest::SessionTestEnvironment environment;
+    ecosystemgui::preference::CabinetSearchPreferences preferences;
+    model::DefaultComponentModelService componentModels;
+    model::ParameterSetModel rackModel { std::make_shared<model::ParameterSet>() };
+    model::ModelCommandRunner runner { rackModel };
+    orrinettest::PluggedUnit plugged;
+    juce::Component host;
+    std::optional<testsupport::InputInjector> injector;
+    testsupport::ModalDriver driver;
+    juce::StringArray progressTexts;
+    std::unique_ptr<RackedDravon> racked;
+};
+
+TEST_F (RackedDravonTest, APluggedTesselIsRackedWithItsPictureAndReportedOnce)
+{
+    environment.getGui().writeImage ("ui/default/main-flightcase/rack_main_tessel.jpg", testsupport::makeImage (320, 44, juce::Colours::darkgrey));
+    plug ("tessel", 4, 5);
+    auto& unit = rack();
+
+    EXPECT_EQ (unit.getRackPicturePath(), "main-flightcase/rack_main_tessel.jpg");
+    EXPECT_EQ (unit.getBounds(), juce::Rectangle<int> (10, 10, 320, 44)) << "the unit takes its picture's size where the rack put it";
+    EXPECT_TRUE (unit.getRackFace().isVisible());
+    const auto& description = unit.getSession().getDravon()->getHardwareDescription();
+    EXPECT_EQ (unit.getDravonName(), description.name + " #" + description.serialNumber);
+    EXPECT_EQ (unit.getUsbSerialNumber(), plugged.device.serialNumber);
+    EXPECT_EQ (unit.getSession().getDravonModel()->getParameterSet()->getType(), "generic-dravon");
+    const auto lines = log.information();
+    EXPECT_LT (lines.indexOf ("Entering: Dravon creation"), lines.indexOf ("Leaving: Dravon creation"));
+    EXPECT_GE (lines.indexOf ("Entering: Dravon creation"), 0);
+
+    ASSERT_TRUE (environment.getServer().waitForRequests (1));
+    testsupport::runMessageLoopFor (200);
+    const auto reports = environment.requestsFor ("trk");
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].params["idDravonType"], "4");
+    EXPECT_EQ (reports[0].params["fver"], "4.05");
+
+    // A reconnection is not reported again; the unit reopens.
+    expectProgressWindow();
+    auto* device = unit.getSession().getDravon();
+    device->setDisconnectionCanOccur (true, 0);
+    device->setDisconnectionCanOccur (false, 3000);
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (connectingEnded());
+    testsupport::runMessageLoopFor (200);
+    EXPECT_EQ (environment.requestsFor ("trk").size(), 1u);
+}
+
+TEST_F (RackedDravonTest, TheRackPictureFollowsTheUnitType)
+{
+    struct Case
+    {
+        const char* model;
+        const char* picture;
+    };
+    const Case cases[] = {
+        { "zp110", "main-flightcase/rack_main_zp110.png" },
+        { "lunet", "main-flightcase/rack_main_lunet.jpg" },
+        { "orvel", "main-flightcase/rack_main_orvel.jpg" },
+        { "pivar", "main-flightcase/rack_main_pivar.jpg" },
+        { "lyrel", "main-flightcase/rack_main_marquen_lyrel.png" },
+        { "embedded", "main-flightcase/embedded/7f.png" },
+        { "osprinq1", "main-flightcase/embedded/4.png" },
+        { "vostrel", "main-flightcase/embedded/8.png" },
+        { "zp220", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        if (juce::String (c.picture).isNotEmpty())
+            environment.getGui().writeImage (juce::String ("ui/default/") + c.picture, testsupport::makeImage (200, 30, juce::Colours::grey));
+        plug (c.model);
+        auto& unit = rack();
+        EXPECT_EQ (unit.getRackPicturePath(), c.picture);
+        if (juce::String (c.picture).isEmpty())
+        {
+            EXPECT_EQ (unit.getBounds(), juce::Rectangle<int> (10, 10, 0, 0)) << "a type without picture takes no room";
+        }
+        else
+        {
+            EXPECT_EQ (unit.getBounds().getWidth(), 200);
+        }
+        racked.reset();
+        environment.getBus().unplug (plugged.unit->getSerialNumber());
+    }
+    EXPECT_EQ (RackedDravon::rackPictureFor (9, 127), "main-flightcase/embedded/7f.png");
+    EXPECT_EQ (RackedDravon::rackPictureFor (9, 9), "main-flightcase/embedded/9.png");
+    for (const int type : { 2, 5, 8, 10, 11, 12, 13 })
+        EXPECT_TRUE (RackedDravon::rackPictureFor (type, 0).isEmpty()) << type;
+}
+
+TEST_F (RackedDravonTest, AUnitThatDoesNotConnectStaysWithoutNameNorPictureAndIgnoresClicks)
+{
+    plug ("tessel");
+    environment.getBus().unplug (plugged.unit->getSerialNumber());
+    auto& unit = rack();
+
+    EXPECT_TRUE (log.contains (common::Logger::Error, "Fail to connect to Dravon #" + plugged.device.serialNumber));
+    EXPECT_TRUE (log.contains (common::Logger::Error, "createDravon@"));
+    EXPECT_TRUE (log.information().contains ("Leaving: Dravon creation"));
+    EXPECT_TRUE (unit.getDravonName().isEmpty());
+    EXPECT_TRUE (unit.getRackPicturePath().isEmpty());
+
+    unit.setSize (300, 40);
+    input().click (unit);
+    testsupport::runMessageLoopFor (200);
+    EXPECT_EQ (driver.getTopModal(), nullptr) << "no box, no progress";
+    EXPECT_TRUE (rackModel.getExecutionContexts().empty());
+}
+
+TEST_F (RackedDravonTest, WithoutAValidUserStatusAClickShowsOnlyTheNotLoggedMessage)
+{
+    plug ("tessel");
+    auto& unit = rack();
+    giveClickableSize();
+
+    for (const int status : { ecosystem::UserSession::NotLoggedIn, ecosystem::UserSession::Banned })
+    {
+        environment.getUserSession().setUserStatus (status);
+        EXPECT_FALSE (unit.isUserStatusValid());
+        answerBox (word ("Ok"));
+        input().click (unit);
+        ASSERT_TRUE (driver.runUntilAnswered (10000));
+        EXPECT_EQ (driver.getRecords().back().title, text ("Windows/DravonWindow/UserNotLogged", "Title"));
+        EXPECT_EQ (driver.getRecords().back().message, text ("Windows/DravonWindow/UserNotLogged", "Message"));
+    }
+    EXPECT_TRUE (rackModel.getExecutionContexts().empty()) << "nothing connects";
+    EXPECT_EQ (unit.getSession().getType(), remote::DravonSession::unset);
+
+    // A status change while logged out marks a reset that waits for a valid status.
+    environment.getUserSession().publishStatusChange();
+    ASSERT_TRUE (unit.isSessionResetPending());
+    answerBox (word ("Ok"));
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (10000));
+    EXPECT_TRUE (unit.isSessionResetPending());
+
+    for (const int status : { ecosystem::UserSession::LoggedIn, ecosystem::UserSession::Guest, ecosystem::UserSession::Offline })
+    {
+        environment.getUserSession().setUserStatus (status);
+        EXPECT_TRUE (unit.isUserStatusValid()) << status;
+    }
+}
+
+TEST_F (RackedDravonTest, ADragOverTheUnitOpensNothing)
+{
+    plug ("tessel");
+    auto& unit = rack();
+    giveClickableSize();
+    environment.getUserSession().setUserStatus (ecosystem::UserSession::NotLoggedIn);
+
+    input().drag (unit, { 20.0f, 20.0f }, { 120.0f, 22.0f });
+    testsupport::runMessageLoopFor (200);
+    EXPECT_EQ (driver.getTopModal(), nullptr) << "a drag is not a click";
+}
+
+TEST_F (RackedDravonTest, OpeningConnectsBehindItsProgressAndCreatesTheWindow)
+{
+    plug ("tessel", 4, 5);
+    auto& unit = rack();
+    giveClickableSize();
+
+    expectProgressWindow();
+    input().click (unit);
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (connectingEnded());
+    ASSERT_EQ (progressTexts.size(), 1);
+    EXPECT_TRUE (progressTexts[0].contains (RackedDravon::connectingTitle)) << progressTexts[0];
+    EXPECT_TRUE (windowCreationEnded());
+    EXPECT_EQ (unit.getSession().getType(), remote::DravonSession::opened);
+    EXPECT_NE (unit.getSession().getSessionModel(), nullptr) << "the session was initialized";
+    EXPECT_TRUE (unitModel().getExecutionContexts().empty()) << "a unit with cabinets and named presets is not filled";
+}
+
+TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleOfWhatIsMissing)
+{
+    struct Case
+    {
+        const char* label;
+        bool userPresetsOnly;
+        bool cabinet;
+        const char* title;  // empty: no fill
+    };
+    const Case cases[] = {
+        { "no cabinet, only USER presets", true, false, "TitleCabinetsAndPresets" },
+        { "cabinets, only USER presets", true, true, "TitlePresets" },
+        { "no cabinet, named presets", false, false, "TitleCabinets" },
+        { "cabinets, named presets", false, true, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        plug ("tessel");
+        if (! c.cabinet)
+            plugged.unit->clearBank (0);
+        if (c.userPresetsOnly)
+            for (int p = 0; p <= plugged.unit->getPresetCount(); ++p)
+            {
+                auto preset = plugged.unit->getPreset (p);
+                preset.name = "USER";
+                plugged.unit->setPreset (p, preset);
+            }
+        auto& unit = rack();
+
+        juce::String fillTitle;
+        expectProgressWindow();
+        if (juce::String (c.title).isNotEmpty())
+            answerFill (fillTitle);
+        unit.showDravonWindow();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return windowCreationEnded(); }, 60000));
+        ASSERT_TRUE (driver.runUntilAnswered (30000));
+        EXPECT_EQ (fillTitle, juce::String (c.title).isEmpty() ? juce::String() : text ("Dialogs/LoadBackup", c.title));
+        if (juce::String (c.title).isNotEmpty())
+        {
+            EXPECT_EQ (driver.getRecords().back().title, text ("Dialogs/LoadBackup", c.title)) << "the fill asks under the same title";
+        }
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return unitModel().getExecutionContexts().empty(); }, 30000));
+
+        ASSERT_TRUE (connectingEnded());
+        racked.reset();
+        environment.getBus().unplug (plugged.unit->getSerialNumber());
+        const std::lock_guard<std::mutex> guard (log.lock);
+        log.lines.clear();
+    }
+}
+
+TEST_F (RackedDravonTest, AnEmptyUnitWithoutFactoryDataOpensAfterAWarning)
+{
+    environment.getGui().getResourceFolder().getChildFile ("factory_reset/4.klb.zip").deleteFile();
+    plug ("tessel");
+    plugged.unit->clearBank (0);
+    auto& unit = rack();
+
+    expectProgressWindow();
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    const auto& description = unit.getSession().getDravon()->getHardwareDescription();
+    EXPECT_TRUE (log.contains (common::Logger::Warning, "sessionInitializeCommandDone@"));
+    EXPECT_TRUE (log.contains (common::Logger::Warning,
+                               "Empty dravon but no factory reset data available for " + description.name + " #" + description.serialNumber));
+    EXPECT_TRUE (unitModel().getExecutionContexts().empty());
+}
+
+TEST_F (RackedDravonTest, AFailedInitializationIsLoggedAndOpensNoWindowUntilTheNextClick)
+{
+    const auto modelFile = environment.getGui().getResourceFolder().getChildFile ("config/parameters/tessel/dravon.xml");
+    const auto goodModel = modelFile.loadFileAsString();
+    modelFile.replaceWithText ("<parameter-set");
+    plug ("tessel");
+    auto& unit = rack();
+
+    expectProgressWindow();
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (connectingEnded());
+    EXPECT_TRUE (log.contains (common::Logger::Error, "Failed to initialize dravon session:Device has been disconnected"));
+    EXPECT_FALSE (log.information().contains ("Entering: Dravon window creation"));
+    EXPECT_EQ (unit.getDravonWindow(), nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the progress window went with the command";
+
+    // The next opening starts over, the firmware check included.
+    modelFile.replaceWithText (goodModel);
+    expectProgressWindow();
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+}
+
+TEST_F (RackedDravonTest, TheFirmwareCheckStopsTheOpeningOverTheRackedUnit)
+{
+    plug ("tessel", 3, 20);
+    auto& unit = rack();
+    unit.getSession().getDravon()->getHardwareDescription().firmwareVersion = { 3, 20, 0 };
+
+    const juce::Component* attachedTo = nullptr;
+    driver.answer()
+        .then ([&] (testsupport::ModalView& view)
+        {
+            if (auto* alert = dynamic_cast<gui::AlertWindow*> (&view.getComponent()))
+                attachedTo = alert->getOptions().associatedComponent;
+        })
+        .click (word ("Cancel"));
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (20000));
+    EXPECT_EQ (driver.getRecords().back().title, text ("Dialogs/FirmwareTooOld", "Title"));
+    EXPECT_EQ (attachedTo, &unit);
+    EXPECT_TRUE (rackModel.getExecutionContexts().empty()) << "no connection after a firmware box";
+    EXPECT_EQ (unit.getSession().getType(), remote::DravonSession::opened) << "the type is set before the check";
+}
+
+TEST_F (RackedDravonTest, AUserStatusChangeMarksTheResetAndTheNextOpeningResetsTheSession)
+{
+    plug ("tessel");
+    auto& unit = rack();
+    expectProgressWindow();
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    ASSERT_TRUE (connectingEnded());
+    ASSERT_NE (unit.getSession().getSessionModel(), nullptr);
+    const auto* typedModel = &unitModel();
+
+    environment.getUserSession().setUserStatus (ecosystem::UserSession::Guest);
+    environment.getUserSession().publishStatusChange();
+    EXPECT_TRUE (unit.isSessionResetPending());
+    EXPECT_EQ (unit.getDravonWindow(), nullptr);
+    EXPECT_EQ (componentModels.getComponent (typedModel), nullptr);
+
+    {
+        const std::lock_guard<std::mutex> guard (log.lock);
+        log.lines.clear();
+    }
+    expectProgressWindow();
+    unit.showDravonWindow();
+    EXPECT_FALSE (unit.isSessionResetPending());
+    EXPECT_EQ (unit.getSession().getType(), remote::DravonSession::opened) << "set again after the reset";
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+}
+
+TEST_F (RackedDravonTest, AfterAReconnectionTheUnitReopensOnceItsModelIsIdle)
+{
+    plug ("tessel");
+    auto& unit = rack();
+    expectProgressWindow();
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    ASSERT_TRUE (connectingEnded());
+
+    // A context holds the unit's model, as a firmware update does while the unit reboots.
+    struct Hold : model::ExecutionContext
+    {
+        using model::ExecutionContext::ExecutionContext;
+    };
+    auto* hold = new Hold (unitModel(), {});
+    unitModel().getExecutionContexts().push_back (hold);
+
+    {
+        const std::lock_guard<std::mutex> guard (log.lock);
+        log.lines.clear();
+    }
+    auto* device = unit.getSession().getDravon();
+    device->setDisconnectionCanOccur (true, 0);
+    device->setDisconnectionCanOccur (false, 3000);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return unit.isSessionResetPending(); }, 5000));
+    EXPECT_EQ (unit.getDravonWindow(), nullptr);
+    testsupport::runMessageLoopFor (400);
+    EXPECT_TRUE (rackModel.getExecutionContexts().empty()) << "no reopening while the model is busy";
+    EXPECT_TRUE (unit.isSessionResetPending());
+
+    expectProgressWindow();
+    hold->stop();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! unit.isSessionResetPending(); }, 5000)) << "reopened with the session reset";
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+}
+
+TEST_F (RackedDravonTest, AReconnectionOnFirmware329LeavesTheUnitAlone)
+{
+    plug ("tessel", 3, 29);
+    auto& unit = rack();
+    auto* device = unit.getSession().getDravon();
+    device->setDisconnectionCanOccur (true, 0);
+    device->setDisconnectionCanOccur (false, 3000);
+    ASSERT_EQ (device->getHardwareDescription().firmwareVersion, common::VersionNumber (3, 29, 0));
+    testsupport::runMessageLoopFor (400);
+    EXPECT_FALSE (unit.isSessionResetPending());
+    EXPECT_TRUE (rackModel.getExecutionContexts().empty());
+}
+
+TEST_F (RackedDravonTest, DestructionLogsItsStepsAndLeavesTheUnitModelUnregistered)
+{
+    plug ("tessel");
+    auto& unit = rack();
+    expectProgressWindow();
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    ASSERT_TRUE (connectingEnded());
+    const auto* model = &unitModel();
+
+    racked.reset();
+    const auto lines = log.information();
+    EXPECT_GE (lines.indexOf ("Entering: Dravon deletion"), 0);
+    EXPECT_GT (lines.indexOf ("Leaving: Dravon deletion"), lines.indexOf ("Entering: Dravon deletion"));
+    EXPECT_EQ (componentModels.getComponent (model), nullptr);
+}
+} // namespace
