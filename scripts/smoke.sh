@@ -90,8 +90,10 @@ for program in $PROGRAMS; do
   fi
 
   case "$program" in
-    Orrinet) device="VX_SIMULATED_UNITS=orvel" ;;
-    Lyrel) device="LYREL_SIMULATED_INTERFACE=lyrel" ;;
+    # Orrinet's first window is its login; its web service is pointed at a closed port of this
+    # computer, so nothing leaves the machine and the login would go on offline.
+    Orrinet) device="VX_SIMULATED_UNITS=orvel"; service="VX_WEB_SERVICE_URL=http://127.0.0.1:9/ws/" ;;
+    Lyrel) device="LYREL_SIMULATED_INTERFACE=lyrel"; service="LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json" ;;
   esac
 
   home="$(mktemp -d)"
@@ -104,7 +106,7 @@ for program in $PROGRAMS; do
   (
     cd "$BUILD"
     exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" "$device" \
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" "$device" "$service" \
       ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
       UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
       "$binary" >"$home/stdout.txt" 2>"$log"

@@ -1,0 +1,3 @@
+#include <OrrinetShell/OrrinetApplication.h>
+
+START_JUCE_APPLICATION (OrrinetApplication)

@@ -1,0 +1,219 @@
+#include <OrrinetShell/OrrinetApplication.h>
+
+#include <OrrinetShell/GlobalServices.h>
+#include <OrrinetShell/RunningEnvironment.h>
+
+#include <VxOrrinet/VxOrrinetLibrary.h>
+
+#include <VxDravonHardware/VxDravonHardwareLibrary.h>
+
+#include <VxGUI/ResourceManagerInitializer.h>
+#include <VxGUI/UITheme.h>
+#include <VxGUI/VxGUILibrary.h>
+
+#include <VxCommon/Logger.h>
+#include <VxCommon/ResourceManager.h>
+#include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/ServiceLocator.h>
+#include <VxCommon/UserMessages.h>
+#include <VxCommon/VxCommonLibrary.h>
+
+namespace
+{
+void logLine (common::Logger::LogType type, const char* function, int line, const juce::String& message)
+{
+    common::Logger::instance().log (type, juce::String (function) + "@" + juce::String (line) + ": " + message);
+}
+
+void inform (const juce::String& message)
+{
+    common::Logger::instance().log (common::Logger::Information, message);
+}
+
+constexpr const char* configurationKey = "common::Configuration";
+constexpr const char* fallbackServiceKey = "gui::ResourceLoaderFallbackService";
+} // namespace
+
+OrrinetApplication::OrrinetApplication (const juce::File& executable)
+    : executable_ (executable), postInstaller_ (remote::PostInstaller::findSourceFolder (executable))
+{
+    VxCommonLibrary::use();
+    VxDravonHardwareLibrary::use();
+    VxGUILibrary::use();
+    VxOrrinetLibrary::use();
+
+    preferences_ = std::make_unique<vx::UserPreference>();
+
+    initializeRunningEnvironment();
+    locateResources();
+    // Last: no flag may change what came before.
+    readFeatureFlags();
+}
+
+OrrinetApplication::~OrrinetApplication()
+{
+    // The locator only borrowed these: it must not keep them past their owner.
+    auto& locator = common::ServiceLocator::instance();
+    if (locator.getServiceInstance<common::Configuration> (configurationKey) == &configuration_)
+        locator.unregisterService (configurationKey);
+    if (locator.getServiceInstance<gui::ResourceLoaderFallbackService> (fallbackServiceKey) == &fallbackService_)
+        locator.unregisterService (fallbackServiceKey);
+    if (locator.getServiceInstance<common::FeatureFlagChecker> (common::FeatureFlagCheckerAccessor::serviceKey) == &featureFlags_)
+        locator.unregisterService (common::FeatureFlagCheckerAccessor::serviceKey);
+
+    preferences_.reset();
+    // The window goes before the rest when shutdown() did not run (a test, or a failed start).
+    mainWindow_.reset();
+}
+
+OrrinetApplication* OrrinetApplication::getApp()
+{
+    return dynamic_cast<OrrinetApplication*> (juce::JUCEApplication::getInstance());
+}
+
+void OrrinetApplication::initializeRunningEnvironment()
+{
+    vx::initializeRunningEnvironment (configuration_, postInstaller_);
+}
+
+bool OrrinetApplication::isPackInBuildTree (const juce::File& pack, const juce::File& executable)
+{
+    if (pack == juce::File())
+        return false;
+    const auto programFolder = executable.getParentDirectory();
+    const auto folder = pack.getParentDirectory();
+    return folder != programFolder && folder != programFolder.getParentDirectory().getChildFile ("share").getChildFile ("orrinet");
+}
+
+void OrrinetApplication::locateResources()
+{
+    resourcesFound_ = gui::ResourceManagerInitializer::initialize (applicationName, executable_);
+    // Web addresses from the environment serve developers only: a program run from its build
+    // tree. An installed program never takes them.
+    common::RuntimeEnvironment::instance().setDeveloperMode (
+        resourcesFound_ && isPackInBuildTree (common::ResourceManager::locatePackFile (applicationName, executable_), executable_));
+    if (! resourcesFound_)
+        return;
+
+    fallbackService_.addStrategy<gui::FolderForTypeFallbackStrategy> ("common/fonts", std::list<juce::String> { "ttf", "otf" });
+    fallbackService_.addStrategy<gui::FolderForTypeFallbackStrategy> ("common/images", std::list<juce::String> { "png", "jpeg", "jpg" });
+    common::ServiceLocator::instance().registerServiceInstance<gui::ResourceLoaderFallbackService> (fallbackServiceKey, &fallbackService_, false);
+}
+
+void OrrinetApplication::readFeatureFlags()
+{
+    const auto file = common::FileBasedFeatureFlagChecker::locateFeaturesFile (
+        executable_, common::RuntimeEnvironment::instance().getApplicationDataDirectory());
+    if (featureFlags_.load (file))
+        common::ServiceLocator::instance().registerServiceInstance<common::FeatureFlagChecker> (common::FeatureFlagCheckerAccessor::serviceKey,
+                                                                                             &featureFlags_, false);
+}
+
+void OrrinetApplication::initialise (const juce::String&)
+{
+    // One Orrinet per user: a later start hands its command line over and ends.
+    if (singleInstance_ == nullptr)
+        singleInstance_ = std::make_unique<vx::SingleInstance>();
+    const auto role = singleInstance_->start (getCommandLineParameters(),
+                                              [this] (const juce::String& text) { anotherInstanceStarted (text); });
+    if (role == vx::SingleInstance::Role::second)
+    {
+        singleInstance_.reset();
+        systemRequestedQuit();
+        return;
+    }
+
+    if (applicationLock_ == nullptr)
+        applicationLock_ = std::make_unique<vx::ApplicationLock> (singleInstance_->getFolder());
+    if (! applicationLock_->tryEnter())
+    {
+        logLine (common::Logger::Error, "initialise", __LINE__, "An old version is already running.");
+        systemRequestedQuit();
+        return;
+    }
+    mayWriteConfiguration_ = true;
+
+    vx::GlobalServices::getInstance().initialize();
+
+    postInstaller_.run (common::ServiceLocator::instance().getServiceInstance<common::Configuration> (configurationKey));
+
+    configuration_.getNeedUpdateSubject().registerObserver (preferences_.get());
+    preferences_->load (configuration_);
+
+    gui::UITheme::getInstance().initialize();
+
+    if (postInstaller_.isInstallDone())
+    {
+        auto& environment = common::RuntimeEnvironment::instance();
+        auto title = environment.getApplicationName() + " " + environment.getVersion().toString();
+        if (environment.getVersionSuffix().isNotEmpty())
+            title << " " << environment.getVersionSuffix();
+        mainWindow_.reset();
+        mainWindow_ = std::make_unique<MainWindow> (title);
+        return;
+    }
+
+    const common::UserMessageAccessor texts ("Dialogs/Install/Error");
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("Message"));
+    systemRequestedQuit();
+}
+
+void OrrinetApplication::shutdown()
+{
+    inform ("Entering: Application shutdown");
+
+    inform ("Saving configuration");
+    // A start that met a running instance or a held lock leaves that one's configuration be.
+    if (mayWriteConfiguration_ && ! configuration_.save())
+        logLine (common::Logger::Error, "shutdown", __LINE__, "Cannot save application configuration");
+
+    inform ("Cleaning UI");
+    mainWindow_.reset();
+
+    inform ("Stopping services");
+    // Only services this start made are stopped: a start stopped early made none.
+    if (auto* services = vx::GlobalServices::getInstanceWithoutCreating())
+        services->finalize();
+
+    singleInstance_.reset();
+    inform ("Leaving: Application shutdown");
+}
+
+void OrrinetApplication::anotherInstanceStarted (const juce::String&)
+{
+    inform ("Another instance tried to startup. Going to front...");
+    if (mainWindow_ != nullptr && mainWindow_->isVisible())
+        mainWindow_->toFront (true);
+}
+
+void OrrinetApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+const common::ProductUpdate::Download* OrrinetApplication::findSoftwareUpdateOffer (const std::vector<common::ProductUpdate>& updates,
+                                                                                   const common::ProductUpdate** update)
+{
+    const auto& environment = common::RuntimeEnvironment::instance();
+    const auto running = environment.getVersion().getComparisonKey();
+    const auto platform = environment.getPlatformKindName();
+
+    for (const auto& candidate : updates)
+    {
+        if (candidate.kind != common::ProductUpdate::softwareKind || candidate.product != environment.getProductIdentifier()
+            || candidate.version.getComparisonKey() <= running)
+            continue;
+
+        // Only the first newer release counts: an older build without this platform's
+        // download must not send the user to an even older one.
+        for (const auto& download : candidate.downloads)
+            if (download.platform == platform && download.url.getURI().startsWithIgnoreCase ("https://"))
+            {
+                if (update != nullptr)
+                    *update = &candidate;
+                return &download;
+            }
+        return nullptr;
+    }
+    return nullptr;
+}

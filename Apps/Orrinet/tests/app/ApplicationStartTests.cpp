@@ -1,0 +1,348 @@
+#include "ApplicationFixture.h"
+
+#include <OrrinetShell/GlobalServices.h>
+
+#include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/ServiceLocator.h>
+
+#include <VxGUI/desktop/UrlLauncher.h>
+
+// Each test runs in a process of its own (ctest): the application object, the global services
+// and the theme are made once per process, and a quit that goes through ends the process's
+// message loop for good.
+
+using apptest::ApplicationFixture;
+using testsupport::ModalDriver;
+using testsupport::ModalView;
+
+namespace
+{
+/** Records the addresses the program asks the browser to open. */
+class RecordingLauncher : public gui::UrlLauncher
+{
+public:
+    bool openUrl (const juce::String& address) override
+    {
+        opened.add (address);
+        return true;
+    }
+    juce::StringArray opened;
+};
+
+juce::String updateFeed (const juce::String& updates)
+{
+    return "<velarune-updates><software-updates>" + updates + "</software-updates><firmware-updates/></velarune-updates>";
+}
+
+juce::String softwareUpdate (const juce::String& product, const juce::String& version, const juce::String& platform,
+                             const juce::String& address = "https://downloads.example.com/orrinet-5.2.0.deb")
+{
+    return "<update product=\"" + product + "\" version=\"" + version + "\"><change-log>-</change-log><downloads>"
+           "<download platform=\"" + platform + "\"><url>" + address + "</url><md5>abc</md5></download>"
+           "</downloads></update>";
+}
+} // namespace
+
+TEST (OrrinetApplication, FirstStartInstallsTheBundledFilesOpensTheWindowAndRecordsTheInstallation)
+{
+    ApplicationFixture f;
+    auto& app = f.make();
+    EXPECT_EQ (app.getApplicationName(), "Orrinet");
+    EXPECT_EQ (app.getApplicationVersion(), "5.1.2");
+    EXPECT_TRUE (app.moreThanOneInstanceAllowed()) << "the program's own rule replaces JUCE's";
+    EXPECT_EQ (OrrinetApplication::getApp(), &app);
+    EXPECT_TRUE (app.hasResources());
+    EXPECT_NE (common::ServiceLocator::instance().getServiceInstance<gui::ResourceLoaderFallbackService> ("gui::ResourceLoaderFallbackService"),
+               nullptr);
+    EXPECT_FALSE (common::RuntimeEnvironment::instance().isDeveloperMode()) << "the pack lies beside the program";
+
+    ModalDriver driver;
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+
+    const auto starting = f.log.find ("Starting post-installer from " + f.program.getFullPathName());
+    const auto firmware = f.log.find ("Copying firmwares to " + f.applicationData().getChildFile ("Firmware").getFullPathName());
+    const auto presets = f.log.find ("Copying presets to " + f.documents.getChildFile ("Velarune/Presets").getFullPathName());
+    const auto done = f.log.find ("Post-installer done");
+    ASSERT_GE (starting, 0) << f.log.getLines().joinIntoString ("\n");
+    EXPECT_LT (starting, firmware);
+    EXPECT_LT (firmware, presets);
+    EXPECT_LT (presets, done);
+    EXPECT_TRUE (f.applicationData().getChildFile ("Firmware/Legacy/unit.bin").existsAsFile());
+    EXPECT_TRUE (f.documents.getChildFile ("Velarune/Presets/Bright.kop").existsAsFile());
+
+    auto* window = app.getMainWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName(), "Orrinet 5.1.2");
+    EXPECT_NE (window->getRack(), nullptr);
+    EXPECT_EQ (window->getBounds().getPosition(), juce::Point<int> (50, 60));
+    EXPECT_EQ (window->getWidth(), 318);
+
+    f.shutdown();
+    EXPECT_EQ (f.savedValue ("PostInstaller", "InstallDone"), "1");
+    EXPECT_EQ (f.savedValue ("PostInstaller", "InstallFolder"), "");
+    EXPECT_EQ (f.savedValue ("PostInstaller", "SourceFolder"), f.program.getFullPathName());
+    EXPECT_EQ (f.savedValue ("PostInstaller", "Version"), "5.1.2");
+    EXPECT_EQ (f.savedValue ("main-flight-case", "bounds").upToFirstOccurrenceOf (" ", false, false), "50");
+}
+
+TEST (OrrinetApplication, AStartOfTheSameVersionFromTheSamePlaceCopiesNothing)
+{
+    ApplicationFixture f;
+    f.configurationFile().replaceWithText ("<remote version=\"5.1.2\"><section name=\"PostInstaller\">"
+                                           "<value name=\"InstallDone\">1</value><value name=\"InstallFolder\"/>"
+                                           "<value name=\"SourceFolder\">" + f.program.getFullPathName() + "</value>"
+                                           "<value name=\"Version\">5.1.2</value>"
+                                           "<value name=\"ShouldDisplayWelcomeScreen\">0</value></section></remote>");
+    auto& app = f.make();
+    ModalDriver driver;
+    driver.answer().click ("Continue as guest");
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_FALSE (f.log.hasLineStarting ("Starting post-installer")) << f.log.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (f.log.hasLineStarting ("Copying"));
+    EXPECT_FALSE (f.applicationData().getChildFile ("Firmware/Legacy/unit.bin").exists());
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    EXPECT_TRUE (app.getMainWindow()->isVisible());
+}
+
+TEST (OrrinetApplication, AQuitLogsTheShutDownStepsInOrderAndSavesTheConfigurationOnce)
+{
+    ApplicationFixture f;
+    auto& app = f.make();
+    ModalDriver driver;
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+
+    int saves = 0;
+    common::ObserverFunction<common::ConfigurationNeedUpdateEvent> countSaves (app.getConfiguration().getNeedUpdateSubject(),
+                                                                              [&saves] (const auto&) { ++saves; });
+    const auto from = f.log.getLines().size();
+    f.shutdown();
+
+    int previous = from - 1;
+    for (const auto* line : { "Entering: Application shutdown", "Saving configuration", "Cleaning UI", "Stopping services",
+                              "Leaving: Application shutdown" })
+    {
+        const auto at = f.log.find (line, from);
+        EXPECT_GT (at, previous) << line;
+        previous = at;
+    }
+    EXPECT_EQ (f.log.find ("Fast shutdown feature flag detected: services not properly stopped", from), -1);
+    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (app.getMainWindow(), nullptr);
+    EXPECT_TRUE (f.configurationFile().existsAsFile());
+    EXPECT_TRUE (f.applicationData().getChildFile ("features.dat").existsAsFile());
+}
+
+TEST (OrrinetApplication, FastShutdownWarnsBeforeTheLastLineAndStillWritesTheFeatureUsage)
+{
+    ApplicationFixture f;
+    f.setFeatureFlags ({ "FastShutdown" });
+    auto& app = f.make();
+    ModalDriver driver;
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+    f.shutdown();
+
+    const auto stopping = f.log.find ("Stopping services");
+    const auto warning = f.log.find ("Fast shutdown feature flag detected: services not properly stopped");
+    const auto leaving = f.log.find ("Leaving: Application shutdown");
+    EXPECT_LT (stopping, warning);
+    EXPECT_LT (warning, leaving);
+    EXPECT_GE (stopping, 0);
+    EXPECT_TRUE (f.applicationData().getChildFile ("features.dat").existsAsFile());
+}
+
+TEST (OrrinetApplication, AHeldApplicationLockStopsTheStartAndTheShutDownLeavesTheConfigurationAlone)
+{
+    ApplicationFixture f;
+    const auto folder = f.runtime.getChildFile ("orrinet");
+    ASSERT_TRUE (vx::SingleInstance::prepareFolder (folder));
+    vx::ApplicationLock other (folder);
+    ASSERT_TRUE (other.tryEnter());
+
+    f.configurationFile().replaceWithText ("<remote version=\"5.1.2\"><section name=\"Mine\"><value name=\"kept\">1</value></section></remote>");
+    const auto before = f.configurationFile().loadFileAsString();
+
+    auto& app = f.make();
+    app.initialise ({});
+    EXPECT_GE (f.log.find ("An old version is already running."), 0);
+    EXPECT_TRUE (ApplicationFixture::quitRequested());
+    EXPECT_EQ (vx::GlobalServices::getInstanceWithoutCreating(), nullptr) << "no service was made";
+    EXPECT_EQ (app.getMainWindow(), nullptr);
+
+    f.shutdown();
+    EXPECT_GE (f.log.find ("Leaving: Application shutdown"), 0);
+    EXPECT_EQ (f.configurationFile().loadFileAsString(), before) << "the running program's configuration stays";
+}
+
+TEST (OrrinetApplication, CancellingTheLoginEndsTheProgramWithoutShowingTheWindow)
+{
+    ApplicationFixture f;
+    auto& app = f.make();
+    ModalDriver driver;
+    driver.answer().close();
+    driver.answer().close();
+    app.initialise ({});
+    // Both dialogs ran inside initialise; the quit has ended the message loop, which must not
+    // be run again.
+    EXPECT_EQ (driver.getNumPendingAnswers(), 0u);
+
+    auto* window = app.getMainWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->isLoggedIn());
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (window->getRack(), nullptr);
+    EXPECT_EQ (window->getMainMenu(), nullptr);
+    EXPECT_TRUE (ApplicationFixture::quitRequested());
+}
+
+TEST (OrrinetApplication, SignInWithTheWebServiceUnreachableWorksOfflineAndShowsTheWindow)
+{
+    ApplicationFixture f;
+    f.setFeatureFlags ({}, "http://127.0.0.1:9/ws/");
+    auto& app = f.make();
+    ModalDriver driver;
+    driver.answer().close();
+    driver.answer().typeInto (0, "ada@example.com").typeInto (1, "secret").click ("Sign in");
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+
+    auto* session = common::ServiceLocator::instance().getServiceInstance<ecosystem::UserSession> (ecosystem::UserSession::serviceKey);
+    ASSERT_NE (session, nullptr);
+    EXPECT_EQ (session->getUserStatus(), ecosystem::UserSession::Offline);
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    EXPECT_TRUE (app.getMainWindow()->isVisible());
+    EXPECT_EQ (app.getMainWindow()->getWidth(), 318);
+}
+
+TEST (OrrinetApplication, TheWindowKeepsTheRacksProportionsWithinItsHeightLimitsAndComesBackWhereItWasSaved)
+{
+    ApplicationFixture f;
+    auto& app = f.make();
+    ModalDriver driver;
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+    auto* window = app.getMainWindow();
+    ASSERT_NE (window, nullptr);
+
+    const auto contentHeight = [window] { return window->getHeight() - window->getSizeRules().getBorder().getTopAndBottom(); };
+    const auto contentWidth = [window] { return window->getWidth() - window->getSizeRules().getBorder().getLeftAndRight(); };
+    const auto rackRatio = 1200.0 / 760.0;
+    struct Case
+    {
+        juce::Rectangle<int> asked;
+        const char* what;
+    };
+    for (const auto& c : { Case { { 50, 60, 2400, 1600 }, "too high" }, Case { { 50, 60, 60, 30 }, "too low" },
+                           Case { { 50, 60, 600, 700 }, "inside" } })
+    {
+        window->setBoundsConstrained (c.asked);
+        EXPECT_GE (contentHeight(), 80) << c.what;
+        EXPECT_LE (contentHeight(), 700) << c.what;
+        EXPECT_NEAR ((double) contentWidth() / contentHeight(), rackRatio, 0.05) << c.what;
+    }
+
+    window->setBounds (200, 150, 500, 350);
+    ASSERT_TRUE (app.getConfiguration().save());
+    EXPECT_EQ (f.savedValue ("main-flight-case", "bounds"), "200 150 500 350");
+
+    // A window made again (a later start) takes the saved place; the login comes again.
+    driver.answer().click ("Continue as guest");
+    OrrinetApplication::MainWindow reopened ("Orrinet 5.1.2");
+    ASSERT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (reopened.getBounds(), juce::Rectangle<int> (200, 150, 500, 350));
+}
+
+TEST (OrrinetApplication, ANewerVersionForThisPlatformIsOfferedAndAcceptedOpensItsAddress)
+{
+    ApplicationFixture f;
+    f.serveUpdateFeed (updateFeed (softwareUpdate ("remote", "5.2.0", "Linux")));
+    auto& app = f.make();
+    RecordingLauncher launcher;
+
+    ModalDriver driver;
+    apptest::answerWelcomeAndGuest (driver);
+    // Registered from the box: the global services put the default launcher in place when
+    // they start.
+    driver.answer()
+        .then ([&launcher] (ModalView&) {
+            common::ServiceLocator::instance().registerServiceInstance<gui::UrlLauncher> (gui::UrlLauncher::serviceKey, &launcher, false);
+        })
+        .click ("Yes");
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered (20000));
+    EXPECT_EQ (launcher.opened, juce::StringArray ("https://downloads.example.com/orrinet-5.2.0.deb"));
+    common::ServiceLocator::instance().unregisterService (gui::UrlLauncher::serviceKey);
+
+    ASSERT_EQ (driver.getRecords().size(), 3u);
+    const auto& offer = driver.getRecords()[2];
+    EXPECT_TRUE (offer.message.contains ("5.1.2")) << offer.message;
+    EXPECT_TRUE (offer.message.contains ("5.2.0")) << offer.message;
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    EXPECT_TRUE (app.getMainWindow()->isVisible()) << "start-up goes on";
+}
+
+TEST (OrrinetApplication, OnlyTheFirstNewerSoftwareUpdateOfThisProgramWithADownloadForThisPlatformIsOffered)
+{
+    ApplicationFixture f;
+    common::RuntimeEnvironment::instance().setProductIdentifier ("remote");
+    common::RuntimeEnvironment::instance().setVersion ({ 5, 1, 2 });
+
+    const auto parse = [] (const juce::String& updates)
+    {
+        std::vector<common::ProductUpdate> list;
+        juce::String error;
+        EXPECT_TRUE (common::ProductUpdateChecker::parseProductUpdates (updateFeed (updates), list, error)) << error;
+        return list;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::String updates;
+        juce::String offered; // the address, or empty for no offer
+    };
+    const Case cases[] = {
+        { "newer, for Linux", softwareUpdate ("remote", "5.2.0", "Linux"), "https://downloads.example.com/orrinet-5.2.0.deb" },
+        { "newer release number", softwareUpdate ("remote", "5.1.3", "Linux", "https://d.example.com/a"), "https://d.example.com/a" },
+        { "equal version", softwareUpdate ("remote", "5.1.2", "Linux"), {} },
+        { "older version", softwareUpdate ("remote", "4.9.9", "Linux"), {} },
+        { "no Linux download", softwareUpdate ("remote", "5.2.0", "MacOSX"), {} },
+        { "another product", softwareUpdate ("Lyrel", "9.0.0", "Linux"), {} },
+        { "the first newer has no Linux download",
+          softwareUpdate ("remote", "5.3.0", "Win64") + softwareUpdate ("remote", "5.2.0", "Linux"), {} },
+        { "an older one first", softwareUpdate ("remote", "5.0.0", "Linux", "https://d.example.com/old")
+                                    + softwareUpdate ("remote", "5.2.0", "Linux", "https://d.example.com/new"),
+          "https://d.example.com/new" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto list = parse (c.updates);
+        const auto* download = OrrinetApplication::findSoftwareUpdateOffer (list);
+        EXPECT_EQ (download != nullptr ? download->url.getURI() : juce::String(), c.offered) << c.what;
+    }
+    juce::ignoreUnused (f);
+}
+
+TEST (OrrinetApplication, ALaterStartIsLoggedAndBringsTheWindowForward)
+{
+    ApplicationFixture f;
+    auto& app = f.make();
+    app.anotherInstanceStarted ("--whatever");
+    EXPECT_GE (f.log.find ("Another instance tried to startup. Going to front..."), 0) << "no window yet: only the line";
+
+    ModalDriver driver;
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+    app.getMainWindow()->setMinimised (false);
+    app.anotherInstanceStarted ({});
+    EXPECT_TRUE (app.getMainWindow()->isVisible());
+}

@@ -1,0 +1,212 @@
+#include <VxEcosystem/Preferences.h>
+
+#include <testsupport/FakeWebServer.h>
+#include <testsupport/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+/** The built program, started as a user would, with folders of its own, on the simulated
+    unit, pointed at a web service of the test's choosing. */
+class OrrinetProcessTest : public ::testing::Test
+{
+protected:
+    OrrinetProcessTest()
+    {
+        juce::StringPairArray services;
+        services.set ("opt", "services");
+        server.addRoute ("GET", "/ws/api.php", services, testsupport::WebReply::text ("<services><servers/><uris/></services>"));
+        // Any login is accepted, anything else answered "OK".
+        server.setDefaultReply (testsupport::WebReply::text ("OK"));
+    }
+
+    juce::File path (const char* relative) const { return home.getChildFile (relative); }
+
+    /** What the login finds remembered: this account, in the file store (no session bus). */
+    void rememberLogin()
+    {
+        const auto data = path (".local/share/Velarune");
+        data.getChildFile ("Licenses").createDirectory();
+        data.getChildFile ("Orrinet").createDirectory();
+        ecosystem::Preferences preferences ({ data.getChildFile ("Licenses"), data.getChildFile ("Orrinet") }, nullptr);
+        preferences.rememberedLogin.set ("ada@example.com");
+        preferences.rememberedPassword.set (ecosystem::Password ("secret"));
+        preferences.rememberMe.set (true);
+        ASSERT_TRUE (preferences.getFile().existsAsFile());
+    }
+
+    /** Starts Orrinet with the web service at that address. */
+    pid_t start (const juce::String& webServiceUrl)
+    {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            const auto name = entry.substr (0, entry.find ('='));
+            if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name.rfind ("VX_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS")
+                environment.push_back (entry);
+        }
+        const auto text = [this] (const char* relative) { return path (relative).getFullPathName().toStdString(); };
+        environment.push_back ("HOME=" + text (""));
+        environment.push_back ("XDG_CONFIG_HOME=" + text (".config"));
+        environment.push_back ("XDG_DATA_HOME=" + text (".local/share"));
+        environment.push_back ("XDG_CACHE_HOME=" + text (".cache"));
+        environment.push_back ("XDG_RUNTIME_DIR=" + text ("run"));
+        environment.push_back ("VX_SIMULATED_UNITS=tessel");
+        environment.push_back ("VX_WEB_SERVICE_URL=" + webServiceUrl.toStdString());
+        path ("run").createDirectory();
+        ::chmod (path ("run").getFullPathName().toRawUTF8(), 0700);
+
+        std::vector<std::string> argv { ORRINET_BINARY };
+        std::vector<char*> args, envp;
+        for (auto& a : argv)
+            args.push_back (a.data());
+        args.push_back (nullptr);
+        for (auto& e : environment)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        pid_t pid = 0;
+        EXPECT_EQ (::posix_spawn (&pid, ORRINET_BINARY, nullptr, nullptr, args.data(), envp.data()), 0);
+        started.push_back (pid);
+        return pid;
+    }
+
+    /** Waits (bounded) for the process to end; its exit status, or -1 when it did not end
+        or was killed by a signal. */
+    int waitForExit (pid_t pid, int maxSeconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+        for (;;)
+        {
+            int status = 0;
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                started.erase (std::remove (started.begin(), started.end(), pid), started.end());
+                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    }
+
+    /** The first visible window of the process whose name matches the pattern; 0 when none. */
+    static long findWindow (pid_t pid, const juce::String& namePattern)
+    {
+        juce::ChildProcess search;
+        if (! search.start (juce::StringArray { "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern }))
+            return 0;
+        return juce::StringArray::fromLines (search.readAllProcessOutput().trim())[0].getLargeIntValue();
+    }
+
+    static bool waitForWindow (pid_t pid, const juce::String& namePattern, int maxSeconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (findWindow (pid, namePattern) != 0)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        }
+        return false;
+    }
+
+    juce::String logText() const { return path (".local/share/Velarune/Orrinet/LogFile.txt").loadFileAsString(); }
+
+    /** Whether the log has these lines in this order. */
+    ::testing::AssertionResult loggedInOrder (const juce::StringArray& lines) const
+    {
+        const auto text = logText();
+        int from = 0;
+        for (const auto& line : lines)
+        {
+            const auto at = text.indexOf (from, line);
+            if (at < 0)
+                return ::testing::AssertionFailure() << "\"" << line << "\" missing or out of order in:\n" << text;
+            from = at + line.length();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Starts the program, waits for its main window and the unit's, quits it with SIGINT and
+        checks it ended cleanly. */
+    void runOnce (const juce::String& webServiceUrl)
+    {
+        const auto pid = start (webServiceUrl);
+        ASSERT_TRUE (waitForWindow (pid, "^Orrinet 5.1.2$", 90)) << "no main window\n" << logText();
+
+        ::kill (pid, SIGINT);
+        EXPECT_EQ (waitForExit (pid, 60), 0);
+        EXPECT_TRUE (loggedInOrder ({ "Entering: Application shutdown", "Saving configuration", "Cleaning UI", "Stopping services",
+                                      "Leaving: Application shutdown" }));
+        EXPECT_TRUE (path (".local/share/Velarune/Orrinet/app.config").existsAsFile());
+    }
+
+    void TearDown() override
+    {
+        for (auto pid : started)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    testsupport::TempFolder temp;
+    juce::File home = temp.getFolder();
+    testsupport::FakeWebServer server;
+
+private:
+    std::vector<pid_t> started;
+};
+} // namespace
+
+TEST_F (OrrinetProcessTest, WithTheWebServiceAndARememberedLoginItStartsOnTheUnitAndQuitsCleanlyOnSigint)
+{
+    rememberLogin();
+    runOnce (server.urlFor ("/ws/"));
+    EXPECT_TRUE (loggedInOrder ({ "Starting post-installer from ", "Post-installer done" }));
+    EXPECT_GT (server.getRequestCount(), 0) << "the program used the web service";
+}
+
+TEST_F (OrrinetProcessTest, OfflineTheRememberedLoginGoesOnOfflineAndTheProgramQuitsCleanlyOnSigint)
+{
+    rememberLogin();
+    runOnce ("http://127.0.0.1:9/ws/");
+}
+
+TEST_F (OrrinetProcessTest, ASecondStartHandsOverAndEndsWithoutTouchingTheConfiguration)
+{
+    rememberLogin();
+    const auto first = start (server.urlFor ("/ws/"));
+    ASSERT_TRUE (waitForWindow (first, "^Orrinet 5.1.2$", 90)) << logText();
+    const auto configuration = path (".local/share/Velarune/Orrinet/app.config");
+    const auto before = configuration.existsAsFile() ? configuration.loadFileAsString() : juce::String ("<none>");
+
+    EXPECT_EQ (waitForExit (start (server.urlFor ("/ws/")), 30), 0);
+    const auto after = configuration.existsAsFile() ? configuration.loadFileAsString() : juce::String ("<none>");
+    EXPECT_EQ (after, before);
+    // The line comes through the message loop of the first, a moment after the hand-over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! logText().contains ("Another instance tried to startup. Going to front...") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_TRUE (loggedInOrder ({ "Another instance tried to startup. Going to front..." }));
+
+    ::kill (first, SIGINT);
+    EXPECT_EQ (waitForExit (first, 60), 0);
+}
