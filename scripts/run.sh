@@ -27,8 +27,8 @@ for name in Orrinet Lyrel; do
 done
 
 if [ -z "$programs" ]; then
-  echo "Everything built in build/release. The programs themselves (Orrinet and Lyrel) are not part of the build yet: their application shells are still to come."
-  exit 0
+  echo "run.sh: build/release holds neither Orrinet nor Lyrel after the build" >&2
+  exit 1
 fi
 if [ "$BUILD_ONLY" = 1 ]; then
   echo "Built in build/release:$programs"
