@@ -38,6 +38,20 @@ juce::String bitCount (int platformKind)
     }
 }
 
+/** The first of the user's preferred languages: $LANGUAGE lists them in order; else the
+    locale's language; "en" for the C locale, whose messages are English. */
+juce::String preferredLanguage()
+{
+    const auto preferences = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("LANGUAGE", {}), ":", {});
+    for (const auto& language : preferences)
+        if (language.trim().isNotEmpty() && language.trim() != "C")
+            return language.trim();
+    const auto display = juce::SystemStats::getDisplayLanguage();
+    if (display.isNotEmpty() && display != "-" && ! display.startsWith ("C"))
+        return display;
+    return "en";
+}
+
 void keepCopy (const juce::File& configurationFile, const juce::File& backup)
 {
     juce::MemoryBlock content;
@@ -61,7 +75,7 @@ juce::StringArray createLogHeader()
     lines.add ("Build date: " + environment.getBuildDateAndTimeString());
     lines.add ("Log started: " + juce::Time::getCurrentTime().formatted ("%d/%m/%Y %H:%M:%S"));
     lines.add ("Operating System: " + operatingSystemText() + " (64 bit)");
-    lines.add ("Display language: " + juce::SystemStats::getDisplayLanguage());
+    lines.add ("Display language: " + preferredLanguage());
     lines.add ("Num CPUs: " + juce::String (juce::SystemStats::getNumCpus()));
     lines.add ("Num physical CPUs: " + juce::String (juce::SystemStats::getNumPhysicalCpus()));
     lines.add ("Velarune Platform: " + environment.getPlatformKindName());

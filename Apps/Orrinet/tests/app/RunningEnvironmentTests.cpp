@@ -107,13 +107,25 @@ TEST_F (RunningEnvironmentTest, ANewLogStartsWithTheHeaderBlockInCrLfLines)
     EXPECT_TRUE (header[4].startsWith ("Build date: ") && header[4].length() > 12) << header[4];
     EXPECT_TRUE (std::regex_match (header[5].toStdString(), std::regex (R"(Log started: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"))) << header[5];
     EXPECT_TRUE (header[6].startsWith ("Operating System: Linux") && header[6].endsWith (" (64 bit)")) << header[6];
-    EXPECT_TRUE (header[7].startsWith ("Display language: ")) << header[7];
+    EXPECT_TRUE (header[7].startsWith ("Display language: ") && header[7].length() > 18) << header[7];
     EXPECT_EQ ("Num CPUs: " + juce::String (juce::SystemStats::getNumCpus()), header[8]);
     EXPECT_EQ ("Num physical CPUs: " + juce::String (juce::SystemStats::getNumPhysicalCpus()), header[9]);
     EXPECT_EQ (juce::String ("Velarune Platform: Linux"), header[10]);
     EXPECT_EQ (juce::String (""), header[11]);
     EXPECT_TRUE (header[12].endsWith ("after the header")) << "records follow the block: " << header[12];
     EXPECT_TRUE (text.startsWith ("\r\n\r\n*"));
+}
+
+TEST_F (RunningEnvironmentTest, TheDisplayLanguageIsTheFirstPreferredOne)
+{
+    const auto old = juce::SystemStats::getEnvironmentVariable ("LANGUAGE", {});
+    ::setenv ("LANGUAGE", "de_AT:fr:en", 1);
+    EXPECT_TRUE (vx::createLogHeader().contains ("Display language: de_AT"));
+    ::setenv ("LANGUAGE", ":C", 1);
+    const auto header = vx::createLogHeader();
+    ::setenv ("LANGUAGE", old.toRawUTF8(), 1);
+    EXPECT_FALSE (header.contains ("Display language: ")) << "never empty";
+    EXPECT_FALSE (header.contains ("Display language: C"));
 }
 
 TEST_F (RunningEnvironmentTest, AnOversizedLogKeepsItsLastQuarterOfTheLimitBeforeTheHeader)
