@@ -192,4 +192,5 @@ TEST_F (FirmwareWire, AProgrammedMainPartBringsTheUnitBackAtItsVersionInTheState
     EXPECT_EQ (unit->getRebootCount(), 2);
     EXPECT_EQ (unit->getIdentity().state, 2) << "a unit that will not stay in its boot loader";
     EXPECT_EQ (unit->getIdentity().firmwareMinor, 5);
+    EXPECT_EQ (unit->getRestartStates(), (std::vector<std::uint8_t> { 3, 2 }));
 }

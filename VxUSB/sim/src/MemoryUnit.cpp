@@ -7,6 +7,7 @@ namespace dravonsim
 namespace
 {
 constexpr std::uint8_t ack13[] = { 4, 13 };
+constexpr std::size_t valuesPerPresetReport = 60;
 
 std::string textFrom (const Report& r, std::size_t start, std::size_t maxLength)
 {
@@ -665,9 +666,11 @@ void MemoryUnit::reportTaken (const Report& toHost)
 void MemoryUnit::restartAfterProgramming()
 {
     firmware_.powerLost();
+    forgetPartialWrites();
     // Programmed firmware runs when the unit comes back.
     auto identity = getIdentity();
     identity.state = firmware_.getStateAfterProgramming();
+    noteRestartState (identity.state);
     if (const auto programmed = firmware_.takeProgrammedFirmware(); programmed.present)
     {
         identity.firmwareMajor = programmed.major;
@@ -681,6 +684,24 @@ void MemoryUnit::restartAfterProgramming()
     }
     setIdentity (identity);
     reboot (firmware_.getRestartMilliseconds());
+}
+
+void MemoryUnit::forgetPartialWrites()
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    shortFormReports_.clear();
+}
+
+void MemoryUnit::noteRestartState (std::uint8_t state)
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    restartStates_.push_back (state);
+}
+
+std::vector<std::uint8_t> MemoryUnit::getRestartStates() const
+{
+    std::lock_guard<std::mutex> lock (memoryMutex_);
+    return restartStates_;
 }
 
 void MemoryUnit::setBootState (std::uint8_t state)
@@ -722,15 +743,21 @@ bool MemoryUnit::answer (const Report& r)
                 return false;
             const auto id = getIdentity();
             const bool longForm = id.type == 6 || id.firmwareMajor * 100 + id.firmwareMinor >= 422;
-            const std::size_t report = longForm ? (std::size_t) std::max (1, (int) r[3]) - 1 : 0;
+            // The short form carries no report number: the reports of a slot and instance come
+            // in order, so the unit counts them to know where each one's values go.
+            const auto key = std::make_pair ((int) r[1], (int) r[2]);
+            const std::size_t report = longForm ? (std::size_t) std::max (1, (int) r[3]) - 1 : (std::size_t) shortFormReports_[key]++;
             const std::size_t start = longForm ? 4 : 3;
             auto& preset = presets_[r[1]];
             preset.values.resize ((std::size_t) instances_);
             auto& values = preset.values[r[2]];
-            values.resize (std::max (values.size(), report * 60 + (64 - start)));
-            std::copy (r.begin() + (long) start, r.end(), values.begin() + (long) (report * 60));
+            values.resize (std::max (values.size(), (report + 1) * valuesPerPresetReport));
+            std::copy (r.begin() + (long) start, r.begin() + (long) (start + valuesPerPresetReport), values.begin() + (long) (report * valuesPerPresetReport));
 
-            const bool complete = longForm && r[1] < presetCount_ && r[2] == instances_ - 1 && (int) (report + 1) * 60 >= parameterCount_;
+            const bool lastOfInstance = (int) (report + 1) * (int) valuesPerPresetReport >= parameterCount_;
+            if (lastOfInstance)
+                shortFormReports_.erase (key);
+            const bool complete = r[1] < presetCount_ && r[2] == instances_ - 1 && lastOfInstance;
             if (! complete || presetWriteAcknowledgements_ == 0)
                 return false;
             if (presetWriteAcknowledgements_ > 0)
@@ -743,6 +770,8 @@ bool MemoryUnit::answer (const Report& r)
             std::lock_guard<std::mutex> lock (memoryMutex_);
             if (r[1] <= presetCount_)
                 presets_[r[1]].name = textFrom (r, 2, 32);
+            // A preset write starts with its name: a count left by a write cut short ends here.
+            shortFormReports_.erase ({ (int) r[1], 0 });
             return false;
         }
         case 4:
@@ -759,6 +788,8 @@ bool MemoryUnit::answerCommand (const Report& r)
     {
         case 3:  // restart in update mode: off the bus without a word, back in its boot loader
             firmware_.powerLost();
+            forgetPartialWrites();
+            noteRestartState (firmware_.getStateAfterRestart());
             setBootState (firmware_.getStateAfterRestart());
             reboot (firmware_.getRestartMilliseconds());
             return true;

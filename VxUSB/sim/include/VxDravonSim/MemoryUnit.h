@@ -66,8 +66,9 @@ public:
     void setSetup (int item, std::uint8_t value);
     std::uint8_t getSetup (int item) const;
     /** Whether the unit answers [4, 13] once a preset's values are complete (the full-preset
-        report of its last instance whose report number × 60 reaches the parameter count,
-        long form only; the star preset's writes are never answered): -1 for every preset write, n for the next n only, 0 (the default)
+        report of its last instance whose report number × 60 reaches the parameter count; in
+        the short form, below 4.22, the reports of a slot and instance are counted from its
+        name report on; the star preset's writes are never answered): -1 for every preset write, n for the next n only, 0 (the default)
         for none, so that tests can acknowledge by hand or leave a write unanswered. */
     void setPresetWriteAcknowledgements (int count);
 
@@ -92,6 +93,8 @@ public:
         programming brings it back running its firmware (state 2), the version and build
         date of a programmed main part's header. Both states can be changed there. */
     FirmwareReceiver& getFirmwareReceiver() { return firmware_; }
+    /** The identification state the unit came back in after each of its restarts, in order. */
+    std::vector<std::uint8_t> getRestartStates() const;
 
     /** The report the unit sends when its own panel renames a preset. */
     static Report renameReport (int slot, std::uint8_t mode, const std::string& latin1Name);
@@ -114,6 +117,9 @@ private:
     bool answerFirmware (const Report& r);
     void restartAfterProgramming();
     void setBootState (std::uint8_t state);
+    /** A restart loses the short-form preset reports counted so far. */
+    void forgetPartialWrites();
+    void noteRestartState (std::uint8_t state);
 
     mutable std::mutex memoryMutex_;
     int presetCount_;
@@ -133,6 +139,8 @@ private:
     int stopAfterReports_ = -1;
     int sendErrorA_ = -1, sendErrorB_ = 0;
     int rejectedBlocks_ = 0;
+    std::map<std::pair<int, int>, int> shortFormReports_;  // (slot, instance): reports taken
+    std::vector<std::uint8_t> restartStates_;
     struct Incoming
     {
         std::vector<std::uint8_t> block;
