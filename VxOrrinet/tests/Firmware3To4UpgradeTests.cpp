@@ -1,4 +1,4 @@
-#include "FirmwareFixtures.h"
+#include "RestoreFixtures.h"
 
 #include <VxOrrinet/BackupCommands.h>
 #include <VxOrrinet/DravonBackup.h>
@@ -16,89 +16,15 @@
 namespace
 {
 using namespace firmwaretest;
+using namespace restoretest;
 using remote::Firmware3To4UpgradeManager;
 using remote::FirmwareUpdateManager;
-
-juce::String upgradeText (const char* id)
-{
-    return common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From3To4") (id);
-}
-
-juce::String downgradeText (const char* id)
-{
-    return common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3") (id);
-}
-
-using Start = std::function<void (Firmware3To4UpgradeManager&, const model::ExecutionContext::LaunchOption&, Firmware3To4UpgradeManager::Done)>;
-
-/** Starts the operation and answers: questions and boxes by their buttons, the progress
-    window left alone. Returns the kinds of commands of the batch, in order (empty when
-    nothing was launched or it never ended). */
-juce::StringArray runChange (testsupport::ModalDriver& driver, remote::DravonSession& session, const Start& start,
-                             std::initializer_list<juce::String> before, std::initializer_list<juce::String> after, bool expectLaunch, int& status)
-{
-    for (const auto& answer : before)
-        driver.answer().click (answer);
-    if (expectLaunch)
-        driver.answer().then ([&driver] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); });
-    for (const auto& answer : after)
-        driver.answer().click (answer);
-
-    juce::StringArray kinds;
-    bool ended = false;
-    {
-        Firmware3To4UpgradeManager manager (session);
-        model::ExecutionContext::LaunchOption option;
-        option.text = "change";
-        start (manager, option, [&] (const model::Command& command)
-        {
-            ended = true;
-            status = command.getStatus();
-            if (const auto* batch = dynamic_cast<const model::CommandBatch*> (&command))
-                for (const auto& executed : batch->getExecutedCommands())
-                    kinds.add (common::typeNameOf (typeid (*executed)).fromLastOccurrenceOf ("::", false, false));
-        });
-    }
-    EXPECT_TRUE (driver.runUntilAnswered (90000));
-    if (expectLaunch)
-        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 90000)) << "the batch never ended";
-    testsupport::runMessageLoopUntil ([&session] { return session.getDravonModel()->getExecutionContexts().empty(); }, 10000);
-    return kinds;
-}
-
-Start upgradeFrom (const juce::File& firmwareFolder)
-{
-    return [firmwareFolder] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
-                             Firmware3To4UpgradeManager::Done done) { manager.startUpgrade (firmwareFolder, option, std::move (done)); };
-}
-
-Start downgradeFrom (const juce::File& legacyFolder)
-{
-    return [legacyFolder] (Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
-                           Firmware3To4UpgradeManager::Done done) { manager.startDowngrade (legacyFolder, option, std::move (done)); };
-}
-
-juce::File legacyFolder()
-{
-    return FirmwareUpdateManager::getDefaultFirmwareFolder().getChildFile ("Legacy");
-}
-
-/** A shipped generation-3 file of the Tessel: one main part with its header. */
-juce::MemoryBlock writeLegacyFile (int minor)
-{
-    auto block = Builder::makePartHeader (4, { 3, minor });
-    const auto body = payload (120, minor);
-    block.append (body.getData(), body.getSize());
-    legacyFolder().createDirectory();
-    legacyFolder().getChildFile ("Dravon_Tessel_v3_" + juce::String (minor) + ".kfu").replaceWithData (block.getData(), block.getSize());
-    return block;
-}
 
 struct GenerationChangeTest : ::testing::Test, FirmwareSession
 {
     ~GenerationChangeTest() override { Firmware3To4UpgradeManager::setClock ({}); }
 
-    juce::File workFolder() const { return common::RuntimeEnvironment::instance().getBackupDirectory().getChildFile ("Legacy"); }
+    juce::File workFolder() const { return legacyBackupFolder(); }
     juce::String serial() { return unit().getHardwareDescription().serialNumber; }
 
     /** A backup folder of this name holding the unit's header and these cabinet names. */
@@ -119,14 +45,14 @@ struct GenerationChangeTest : ::testing::Test, FirmwareSession
         return folder;
     }
 
-    juce::StringArray change (Start start, std::initializer_list<juce::String> before, std::initializer_list<juce::String> after,
+    juce::StringArray change (GenerationStart start, std::initializer_list<juce::String> before, std::initializer_list<juce::String> after,
                               bool expectLaunch = true)
     {
-        return runChange (driver, *session, start, before, after, expectLaunch, status);
+        return runGenerationChange (driver, *session, start, before, after, expectLaunch, status);
     }
 
-    static Start upgrade (const juce::File& firmwareFolder) { return upgradeFrom (firmwareFolder); }
-    static Start downgrade() { return downgradeFrom (legacyFolder()); }
+    static GenerationStart upgrade (const juce::File& firmwareFolder) { return upgradeFrom (firmwareFolder); }
+    static GenerationStart downgrade() { return downgradeFrom (legacyFirmwareFolder()); }
 };
 } // namespace
 
@@ -267,3 +193,16 @@ TEST_F (GenerationChangeTest, ABackupThatCannotBeReadAsksToFlashOnly)
     EXPECT_EQ (sim().getFirmwareReceiver().getProgrammedParts().size(), 2u);
 }
 
+
+TEST_F (GenerationChangeTest, SeveralMissingCabinetsAreNamedInOneQuestion)
+{
+    ASSERT_TRUE (open ("tessel", 4, 22));
+    writeLegacyFile (29);
+    writeLegacyFile (32);
+    writeBackup (serial() + "-20210305-1407.klb", { "Nowhere", "Elsewhere" });
+
+    change (downgrade(), { word ("Yes"), word ("No") }, {}, false);
+    EXPECT_EQ (driver.getRecords().back().message, downgradeText ("MissingCabinets").replace ("{1}", "Nowhere, Elsewhere"));
+    EXPECT_NE (downgradeText ("MissingCabinets"), downgradeText ("MissingCabinet"));
+    EXPECT_EQ (framesOf (4, 3), 0) << "no stops the whole downgrade";
+}

@@ -2,15 +2,22 @@
 
 #include "CabinetFixtures.h"
 #include "CommandRun.h"
+#include "FirmwareFixtures.h"
 
 #include <VxOrrinet/BackupCommands.h>
 #include <VxOrrinet/DravonBackup.h>
+#include <VxOrrinet/Firmware3To4UpgradeManager.h>
+#include <VxOrrinet/FirmwareUpdateManager.h>
 #include <VxOrrinet/LoadBackupCommand.h>
 
 #include <VxDravonHardware/BankManagers.h>
 #include <VxDravonHardware/PresetManager.h>
 
+#include <VxModel/Command.h>
 #include <VxModel/ZipFolderCommand.h>
+
+#include <VxCommon/DebugUtil.h>
+#include <VxCommon/RuntimeEnvironment.h>
 
 #include <testsupport/ModalDriver.h>
 
@@ -19,10 +26,7 @@ namespace restoretest
 using remote::DravonBackup;
 using remote::LoadBackupCommand;
 
-inline juce::String word (const char* id)
-{
-    return common::UserMessageAccessor ("Words") (id);
-}
+using firmwaretest::word;
 
 inline juce::String loadText (const char* id)
 {
@@ -61,7 +65,7 @@ struct RestoreSession
         cabinets.environment.getGui().initialiseTheme();
         // Presets are set before the unit is plugged, so its preset list reads them.
         auto& environment = cabinets.environment;
-        cabinets.plugged = environment.plug (model);
+        cabinets.plugged = environment.plug (model, firmware.getMajor(), firmware.getMinor());
         sim().setPresetWriteAcknowledgements (-1);
         for (size_t p = 0; p < presetNames.size(); ++p)
             setPreset ((int) p, presetNames[p], (std::uint8_t) (20 + p));
@@ -201,6 +205,8 @@ struct RestoreSession
         juce::String reason;
     };
 
+    /** The unit's firmware when it is plugged. */
+    common::VersionNumber firmware { 4, 22 };
     cabinettest::CabinetSession cabinets;
     orrinettest::CommandRun commands;
     common::UserMessageAccessor messages { "Dialogs/LoadBackup" };
@@ -213,4 +219,91 @@ struct RestoreSession
                                                                                  restores.reason = event.command.getMessage();
                                                                              } };
 };
+//======================================================================================
+// The change between firmware generations 3 and 4, with its backup and restore.
+
+inline juce::String upgradeText (const char* id)
+{
+    return common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From3To4") (id);
+}
+
+inline juce::String downgradeText (const char* id)
+{
+    return common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3") (id);
+}
+
+using GenerationStart = std::function<void (remote::Firmware3To4UpgradeManager&, const model::ExecutionContext::LaunchOption&,
+                                            remote::Firmware3To4UpgradeManager::Done)>;
+
+/** Starts the operation and answers: questions and boxes by their buttons, the progress
+    window left alone. Returns the kinds of commands of the batch, in order (empty when
+    nothing was launched or it never ended). */
+inline juce::StringArray runGenerationChange (testsupport::ModalDriver& driver, remote::DravonSession& session, const GenerationStart& start,
+                                              std::initializer_list<juce::String> before, std::initializer_list<juce::String> after,
+                                              bool expectLaunch, int& status)
+{
+    for (const auto& answer : before)
+        driver.answer().click (answer);
+    if (expectLaunch)
+        driver.answer().then ([&driver] (testsupport::ModalView& view) { driver.ignore (view.getComponent()); });
+    for (const auto& answer : after)
+        driver.answer().click (answer);
+
+    juce::StringArray kinds;
+    bool ended = false;
+    {
+        remote::Firmware3To4UpgradeManager manager (session);
+        model::ExecutionContext::LaunchOption option;
+        option.text = "change";
+        start (manager, option, [&] (const model::Command& command)
+        {
+            ended = true;
+            status = command.getStatus();
+            if (const auto* batch = dynamic_cast<const model::CommandBatch*> (&command))
+                for (const auto& executed : batch->getExecutedCommands())
+                    kinds.add (common::typeNameOf (typeid (*executed)).fromLastOccurrenceOf ("::", false, false));
+        });
+    }
+    EXPECT_TRUE (driver.runUntilAnswered (90000));
+    if (expectLaunch)
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 90000)) << "the batch never ended";
+    testsupport::runMessageLoopUntil ([&session] { return session.getDravonModel()->getExecutionContexts().empty(); }, 10000);
+    return kinds;
+}
+
+inline GenerationStart upgradeFrom (const juce::File& firmwareFolder)
+{
+    return [firmwareFolder] (remote::Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
+                             remote::Firmware3To4UpgradeManager::Done done) { manager.startUpgrade (firmwareFolder, option, std::move (done)); };
+}
+
+inline GenerationStart downgradeFrom (const juce::File& legacyFolder)
+{
+    return [legacyFolder] (remote::Firmware3To4UpgradeManager& manager, const model::ExecutionContext::LaunchOption& option,
+                           remote::Firmware3To4UpgradeManager::Done done) { manager.startDowngrade (legacyFolder, option, std::move (done)); };
+}
+
+/** Where the program keeps the shipped generation-3 files. */
+inline juce::File legacyFirmwareFolder()
+{
+    return remote::FirmwareUpdateManager::getDefaultFirmwareFolder().getChildFile ("Legacy");
+}
+
+/** Where the generation change keeps its backups. */
+inline juce::File legacyBackupFolder()
+{
+    return common::RuntimeEnvironment::instance().getBackupDirectory().getChildFile ("Legacy");
+}
+
+/** A shipped generation-3 file of the model ("Tessel" or "Lunet"): one main part with its
+    header, at 3.minor. */
+inline juce::MemoryBlock writeLegacyFile (int minor, const juce::String& model = "Tessel")
+{
+    auto block = firmwaretest::Builder::makePartHeader (model == "Tessel" ? 4 : 3, { 3, minor });
+    const auto body = firmwaretest::payload (120, minor);
+    block.append (body.getData(), body.getSize());
+    legacyFirmwareFolder().createDirectory();
+    legacyFirmwareFolder().getChildFile ("Dravon_" + model + "_v3_" + juce::String (minor) + ".kfu").replaceWithData (block.getData(), block.getSize());
+    return block;
+}
 } // namespace restoretest

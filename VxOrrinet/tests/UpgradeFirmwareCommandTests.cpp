@@ -74,6 +74,7 @@ TEST_F (UpgradeFirmwareTest, ACipheredPackageIsFlashedThroughARestartInUpdateMod
     EXPECT_EQ (driver.getRecords().back().title, common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/Done") ("Title"));
     EXPECT_EQ (framesOf (4, 3), 1) << "one restart into update mode";
     EXPECT_EQ (sim().getRebootCount(), 2) << "the restart, then the one after programming";
+    EXPECT_EQ (sim().getRestartStates(), (std::vector<std::uint8_t> { 1, 2 })) << "in update mode, then running the new firmware";
     ASSERT_EQ (sim().getFirmwareReceiver().getProgrammedParts().size(), 1u);
     EXPECT_TRUE (log.contains (common::Logger::Information, "Start firmware upgrade from 4.02 to 4.05(build date:05/03/2021 14:07:09)"));
     EXPECT_TRUE (log.contains (common::Logger::Information, "Dravon firmware upgrade done"));
