@@ -6,6 +6,7 @@
 
 #include <OrrinetShell/MenuFactory.h>
 
+#include <VxOrrinet/CabinetHandler.h>
 #include <VxOrrinet/RoomComponent.h>
 
 #include <VxGUI/CompositeComponent.h>
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace playmodetest
@@ -56,10 +58,14 @@ struct PlayModeViewFixture : cabinettest::CabinetSession
                                          testsupport::makeImage (width, height, juce::Colour (0xff2a2622)));
     }
 
-    /** Opens the unit and makes the factory; false when the session could not be opened. */
-    bool openUnit (const std::string& modelName = "tessel", int startPosition = vx::MenuFactory::defaultStartPosition)
+    using Bank = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+    /** Opens the unit, its bank listing as given, and makes the factory; false when the
+        session could not be opened. */
+    bool openUnit (const std::string& modelName = "tessel", int startPosition = vx::MenuFactory::defaultStartPosition,
+                   const Bank& bank = defaultBank())
     {
-        if (! open (modelName))
+        if (! open (modelName, bank))
             return false;
         activeMenu = dynamic_cast<model::NumericalParameter<int>*> (session->getSessionModel()->getParameterSet()->getParameter ("active-menu").get());
         if (activeMenu == nullptr)
@@ -77,6 +83,49 @@ struct PlayModeViewFixture : cabinettest::CabinetSession
 
     const model::ParameterSet& unitSet() const { return *session->getDravonModel()->getParameterSet(); }
 
+    /** The unit set's set at the path; throws when there is none. */
+    const model::ParameterSet& set (const juce::String& path) const
+    {
+        auto found = unitSet().getParameterSetReference (path);
+        if (found == nullptr)
+            throw std::runtime_error (("no set " + path).toStdString());
+        return *found;
+    }
+
+    /** The unit set's integer parameter at the path; throws when there is none. */
+    model::NumericalParameter<int>& parameter (const juce::String& path) const
+    {
+        auto* found = dynamic_cast<model::NumericalParameter<int>*> (unitSet().getParameter (path).get());
+        if (found == nullptr)
+            throw std::runtime_error (("no parameter " + path).toStdString());
+        return *found;
+    }
+
+    /** The factory the views are made with (openUnit made it). */
+    const vx::MenuFactory& menu() const { return *menus; }
+
+    /** The session's cabinet handler of the channel. */
+    remote::CabinetHandler& cabinetHandler (int channel) const
+    {
+        return dynamic_cast<remote::CabinetHandler&> (*session->getCabinetHandler (channel));
+    }
+
+    /** A picture of the program's skin as the views load it. */
+    juce::Image picture (const juce::String& path)
+    {
+        return juce::ImageFileFormat::loadFrom (environment.getGui().getResourceFolder().getChildFile ("ui/default/" + path));
+    }
+
+    /** The reports the unit received of the mode-4 command with this code. */
+    int commandsReceived (int code) const
+    {
+        int count = 0;
+        for (const auto& frame : environment.framesWritten (*plugged.unit))
+            if (frame[0] == 4 && frame[1] == code)
+                ++count;
+        return count;
+    }
+
     /** The component's bounds in the coordinates of the view that holds it. */
     static juce::Rectangle<int> boundsIn (const juce::Component& view, const juce::Component& child)
     {
@@ -90,6 +139,25 @@ struct PlayModeViewFixture : cabinettest::CabinetSession
         for (const auto& child : composite.getOwnedChildren())
             children.push_back (child.get());
         return children;
+    }
+
+    /** The owned children of the composite that are of type T, in the order they were made. */
+    template <class T>
+    static std::vector<T*> childrenOfType (const gui::CompositeComponent& composite)
+    {
+        std::vector<T*> found;
+        for (const auto& child : composite.getOwnedChildren())
+            if (auto* typed = dynamic_cast<T*> (child.get()))
+                found.push_back (typed);
+        return found;
+    }
+
+    /** Whether the component takes clicks itself or for any of its children. */
+    static bool takesClicks (const juce::Component& component)
+    {
+        bool self = false, children = false;
+        component.getInterceptsMouseClicks (self, children);
+        return self || children;
     }
 
     /** A window at half the design's size, so that a whole view fits the test display and is

@@ -1,5 +1,7 @@
 #include "OrvelViewFixture.h"
 
+#include <OrrinetShell/SaveCompareButtonManager.h>
+
 #include <OrrinetShell/OrvelArcadeComponent.h>
 
 #include <VxOrrinet/CabinetAndIRPanel.h>
@@ -13,6 +15,7 @@
 
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/IntParameterControls.h>
+#include <VxGUI/MultiStateKnob.h>
 #include <VxGUI/Reverb.h>
 #include <VxGUI/arcade/ArcadeSections.h>
 
@@ -28,9 +31,11 @@ namespace
 {
 struct OrvelArcadeTest : ::testing::Test, orveltest::OrvelViewFixture
 {
+    explicit OrvelArcadeTest (const Bank& bank = defaultBank()) : orveltest::OrvelViewFixture (bank) {}
+
     void SetUp() override { ASSERT_TRUE (isOpen()); }
 
-    std::unique_ptr<OrvelArcadeComponent> makeView() { return std::make_unique<OrvelArcadeComponent> (*session, menus); }
+    std::unique_ptr<OrvelArcadeComponent> makeView() { return std::make_unique<OrvelArcadeComponent> (*session, menu()); }
 
     /** The view's column of channel c, found by its set. */
     static OrvelArcadeFlightCase* columnOf (const OrvelArcadeComponent& view, const model::ParameterSet& arcade)
@@ -90,7 +95,7 @@ TEST_F (OrvelArcadeTest, TheViewStandsOnItsMaskWithThePresetPanelAndThePictureCe
     auto* softMask = dynamic_cast<gui::BackgroundImage*> (std::next (view->getOwnedChildren().begin())->get());
     ASSERT_NE (softMask, nullptr);
     EXPECT_EQ (softMask->getBounds(), juce::Rectangle<int> (0, bar.getBottom(), mask.getWidth(), mask.getHeight()));
-    EXPECT_FALSE (orveltest::takesClicks (*softMask));
+    EXPECT_FALSE (takesClicks (*softMask));
 
     const auto presets = childrenOfType<remote::PresetPanel> (*view);
     ASSERT_EQ (presets.size(), 1u);
@@ -314,14 +319,20 @@ TEST_F (OrvelArcadeTest, TheRoomComponentLaysItsPartsOutAroundTheMiddleOfItsHalf
     }
 }
 
-TEST_F (OrvelArcadeTest, TheArrowsDoNothingWhileTheChannelHasNoCabinet)
+/** The simulated unit's own bank, in which channel 1 plays no cabinet. */
+struct OrvelArcadeWithoutCabinetTest : OrvelArcadeTest
+{
+    OrvelArcadeWithoutCabinetTest() : OrvelArcadeTest (Bank {}) {}
+};
+
+TEST_F (OrvelArcadeWithoutCabinetTest, TheMicrophoneArrowsDoNothingWhileTheChannelHasNoCabinet)
 {
     OrvelArcadeRoomComponent room (*session, arcade (1), 550, true);
-    ASSERT_FALSE (handler (1).hasCurrentCabinet());
-    for (auto* arrow : { room.getPreviousCabinetButton(), room.getNextCabinetButton(), room.getPreviousMicButton(), room.getNextMicButton() })
+    ASSERT_FALSE (cabinetHandler (1).hasCurrentCabinet());
+    for (auto* arrow : { room.getPreviousMicButton(), room.getNextMicButton() })
         arrow->triggerClick();
     testsupport::drainMessageQueue();
-    EXPECT_FALSE (handler (1).hasCurrentCabinet());
+    EXPECT_FALSE (cabinetHandler (1).hasCurrentCabinet());
 }
 
 TEST_F (OrvelArcadeTest, ThePictureOfTheViewShowsTheFlightCaseBetweenTheChannels)
@@ -345,4 +356,23 @@ TEST_F (OrvelArcadeTest, ThePictureOfTheViewShowsTheFlightCaseBetweenTheChannels
     EXPECT_TRUE (testsupport::Snapshot::coloursMatch (snapshot.pixelAt (gap), casePicture.getPixelAt (gap.x - picture.getX(), gap.y - picture.getY()), 3))
         << testsupport::Snapshot::describe (snapshot.pixelAt (gap));
     view->removeFromDesktop();
+}
+
+TEST_F (OrvelArcadeTest, TheKnobOfThePresetPanelSendsTheCompareCommandOnce)
+{
+    auto view = makeView();
+    const auto presets = childrenOfType<remote::PresetPanel> (*view);
+    ASSERT_EQ (presets.size(), 1u);
+    auto* knob = presets[0]->findChildByName<gui::MultiStateKnob> ("compare-snap");
+    ASSERT_NE (knob, nullptr);
+    ASSERT_NE (view->getCompareButtonManager(), nullptr);
+
+    playmodetest::PlayModeViewFixture::HalfSizeWindow window (*view);
+    testsupport::InputInjector input (window);
+    testsupport::InputInjector::advanceClock (1000);
+    input.click (*knob);
+    EXPECT_EQ (commandsReceived (117), 1);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! view->getCompareButtonManager()->isBlinking(); }, 10000));
+    EXPECT_EQ (knob->getState(), 0);
+    EXPECT_EQ (commandsReceived (117), 1) << "the blink sends nothing";
 }

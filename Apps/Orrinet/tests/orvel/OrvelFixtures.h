@@ -1,53 +1,18 @@
 #pragma once
 
-#include "CabinetFixtures.h"
-#include "ProgramLayouts.h"
-
-#include "DeclarativeTestSupport.h"
-
-#include <VxDravonSim/MemoryUnit.h>
-
-#include <VxModel/ParameterSet.h>
-
-#include <gtest/gtest.h>
-
-#include <stdexcept>
+#include "../PlayModeViewFixture.h"
 
 namespace orveltest
 {
 /** A simulated Orvel (type 6, two channels) opened as the rack opens it, with the unit's own
-    model, the cabinet bank and library of the cabinet sessions, and the program's whole "ui"
-    (pictures, layouts, fonts) and component templates, so that views build as the program
-    builds them. */
-struct OrvelSession : cabinettest::CabinetSession
+    model, the cabinet bank and library of the cabinet sessions, the program's whole "ui"
+    (pictures, layouts, fonts) and component templates, and the unit window's menu factory, so
+    that views build as the program builds them. */
+struct OrvelSession : playmodetest::PlayModeViewFixture
 {
-    OrvelSession()
-    {
-        guitest::registerDeclarativeBuilders();
-        opened = open ("orvel");
-    }
+    /** The unit's bank listing as given; an empty one leaves the simulated unit's own. */
+    explicit OrvelSession (const Bank& bank = defaultBank()) { opened = openUnit ("orvel", vx::MenuFactory::defaultStartPosition, bank); }
 
-    const model::ParameterSet& unitSet() const { return *unitModel->getParameterSet(); }
-
-    const model::ParameterSet& set (const juce::String& path) const
-    {
-        auto found = unitSet().getParameterSetReference (path);
-        if (found == nullptr)
-            throw std::runtime_error (("no set " + path).toStdString());
-        return *found;
-    }
-
-    /** The reports the unit received of the mode-4 command with this code. */
-    int commandsReceived (int code) const
-    {
-        int count = 0;
-        for (const auto& frame : environment.framesWritten (*plugged.unit))
-            if (frame[0] == 4 && frame[1] == code)
-                ++count;
-        return count;
-    }
-
-    orrinettest::ProgramLayouts layouts { environment, { "ui" } };
     bool opened = false;
 };
 } // namespace orveltest

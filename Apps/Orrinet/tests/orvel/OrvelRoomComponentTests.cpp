@@ -40,7 +40,7 @@ struct OrvelRoomTest : ::testing::Test, orveltest::OrvelSession
         return *room;
     }
 
-    model::NumericalParameter<int>& hpType (int channel) { return unitInt (simulation (channel, "miking/linked-data/mic-1/hp-type")); }
+    model::NumericalParameter<int>& hpType (int channel) { return parameter (simulation (channel, "miking/linked-data/mic-1/hp-type")); }
 
     /** Which of the two views shows: "recording set", "user IR" or how many do. */
     juce::String shown() const
@@ -109,9 +109,9 @@ TEST_F (OrvelRoomTest, TheChildrenTakeTheirPlacesAtTheLargeSize)
 
 TEST_F (OrvelRoomTest, TheRoomPictureFollowsItsChannelsReverbRoomAndIsWrittenAsAPicture)
 {
-    unitInt (simulation (0, "reverb/room")).setValue (0);
-    unitInt (simulation (1, "reverb/room")).setValue (3);
-    unitInt (simulation (1, "reverb/linked-data/panel-switch")).setValue (1); // in colour
+    parameter (simulation (0, "reverb/room")).setValue (0);
+    parameter (simulation (1, "reverb/room")).setValue (3);
+    parameter (simulation (1, "reverb/linked-data/panel-switch")).setValue (1); // in colour
     hpType (1).setValue (0);
     auto& r = makeRoom (1);
     // Large enough that the picture, 140 left of centre and 30 below the bottom, stays in view.
@@ -150,21 +150,21 @@ TEST_F (OrvelRoomTest, TheMixerRowsStripReadsOnlyItsOwnChannel)
 
     // Switched off: the screen of that channel's strip only.
     ASSERT_NE (strip1->getScreen(), nullptr);
-    unitInt (simulation (1, "miking/switched-off")).setValue (1);
+    parameter (simulation (1, "miking/switched-off")).setValue (1);
     EXPECT_FALSE (strip1->getScreen()->isEnabled());
     EXPECT_TRUE (strip0->getScreen()->isEnabled());
-    unitInt (simulation (1, "miking/switched-off")).setValue (0);
+    parameter (simulation (1, "miking/switched-off")).setValue (0);
     EXPECT_TRUE (strip1->getScreen()->isEnabled());
 }
 
 TEST_F (OrvelRoomTest, TheMixerRowOwnsItsLinkersAndReplacesThem)
 {
-    auto& link = unitInt ("mixer/link-volume");
-    auto& level0 = unitInt ("mixer/channel-0/output-level");
-    auto& level1 = unitInt ("mixer/channel-1/output-level");
-    auto& panLink = unitInt ("mixer/link-pan");
-    auto& pan0 = unitInt ("mixer/channel-0/pan");
-    auto& pan1 = unitInt ("mixer/channel-1/pan");
+    auto& link = parameter ("mixer/link-volume");
+    auto& level0 = parameter ("mixer/channel-0/output-level");
+    auto& level1 = parameter ("mixer/channel-1/output-level");
+    auto& panLink = parameter ("mixer/link-pan");
+    auto& pan0 = parameter ("mixer/channel-0/pan");
+    auto& pan1 = parameter ("mixer/channel-1/pan");
     level0.setValue (100);
     level1.setValue (90);
     pan0.setValue (64);
