@@ -108,7 +108,7 @@ model::Command::Status SavePresetOnComputerCommand::parameterReceived (const std
     description_.descriptor.mode = kind >= 0 && kind <= 2 ? kind : 3;
     description_.descriptor.name = destination_.getFileNameWithoutExtension().substring (0, maxNameLength);
 
-    const int channels = juce::jlimit (0, 2, (int) session_.getDravon()->getHardwareDescription().channelCount);
+    const int channels = speakerChannelsOf (session_.getDravon()->getHardwareDescription());
     for (int c = 0; c < channels; ++c)
     {
         juce::String name;

@@ -37,6 +37,11 @@ juce::String presetNameFromFile (const juce::File& file)
     return file.getFileNameWithoutExtension().substring (0, 58).toUpperCase().retainCharacters (allowed);
 }
 
+int speakerChannelsOf (const dravon::Dravon::HardwareDescription& description)
+{
+    return juce::jlimit (0, 2, juce::jmax ((int) description.channelCount, (int) description.presetInstanceCount));
+}
+
 std::unique_ptr<dravonmodel::PresetReader> readPresetFile (const juce::File& file, const dravon::Dravon::HardwareDescription& description)
 {
     std::unique_ptr<juce::XmlElement> root;
@@ -95,7 +100,7 @@ model::Command::Status SendComputerPresetCommand::sendPreset()
     if (preset_.descriptor.mode == 0 || preset_.descriptor.mode == 1)
     {
         const auto* dravon = session_.getDravon();
-        const int channels = dravon != nullptr ? juce::jlimit (0, 2, (int) dravon->getHardwareDescription().channelCount) : 0;
+        const int channels = dravon != nullptr ? speakerChannelsOf (dravon->getHardwareDescription()) : 0;
         for (int c = 0; c < channels; ++c)
         {
             const auto& name = c == 0 ? preset_.speakerName0 : preset_.speakerName1;

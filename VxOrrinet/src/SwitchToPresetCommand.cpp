@@ -142,7 +142,7 @@ model::Command::Status SwitchToPresetCommand::LoadPresetCabinetInPreviewOrStore(
 
     if (isOrvel())
     {
-        const int channels = juce::jlimit (0, 2, (int) dravon->getHardwareDescription().channelCount);
+        const int channels = speakerChannelsOf (dravon->getHardwareDescription());
         for (int c = 0; c < channels; ++c)
         {
             const int mode = instanceValue (c, dravon::symbolic::PARAM_SIMUHP_MODE);

@@ -574,6 +574,45 @@ TEST_F (OrvelPresetCommandTest, AChannelPlayingAUserIRTheUnitLacksIsReportedAndT
     EXPECT_EQ (unitName (0), "TWO CHANNELS");
 }
 
+TEST_F (OrvelPresetCommandTest, SavingOnTheComputerNamesTheCabinetsOfBothChannels)
+{
+    // One cabinet channel, two instances: each instance is a channel with its own cabinet.
+    ASSERT_EQ (description().channelCount, 1);
+    auto* second = session->getCabinetHandler (1);
+    ASSERT_NE (second, nullptr);
+    second->setCurrentCabinet (*session->getCabinetLibrary().getCabinet (juce::String ("B")));
+    ASSERT_TRUE (settle());
+    ASSERT_NE (second->getCurrentCabinet(), nullptr);
+
+    const auto destination = temp.getFolder().getChildFile ("both.kop");
+    ASSERT_EQ (run.run<remote::SavePresetOnComputerCommand> (*unitModel, *session, destination, true), model::Command::statusFinished)
+        << run.reason;
+    const auto reader = remote::readPresetFile (destination, description());
+    ASSERT_NE (reader, nullptr);
+    const auto* first = session->getCabinetHandler (0)->getCurrentCabinet();
+    EXPECT_EQ (reader->getDescription().speakerName0, first != nullptr ? first->name.get() : juce::String());
+    EXPECT_EQ (reader->getDescription().speakerName1, "B");
+}
+
+TEST_F (OrvelPresetCommandTest, AFileWhoseSecondChannelPlaysAnUnknownCabinetSaysSo)
+{
+    auto twoChannels = preset (0, "A");
+    ASSERT_EQ (twoChannels.values.size(), 2u);
+    twoChannels.values[0][dravon::symbolic::PARAM_SIMUHP_MODE] = 0;
+    twoChannels.values[1][dravon::symbolic::PARAM_SIMUHP_MODE] = 1;
+    twoChannels.speakerName1 = "NOWHERE";
+    const auto file = write ("second.kop", *document (twoChannels));
+
+    testsupport::ModalDriver driver;
+    driver.answer().click (text ("Words", "Ok"));
+    run.post<remote::SwitchToPresetCommand> (*unitModel, *session, file.getFullPathName(), -1);
+    ASSERT_TRUE (driver.runUntilAnswered (20000));
+    ASSERT_TRUE (run.waitForEnd());
+    EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
+    ASSERT_FALSE (driver.getRecords().empty());
+    EXPECT_EQ (driver.getRecords().front().message, common::UserMessageAccessor ("Dialogs/PresetSelection") ("UnknownCab", "NOWHERE"));
+}
+
 TEST_F (OrvelPresetCommandTest, ASaveOnTheUnitNamesTheStarFirstThenSaves)
 {
     plugged.unit->clearWrittenReports();

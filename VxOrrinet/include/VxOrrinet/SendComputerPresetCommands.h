@@ -28,6 +28,11 @@ juce::String presetNameFromFile (const juce::File& file);
     document, a document type) or the reader cannot read it. */
 std::unique_ptr<dravonmodel::PresetReader> readPresetFile (const juce::File& file, const dravon::Dravon::HardwareDescription& description);
 
+/** How many speakers a preset of the unit names, 0 to 2: its cabinet channels or, on a unit
+    that plays its channels as instances of one engine (the Orvel: one cabinet channel, two
+    instances), its instances. */
+int speakerChannelsOf (const dravon::Dravon::HardwareDescription& description);
+
 /** The "overall" bar of a command's step: the provider's, else the model's silent one. */
 common::ProgressBar& overallProgressBar (common::ProgressBarProvider* provider, model::Model& model);
 
