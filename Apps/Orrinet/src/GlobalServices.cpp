@@ -1,4 +1,5 @@
 #include <OrrinetShell/GlobalServices.h>
+#include <OrrinetShell/main_flight_case/MainFlightCaseTicketCreationService.h>
 
 #include <VxOrrinet/FeatureUsageService.h>
 
@@ -158,8 +159,10 @@ bool GlobalServices::initialize()
         new common::helpdesk::VelaruneHelpdeskService (common::helpdesk::HelpdeskSettings::fromConfiguration (configuration)), true);
     registerService<common::AsyncURILoaderFactory> (common::AsyncURILoaderFactory::serviceKey, new common::DefaultURILoaderFactory<true>(), true);
 
-    // Still to come with the rack: "gui::helpdesk::TicketCreationService", the rack's ticket
-    // creation (vx::helpdesk::MainFlightCaseTicketCreationService).
+    // Every helpdesk entry of the interface comes here: the rack's prefilled form, or the
+    // web form while there is no rack.
+    registerService<gui::helpdesk::TicketCreationService> (gui::helpdesk::TicketCreationService::serviceKey,
+                                                           new helpdesk::MainFlightCaseTicketCreationService(), true);
 
     // Started once every service is registered: the registry takes no lock, and the
     // checker's thread reads it (feature flags) while the set would still be adding to it.

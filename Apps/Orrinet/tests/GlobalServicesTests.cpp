@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include <OrrinetShell/DirectoriesSetting.h>
+#include <OrrinetShell/main_flight_case/MainFlightCaseTicketCreationService.h>
 
 #include <VxOrrinet/FeatureUsageService.h>
 
@@ -66,6 +67,7 @@ std::vector<std::pair<juce::String, std::function<bool()>>> serviceTable()
         entry ((remote::feature::FeatureUsageService*) nullptr, "remote::feature::FeatureUsageService"),
         entry ((common::helpdesk::HelpdeskService*) nullptr, "common::helpdesk::HelpdeskService"),
         entry ((common::AsyncURILoaderFactory*) nullptr, "common::AsyncURILoaderFactory"),
+        entry ((gui::helpdesk::TicketCreationService*) nullptr, "gui::helpdesk::TicketCreationService"),
     };
 }
 
@@ -103,8 +105,10 @@ TEST (GlobalServices, InitializeRegistersEveryServiceOverTheProgramsResources)
     ASSERT_TRUE (services.initialize());
     for (const auto& [key, found] : serviceTable())
         EXPECT_TRUE (found()) << key;
-    EXPECT_EQ (ShellFixture::find<gui::helpdesk::TicketCreationService> ("gui::helpdesk::TicketCreationService"), nullptr)
-        << "comes with the rack";
+    EXPECT_NE (dynamic_cast<vx::helpdesk::MainFlightCaseTicketCreationService*> (
+                   ShellFixture::find<gui::helpdesk::TicketCreationService> ("gui::helpdesk::TicketCreationService")),
+               nullptr)
+        << "the rack's ticket creation";
 
     // What initialize filled.
     EXPECT_TRUE (services.getUserMessages().hasString ("Dialogs/PresetDirectory/Title"));

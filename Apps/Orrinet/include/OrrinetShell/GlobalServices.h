@@ -32,7 +32,6 @@ namespace vx
     start-up and finalize() once at shut-down; it never deletes it (tests do, which withdraws
     everything it registered).
 
-    Not here yet: the ticket-creation service of the rack, whose class comes with the rack.
     Message thread only. */
 class GlobalServices : public common::Observer<common::ConfigurationNeedUpdateEvent>,
                        public common::Observer<ecosystem::UserStatusChangedEvent>

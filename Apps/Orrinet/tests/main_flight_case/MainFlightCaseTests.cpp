@@ -1,0 +1,715 @@
+#include "LogLines.h"
+#include "SessionTestEnvironment.h"
+
+#include <OrrinetShell/main_flight_case/MainFlightCase.h>
+#include <OrrinetShell/main_flight_case/RackedDravon.h>
+
+#include <VxDravonHardware/Identification.h>
+
+#include <VxUSB/USBChannel.h>
+
+#include <VxModel/Command.h>
+
+#include <VxCommon/CommunicationChannel.h>
+
+#include <OrrinetShell/main_flight_case/MainFlightCaseTicketCreationService.h>
+
+#include <VxGUI/dialogs/DialogFrames.h>
+#include <VxGUI/helpdesk/TicketCreation.h>
+
+#include <VxCommon/Helpdesk.h>
+#include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/ServiceLocator.h>
+#include <VxCommon/UserMessages.h>
+
+#include <testsupport/FakeXdgOpen.h>
+#include <testsupport/InputInjector.h>
+#include <testsupport/MessageLoop.h>
+#include <testsupport/ModalDriver.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using vx::MainFlightCase;
+
+/** A unit of a simulated model under a product string of the test's choosing. */
+std::shared_ptr<dravonsim::MemoryUnit> makeUnit (const std::string& model, const std::string& serial, const std::string& product = {})
+{
+    auto unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (dravonsim::makeProtocolUnit (model, serial));
+    if (unit == nullptr || product.empty())
+        return unit;
+    auto record = unit->getRecord();
+    record.product = product;
+    return std::make_shared<dravonsim::MemoryUnit> (record, unit->getIdentity());
+}
+
+/** A unit that sends a report of mode 0x12 every 100 ms while it lives, from its own thread:
+    a unit whose panel is being played with and never stops. */
+struct ChatteringUnit
+{
+    explicit ChatteringUnit (std::shared_ptr<dravonsim::Unit> u) : unit (std::move (u))
+    {
+        worker = std::thread ([this]
+        {
+            while (! stop)
+            {
+                unit->queueReport ({ 0x12, 1 });
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+        });
+    }
+    ~ChatteringUnit()
+    {
+        stop = true;
+        worker.join();
+    }
+
+    std::shared_ptr<dravonsim::Unit> unit;
+    std::atomic<bool> stop { false };
+    std::thread worker;
+};
+
+/** Counts what the channel's probes hear. */
+struct CountingProbe : common::CommunicationChannelProbe
+{
+    void dataWritten (const uint8_t*, size_t size) override { written.push_back ((int) size); }
+    void failedToWriteData (const uint8_t*, size_t size) override { failedWrites.push_back ((int) size); }
+    void dataRead (uint8_t*, size_t size) override { read.push_back ((int) size); }
+    void failedToReadData() override { ++failedReads; }
+
+    std::vector<int> written, failedWrites, read;
+    int failedReads = 0;
+};
+
+/** Identifications of the reports the unit received: [4, 1] commands. */
+int identificationCommands (const dravonsim::Unit& unit)
+{
+    int count = 0;
+    for (const auto& report : unit.getWrittenReports())
+        if (report[0] == 4 && report[1] == 1)
+            ++count;
+    return count;
+}
+
+struct RackTest : ::testing::Test
+{
+    RackTest() { environment.copyStagedResources ("ui/default/main-flightcase"); }
+
+    ~RackTest() override
+    {
+        rack.reset();
+        testsupport::drainMessageQueue();
+    }
+
+    MainFlightCase& makeRack()
+    {
+        rack = std::make_unique<MainFlightCase>();
+        return *rack;
+    }
+
+    std::shared_ptr<dravonsim::MemoryUnit> plug (const std::string& model, const std::string& serial, const std::string& product = {})
+    {
+        auto unit = makeUnit (model, serial, product);
+        environment.getBus().plug (unit);
+        return unit;
+    }
+
+    usb::HIDDeviceInfo recordOf (const dravonsim::Unit& unit)
+    {
+        usb::SimulatedHIDBackend backend (std::shared_ptr<dravonsim::Bus> (&environment.getBus(), [] (dravonsim::Bus*) {}));
+        for (const auto& device : backend.enumerate (0, 0))
+            if (device.serialNumber == juce::String (unit.getSerialNumber()))
+                return device;
+        ADD_FAILURE() << "not on the bus: " << unit.getSerialNumber();
+        return {};
+    }
+
+    /** Waits until the rack's scanner has reported the unit (or its absence). */
+    bool scanned (const juce::String& serial, bool present = true)
+    {
+        return testsupport::runMessageLoopUntil ([&]
+        {
+            const auto& units = rack->getScanner().getCurrentUnits();
+            const bool seen = std::any_of (units.begin(), units.end(), [&] (const auto& d) { return d.serialNumber == serial; });
+            return seen == present;
+        }, 10000);
+    }
+
+    /** A Tessel that takes commands and never answers them; its own reports still flow. */
+    std::shared_ptr<dravonsim::ProtocolUnit> plugMuteToCommands (const std::string& serial)
+    {
+        struct MuteToCommands : dravonsim::ProtocolUnit
+        {
+            using ProtocolUnit::ProtocolUnit;
+            bool answer (const dravonsim::Report&) override { return false; }
+        };
+        auto model = makeUnit ("tessel", serial);
+        auto unit = std::make_shared<MuteToCommands> (model->getRecord(), model->getIdentity());
+        environment.getBus().plug (unit);
+        return unit;
+    }
+
+    bool racked (const juce::String& serial)
+    {
+        return testsupport::runMessageLoopUntil ([&] { return rack->findRackedDravon (serial) != nullptr; }, 10000);
+    }
+
+    bool isPending (const juce::String& serial) const
+    {
+        const auto& pending = rack->getPendingDravons();
+        return std::any_of (pending.begin(), pending.end(), [&] (const auto& d) { return d.serialNumber == serial; });
+    }
+
+    orrinettest::SessionTestEnvironment environment;
+    std::unique_ptr<MainFlightCase> rack;
+};
+
+//==================================================================================
+TEST_F (RackTest, TheIdentificationReadsPastOtherReportsUpToItsBounds)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (dravonsim::MemoryUnit&)> prepare;
+        bool identified;
+        const char* error;
+        int reads;      // reports the unit handed over
+        int probeReads; // reads the probes heard of, failed ones included
+    };
+    const std::vector<Case> cases {
+        { "a unit that answers", [] (dravonsim::MemoryUnit&) {}, true, "", 1, 1 },
+        { "a unit that sends three other reports first",
+          [] (dravonsim::MemoryUnit& u) { u.injectBeforeNextAnswer ({ dravonsim::makeReport ({ 8, 1 }), dravonsim::makeReport ({ 1, 2 }), dravonsim::makeReport ({ 0x12 }) }); },
+          true, "", 4, 4 },
+        { "a mute unit", [] (dravonsim::MemoryUnit& u) { u.setSilent (true); }, false, "Failed to receive identification", 0, 1 },
+        { "a unit whose reads fail", [] (dravonsim::MemoryUnit& u) { u.setReadFailure (true); }, false, "Failed to receive identification", 0, 1 },
+        { "a unit that sends 100 other reports before its reply",
+          [] (dravonsim::MemoryUnit& u) { u.injectBeforeNextAnswer (std::vector<dravonsim::Report> (100, dravonsim::makeReport ({ 0x12 }))); },
+          false, "Failed to receive identification", MainFlightCase::identificationMaxSkippedReports,
+          MainFlightCase::identificationMaxSkippedReports },
+        { "a unit of type 0", [] (dravonsim::MemoryUnit& u) { auto i = u.getIdentity(); i.type = 0; u.setIdentity (i); },
+          false, "Failed to initialize hardware description", 1, 1 },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto unit = plug ("tessel", "TI" + std::to_string (++n));
+        c.prepare (*unit);
+        usb::USBChannel channel (recordOf (*unit));
+        ASSERT_FALSE (channel.isOnError());
+        auto probe = std::make_shared<CountingProbe>();
+        channel.addProbe (probe);
+
+        const auto identification = MainFlightCase::identify (channel);
+        EXPECT_EQ (identification.succeeded, c.identified);
+        EXPECT_EQ (identification.error, c.error);
+        EXPECT_EQ (unit->getReadCount(), (size_t) c.reads);
+        EXPECT_EQ (probe->written, std::vector<int> { 2 }) << "the two bytes of [4, 1], once";
+        EXPECT_EQ ((int) probe->read.size() + probe->failedReads, c.probeReads);
+        if (c.identified)
+        {
+            EXPECT_EQ (identification.description.type, 4);
+            EXPECT_TRUE (identification.description.serialNumber.isNotEmpty());
+            EXPECT_EQ (probe->read.back(), 64);
+        }
+        environment.getBus().unplug (unit->getSerialNumber());
+    }
+}
+
+TEST_F (RackTest, AUnitThatChattersWithoutEndIsGivenUpOnAfterTheTotalBound)
+{
+    // Reports every 100 ms and never the reply: each read gets something, so only the bound
+    // on the whole identification ends it.
+    auto unit = plugMuteToCommands ("TCHAT");
+    ChatteringUnit chatter (unit);
+    usb::USBChannel channel (recordOf (*unit));
+
+    const auto identification = MainFlightCase::identify (channel);
+    EXPECT_FALSE (identification.succeeded);
+    EXPECT_EQ (identification.error, "Failed to receive identification");
+    EXPECT_GT (unit->getReadCount(), 5u) << "the chatter was read and skipped";
+    EXPECT_LT (unit->getReadCount(), (size_t) MainFlightCase::identificationMaxSkippedReports)
+        << "the time bound ended it, not the count";
+}
+
+//==================================================================================
+TEST_F (RackTest, TheRackTakesItsPicturesSizeAndKeepsItsProgressLineAtItsFoot)
+{
+    auto& rack = makeRack();
+    EXPECT_EQ (MainFlightCase::instance_, &rack);
+    ASSERT_TRUE (rack.getBackground().getImage().isValid());
+    EXPECT_EQ (rack.getBounds(), juce::Rectangle<int> (0, 0, rack.getBackground().getImage().getWidth(),
+                                                        rack.getBackground().getImage().getHeight()));
+    EXPECT_EQ (rack.getChildComponent (0), &rack.getBackground()) << "the picture lies under everything";
+    EXPECT_TRUE (rack.getScanner().isRunning());
+    ASSERT_NE (rack.getLoaderProgress(), nullptr);
+    EXPECT_EQ (rack.getLoaderProgress()->getParentComponent(), &rack);
+
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> progress;
+    };
+    const Case cases[] {
+        { 1200, 760, { 37, 760 - 37 - 25, 1200 - 74, 25 } },
+        { 200, 90, { 37, 37, 126, 16 } },      // less than the line's height between the margins
+        { 60, 60, { 37, 37, 0, 0 } },          // narrower and lower than both margins
+    };
+    for (const auto& c : cases)
+    {
+        rack.setSize (c.width, c.height);
+        EXPECT_EQ (rack.getLoaderProgress()->getBounds(), c.progress) << c.width << "x" << c.height;
+    }
+
+    this->rack.reset();
+    EXPECT_EQ (MainFlightCase::instance_, nullptr);
+}
+
+TEST_F (RackTest, UnitsStackFromTheMarginInTheOrderOfTheirSerials)
+{
+    auto& rack = makeRack();
+    plug ("tessel", "TB2");
+    plug ("orvel", "TA1");
+    ASSERT_TRUE (racked ("TA1"));
+    ASSERT_TRUE (racked ("TB2"));
+    rack.updateLayout();
+
+    auto* first = rack.findRackedDravon ("TA1");
+    auto* second = rack.findRackedDravon ("TB2");
+    EXPECT_EQ (first->getParentComponent(), &rack);
+    const int width = rack.getWidth() - 74;
+    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (37, 37, width, first->getHeight()));
+    EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (37, 37 + first->getHeight(), width, second->getHeight()));
+    EXPECT_GT (rack.getIndexOfChildComponent (first), rack.getIndexOfChildComponent (rack.getLoaderProgress()))
+        << "units lie above the picture and the progress line";
+
+    // A unit that leaves keeps its slot empty until the next layout.
+    const auto secondPlace = second->getBounds();
+    environment.getBus().unplug ("TA1");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TA1") == nullptr; }, 10000));
+    EXPECT_EQ (second->getBounds(), secondPlace);
+    rack.setSize (rack.getWidth() - 100, rack.getHeight());
+    EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (37, 37, width - 100, second->getHeight()));
+}
+
+TEST_F (RackTest, OnlyKnownProductNamesAreIdentifiedUnlessTheFlagSaysOtherwise)
+{
+    orrinettest::LogLines log;
+    auto& rack = makeRack();
+    auto stranger = plug ("tessel", "TX1", "Dravon X");
+    auto known = plug ("tessel", "TK1");
+    ASSERT_TRUE (scanned ("TX1"));
+    ASSERT_TRUE (racked ("TK1"));
+    EXPECT_EQ (rack.findRackedDravon ("TX1"), nullptr);
+    EXPECT_FALSE (isPending ("TX1"));
+    EXPECT_EQ (identificationCommands (*stranger), 0) << "not even asked who it is";
+    EXPECT_FALSE (log.contains (common::Logger::Information, "TX1") || log.contains (common::Logger::Warning, "TX1")
+                  || log.contains (common::Logger::Error, "TX1"));
+}
+
+TEST_F (RackTest, WithTheFlagAnyNameIsTakenButRefusedEmbeddedProductsAreStillIgnored)
+{
+    environment.getGui().getFeatureFlags().set (MainFlightCase::doNotCheckKnownDravonFlag, "1");
+    auto& rack = makeRack();
+
+    struct Case
+    {
+        const char* serial;
+        std::int32_t embeddedProduct;
+        bool taken;
+    };
+    const Case cases[] { { "TE3", 3, false }, { "TE7", 7, false }, { "TEM", -1, false }, { "TE4", 4, true }, { "TE127", 127, true } };
+    for (const auto& c : cases)
+    {
+        auto unit = makeUnit ("vostrel", c.serial);
+        auto identity = unit->getIdentity();
+        identity.embeddedProductType = c.embeddedProduct;
+        unit->setIdentity (identity);
+        environment.getBus().plug (unit);
+    }
+    auto stranger = plug ("tessel", "TX2", "Dravon X");
+
+    ASSERT_TRUE (racked ("TX2")) << "any name passes";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.serial);
+        if (c.taken)
+            EXPECT_TRUE (racked (c.serial));
+        else
+        {
+            ASSERT_TRUE (scanned (c.serial));
+            EXPECT_EQ (rack.findRackedDravon (c.serial), nullptr);
+            EXPECT_FALSE (isPending (c.serial));
+        }
+    }
+    EXPECT_EQ (rack.getRackedDravons().size(), 3u);
+}
+
+TEST_F (RackTest, AMuteUnitWaitsOnThePendingListUntilItAnswersOrIsUnplugged)
+{
+    // Kept from the scanner, so that only these calls add them; the test steps the retries
+    // itself, as each would hold the message thread for the read's whole wait.
+    environment.getGui().getFeatureFlags().set (dravon::USBDravonScanner::ignoredSerialsFeatureFlag, "TM1,TM2");
+    auto& rack = makeRack();
+    auto leaving = plug ("tessel", "TM1");
+    auto waking = plug ("tessel", "TM2");
+    leaving->setSilent (true);
+    waking->setSilent (true);
+
+    rack.addDravon (recordOf (*leaving));
+    rack.addDravon (recordOf (*waking));
+    rack.addDravon (recordOf (*leaving));
+    EXPECT_TRUE (isPending ("TM1"));
+    EXPECT_TRUE (isPending ("TM2"));
+    EXPECT_EQ (rack.getPendingDravons().size(), 2u) << "one entry per unit";
+    EXPECT_TRUE (rack.isRescanning());
+
+    rack.retryPendingDravons();
+    EXPECT_EQ (identificationCommands (*leaving), 3) << "each try asks again";
+    EXPECT_EQ (rack.getPendingDravons().size(), 2u);
+    EXPECT_TRUE (rack.isRescanning());
+
+    waking->setSilent (false);
+    rack.retryPendingDravons();
+    EXPECT_NE (rack.findRackedDravon ("TM2"), nullptr);
+    EXPECT_FALSE (isPending ("TM2"));
+    EXPECT_TRUE (isPending ("TM1"));
+
+    // Unplugged: the removal tick takes it off the list, which stops the retries.
+    environment.getBus().unplug ("TM1");
+    const std::vector<usb::HIDDeviceInfo> none, gone { recordOf (*waking) };
+    auto removed = gone;
+    removed[0].serialNumber = "TM1";
+    rack.observe (dravon::USBDravonScannerEvent { none, removed, {} });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! isPending ("TM1"); }, 10000));
+    EXPECT_TRUE (rack.getPendingDravons().empty());
+    EXPECT_FALSE (rack.isRescanning());
+    EXPECT_EQ (rack.findRackedDravon ("TM1"), nullptr);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! rack.isRemovingDisconnectedDravons(); }, 10000));
+}
+
+TEST_F (RackTest, AUnitThatChattersGoesPendingAfter64ReportsInsteadOfHoldingTheRack)
+{
+    // Kept from the scanner, so that only this call adds it.
+    environment.getGui().getFeatureFlags().set (dravon::USBDravonScanner::ignoredSerialsFeatureFlag, "TCH");
+    auto& rack = makeRack();
+    auto unit = plugMuteToCommands ("TCH");
+    for (int i = 0; i < 100; ++i)
+        unit->queueReport ({ 0x12, (std::uint8_t) i });
+
+    rack.addDravon (recordOf (*unit));
+    EXPECT_TRUE (isPending ("TCH"));
+    EXPECT_EQ (unit->getReadCount(), (size_t) MainFlightCase::identificationMaxSkippedReports);
+    EXPECT_TRUE (rack.isRescanning());
+    rack.removePendingDravon ("TCH");
+    EXPECT_FALSE (rack.isRescanning()) << "an empty list stops the retries";
+}
+
+TEST_F (RackTest, AnUnpluggedUnitStaysUntilNothingIsQueuedOnItsModelOrTheRacks)
+{
+    auto& rack = makeRack();
+    plug ("tessel", "TQ1");
+    plug ("tessel", "TQ2");
+    ASSERT_TRUE (racked ("TQ1"));
+    ASSERT_TRUE (racked ("TQ2"));
+
+    std::atomic<bool> rackDone { false }, unitDone { false };
+    const auto blocking = [] (std::atomic<bool>& done)
+    {
+        return std::make_unique<model::LambdaCommand> (model::LambdaCommand::Function ([&done]
+        {
+            return done ? model::Command::statusFinished : model::Command::statusRunning;
+        }));
+    };
+    {
+        model::Editor editor (rack.getModel());
+        editor.post (blocking (rackDone));
+    }
+    auto* unitModel = rack.findRackedDravon ("TQ2")->getSession().getDravonModel();
+    ASSERT_NE (unitModel, nullptr);
+    {
+        model::Editor editor (*unitModel);
+        editor.post (blocking (unitDone));
+    }
+
+    environment.getBus().unplug ("TQ1");
+    environment.getBus().unplug ("TQ2");
+    ASSERT_TRUE (scanned ("TQ1", false));
+    ASSERT_TRUE (scanned ("TQ2", false));
+    testsupport::runMessageLoopFor (400);
+    EXPECT_NE (rack.findRackedDravon ("TQ1"), nullptr) << "the rack's model is busy";
+    EXPECT_NE (rack.findRackedDravon ("TQ2"), nullptr);
+    EXPECT_TRUE (rack.isRemovingDisconnectedDravons());
+
+    rackDone = true;
+    testsupport::runMessageLoopFor (400);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TQ1") == nullptr; }, 10000));
+    EXPECT_NE (rack.findRackedDravon ("TQ2"), nullptr) << "its own model is still busy";
+
+    unitDone = true;
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TQ2") == nullptr; }, 10000));
+    EXPECT_TRUE (rack.getDisconnectedDravons().empty());
+    EXPECT_FALSE (rack.isRemovingDisconnectedDravons());
+}
+
+TEST_F (RackTest, AUnitExpectingItsDisconnectionStaysAndIsNotRackedTwiceWhenItComesBack)
+{
+    auto& rack = makeRack();
+    auto unit = plug ("tessel", "TR1");
+    ASSERT_TRUE (racked ("TR1"));
+    auto* racked = rack.findRackedDravon ("TR1");
+    auto* device = racked->getSession().getDravon();
+    ASSERT_NE (device, nullptr);
+    device->setDisconnectionCanOccur (true, 10000);
+
+    environment.getBus().unplug ("TR1");
+    ASSERT_TRUE (scanned ("TR1", false));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.getDisconnectedDravons().empty(); }, 10000));
+    EXPECT_EQ (rack.findRackedDravon ("TR1"), racked);
+
+    environment.getBus().plug (unit);
+    ASSERT_TRUE (scanned ("TR1"));
+    EXPECT_EQ (rack.findRackedDravon ("TR1"), racked);
+    EXPECT_EQ (rack.getRackedDravons().size(), 1u);
+}
+
+TEST_F (RackTest, TheDriverEntriesOfAnEventGoToTheValidationFirst)
+{
+    auto& rack = makeRack();
+    const std::vector<usb::HIDDeviceInfo> none;
+    rack.observe (dravon::USBDravonScannerEvent { none, none, { { "VID_0483&PID_5710\\6&1", "detail", "libusb0" }, { "OTHER", "", "HidUsb" } } });
+    EXPECT_EQ (rack.getUsbDriverValidation().getInvalidDriverIds(), std::unordered_set<juce::String> { "VID_0483&PID_5710\\6&1" });
+}
+
+//==================================================================================
+/** The helpdesk behind the fake web server, with what its form needs. */
+struct HelpdeskServices
+{
+    explicit HelpdeskServices (orrinettest::SessionTestEnvironment& environment)
+        : helpdesk (juce::URL (environment.getServer().urlFor ("/hesk/")))
+    {
+        gui::helpdesk::TicketCreationComponent::previousSubject_ = {};
+        gui::helpdesk::TicketCreationComponent::previousMessage_ = {};
+        helpdesk.setTimeoutMs (5000);
+        environment.getServer().addRoute ("POST", "/hesk/submit_ticket.php", {},
+                                          testsupport::WebReply::text ("<p>Ticket ID: <b>ABC-DEF-GHIJ</b></p>"));
+        auto& locator = common::ServiceLocator::instance();
+        locator.registerServiceInstance<common::helpdesk::HelpdeskService> (common::helpdesk::HelpdeskService::serviceKey, &helpdesk, false);
+        locator.registerServiceInstance<common::AsyncURILoaderFactory> (common::AsyncURILoaderFactory::serviceKey,
+                                                                          new common::DefaultURILoaderFactory<true>(), true);
+        locator.registerServiceInstance<gui::helpdesk::Preferences> (gui::helpdesk::Preferences::serviceKey, &preferences, false);
+
+        previousLogPath = common::Logger::instance().getFilePath();
+        logFile = temp.getFolder().getChildFile ("orrinet.log");
+        logFile.replaceWithText ("a line of the log\n");
+        common::Logger::instance().setFilePath (logFile.getFullPathName());
+    }
+
+    ~HelpdeskServices()
+    {
+        common::Logger::instance().setFilePath (previousLogPath);
+        auto& locator = common::ServiceLocator::instance();
+        locator.unregisterService (gui::helpdesk::Preferences::serviceKey);
+        locator.unregisterService (common::AsyncURILoaderFactory::serviceKey);
+        locator.unregisterService (common::helpdesk::HelpdeskService::serviceKey);
+    }
+
+    static void fill (gui::helpdesk::TicketCreationComponent& form)
+    {
+        testsupport::InputInjector input;
+        input.typeText (form.getNameEditor(), "Ada");
+        input.typeText (form.getSubjectEditor(), "Hum");
+        input.typeText (form.getMessageEditor(), "It hums.");
+    }
+
+    /** The fields of the ticket posted to the helpdesk: name -> content (file name for files). */
+    std::map<juce::String, juce::String> postedFields (const testsupport::FakeWebServer& server) const
+    {
+        std::map<juce::String, juce::String> fields;
+        for (const auto& request : server.getRequests())
+            if (request.method == "POST" && request.path.endsWith ("submit_ticket.php"))
+                for (const auto& part : request.formParts)
+                    fields[part.name] = part.filename.isNotEmpty() ? part.filename : part.content.toString();
+        return fields;
+    }
+
+    testsupport::TempFolder temp;
+    common::helpdesk::VelaruneHelpdeskService helpdesk;
+    gui::helpdesk::Preferences preferences;
+    juce::File logFile;
+    juce::String previousLogPath;
+};
+
+/** Runs the message loop until the top-most modal component is a T, then acts on it as a
+    user would; false when none came. The progress window of the rack's model may come up
+    before or after the form: only the kind of window is waited for, not an order. */
+template <class T>
+bool answerTopModal (const std::function<void (testsupport::ModalView&, T&)>& action,
+                     const std::function<bool (T&)>& accepts = [] (T&) { return true; })
+{
+    T* found = nullptr;
+    if (! testsupport::runMessageLoopUntil ([&]
+        {
+            auto* top = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+            found = dynamic_cast<T*> (top);
+            return found != nullptr && accepts (*found);
+        }, 30000))
+        return false;
+    testsupport::InputInjector input;
+    testsupport::ModalView view (*found, input);
+    action (view, *found);
+    return true;
+}
+
+bool isTicketForm (juce::Component& component)
+{
+    auto* window = dynamic_cast<gui::DialogWindow*> (&component);
+    return window != nullptr && dynamic_cast<gui::helpdesk::TicketCreationComponent*> (&window->getContent()) != nullptr;
+}
+
+/** The ticket form on top: acts on it. */
+bool answerTicketForm (const std::function<void (testsupport::ModalView&, gui::helpdesk::TicketCreationComponent&)>& action)
+{
+    bool wasForm = false;
+    const bool answered = answerTopModal<gui::DialogWindow> ([&] (testsupport::ModalView& view, gui::DialogWindow& window)
+    {
+        wasForm = isTicketForm (window);
+        if (wasForm)
+            action (view, dynamic_cast<gui::helpdesk::TicketCreationComponent&> (window.getContent()));
+    });
+    return answered && wasForm;
+}
+
+juce::String shownSerial (const vx::RackedDravon& unit)
+{
+    const auto* device = unit.getSession().getDravon();
+    return device == nullptr ? juce::String() : device->getHardwareDescription().serialNumber;
+}
+
+TEST_F (RackTest, ATicketCarriesTheRackedSerialsInRackOrderTheUsersAddressAndTheLog)
+{
+    HelpdeskServices services (environment);
+    auto& rack = makeRack();
+    plug ("tessel", "TB2");
+    plug ("orvel", "TA1");
+    ASSERT_TRUE (racked ("TA1"));
+    ASSERT_TRUE (racked ("TB2"));
+    const auto serials = shownSerial (*rack.findRackedDravon ("TA1")) + ", " + shownSerial (*rack.findRackedDravon ("TB2"));
+    ASSERT_EQ (environment.getUserSession().login ("ada@example.com", ecosystem::Password ("secret")).code, 1);
+
+    rack.createHelpdeskTicket (nullptr);
+    EXPECT_FALSE (rack.getModel().getExecutionContexts().empty()) << "a modal operation of the rack's model";
+    ASSERT_TRUE (answerTicketForm ([] (testsupport::ModalView& view, gui::helpdesk::TicketCreationComponent& form)
+    {
+        EXPECT_FALSE (form.isEmailRequested()) << "the address is known";
+        HelpdeskServices::fill (form);
+        view.click ("Submit");
+    }));
+    // The helpdesk's answer, once the form has gone.
+    ASSERT_TRUE (answerTopModal<juce::Component> ([] (testsupport::ModalView& view, juce::Component&) { view.click ("Close"); },
+                                                  [] (juce::Component& window)
+                                                  {
+                                                      testsupport::InputInjector input;
+                                                      return testsupport::ModalView (window, input).findClickable ("Close") != nullptr;
+                                                  }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.getModel().getExecutionContexts().empty(); }, 10000));
+
+    const auto fields = services.postedFields (environment.getServer());
+    ASSERT_EQ (fields.count ("custom1"), 1u);
+    EXPECT_EQ (fields.at ("custom1"), serials);
+    EXPECT_EQ (fields.count ("email") == 1 ? fields.at ("email") : juce::String(), "ada@example.com");
+    bool logAttached = false;
+    for (const auto& [name, value] : fields)
+        logAttached = logAttached || (name.startsWith ("attachment") && value == "orrinet.log");
+    EXPECT_TRUE (logAttached);
+}
+
+TEST_F (RackTest, AGuestsTicketAsksForTheAddress)
+{
+    HelpdeskServices services (environment);
+    auto& rack = makeRack();
+    ASSERT_EQ (environment.getUserSession().login ("ada@example.com", ecosystem::Password ("secret")).code, 1);
+
+    for (const int status : { (int) ecosystem::UserSession::Guest, (int) ecosystem::UserSession::NotLoggedIn, (int) ecosystem::UserSession::Offline })
+    {
+        SCOPED_TRACE (status);
+        environment.getUserSession().setUserStatus (status);
+        rack.createHelpdeskTicket (&rack);
+        ASSERT_TRUE (answerTicketForm ([status] (testsupport::ModalView& view, gui::helpdesk::TicketCreationComponent& form)
+        {
+            EXPECT_EQ (form.isEmailRequested(), status != ecosystem::UserSession::Offline);
+            view.click ("Cancel");
+        }));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.getModel().getExecutionContexts().empty(); }, 10000));
+    }
+    EXPECT_TRUE (services.postedFields (environment.getServer()).empty());
+}
+
+TEST_F (RackTest, WithoutARackTheTicketServiceOpensTheNewTicketPage)
+{
+    testsupport::FakeXdgOpen browser;
+    vx::helpdesk::MainFlightCaseTicketCreationService service;
+    service.createTicket (nullptr);
+    ASSERT_TRUE (browser.waitForCalls (1));
+    EXPECT_EQ (browser.getCalls()[0], juce::StringArray { common::RuntimeEnvironment::instance().getTicketPage() });
+    EXPECT_TRUE (common::RuntimeEnvironment::instance().getTicketPage().endsWith ("index.php?a=add"));
+
+    // With a rack, the rack's form: no page.
+    HelpdeskServices services (environment);
+    auto& rack = makeRack();
+    service.createTicket (nullptr);
+    ASSERT_TRUE (answerTicketForm ([] (testsupport::ModalView& view, gui::helpdesk::TicketCreationComponent&) { view.click ("Cancel"); }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.getModel().getExecutionContexts().empty(); }, 10000));
+    EXPECT_EQ (browser.getCalls().size(), 1u);
+}
+
+//==================================================================================
+TEST (RackPictures, EveryModelHasAPictureOfItsOwn)
+{
+    const juce::File staged { VX_ORRINET_RESOURCE_FOLDER };
+    const auto folder = staged.getChildFile ("ui/default/main-flightcase");
+    const juce::StringArray fronts { "critical_error.png", "rack_main_zp110.png", "rack_main_lunet.jpg", "rack_main_tessel.jpg",
+                                     "rack_main_orvel.jpg", "rack_main_pivar.jpg", "rack_main_marquen_lyrel.png",
+                                     "embedded/4.png", "embedded/6.png", "embedded/8.png", "embedded/9.png", "embedded/7f.png" };
+
+    const auto background = juce::ImageFileFormat::loadFrom (folder.getChildFile ("rack_main.jpg"));
+    ASSERT_TRUE (background.isValid());
+
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+    for (const auto& name : fronts)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
+        ASSERT_TRUE (image.isValid()) << name;
+        EXPECT_LE (image.getWidth(), background.getWidth() - 2 * MainFlightCase::margin) << name << " fits between the margins";
+        pictures.emplace_back (name, image);
+    }
+
+    // Told apart by the look of their fronts: no two share their middle band's colour.
+    const auto bandColour = [] (const juce::Image& image)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int x = image.getWidth() / 4; x < image.getWidth() * 3 / 4; x += 7)
+        {
+            const auto c = pixels.getPixelColour (x, image.getHeight() / 2);
+            r += c.getRed(); g += c.getGreen(); b += c.getBlue();
+            ++n;
+        }
+        return juce::Colour ((juce::uint8) (r / n), (juce::uint8) (g / n), (juce::uint8) (b / n));
+    };
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+        {
+            const auto a = bandColour (pictures[i].second), b = bandColour (pictures[j].second);
+            const int distance = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            EXPECT_GT (distance, 12) << pictures[i].first << " and " << pictures[j].first << " look alike";
+        }
+}
+} // namespace
