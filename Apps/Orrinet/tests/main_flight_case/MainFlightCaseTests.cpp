@@ -95,6 +95,28 @@ int identificationCommands (const dravonsim::Unit& unit)
     return count;
 }
 
+/** Each racked unit asks to open its window once racked; with nobody logged in, the unit
+    says so in a box of its own. This closes those boxes as they come and counts them: the
+    openings the rack asked for. */
+struct OpeningCounter : juce::Timer
+{
+    OpeningCounter() { startTimer (20); }
+    ~OpeningCounter() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        if (box != nullptr && box->isVisible() && box->getName() == common::UserMessageAccessor ("Windows/DravonWindow/UserNotLogged") ("Title"))
+        {
+            ++openings;
+            box->setVisible (false);
+            box->exitModalState (0);
+        }
+    }
+
+    int openings = 0;
+};
+
 struct RackTest : ::testing::Test
 {
     RackTest() { environment.copyStagedResources ("ui/default/main-flightcase"); }
@@ -165,6 +187,7 @@ struct RackTest : ::testing::Test
     }
 
     orrinettest::SessionTestEnvironment environment;
+    OpeningCounter openings;
     std::unique_ptr<MainFlightCase> rack;
 };
 
@@ -296,6 +319,25 @@ TEST_F (RackTest, UnitsStackFromTheMarginInTheOrderOfTheirSerials)
     EXPECT_EQ (second->getBounds(), secondPlace);
     rack.setSize (rack.getWidth() - 100, rack.getHeight());
     EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (37, 37, width - 100, second->getHeight()));
+}
+
+TEST_F (RackTest, ANewUnitIsAskedToOpenOnceAfterItIsRackedUnlessTheRackWentFirst)
+{
+    auto& rack = makeRack();
+    plug ("tessel", "TW1");
+    ASSERT_TRUE (racked ("TW1"));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return openings.openings == 1; }, 10000));
+    testsupport::runMessageLoopFor (300);
+    EXPECT_EQ (openings.openings, 1) << "once per racking";
+
+    // Added and gone before the posted opening runs: nothing opens.
+    environment.getGui().getFeatureFlags().set (dravon::USBDravonScanner::ignoredSerialsFeatureFlag, "TW2");
+    auto late = plug ("tessel", "TW2");
+    rack.addDravon (recordOf (*late));
+    ASSERT_NE (rack.findRackedDravon ("TW2"), nullptr);
+    this->rack.reset();
+    testsupport::runMessageLoopFor (300);
+    EXPECT_EQ (openings.openings, 1);
 }
 
 TEST_F (RackTest, OnlyKnownProductNamesAreIdentifiedUnlessTheFlagSaysOtherwise)
