@@ -1,6 +1,8 @@
 #include <OrrinetShell/OrrinetApplication.h>
 
 #include <OrrinetShell/GlobalServices.h>
+#include <OrrinetShell/MainMenu.h>
+#include <OrrinetShell/main_flight_case/MainFlightCase.h>
 
 #include <VxEcosystemGUI/LoginManager.h>
 
@@ -17,7 +19,7 @@
 
 namespace
 {
-/** The size of the rack's background picture, which the rack takes. */
+/** The size of the rack's background picture, for a rack whose picture is missing. */
 constexpr int rackWidth = 1200;
 constexpr int rackHeight = 760;
 
@@ -50,17 +52,21 @@ OrrinetApplication::MainWindow::MainWindow (const juce::String& title)
 
     offerNewerVersion();
 
-    // The rack is not in the program yet: an empty content of the rack's size holds its place.
-    auto* rack = new juce::Component();
-    rack->setSize (rackWidth, rackHeight);
+    auto* rack = new vx::MainFlightCase();
+    // A rack without its picture has no size of its own: it still gets the picture's proportions.
+    if (rack->getWidth() <= 0 || rack->getHeight() <= 0)
+        rack->setSize (rackWidth, rackHeight);
     setContentOwned (new gui::ResizableComponent (rack, true), true);
+
+    mainMenu_ = std::make_unique<vx::MainMenu> (*this);
+    setMenuBar (mainMenu_.get());
 
     setResizable (true, false);
 
     // The content keeps the rack's proportions, the menu bar and the frame aside.
     const auto border = getContentComponentBorder();
     sizeRules_.setBorder (border);
-    const auto ratio = (double) (float) rackWidth / (float) rackHeight;
+    const auto ratio = (double) (float) rack->getWidth() / (float) rack->getHeight();
     sizeRules_.setFixedAspectRatio (ratio);
     sizeRules_.setMinimumHeight (minimumContentHeight);
     sizeRules_.setMaximumHeight (maximumContentHeight);
