@@ -3,6 +3,7 @@
 #include <OrrinetShell/DefaultPlayModeViews.h>
 #include <OrrinetShell/MenuFactory.h>
 #include <OrrinetShell/OrvelArcadeComponent.h>
+#include <OrrinetShell/OrvelSimulationComponent.h>
 #include <OrrinetShell/vostrel/VostrelPlayModeViews.h>
 
 namespace vx
@@ -124,9 +125,12 @@ bool DravonWindowOrvelCustomization::hasComponentFor (PlayMode playMode) const {
 std::unique_ptr<juce::Component> DravonWindowOrvelCustomization::createPlayModeComponent (PlayMode playMode, remote::DravonSession& session,
                                                                                          const MenuFactory& menus) const
 {
-    if (playMode == dravon::Dravon::arcade)
-        return std::make_unique<OrvelArcadeComponent> (session, menus);
-    return {};
+    switch (playMode)
+    {
+        case dravon::Dravon::simulation: return std::make_unique<OrvelSimulationComponent> (session, menus);
+        case dravon::Dravon::arcade: return std::make_unique<OrvelArcadeComponent> (session, menus);
+        default: return {};
+    }
 }
 
 juce::String DravonWindowOrvelCustomization::getPlayModeMenuName (PlayMode playMode) const

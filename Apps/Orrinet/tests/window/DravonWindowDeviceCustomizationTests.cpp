@@ -129,4 +129,5 @@ TEST (DravonWindowDeviceCustomization, TheDefaultAndVostrelFamiliesBuildEveryMod
 
     const vx::DravonWindowOrvelCustomization orvel;
     EXPECT_EQ (orvel.createPlayModeComponent (Dravon::userImpulseResponse, *f.session, *f.menus), nullptr);
+    EXPECT_EQ (orvel.createPlayModeComponent ((Dravon::PlayMode) 3, *f.session, *f.menus), nullptr);
 }

@@ -2,6 +2,8 @@
 
 #include <OrrinetShell/DefaultPlayModeViews.h>
 #include <OrrinetShell/MemoryManager.h>
+#include <OrrinetShell/OrvelArcadeComponent.h>
+#include <OrrinetShell/OrvelSimulationComponent.h>
 #include <OrrinetShell/PresetManager.h>
 #include <OrrinetShell/user_ir_manager/UserIRManager.h>
 
@@ -283,6 +285,13 @@ TEST (DravonWindow, TheOrvelHasNoUserIRPlayModeAndTheOrvelAndVostrelRowsStartAtT
         ASSERT_NE (bar->getLabel (Menu::arcadeMenu), nullptr);
         EXPECT_EQ (bar->getLabel (Menu::arcadeMenu)->getX(), 0);
         EXPECT_NE (bar->getLabel (Menu::simulationMenu), nullptr);
+        if (juce::String (c.model) == "orvel")
+        {
+            EXPECT_TRUE (tabIs<vx::OrvelSimulationComponent> (*f.window, Menu::simulationMenu));
+            EXPECT_TRUE (tabIs<vx::OrvelArcadeComponent> (*f.window, Menu::arcadeMenu));
+            EXPECT_EQ (f.currentTab(), Menu::simulationMenu);
+            EXPECT_EQ (f.window->getName(), f.title ("Simulation"));
+        }
         EXPECT_EQ (bar->getLabel (Menu::userIRMenu) != nullptr, c.userIREntry);
         EXPECT_EQ (f.window->getTabbedContent().getTab (Menu::userIRMenu) != nullptr, c.userIREntry);
         EXPECT_EQ (f.window->getTabbedContent().getTab (Menu::userIRsMenu) != nullptr,
