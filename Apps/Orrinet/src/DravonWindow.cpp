@@ -1,5 +1,6 @@
 #include <OrrinetShell/DravonWindow.h>
 
+#include <OrrinetShell/DravonMainMenu.h>
 #include <OrrinetShell/MemoryManager.h>
 #include <OrrinetShell/MenuFactory.h>
 #include <OrrinetShell/PresetManager.h>
@@ -22,13 +23,6 @@ namespace vx
 namespace
 {
 using PlayMode = dravon::Dravon::PlayMode;
-
-/** Until the unit's own menus exist, the bar shows no menu. */
-class EmptyMenuBar : public gui::MenuBarModel
-{
-public:
-    void initializeMenu() override {}
-};
 
 void logError (const juce::String& text)
 {
@@ -62,7 +56,7 @@ DravonWindow::DravonWindow (const juce::String& name, remote::DravonSession& ses
     : gui::TabbedDocumentWindow (name),
       session_ (session),
       name_ (name),
-      mainMenu_ (std::make_unique<EmptyMenuBar>()),
+      mainMenu_ (std::make_unique<DravonMainMenu> (session, *this)),
       boundsConfiguration_ (*this),
       openGLActivator_ (*this),
       menuToPlayMode_ { { arcadeMenu, dravon::Dravon::arcade },

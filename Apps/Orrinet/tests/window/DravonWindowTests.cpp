@@ -320,3 +320,14 @@ TEST (DravonWindow, AChoiceMadeBeforeTheOpeningsOwnChangeEndedIsNotUndoneByIt)
     EXPECT_EQ (f.activeMenu().getValue(), Menu::simulationMenu);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "no question to go back to arcade";
 }
+
+TEST (DravonWindow, TheMenuBarAboveTheContentShowsTheUnitsMenus)
+{
+    DravonWindowFixture f;
+    ASSERT_TRUE (f.openWindow());
+    auto* bar = f.window->getMenuBarComponent();
+    ASSERT_NE (bar, nullptr);
+    EXPECT_TRUE (bar->isVisible());
+    EXPECT_LE (bar->getBottom(), f.window->getTabbedContent().getY());
+    EXPECT_TRUE (f.window->getMainMenu().getMenuBarNames().contains (common::UserMessageAccessor ("Menus/DravonWindow/Edit") ("Title")));
+}
