@@ -1,4 +1,6 @@
+#include "DeclarativeTestSupport.h"
 #include "LogLines.h"
+#include "ProgramLayouts.h"
 #include "SessionTestEnvironment.h"
 
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
@@ -7,6 +9,7 @@
 #include <VxOrrinet/LoadBackupCommand.h>
 
 #include <VxEcosystemGUI/preference/CabinetSearchPreferences.h>
+#include <VxEcosystemGUI/preference/PlayingModePreferences.h>
 
 #include <VxGUI/dialogs/AlertWindow.h>
 #include <VxGUI/dialogs/ProgressComponents.h>
@@ -17,6 +20,8 @@
 #include <VxModel/ComponentModelService.h>
 #include <VxModel/ModelCommandRunner.h>
 
+#include <VxCommon/Configuration.h>
+#include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
 
 #include <testsupport/ImageFixtures.h>
@@ -57,25 +62,36 @@ struct RackedDravonTest : ::testing::Test
 {
     RackedDravonTest()
     {
+        // What the unit window is built from, as the program has it.
         environment.getGui().initialiseTheme();
+        guitest::registerDeclarativeBuilders();
+        environment.getGui().getFeatureFlags().set ("DisableOpenGL");
         runner.setEnabled (true);
         auto& locator = common::ServiceLocator::instance();
+        locator.registerServiceInstance<PlayingModePreferences> (PlayingModePreferences::serviceKey, &playingModes, false);
+        configuration.load (common::RuntimeEnvironment::instance().getApplicationDataDirectory().getChildFile ("app.config"));
+        locator.registerServiceInstance<common::Configuration> ("common::Configuration", &configuration, false);
         locator.registerServiceInstance<ecosystemgui::preference::CabinetSearchPreferences> (
             ecosystemgui::preference::CabinetSearchPreferences::serviceKey, &preferences, false);
         locator.registerServiceInstance<model::ComponentModelService> (model::ComponentModelService::serviceKey, &componentModels, false);
         environment.getUserSession().setUserStatus (ecosystem::UserSession::LoggedIn);
-        host.setBounds (40, 40, 600, 300);
+        // Below where unit windows open.
+        host.setBounds (40, 880, 600, 120);
     }
 
     ~RackedDravonTest() override
     {
         // Contexts still queued on the rack's model end before the units go.
         testsupport::runMessageLoopUntil ([this] { return rackModel.getExecutionContexts().empty(); }, 10000);
+        if (racked != nullptr && racked->getSession().getDravonModel() != nullptr)
+            testsupport::runMessageLoopUntil ([this] { return ! racked->hasQueuedWork(); }, 10000);
         racked.reset();
         testsupport::drainMessageQueue();
         auto& locator = common::ServiceLocator::instance();
         locator.unregisterService (model::ComponentModelService::serviceKey);
         locator.unregisterService (ecosystemgui::preference::CabinetSearchPreferences::serviceKey);
+        locator.unregisterService ("common::Configuration");
+        locator.unregisterService (PlayingModePreferences::serviceKey);
     }
 
     /** Plugs a unit with a cabinet in its bank and named presets (an empty unit otherwise gets
@@ -142,24 +158,6 @@ struct RackedDravonTest : ::testing::Test
         });
     }
 
-    /** Declines the fill's question, noting the title its context runs under. */
-    void answerFill (juce::String& title)
-    {
-        driver.answer().then ([this, &title] (testsupport::ModalView& view)
-        {
-            if (passProgressWindow (view))
-            {
-                answerFill (title);
-                return;
-            }
-            auto& contexts = unitModel().getExecutionContexts();
-            if (! contexts.empty() && contexts.front()->getLaunchOption() != nullptr)
-                title = contexts.front()->getLaunchOption()->text;
-            ignoreProgressWindowsBelow();
-            view.click (word ("No"));
-        });
-    }
-
     /** The next modal must be a progress window: noted and let be. */
     void expectProgressWindow()
     {
@@ -194,9 +192,14 @@ struct RackedDravonTest : ::testing::Test
 
     model::Model& unitModel() { return *racked->getSession().getDravonModel(); }
 
+    using PlayingModePreferences = ecosystemgui::preference::PlayingModePreferences;
+
     orrinettest::LogLines log;
     orrinettest::SessionTestEnvironment environment;
+    orrinettest::ProgramLayouts layouts { environment, { "ui" } };
     ecosystemgui::preference::CabinetSearchPreferences preferences;
+    PlayingModePreferences playingModes;
+    common::ConfigurationFile configuration { "remote" };
     model::DefaultComponentModelService componentModels;
     model::ParameterSetModel rackModel { std::make_shared<model::ParameterSet>() };
     model::ModelCommandRunner runner { rackModel };
@@ -399,10 +402,25 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
             }
         auto& unit = rack();
 
+        // The fill's progress window is let be the moment it opens, just before the unit window
+        // is created, so that only its question is answered however the two come up.
         juce::String fillTitle;
+        common::ObserverFunction<common::Logger::Event> fillWatch ([&] (const common::Logger::Event& event)
+        {
+            if (event.message != "Entering: Dravon window creation")
+                return;
+            for (auto* context : unitModel().getExecutionContexts())
+                if (auto* modal = dynamic_cast<remote::ModalExecutionContext*> (context))
+                {
+                    fillTitle = modal->getLaunchOption() != nullptr ? modal->getLaunchOption()->text : juce::String();
+                    if (auto* window = modal->getWindow())
+                        driver.ignore (*window);
+                }
+        });
+        common::Logger::instance().registerObserver (&fillWatch);
         expectProgressWindow();
         if (juce::String (c.title).isNotEmpty())
-            answerFill (fillTitle);
+            answerBox (word ("No"));
         unit.showDravonWindow();
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return windowCreationEnded(); }, 60000));
         ASSERT_TRUE (driver.runUntilAnswered (30000));
@@ -414,6 +432,7 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return unitModel().getExecutionContexts().empty(); }, 30000));
 
         ASSERT_TRUE (connectingEnded());
+        common::Logger::instance().unregisterObserver (&fillWatch);
         racked.reset();
         environment.getBus().unplug (plugged.unit->getSerialNumber());
         const std::lock_guard<std::mutex> guard (log.lock);
