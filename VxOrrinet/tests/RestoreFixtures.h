@@ -266,7 +266,9 @@ inline juce::StringArray runGenerationChange (testsupport::ModalDriver& driver, 
     }
     EXPECT_TRUE (driver.runUntilAnswered (90000));
     if (expectLaunch)
+    {
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 90000)) << "the batch never ended";
+    }
     testsupport::runMessageLoopUntil ([&session] { return session.getDravonModel()->getExecutionContexts().empty(); }, 10000);
     return kinds;
 }

@@ -4,6 +4,7 @@
 #include <OrrinetShell/MemoryManager.h>
 #include <OrrinetShell/MenuFactory.h>
 #include <OrrinetShell/PresetManager.h>
+#include <OrrinetShell/main_flight_case/MainFlightCase.h>
 #include <OrrinetShell/user_ir_manager/UserIRManager.h>
 
 #include <VxOrrinet/ChangePlayModeCommand.h>
@@ -56,7 +57,7 @@ DravonWindow::DravonWindow (const juce::String& name, remote::DravonSession& ses
     : gui::TabbedDocumentWindow (name),
       session_ (session),
       name_ (name),
-      mainMenu_ (std::make_unique<DravonMainMenu> (session, *this)),
+      mainMenu_ (std::make_unique<DravonMainMenu> (session, *this, [] { return static_cast<juce::Component*> (MainFlightCase::instance_); })),
       boundsConfiguration_ (*this),
       openGLActivator_ (*this),
       menuToPlayMode_ { { arcadeMenu, dravon::Dravon::arcade },

@@ -20,9 +20,7 @@
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/UserMessages.h>
 
-#if __has_include(<OrrinetShell/DravonWindow.h>)
-    #include <OrrinetShell/DravonWindow.h>
-#endif
+#include <OrrinetShell/DravonWindow.h>
 
 #include <algorithm>
 
@@ -296,7 +294,6 @@ void RackedDravon::fillEmptyDravon()
     context->launch<InstallFactoryContent> (option, {}, data, messages, &session_.getCabinetLibrary());
 }
 
-#if __has_include(<OrrinetShell/DravonWindow.h>)
 void RackedDravon::toggleDravonWindow()
 {
     if (window_->isVisible())
@@ -332,14 +329,6 @@ void RackedDravon::createDravonWindow()
     }
     window_->setLookAndFeel (&getLookAndFeel());
 }
-#else
-void RackedDravon::toggleDravonWindow() {}
-
-void RackedDravon::createDravonWindow()
-{
-    const ScopeLines lines ("Dravon window creation");
-}
-#endif
 
 void RackedDravon::closeDravonWindow()
 {
