@@ -370,6 +370,20 @@ TEST_F (RackedDravonTest, OpeningConnectsBehindItsProgressAndCreatesTheWindow)
     EXPECT_EQ (unit.getSession().getType(), remote::DravonSession::opened);
     EXPECT_NE (unit.getSession().getSessionModel(), nullptr) << "the session was initialized";
     EXPECT_TRUE (unitModel().getExecutionContexts().empty()) << "a unit with cabinets and named presets is not filled";
+
+    juce::Component::SafePointer<vx::DravonWindow> window (unit.getDravonWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName().contains (unit.getDravonName()), true) << window->getName();
+    EXPECT_EQ (componentModels.getComponent (&unitModel()), window.getComponent()) << "commands of the unit place their windows over it";
+
+    // A second click hides the window, a third shows it: the same window each time.
+    input().click (unit);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! window->isVisible(); }, 5000));
+    input().click (unit);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return window->isVisible(); }, 5000));
+    EXPECT_EQ (unit.getDravonWindow(), window.getComponent());
+    EXPECT_TRUE (rackModel.getExecutionContexts().empty()) << "toggling connects nothing";
 }
 
 TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleOfWhatIsMissing)
@@ -520,7 +534,7 @@ TEST_F (RackedDravonTest, AUserStatusChangeMarksTheResetAndTheNextOpeningResetsT
     environment.getUserSession().setUserStatus (ecosystem::UserSession::Guest);
     environment.getUserSession().publishStatusChange();
     EXPECT_TRUE (unit.isSessionResetPending());
-    EXPECT_EQ (unit.getDravonWindow(), nullptr);
+    EXPECT_EQ (unit.getDravonWindow(), nullptr) << "a login change closes the window";
     EXPECT_EQ (componentModels.getComponent (typedModel), nullptr);
 
     {
@@ -596,8 +610,11 @@ TEST_F (RackedDravonTest, DestructionLogsItsStepsAndLeavesTheUnitModelUnregister
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
     ASSERT_TRUE (connectingEnded());
     const auto* model = &unitModel();
+    juce::Component::SafePointer<vx::DravonWindow> window (racked->getDravonWindow());
+    ASSERT_NE (window, nullptr);
 
     racked.reset();
+    EXPECT_EQ (window, nullptr) << "the window goes with the unit";
     const auto lines = log.information();
     EXPECT_GE (lines.indexOf ("Entering: Dravon deletion"), 0);
     EXPECT_GT (lines.indexOf ("Leaving: Dravon deletion"), lines.indexOf ("Entering: Dravon deletion"));
