@@ -1,3 +1,5 @@
+#include "UserFoldersFixture.h"
+
 #include <VxOrrinet/PostInstaller.h>
 
 #include <VxCommon/Configuration.h>
@@ -14,33 +16,10 @@ namespace
 {
 /** The post-installer of a first start over the data folder the build ships beside the
     program, with the user's folders in a temporary folder. */
-class InstallationDataTest : public ::testing::Test, private common::Observer<common::Logger::Event>
+class InstallationDataTest : public ::testing::Test, protected apptest::UserFolders
 {
 protected:
-    InstallationDataTest()
-    {
-        const auto data = temp.getChildFile ("data");
-        const auto config = temp.getChildFile ("config");
-        documents = temp.getChildFile ("Documents");
-        for (const auto& folder : { data, config, documents })
-            folder.createDirectory();
-        config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + documents.getFullPathName() + "\"\n");
-        ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-        auto& environment = common::RuntimeEnvironment::instance();
-        environment.setApplicationName ("Orrinet");
-        environment.setVersion ({ 5, 1, 2 });
-        environment.locateCompanyFolders();
-        common::Logger::instance().registerObserver (this);
-    }
-
-    ~InstallationDataTest() override { common::Logger::instance().unregisterObserver (this); }
-
-    common::observer::ObserveResult observe (const common::Logger::Event& event) override
-    {
-        lines.add (event.message);
-        return {};
-    }
+    InstallationDataTest() { common::RuntimeEnvironment::instance().setVersion ({ 5, 1, 2 }); }
 
     /** Runs the build's tool into the folder. */
     static bool writeInstallationData (const juce::File& folder)
@@ -53,9 +32,6 @@ protected:
         return tool.getExitCode() == 0;
     }
 
-    testsupport::TempFolder temp;
-    juce::File documents;
-    juce::StringArray lines;
 };
 
 TEST_F (InstallationDataTest, AFirstStartCopiesTheShippedFirmwareAndPresetsOnce)
@@ -77,12 +53,12 @@ TEST_F (InstallationDataTest, AFirstStartCopiesTheShippedFirmwareAndPresetsOnce)
     }
 
     juce::StringArray steps;
-    for (const auto& line : lines)
+    for (const auto& line : records)
         for (const auto* start : { "Starting post-installer from ", "Copying firmwares to ", "Copying presets to ", "Post-installer done" })
             if (line.startsWith (start))
                 steps.add (start);
     EXPECT_EQ (juce::StringArray ({ "Starting post-installer from ", "Copying firmwares to ", "Copying presets to ", "Post-installer done" }), steps)
-        << lines.joinIntoString ("\n");
+        << records.joinIntoString ("\n");
 
     const auto firmware = common::RuntimeEnvironment::instance().getApplicationDataSubDirectory ("Firmware");
     for (const auto* name : { "Legacy/Dravon_Tessel_v3_29.kfu", "Legacy/Dravon_Tessel_v3_32.kfu" })
@@ -91,10 +67,10 @@ TEST_F (InstallationDataTest, AFirstStartCopiesTheShippedFirmwareAndPresetsOnce)
     documents.getChildFile ("Velarune/Presets").findChildFiles (presets, juce::File::findFiles, false, "*.kop");
     EXPECT_GE (presets.size(), 3);
 
-    lines.clear();
+    records.clear();
     configuration.load (temp.getChildFile ("app.config"));
     remote::PostInstaller again (installation);
     EXPECT_TRUE (again.run (&configuration));
-    EXPECT_FALSE (lines.joinIntoString ("\n").contains ("post-installer")) << "a second start copies nothing";
+    EXPECT_FALSE (records.joinIntoString ("\n").contains ("post-installer")) << "a second start copies nothing";
 }
 } // namespace

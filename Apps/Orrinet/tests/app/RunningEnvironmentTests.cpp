@@ -1,3 +1,5 @@
+#include "UserFoldersFixture.h"
+
 #include <OrrinetShell/RunningEnvironment.h>
 
 #include <VxOrrinet/PostInstaller.h>
@@ -18,41 +20,22 @@ namespace
 {
 /** The user's folders in a temporary folder, a log record collector and a service scope of
     its own; the logger's file output is switched off again at the end. */
-class RunningEnvironmentTest : public ::testing::Test, private common::Observer<common::Logger::Event>
+class RunningEnvironmentTest : public ::testing::Test, protected apptest::UserFolders
 {
 protected:
     RunningEnvironmentTest()
     {
-        const auto data = temp.getChildFile ("data");
-        const auto config = temp.getChildFile ("config");
-        documents = temp.getChildFile ("Documents");
-        for (const auto& folder : { data, config, documents })
-            folder.createDirectory();
-        config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + documents.getFullPathName() + "\"\n");
-        ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-        auto& environment = common::RuntimeEnvironment::instance();
-        environment.setApplicationName ("Orrinet");
-        environment.locateCompanyFolders();
-        appData = environment.getApplicationDataDirectory();
+        appData = common::RuntimeEnvironment::instance().getApplicationDataDirectory();
 
         common::ServiceLocator::instance().pushScope();
-        common::Logger::instance().registerObserver (this);
     }
 
     ~RunningEnvironmentTest() override
     {
         auto& logger = common::Logger::instance();
-        logger.unregisterObserver (this);
         logger.setWriteToFile (false);
         logger.setFilePath ({});
         common::ServiceLocator::instance().popScope();
-    }
-
-    common::observer::ObserveResult observe (const common::Logger::Event& event) override
-    {
-        records.add (event.message);
-        return {};
     }
 
     void initialize() { vx::initializeRunningEnvironment (configuration, postInstaller); }
@@ -71,8 +54,7 @@ protected:
         return "<" + tag + " name=\"" + name + "\"><value name=\"v\">" + value + "</value></" + tag + ">\n";
     }
 
-    testsupport::TempFolder temp;
-    juce::File documents, appData;
+    juce::File appData;
     common::ConfigurationFile configuration { "remote" };
     remote::PostInstaller postInstaller { temp.getChildFile ("install") };
     juce::StringArray records;
