@@ -3,6 +3,7 @@
 #include "ProgramLayouts.h"
 #include "SessionTestEnvironment.h"
 
+#include <OrrinetShell/DravonWindow.h>
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
 
 #include <VxOrrinet/ExecutionContexts.h>
