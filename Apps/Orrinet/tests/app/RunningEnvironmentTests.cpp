@@ -57,7 +57,6 @@ protected:
     juce::File appData;
     common::ConfigurationFile configuration { "remote" };
     remote::PostInstaller postInstaller { temp.getChildFile ("install") };
-    juce::StringArray records;
 };
 
 TEST_F (RunningEnvironmentTest, TheEnvironmentGetsTheProgramsIdentityAndFolders)
