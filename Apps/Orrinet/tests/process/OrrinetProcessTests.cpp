@@ -150,6 +150,8 @@ protected:
     {
         const auto pid = start (webServiceUrl);
         ASSERT_TRUE (waitForWindow (pid, "^Orrinet 5.1.2$", 90)) << "no main window\n" << logText();
+        // The simulated unit is racked and its window opens once its session is initialized.
+        EXPECT_TRUE (waitForWindow (pid, "Tessel", 120)) << "no unit window\n" << logText();
 
         ::kill (pid, SIGINT);
         EXPECT_EQ (waitForExit (pid, 60), 0);
