@@ -1,4 +1,5 @@
 #include <VxModel/Command.h>
+#include <VxModel/ExecutionContext.h>
 
 #include <VxCommon/DebugUtil.h>
 #include <VxCommon/Logger.h>
@@ -74,6 +75,14 @@ Command::Status LambdaCommand::execute (Model& model, common::ProgressBarProvide
 //==============================================================================
 Model::~Model()
 {
+    // A context whose command never ended (the program quit first) goes with its model:
+    // nothing else would ever delete it. Before the commands, which its observer watches.
+    while (! executionContexts_.empty())
+    {
+        auto* context = executionContexts_.back();
+        executionContexts_.pop_back();
+        delete context;
+    }
     // Queued commands go without an execution event: their observers may already be gone.
     commands_.clear();
 }

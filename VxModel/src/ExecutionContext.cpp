@@ -9,7 +9,15 @@ ExecutionContext::ExecutionContext (Model& model, const std::vector<common::Prog
 {
 }
 
-ExecutionContext::~ExecutionContext() = default;
+ExecutionContext::~ExecutionContext()
+{
+    // Deleted before it stopped: the queue must not keep a dangling context.
+    if (! stopped_)
+    {
+        auto& contexts = model_.getExecutionContexts();
+        contexts.erase (std::remove (contexts.begin(), contexts.end(), this), contexts.end());
+    }
+}
 
 void ExecutionContext::stop()
 {

@@ -415,6 +415,26 @@ TEST (ExecutionContext, AReplacedCommandEndsItsContextInsideTheNextLaunch)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return alive == 0; }));
 }
 
+TEST (ExecutionContext, ContextsWhoseCommandsNeverEndedGoWithTheirModel)
+{
+    Journal journal;
+    int alive = 0;
+    {
+        TestModel model;
+        // No runner: the commands stay queued, as when the program quits during an operation.
+        for (const auto* name : { "c1", "c2" })
+            (new RecordingContext (model, journal, name, alive))
+                ->launch<ScriptedCommand> ({}, {}, journal, juce::String (name), std::vector<Command::Status> { 1 });
+        auto* dropped = new RecordingContext (model, journal, "c3", alive);
+        dropped->launch<ScriptedCommand> ({}, {}, journal, juce::String ("c3"), std::vector<Command::Status> { 1 });
+        delete dropped; // leaves the queue sound
+        EXPECT_EQ (model.getExecutionContexts().size(), 2u);
+        EXPECT_EQ (alive, 2);
+    }
+    EXPECT_EQ (alive, 0);
+    EXPECT_EQ (journal.entries, (Entries { "c1.start" }));
+}
+
 TEST (ZipFolderCommand, ArchivesEveryFileAndDeletesTheFolder)
 {
     testsupport::TempFolder temp;

@@ -133,7 +133,8 @@ public:
     using CommandQueue = std::deque<std::unique_ptr<Command>>;
 
     Model() = default;
-    /** Deletes the queued commands without notifying them. */
+    /** Deletes the execution contexts still queued, then the queued commands without
+        notifying them. */
     virtual ~Model();
 
     Model (const Model&) = delete;
