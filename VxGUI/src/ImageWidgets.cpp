@@ -36,7 +36,8 @@ BackgroundImage::BackgroundImage (const common::URIInfo& uri)
 }
 
 BackgroundImage::BackgroundImage (const juce::String& resourcePath)
-    : BackgroundImage (common::URIInfo ("resource://" + resourcePath))
+    // An empty path is a picture set later: nothing to look for now.
+    : BackgroundImage (resourcePath.isEmpty() ? common::URIInfo (juce::String()) : common::URIInfo ("resource://" + resourcePath))
 {
 }
 

@@ -85,6 +85,18 @@ TEST (BackgroundImage, ResizesOnlyWhenAsked)
     EXPECT_FALSE (gui::BackgroundImage::PixelTester::hitTest (&missing, 0, 0, missing));
 }
 
+TEST (BackgroundImage, AnEmptyPathShowsNothingUntilAPictureIsSet)
+{
+    GuiTestEnvironment env;
+    gui::BackgroundImage image { juce::String() };
+    EXPECT_FALSE (image.getImage().isValid());
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int>());
+    EXPECT_EQ (env.getLoggedErrors(), std::vector<juce::String>()) << "nothing was looked for";
+
+    gui::BackgroundImage missing ("missing.png");
+    EXPECT_FALSE (env.getLoggedErrors().empty()) << "a named picture that is missing is reported";
+}
+
 TEST (PixelTester, HitsOpaqueEnoughPixelsOfTheStretchedPicture)
 {
     // Columns of alpha 127 and 126, rows with a transparent band: a 100 x 50 picture.
