@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,9 +38,14 @@ protected:
 
     juce::File path (const char* relative) const { return home.getChildFile (relative); }
 
-    /** What the login finds remembered: this account, in the file store (no session bus). */
+    /** What the login finds remembered: this account, in the file store (no session bus).
+        The file is enciphered with a key of the home folder, so it is written as the program
+        will see it: with the program's home. */
     void rememberLogin()
     {
+        const juce::String previousHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        const auto restoreHome = [&previousHome] { ::setenv ("HOME", previousHome.toRawUTF8(), 1); };
         const auto data = path (".local/share/Velarune");
         data.getChildFile ("Licenses").createDirectory();
         data.getChildFile ("Orrinet").createDirectory();
@@ -47,6 +53,7 @@ protected:
         preferences.rememberedLogin.set ("ada@example.com");
         preferences.rememberedPassword.set (ecosystem::Password ("secret"));
         preferences.rememberMe.set (true);
+        restoreHome();
         ASSERT_TRUE (preferences.getFile().existsAsFile());
     }
 
@@ -58,9 +65,20 @@ protected:
         {
             const std::string entry (*e);
             const auto name = entry.substr (0, entry.find ('='));
-            if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name.rfind ("VX_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS")
+            if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name.rfind ("VX_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS"
+                && name != "ASAN_OPTIONS" && name != "LD_PRELOAD")
                 environment.push_back (entry);
         }
+        // The unit window draws through OpenGL. The software GL driver is unloaded at exit,
+        // before the leak checker runs, which leaves its allocations (reached only through the
+        // X visual JUCE never frees) on nameless frames that no suppression can match: keeping
+        // it loaded lets the checker see them as what they are.
+        const auto* asanOptions = std::getenv ("ASAN_OPTIONS");
+        environment.push_back (std::string ("ASAN_OPTIONS=") + (asanOptions != nullptr ? std::string (asanOptions) + ":" : std::string())
+                               + "verify_asan_link_order=0");
+        for (const auto* driver : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so" })
+            if (juce::File (driver).existsAsFile())
+                environment.push_back (std::string ("LD_PRELOAD=") + driver);
         const auto text = [this] (const char* relative) { return path (relative).getFullPathName().toStdString(); };
         environment.push_back ("HOME=" + text (""));
         environment.push_back ("XDG_CONFIG_HOME=" + text (".config"));
@@ -127,6 +145,19 @@ protected:
         return false;
     }
 
+    /** Waits (bounded) for a line the program logs through its message loop. */
+    bool waitForLogLine (const juce::String& line, int maxSeconds) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+        while (! logText().contains (line))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        return true;
+    }
+
     juce::String logText() const { return path (".local/share/Velarune/Orrinet/LogFile.txt").loadFileAsString(); }
 
     /** Whether the log has these lines in this order. */
@@ -150,8 +181,12 @@ protected:
     {
         const auto pid = start (webServiceUrl);
         ASSERT_TRUE (waitForWindow (pid, "^Orrinet 5.1.2$", 90)) << "no main window\n" << logText();
-        // The simulated unit is racked and its window opens once its session is initialized.
+        // The simulated unit is racked and its window opens once its session is initialized,
+        // with every picture it shows found.
         EXPECT_TRUE (waitForWindow (pid, "Tessel", 120)) << "no unit window\n" << logText();
+        EXPECT_TRUE (waitForLogLine ("Leaving: Dravon window creation", 60));
+        EXPECT_TRUE (loggedInOrder ({ "Entering: Dravon window creation", "Leaving: Dravon window creation" }));
+        EXPECT_FALSE (logText().contains ("Fail to find resource")) << logText();
 
         ::kill (pid, SIGINT);
         EXPECT_EQ (waitForExit (pid, 60), 0);
@@ -204,10 +239,7 @@ TEST_F (OrrinetProcessTest, ASecondStartHandsOverAndEndsWithoutTouchingTheConfig
     const auto after = configuration.existsAsFile() ? configuration.loadFileAsString() : juce::String ("<none>");
     EXPECT_EQ (after, before);
     // The line comes through the message loop of the first, a moment after the hand-over.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! logText().contains ("Another instance tried to startup. Going to front...") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    EXPECT_TRUE (loggedInOrder ({ "Another instance tried to startup. Going to front..." }));
+    EXPECT_TRUE (waitForLogLine ("Another instance tried to startup. Going to front...", 20));
 
     ::kill (first, SIGINT);
     EXPECT_EQ (waitForExit (first, 60), 0);
