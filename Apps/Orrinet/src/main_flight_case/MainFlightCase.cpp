@@ -214,7 +214,12 @@ void MainFlightCase::addPendingDravon (const DeviceInfo& device)
     if (! known)
         pendingDravons_.push_back (device);
     if (! rescanTimer_.isTimerRunning())
-        rescanTimer_.startTimer (rescanPeriodMs);
+        rescanTimer_.startTimer (getRescanPeriodMs());
+}
+
+int MainFlightCase::getRescanPeriodMs() const noexcept
+{
+    return std::min (rescanPeriodMs << std::min (failedRescans_, 8), maxRescanPeriodMs);
 }
 
 void MainFlightCase::removePendingDravon (const juce::String& serial)
@@ -222,8 +227,12 @@ void MainFlightCase::removePendingDravon (const juce::String& serial)
     pendingDravons_.erase (std::remove_if (pendingDravons_.begin(), pendingDravons_.end(),
                                            [&] (const DeviceInfo& pending) { return pending.serialNumber == serial; }),
                            pendingDravons_.end());
-    if (pendingDravons_.empty() && rescanTimer_.isTimerRunning())
-        rescanTimer_.stopTimer();
+    if (pendingDravons_.empty())
+    {
+        failedRescans_ = 0;
+        if (rescanTimer_.isTimerRunning())
+            rescanTimer_.stopTimer();
+    }
 }
 
 void MainFlightCase::retryPendingDravons()
@@ -231,8 +240,12 @@ void MainFlightCase::retryPendingDravons()
     rescanTimer_.stopTimer();
     auto pending = std::move (pendingDravons_);
     pendingDravons_.clear();
+    // A device failing again waits longer, so that a mute one leaves the rack usable.
+    ++failedRescans_;
     for (const auto& device : pending)
         addDravon (device);
+    if (pendingDravons_.empty())
+        failedRescans_ = 0;
     updateLayout();
 }
 

@@ -412,16 +412,27 @@ TEST_F (RackTest, AMuteUnitWaitsOnThePendingListUntilItAnswersOrIsUnplugged)
     EXPECT_EQ (rack.getPendingDravons().size(), 2u) << "one entry per unit";
     EXPECT_TRUE (rack.isRescanning());
 
+    EXPECT_EQ (rack.getRescanPeriodMs(), 100);
+
     rack.retryPendingDravons();
     EXPECT_EQ (identificationCommands (*leaving), 3) << "each try asks again";
     EXPECT_EQ (rack.getPendingDravons().size(), 2u);
     EXPECT_TRUE (rack.isRescanning());
+    EXPECT_EQ (rack.getRescanPeriodMs(), 200) << "a try that leaves a unit pending doubles the wait";
 
     waking->setSilent (false);
     rack.retryPendingDravons();
     EXPECT_NE (rack.findRackedDravon ("TM2"), nullptr);
     EXPECT_FALSE (isPending ("TM2"));
     EXPECT_TRUE (isPending ("TM1"));
+    // The wait goes on doubling while one stays mute, up to a bound.
+    std::vector<int> periods { rack.getRescanPeriodMs() };
+    for (int i = 0; i < 5; ++i)
+    {
+        rack.retryPendingDravons();
+        periods.push_back (rack.getRescanPeriodMs());
+    }
+    EXPECT_EQ (periods, (std::vector<int> { 400, 800, 1600, 3200, 6400, 6400 }));
 
     // Unplugged: the removal tick takes it off the list, which stops the retries.
     environment.getBus().unplug ("TM1");
@@ -432,6 +443,7 @@ TEST_F (RackTest, AMuteUnitWaitsOnThePendingListUntilItAnswersOrIsUnplugged)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! isPending ("TM1"); }, 10000));
     EXPECT_TRUE (rack.getPendingDravons().empty());
     EXPECT_FALSE (rack.isRescanning());
+    EXPECT_EQ (rack.getRescanPeriodMs(), 100) << "the next device that fails is tried again soon";
     EXPECT_EQ (rack.findRackedDravon ("TM1"), nullptr);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! rack.isRemovingDisconnectedDravons(); }, 10000));
 }

@@ -33,8 +33,8 @@ class RackedDravon;
 
     The rack owns the scanner of units and observes it. A device that arrives is checked
     (driver, product name), identified over a channel of its own, and racked, after which its
-    window opens; a device that cannot be identified waits on a pending list retried every
-    100 ms; a unit whose device left is removed once nothing runs on its model nor on the
+    window opens; a device that cannot be identified waits on a pending list retried after
+    100 ms, then less often while it keeps failing; a unit whose device left is removed once nothing runs on its model nor on the
     rack's own model, on which the units' and the helpdesk's modal operations run.
 
     One rack per process: instance_ points to it while it exists. Message thread only. */
@@ -58,6 +58,9 @@ public:
     static constexpr int margin = 37;
     static constexpr int progressHeight = 25;
     static constexpr int rescanPeriodMs = 100;
+    /** Longest wait between two tries of a device that keeps failing: each try of a mute
+        device holds the message thread for the identification's whole wait. */
+    static constexpr int maxRescanPeriodMs = 6400;
     static constexpr int removalPeriodMs = 100;
 
     /** How the identification of a new device reads its reply. */
@@ -112,6 +115,9 @@ public:
     const std::vector<DeviceInfo>& getPendingDravons() const noexcept { return pendingDravons_; }
     const std::vector<juce::String>& getDisconnectedDravons() const noexcept { return disconnectedDravons_; }
     bool isRescanning() const noexcept { return rescanTimer_.isTimerRunning(); }
+    /** The wait before the next try of the pending devices: 100 ms, doubled after each try
+        that leaves a device pending, up to maxRescanPeriodMs; back to 100 ms once none is. */
+    int getRescanPeriodMs() const noexcept;
     bool isRemovingDisconnectedDravons() const noexcept { return removeDisconnectedDravonTimer_.isTimerRunning(); }
 
     dravon::USBDravonScanner& getScanner() noexcept { return scanner_; }
@@ -135,6 +141,7 @@ private:
     model::ModelCommandRunner commandRunner_ { model_ };
     std::vector<DeviceInfo> pendingDravons_;
     common::Timer rescanTimer_ { [this] { retryPendingDravons(); } };
+    int failedRescans_ = 0;
     bool doNotCheckKnownDravon_ = false;
     common::Timer removeDisconnectedDravonTimer_ { [this] { removeDisconnectedDravons(); } };
     std::vector<juce::String> disconnectedDravons_;
