@@ -64,7 +64,9 @@ case "$programs" in
         done
         if [ -s "$fake_dir/address" ]; then
           VX_WEB_SERVICE_URL="$(cat "$fake_dir/address")"
-          export VX_WEB_SERVICE_URL
+          # The fake service answers the helpdesk's ticket form beside its web service.
+          VX_HELPDESK_URL="${VX_WEB_SERVICE_URL%/ws/}/helpdesk/"
+          export VX_WEB_SERVICE_URL VX_HELPDESK_URL
           echo "Orrinet uses the fake web service at $VX_WEB_SERVICE_URL"
         else
           echo "run.sh: the fake web service did not start; Orrinet uses the real one" >&2

@@ -1,6 +1,9 @@
 #include <VxCommon/Helpdesk.h>
 
+#include <VxCommon/LogRedaction.h>
+#include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/URILoader.h>
 #include <VxCommon/UserMessages.h>
 
 #include <sys/utsname.h>
@@ -40,6 +43,23 @@ HelpdeskSettings HelpdeskSettings::fromConfiguration (const Configuration& confi
     settings.serviceEmail = readSetting (section, "service-email", settings.serviceEmail);
     settings.antiSpamAnswer = readSetting (section, "anti-spam-answer", settings.antiSpamAnswer);
     return settings;
+}
+
+void HelpdeskSettings::applyDeveloperAddress()
+{
+    if (! RuntimeEnvironment::instance().isDeveloperMode())
+        return;
+    const auto address = juce::SystemStats::getEnvironmentVariable ("VX_HELPDESK_URL", {});
+    if (address.isEmpty())
+        return;
+    if (! URILoader::isAllowedExternalAddress (URIInfo (address)))
+    {
+        Logger::instance().log (Logger::Error, "Ignoring the helpdesk address " + LogRedaction::redact (address)
+                                                   + ": only https (or http to this computer) may be used");
+        return;
+    }
+    baseUrl = address;
+    Logger::instance().log (Logger::Warning, "Using VX_HELPDESK_URL environment variable for the helpdesk :" + LogRedaction::redact (address));
 }
 
 //==============================================================================

@@ -1,4 +1,6 @@
 #include <VxCommon/Helpdesk.h>
+#include <VxCommon/Logger.h>
+#include <VxCommon/Observer.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/UserMessages.h>
@@ -6,6 +8,8 @@
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using common::helpdesk::HelpdeskService;
 using common::helpdesk::HelpdeskSettings;
@@ -259,4 +263,32 @@ TEST_F (Helpdesk, SettingsComeFromTheConfigurationSection)
 
     VelaruneHelpdeskService service (settings);
     EXPECT_EQ (service.getCreationURL (validTicket()).second.toString (false), server.urlFor ("/other/submit_ticket.php"));
+}
+
+TEST (HelpdeskSettingsTest, TheEnvironmentsAddressServesOnlyInDeveloperModeAndOnlyWhenSafe)
+{
+    struct Case { bool developer; const char* address; const char* expected; bool logged; };
+    const Case cases[] = {
+        { false, "http://127.0.0.1:8080/helpdesk/", "https://helpdesk.velarune.com/", false }, // an installed program
+        { true, "http://127.0.0.1:8080/helpdesk/", "http://127.0.0.1:8080/helpdesk/", true },
+        { true, "https://desk.example.com/", "https://desk.example.com/", true },
+        { true, "http://desk.example.com/", "https://helpdesk.velarune.com/", true }, // plain http elsewhere: refused
+        { true, "", "https://helpdesk.velarune.com/", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        common::RuntimeEnvironment::instance().setDeveloperMode (c.developer);
+        ::setenv ("VX_HELPDESK_URL", c.address, 1);
+        juce::StringArray lines;
+        common::ObserverFunction<common::Logger::Event> observer ([&] (const common::Logger::Event& event) { lines.add (event.message); });
+        common::Logger::instance().registerObserver (&observer);
+        HelpdeskSettings settings;
+        settings.applyDeveloperAddress();
+        common::Logger::instance().unregisterObserver (&observer);
+        EXPECT_EQ (settings.baseUrl, c.expected);
+        EXPECT_EQ (lines.joinIntoString ("\n").contains ("helpdesk"), c.logged) << lines.joinIntoString ("\n");
+    }
+    ::unsetenv ("VX_HELPDESK_URL");
+    common::RuntimeEnvironment::instance().setDeveloperMode (false);
 }

@@ -154,9 +154,10 @@ bool GlobalServices::initialize()
     registerService<remote::feature::FeatureUsageService> (remote::feature::FeatureUsageService::serviceKey, featureUsage, true);
     featureUsage->start();
 
-    registerService<common::helpdesk::HelpdeskService> (
-        common::helpdesk::HelpdeskService::serviceKey,
-        new common::helpdesk::VelaruneHelpdeskService (common::helpdesk::HelpdeskSettings::fromConfiguration (configuration)), true);
+    auto helpdeskSettings = common::helpdesk::HelpdeskSettings::fromConfiguration (configuration);
+    helpdeskSettings.applyDeveloperAddress();
+    registerService<common::helpdesk::HelpdeskService> (common::helpdesk::HelpdeskService::serviceKey,
+                                                        new common::helpdesk::VelaruneHelpdeskService (helpdeskSettings), true);
     registerService<common::AsyncURILoaderFactory> (common::AsyncURILoaderFactory::serviceKey, new common::DefaultURILoaderFactory<true>(), true);
 
     // Every helpdesk entry of the interface comes here: the rack's prefilled form, or the

@@ -71,6 +71,11 @@ struct HelpdeskSettings
     /** The settings of the configuration's "helpdesk" section: values "url", "service-user",
         "service-password", "service-email" and "anti-spam-answer". */
     static HelpdeskSettings fromConfiguration (const Configuration& configuration);
+
+    /** For a program run from its build tree (developer mode): the address in the environment
+        variable VX_HELPDESK_URL, when it is https or http to this computer, replaces baseUrl,
+        so that a trial run on the fake web service sends its tickets there. Otherwise nothing. */
+    void applyDeveloperAddress();
 };
 
 /** The helpdesk service on the maker's HESK installation. */
