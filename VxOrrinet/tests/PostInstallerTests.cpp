@@ -66,7 +66,7 @@ TEST_F (PostInstallerTest, TheFirstRunCopiesAndASecondRunOfTheSameVersionDoesNot
     EXPECT_EQ (section.getValue<juce::String> ("Version", {}), "2.1.0");
 
     firmwareFolder().getChildFile ("orvel.fwp").deleteFile();
-    log.lines.clear();
+    log.clear();
     ASSERT_TRUE (start());
     EXPECT_FALSE (firmwareFolder().getChildFile ("orvel.fwp").exists()) << "nothing copied";
     EXPECT_TRUE (log.information().isEmpty());

@@ -41,6 +41,13 @@ struct LogLines : common::Observer<common::Logger::Event>
         return false;
     }
 
+    /** Forgets the lines logged so far. */
+    void clear()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        lines.clear();
+    }
+
     mutable std::mutex lock;
     std::vector<std::pair<common::Logger::LogType, juce::String>> lines;
 };

@@ -177,8 +177,12 @@ std::unique_ptr<dravon::ASyncDravon> SessionTestEnvironment::openDevice (const P
         return {};
     }
 
-    // The simulated memory holds as many values as the unit's model names.
-    const auto& description = device->getHardwareDescription();
+    sizeToModel (*unit.unit, device->getHardwareDescription());
+    return device;
+}
+
+void SessionTestEnvironment::sizeToModel (dravonsim::MemoryUnit& unit, const dravon::Dravon::HardwareDescription& description)
+{
     const auto highest = [] (const auto* dictionary)
     {
         int result = -1;
@@ -187,9 +191,8 @@ std::unique_ptr<dravon::ASyncDravon> SessionTestEnvironment::openDevice (const P
                 result = std::max (result, entry.second);
         return result;
     };
-    unit.unit->setParameterCount (highest (description.parameterDictionary) + 1);
-    unit.unit->setSetupCount (highest (description.setupDictionary) + 1);
-    return device;
+    unit.setParameterCount (highest (description.parameterDictionary) + 1);
+    unit.setSetupCount (highest (description.setupDictionary) + 1);
 }
 
 std::unique_ptr<remote::DravonSession> SessionTestEnvironment::openSession (const PluggedUnit& unit)

@@ -92,6 +92,10 @@ public:
         generic model built. Null when the device could not be opened. */
     std::unique_ptr<remote::DravonSession> openSession (const PluggedUnit& unit);
 
+    /** Gives the simulated memory as many values as the unit's model names, so that every
+        parameter and setup the host asks for exists. */
+    static void sizeToModel (dravonsim::MemoryUnit& unit, const dravon::Dravon::HardwareDescription& description);
+
     /** Plugs and opens in one go. */
     std::unique_ptr<remote::DravonSession> openSession (const std::string& model, int major = 4, int minor = 22);
 

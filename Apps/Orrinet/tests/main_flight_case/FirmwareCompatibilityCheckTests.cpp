@@ -171,10 +171,7 @@ TEST_F (FirmwareCheckTest, TheFirmwareTableDecidesWhichBoxIsShownAndOnlyTheNewFi
         session.reset();
         ASSERT_TRUE (openAt (row.model, row.version, row.state));
         const auto firstRecord = driver.getRecords().size();
-        {
-            const std::lock_guard<std::mutex> guard (log.lock);
-            log.lines.clear();
-        }
+        log.clear();
 
         EXPECT_EQ (check (row.boxes), row.opens);
 

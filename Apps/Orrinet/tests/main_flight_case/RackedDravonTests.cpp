@@ -110,20 +110,7 @@ struct RackedDravonTest : ::testing::Test
     {
         racked = std::make_unique<RackedDravon> (rackModel, plugged.device);
         if (auto* unit = racked->getSession().getDravon())
-        {
-            // The simulated memory holds as many values as the unit's model names.
-            const auto& description = unit->getHardwareDescription();
-            const auto highest = [] (const auto* dictionary)
-            {
-                int result = -1;
-                if (dictionary != nullptr)
-                    for (const auto& entry : dictionary->getNamesWithIndices())
-                        result = std::max (result, entry.second);
-                return result;
-            };
-            plugged.unit->setParameterCount (highest (description.parameterDictionary) + 1);
-            plugged.unit->setSetupCount (highest (description.setupDictionary) + 1);
-        }
+            orrinettest::SessionTestEnvironment::sizeToModel (*plugged.unit, unit->getHardwareDescription());
         racked->setTopLeftPosition (10, 10);
         host.addAndMakeVisible (*racked);
         return *racked;
@@ -182,6 +169,26 @@ struct RackedDravonTest : ::testing::Test
         progressTexts.add (view.getTitle() + "|" + view.getTexts().joinIntoString ("|"));
         driver.ignore (view.getComponent());
         return true;
+    }
+
+    /** Opens the unit's window as a click does; its progress window is noted and let be. */
+    void startOpening (RackedDravon& unit)
+    {
+        expectProgressWindow();
+        unit.showDravonWindow();
+    }
+
+    /** An opening started ran to its end: the progress window came, the unit window was
+        created and nothing is left connecting. */
+    ::testing::AssertionResult openingEnded()
+    {
+        if (! driver.runUntilAnswered (30000))
+            return ::testing::AssertionFailure() << "no progress window came";
+        if (! testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000))
+            return ::testing::AssertionFailure() << "the unit window was not created";
+        if (! connectingEnded())
+            return ::testing::AssertionFailure() << "connecting did not end";
+        return ::testing::AssertionSuccess();
     }
 
     bool windowCreationEnded() const { return log.contains (common::Logger::Information, "Leaving: Dravon window creation"); }
@@ -450,8 +457,7 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
         common::Logger::instance().unregisterObserver (&fillWatch);
         racked.reset();
         environment.getBus().unplug (plugged.unit->getSerialNumber());
-        const std::lock_guard<std::mutex> guard (log.lock);
-        log.lines.clear();
+        log.clear();
     }
 }
 
@@ -462,10 +468,8 @@ TEST_F (RackedDravonTest, AnEmptyUnitWithoutFactoryDataOpensAfterAWarning)
     plugged.unit->clearBank (0);
     auto& unit = rack();
 
-    expectProgressWindow();
-    unit.showDravonWindow();
-    ASSERT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    startOpening (unit);
+    ASSERT_TRUE (openingEnded());
     const auto& description = unit.getSession().getDravon()->getHardwareDescription();
     EXPECT_TRUE (log.contains (common::Logger::Warning, "sessionInitializeCommandDone@"));
     EXPECT_TRUE (log.contains (common::Logger::Warning,
@@ -481,8 +485,7 @@ TEST_F (RackedDravonTest, AFailedInitializationIsLoggedAndOpensNoWindowUntilTheN
     plug ("tessel");
     auto& unit = rack();
 
-    expectProgressWindow();
-    unit.showDravonWindow();
+    startOpening (unit);
     ASSERT_TRUE (driver.runUntilAnswered (30000));
     ASSERT_TRUE (connectingEnded());
     EXPECT_TRUE (log.contains (common::Logger::Error, "Failed to initialize dravon session:Device has been disconnected"));
@@ -492,10 +495,8 @@ TEST_F (RackedDravonTest, AFailedInitializationIsLoggedAndOpensNoWindowUntilTheN
 
     // The next opening starts over, the firmware check included.
     modelFile.replaceWithText (goodModel);
-    expectProgressWindow();
-    unit.showDravonWindow();
-    ASSERT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    startOpening (unit);
+    ASSERT_TRUE (openingEnded());
 }
 
 TEST_F (RackedDravonTest, TheFirmwareCheckStopsTheOpeningOverTheRackedUnit)
@@ -524,11 +525,8 @@ TEST_F (RackedDravonTest, AUserStatusChangeMarksTheResetAndTheNextOpeningResetsT
 {
     plug ("tessel");
     auto& unit = rack();
-    expectProgressWindow();
-    unit.showDravonWindow();
-    ASSERT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
-    ASSERT_TRUE (connectingEnded());
+    startOpening (unit);
+    ASSERT_TRUE (openingEnded());
     ASSERT_NE (unit.getSession().getSessionModel(), nullptr);
     const auto* typedModel = &unitModel();
 
@@ -538,27 +536,19 @@ TEST_F (RackedDravonTest, AUserStatusChangeMarksTheResetAndTheNextOpeningResetsT
     EXPECT_EQ (unit.getDravonWindow(), nullptr) << "a login change closes the window";
     EXPECT_EQ (componentModels.getComponent (typedModel), nullptr);
 
-    {
-        const std::lock_guard<std::mutex> guard (log.lock);
-        log.lines.clear();
-    }
-    expectProgressWindow();
-    unit.showDravonWindow();
+    log.clear();
+    startOpening (unit);
     EXPECT_FALSE (unit.isSessionResetPending());
     EXPECT_EQ (unit.getSession().getType(), remote::DravonSession::opened) << "set again after the reset";
-    ASSERT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    ASSERT_TRUE (openingEnded());
 }
 
 TEST_F (RackedDravonTest, AfterAReconnectionTheUnitReopensOnceItsModelIsIdle)
 {
     plug ("tessel");
     auto& unit = rack();
-    expectProgressWindow();
-    unit.showDravonWindow();
-    ASSERT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
-    ASSERT_TRUE (connectingEnded());
+    startOpening (unit);
+    ASSERT_TRUE (openingEnded());
 
     // A context holds the unit's model, as a firmware update does while the unit reboots.
     struct Hold : model::ExecutionContext
@@ -568,10 +558,7 @@ TEST_F (RackedDravonTest, AfterAReconnectionTheUnitReopensOnceItsModelIsIdle)
     auto* hold = new Hold (unitModel(), {});
     unitModel().getExecutionContexts().push_back (hold);
 
-    {
-        const std::lock_guard<std::mutex> guard (log.lock);
-        log.lines.clear();
-    }
+    log.clear();
     auto* device = unit.getSession().getDravon();
     device->setDisconnectionCanOccur (true, 0);
     device->setDisconnectionCanOccur (false, 3000);
@@ -584,8 +571,7 @@ TEST_F (RackedDravonTest, AfterAReconnectionTheUnitReopensOnceItsModelIsIdle)
     expectProgressWindow();
     hold->stop();
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! unit.isSessionResetPending(); }, 5000)) << "reopened with the session reset";
-    ASSERT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
+    ASSERT_TRUE (openingEnded());
 }
 
 TEST_F (RackedDravonTest, AReconnectionOnFirmware329LeavesTheUnitAlone)
@@ -605,11 +591,8 @@ TEST_F (RackedDravonTest, DestructionLogsItsStepsAndLeavesTheUnitModelUnregister
 {
     plug ("tessel");
     auto& unit = rack();
-    expectProgressWindow();
-    unit.showDravonWindow();
-    ASSERT_TRUE (driver.runUntilAnswered (30000));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return windowCreationEnded(); }, 60000));
-    ASSERT_TRUE (connectingEnded());
+    startOpening (unit);
+    ASSERT_TRUE (openingEnded());
     const auto* model = &unitModel();
     juce::Component::SafePointer<vx::DravonWindow> window (racked->getDravonWindow());
     ASSERT_NE (window, nullptr);
