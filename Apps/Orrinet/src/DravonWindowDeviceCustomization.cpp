@@ -58,8 +58,24 @@ std::unique_ptr<DravonWindowDeviceCustomization> DravonWindowDeviceCustomization
 }
 
 //==============================================================================
+juce::String DravonWindowNamedPlayModes::getPlayModeMenuName (PlayMode playMode) const
+{
+    return namesPlayMode (playMode) ? text (messages_, playMode, "Name") : juce::String();
+}
+
+juce::String DravonWindowNamedPlayModes::getPlayModeTooltip (PlayMode playMode) const
+{
+    return namesPlayMode (playMode) ? text (messages_, playMode, "Tooltip") : juce::String();
+}
+
+juce::String DravonWindowNamedPlayModes::getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const
+{
+    return namesPlayMode (playMode) ? title (messages_, playMode, name) : juce::String();
+}
+
+//==============================================================================
 DravonWindowDefaultCustomization::DravonWindowDefaultCustomization (const dravon::Dravon::HardwareDescription& description)
-    : messages_ (messageGroup), description_ (description)
+    : description_ (description)
 {
 }
 
@@ -77,24 +93,9 @@ std::unique_ptr<juce::Component> DravonWindowDefaultCustomization::createPlayMod
     }
 }
 
-juce::String DravonWindowDefaultCustomization::getPlayModeMenuName (PlayMode playMode) const { return text (messages_, playMode, "Name"); }
-juce::String DravonWindowDefaultCustomization::getPlayModeTooltip (PlayMode playMode) const { return text (messages_, playMode, "Tooltip"); }
-
-juce::String DravonWindowDefaultCustomization::getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const
-{
-    return title (messages_, playMode, name);
-}
-
 int DravonWindowDefaultCustomization::getMenuBarStartPosition() const { return MenuFactory::defaultStartPosition; }
 
 //==============================================================================
-DravonWindowVostrelCustomization::DravonWindowVostrelCustomization (const dravon::Dravon::HardwareDescription& description)
-    : messages_ (messageGroup), description_ (description)
-{
-}
-
-bool DravonWindowVostrelCustomization::hasComponentFor (PlayMode playMode) const { return reportsPlayMode (description_, playMode); }
-
 std::unique_ptr<juce::Component> DravonWindowVostrelCustomization::createPlayModeComponent (PlayMode playMode, remote::DravonSession& session,
                                                                                            const MenuFactory& menus) const
 {
@@ -107,18 +108,10 @@ std::unique_ptr<juce::Component> DravonWindowVostrelCustomization::createPlayMod
     }
 }
 
-juce::String DravonWindowVostrelCustomization::getPlayModeMenuName (PlayMode playMode) const { return text (messages_, playMode, "Name"); }
-juce::String DravonWindowVostrelCustomization::getPlayModeTooltip (PlayMode playMode) const { return text (messages_, playMode, "Tooltip"); }
-
-juce::String DravonWindowVostrelCustomization::getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const
-{
-    return title (messages_, playMode, name);
-}
-
 int DravonWindowVostrelCustomization::getMenuBarStartPosition() const { return 0; }
 
 //==============================================================================
-DravonWindowOrvelCustomization::DravonWindowOrvelCustomization() : messages_ (messageGroup) {}
+DravonWindowOrvelCustomization::DravonWindowOrvelCustomization() {}
 
 bool DravonWindowOrvelCustomization::hasComponentFor (PlayMode playMode) const { return isOrvelPlayMode (playMode); }
 
@@ -133,20 +126,7 @@ std::unique_ptr<juce::Component> DravonWindowOrvelCustomization::createPlayModeC
     }
 }
 
-juce::String DravonWindowOrvelCustomization::getPlayModeMenuName (PlayMode playMode) const
-{
-    return isOrvelPlayMode (playMode) ? text (messages_, playMode, "Name") : juce::String();
-}
-
-juce::String DravonWindowOrvelCustomization::getPlayModeTooltip (PlayMode playMode) const
-{
-    return isOrvelPlayMode (playMode) ? text (messages_, playMode, "Tooltip") : juce::String();
-}
-
-juce::String DravonWindowOrvelCustomization::getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const
-{
-    return isOrvelPlayMode (playMode) ? title (messages_, playMode, name) : juce::String();
-}
+bool DravonWindowOrvelCustomization::namesPlayMode (PlayMode playMode) const { return isOrvelPlayMode (playMode); }
 
 int DravonWindowOrvelCustomization::getMenuBarStartPosition() const { return 0; }
 } // namespace vx

@@ -45,9 +45,26 @@ public:
     static constexpr const char* messageGroup = "Windows/DravonWindow";
 };
 
+/** The menu names, tooltips and window titles of the play modes a family names, from the
+    unit window's messages. */
+class DravonWindowNamedPlayModes : public DravonWindowDeviceCustomization
+{
+public:
+    juce::String getPlayModeMenuName (PlayMode playMode) const override;
+    juce::String getPlayModeTooltip (PlayMode playMode) const override;
+    juce::String getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const override;
+
+protected:
+    /** Whether the family has texts for the play mode; every one by default (a mode outside
+        0 to 2 never has). */
+    virtual bool namesPlayMode (PlayMode) const { return true; }
+
+    common::UserMessageAccessor messages_ { messageGroup };
+};
+
 /** Every unit that is neither an Orvel nor a Vostrel: the views of the play modes the unit
     reports, their labels from the start x of the room picture's top edge. */
-class DravonWindowDefaultCustomization : public DravonWindowDeviceCustomization
+class DravonWindowDefaultCustomization : public DravonWindowNamedPlayModes
 {
 public:
     /** description: owned by the unit object, which outlives the window. */
@@ -56,37 +73,27 @@ public:
     bool hasComponentFor (PlayMode playMode) const override;
     std::unique_ptr<juce::Component> createPlayModeComponent (PlayMode playMode, remote::DravonSession& session,
                                                               const MenuFactory& menus) const override;
-    juce::String getPlayModeMenuName (PlayMode playMode) const override;
-    juce::String getPlayModeTooltip (PlayMode playMode) const override;
-    juce::String getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const override;
     int getMenuBarStartPosition() const override;
 
 protected:
-    common::UserMessageAccessor messages_;
     const dravon::Dravon::HardwareDescription& description_;
 };
 
-/** The Vostrel: its own views, the menu row from x 0. */
-class DravonWindowVostrelCustomization : public DravonWindowDeviceCustomization
+/** The Vostrel: the play modes, names, tooltips and titles of the default family, with its
+    own views and the menu row from x 0. */
+class DravonWindowVostrelCustomization : public DravonWindowDefaultCustomization
 {
 public:
-    explicit DravonWindowVostrelCustomization (const dravon::Dravon::HardwareDescription& description);
+    using DravonWindowDefaultCustomization::DravonWindowDefaultCustomization;
 
-    bool hasComponentFor (PlayMode playMode) const override;
     std::unique_ptr<juce::Component> createPlayModeComponent (PlayMode playMode, remote::DravonSession& session,
                                                               const MenuFactory& menus) const override;
-    juce::String getPlayModeMenuName (PlayMode playMode) const override;
-    juce::String getPlayModeTooltip (PlayMode playMode) const override;
-    juce::String getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const override;
     int getMenuBarStartPosition() const override;
-
-private:
-    common::UserMessageAccessor messages_;
-    const dravon::Dravon::HardwareDescription& description_;
 };
 
-/** The two-channel Orvel: simulation and arcade only, whatever the unit reports. */
-class DravonWindowOrvelCustomization : public DravonWindowDeviceCustomization
+/** The two-channel Orvel: simulation and arcade only, whatever the unit reports; no texts for
+    any other mode. */
+class DravonWindowOrvelCustomization : public DravonWindowNamedPlayModes
 {
 public:
     DravonWindowOrvelCustomization();
@@ -94,12 +101,9 @@ public:
     bool hasComponentFor (PlayMode playMode) const override;
     std::unique_ptr<juce::Component> createPlayModeComponent (PlayMode playMode, remote::DravonSession& session,
                                                               const MenuFactory& menus) const override;
-    juce::String getPlayModeMenuName (PlayMode playMode) const override;
-    juce::String getPlayModeTooltip (PlayMode playMode) const override;
-    juce::String getPlayModeWindowTitle (PlayMode playMode, const juce::String& name) const override;
     int getMenuBarStartPosition() const override;
 
 private:
-    common::UserMessageAccessor messages_;
+    bool namesPlayMode (PlayMode playMode) const override;
 };
 } // namespace vx
