@@ -87,10 +87,8 @@ TEST_F (OrvelArcadeTest, TheViewStandsOnItsMaskWithThePresetPanelAndThePictureCe
 
     auto view = makeView();
     EXPECT_TRUE (view->isOpaque());
-    const auto bars = childrenOfType<gui::IntParameterMenubar> (*view);
-    ASSERT_EQ (bars.size(), 1u);
-    const auto bar = bars[0]->getBounds();
-    EXPECT_EQ (bar, juce::Rectangle<int> (0, 0, mask.getWidth(), vx::MenuFactory::barHeight));
+    juce::Rectangle<int> bar;
+    ASSERT_TRUE (hasOneMenuBarAcrossTheMask (*view, mask.getWidth(), bar));
 
     auto* softMask = dynamic_cast<gui::BackgroundImage*> (std::next (view->getOwnedChildren().begin())->get());
     ASSERT_NE (softMask, nullptr);
@@ -194,16 +192,11 @@ TEST_F (OrvelArcadeTest, EachChannelsSideHoldsItsPanelHiddenStoreWidgetsInformat
     const auto picture = view->getFlightCaseImage()->getBounds();
     const int top = childrenOfType<remote::PresetPanel> (*view)[0]->getBottom();
     const auto panels = childrenOfType<remote::CabinetAndIRPanel> (*view);
-    const auto carts = childrenOfType<ecosystemgui::CartActionsComponent> (*view);
-    const auto sends = childrenOfType<ecosystemgui::PreviewCabActionsComponent> (*view);
-    const auto infos = childrenOfType<ecosystemgui::CabinetInfoDisplay> (*view);
-    const auto indicators = childrenOfType<ecosystemgui::SilenceIndicator> (*view);
+    const orveltest::ChannelWidgets widgets (*view);
+    const auto& [carts, sends, infos, indicators] = widgets;
     const auto rooms = childrenOfType<OrvelArcadeRoomComponent> (*view);
     ASSERT_EQ (panels.size(), 2u);
-    ASSERT_EQ (carts.size(), 2u);
-    ASSERT_EQ (sends.size(), 2u);
-    ASSERT_EQ (infos.size(), 2u);
-    ASSERT_EQ (indicators.size(), 2u);
+    ASSERT_TRUE (widgets.onePerChannel());
     ASSERT_EQ (rooms.size(), 2u);
 
     for (int channel : { 0, 1 })
@@ -366,13 +359,5 @@ TEST_F (OrvelArcadeTest, TheKnobOfThePresetPanelSendsTheCompareCommandOnce)
     auto* knob = presets[0]->findChildByName<gui::MultiStateKnob> ("compare-snap");
     ASSERT_NE (knob, nullptr);
     ASSERT_NE (view->getCompareButtonManager(), nullptr);
-
-    playmodetest::PlayModeViewFixture::HalfSizeWindow window (*view);
-    testsupport::InputInjector input (window);
-    testsupport::InputInjector::advanceClock (1000);
-    input.click (*knob);
-    EXPECT_EQ (commandsReceived (117), 1);
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! view->getCompareButtonManager()->isBlinking(); }, 10000));
-    EXPECT_EQ (knob->getState(), 0);
-    EXPECT_EQ (commandsReceived (117), 1) << "the blink sends nothing";
+    expectTheCompareKnobSendsOnce (*view, *knob, *view->getCompareButtonManager());
 }

@@ -103,10 +103,8 @@ TEST_F (OrvelSimulationTest, TheViewHangsTheFlightCasesFromTheMenuBarAtTheMasksE
     auto view = makeView();
     EXPECT_TRUE (view->isOpaque());
 
-    const auto bars = childrenOfType<gui::IntParameterMenubar> (*view);
-    ASSERT_EQ (bars.size(), 1u);
-    const auto bar = bars[0]->getBounds();
-    EXPECT_EQ (bar, juce::Rectangle<int> (0, 0, mask.getWidth(), vx::MenuFactory::barHeight));
+    juce::Rectangle<int> bar;
+    ASSERT_TRUE (hasOneMenuBarAcrossTheMask (*view, mask.getWidth(), bar));
     const int m = bar.getBottom();
 
     auto* softMask = dynamic_cast<gui::BackgroundImage*> (std::next (view->getOwnedChildren().begin())->get());
@@ -204,15 +202,10 @@ TEST_F (OrvelSimulationTest, EachHalfHoldsItsChannelsHiddenStoreWidgetsVisibleIn
     auto view = makeView();
     const auto& centre = view->getCentreArea();
     const auto& r = centre.area;
-    const auto carts = childrenOfType<ecosystemgui::CartActionsComponent> (*view);
-    const auto sends = childrenOfType<ecosystemgui::PreviewCabActionsComponent> (*view);
-    const auto infos = childrenOfType<ecosystemgui::CabinetInfoDisplay> (*view);
-    const auto indicators = childrenOfType<ecosystemgui::SilenceIndicator> (*view);
+    const orveltest::ChannelWidgets widgets (*view);
+    const auto& [carts, sends, infos, indicators] = widgets;
     const auto wrappers = childrenOfType<gui::ResizableComponent> (*view);
-    ASSERT_EQ (carts.size(), 2u);
-    ASSERT_EQ (sends.size(), 2u);
-    ASSERT_EQ (infos.size(), 2u);
-    ASSERT_EQ (indicators.size(), 2u);
+    ASSERT_TRUE (widgets.onePerChannel());
     ASSERT_EQ (wrappers.size(), 2u);
 
     for (int channel : { 0, 1 })
@@ -331,15 +324,7 @@ TEST_F (OrvelSimulationTest, ThePresetPanelIsCentredOnTopAndItsKnobSendsTheCompa
     ASSERT_NE (view->getCompareButtonManager(), nullptr);
     auto* knob = preset.findChildByName<gui::MultiStateKnob> ("compare-snap");
     ASSERT_NE (knob, nullptr);
-
-    playmodetest::PlayModeViewFixture::HalfSizeWindow window (*view);
-    testsupport::InputInjector input (window);
-    testsupport::InputInjector::advanceClock (1000);
-    input.click (*knob);
-    EXPECT_EQ (commandsReceived (117), 1);
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! view->getCompareButtonManager()->isBlinking(); }, 10000));
-    EXPECT_EQ (knob->getState(), 0);
-    EXPECT_EQ (commandsReceived (117), 1) << "the blink sends nothing";
+    expectTheCompareKnobSendsOnce (*view, *knob, *view->getCompareButtonManager());
 }
 
 TEST_F (OrvelSimulationTest, AMaskNarrowerThanTheFlightCasesStillBuildsWithoutNegativeSizes)
