@@ -1,8 +1,11 @@
 #include <testsupport/AllocationWatch.h>
+#include <testsupport/ChildPrograms.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -64,4 +67,48 @@ TEST (AllocationWatch, SeesTheLargestAllocationOfAnyThreadWhileItLives)
     std::vector<char> small (1 << 10);
     EXPECT_GE (watch.getLargest(), (size_t) (3 << 20));
     EXPECT_LT (watch.getLargest(), (size_t) (4 << 20));
+}
+
+TEST (ChildPrograms, StartsInTheUsersFoldersWithoutTheDroppedVariablesAndReportsTheExitStatus)
+{
+    TempFolder home;
+    ::setenv ("CHILDPROGRAMS_DROPPED", "1", 1);
+    ::setenv ("CHILDPROGRAMS_KEPT", "1", 1);
+    const auto environment = ChildPrograms::userEnvironment (home.getFolder(), [] (const std::string& name) { return name == "CHILDPROGRAMS_DROPPED"; });
+    ::unsetenv ("CHILDPROGRAMS_DROPPED");
+    ::unsetenv ("CHILDPROGRAMS_KEPT");
+
+    struct Case
+    {
+        const char* check;
+        int status;
+    };
+    const auto folder = home.getFolder().getFullPathName().toStdString();
+    const Case cases[] = {
+        { "test \"$HOME\" = \"$1\" && test \"$XDG_DATA_HOME\" = \"$1/.local/share\" && test \"$XDG_RUNTIME_DIR\" = \"$1/run\" && exit 3", 3 },
+        { "test -z \"$CHILDPROGRAMS_DROPPED\" && test -n \"$CHILDPROGRAMS_KEPT\" && exit 4", 4 },
+        { "test \"$(stat -c %a \"$XDG_RUNTIME_DIR\")\" = 700 && exit 5", 5 },
+    };
+    ChildPrograms programs;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.check);
+        const auto pid = programs.start ("/bin/sh", { "-c", c.check, "sh", folder }, environment);
+        ASSERT_NE (pid, 0);
+        EXPECT_EQ (programs.waitForExit (pid, 30), c.status);
+    }
+}
+
+TEST (ChildPrograms, GivesUpOnAProgramThatDoesNotEndAndKillsItWhenItGoes)
+{
+    pid_t pid = 0;
+    {
+        ChildPrograms programs;
+        pid = programs.start ("/bin/sleep", { "300" }, {});
+        ASSERT_NE (pid, 0);
+        EXPECT_EQ (programs.waitForExit (pid, 1), -1);
+        EXPECT_EQ (::kill (pid, 0), 0) << "still running";
+    }
+    EXPECT_NE (::kill (pid, 0), 0) << "killed and reaped with the object";
+    EXPECT_EQ (ChildPrograms().waitForExit (pid, 1), -1) << "not one of its programs";
 }

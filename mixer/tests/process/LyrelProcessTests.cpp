@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
+#include <testsupport/ChildPrograms.h>
 #include <testsupport/TempFolder.h>
 
 #include <JuceHeader.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
+using testsupport::findWindow;
+
 /** The built program, started as a user would, with folders of its own. */
 class LyrelProcessTest : public ::testing::Test
 {
@@ -23,71 +20,15 @@ protected:
     /** Starts Lyrel with the arguments on the simulated interface; its id. */
     pid_t start (const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            const std::string entry (*e);
-            const auto name = entry.substr (0, entry.find ('='));
-            if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name.rfind ("LYREL_", 0) != 0)
-                environment.push_back (entry);
-        }
-        const auto path = [this] (const char* relative) { return home.getChildFile (relative).getFullPathName().toStdString(); };
-        environment.push_back ("HOME=" + path (""));
-        environment.push_back ("XDG_CONFIG_HOME=" + path (".config"));
-        environment.push_back ("XDG_DATA_HOME=" + path (".local/share"));
-        environment.push_back ("XDG_CACHE_HOME=" + path (".cache"));
-        environment.push_back ("XDG_RUNTIME_DIR=" + path ("run"));
+        auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name) { return name.rfind ("LYREL_", 0) == 0; });
         environment.push_back ("LYREL_SIMULATED_INTERFACE=lyrel");
         // Nothing answers here, so no update notice comes up and nothing leaves the machine.
         environment.push_back ("LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json");
         environment.push_back ("LYREL_FIRMWARE_FEED_URL=http://127.0.0.1:9/products.json");
-        home.getChildFile ("run").createDirectory();
-
-        std::vector<std::string> argv { LYREL_BINARY };
-        argv.insert (argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args, envp;
-        for (auto& a : argv)
-            args.push_back (a.data());
-        args.push_back (nullptr);
-        for (auto& e : environment)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
-
-        pid_t pid = 0;
-        EXPECT_EQ (::posix_spawn (&pid, LYREL_BINARY, nullptr, nullptr, args.data(), envp.data()), 0);
-        started.push_back (pid);
-        return pid;
+        return programs.start (LYREL_BINARY, arguments, environment);
     }
 
-    /** Waits (bounded) for the process to end; its exit status, or -1 when it did not end
-        (it is then killed) or was killed by a signal. */
-    int waitForExit (pid_t pid, int maxSeconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
-        for (;;)
-        {
-            int status = 0;
-            const auto r = ::waitpid (pid, &status, WNOHANG);
-            if (r == pid)
-            {
-                forget (pid);
-                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-    }
-
-    /** The first visible window of the process whose name matches the pattern; 0 when none.
-        ("--all": xdotool's default takes either condition.) */
-    static long findWindow (pid_t pid, const juce::String& namePattern)
-    {
-        juce::ChildProcess search;
-        if (! search.start (juce::StringArray { "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern }))
-            return 0;
-        return juce::StringArray::fromLines (search.readAllProcessOutput().trim())[0].getLargeIntValue();
-    }
+    int waitForExit (pid_t pid, int maxSeconds) { return programs.waitForExit (pid, maxSeconds); }
 
     /** Whether a window named exactly "Lyrel" of the process shows within the bound. A first
         connection asks, in a "WARNING" box, before the software mixer takes over from the
@@ -139,21 +80,9 @@ protected:
         return files.isEmpty() ? juce::String() : files.getFirst().loadFileAsString();
     }
 
-    void TearDown() override
-    {
-        for (auto pid : started)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-    }
-
     testsupport::TempFolder temp;
     juce::File home = temp.getFolder();
-
-private:
-    void forget (pid_t pid) { started.erase (std::remove (started.begin(), started.end(), pid), started.end()); }
-    std::vector<pid_t> started;
+    testsupport::ChildPrograms programs;
 };
 } // namespace
 

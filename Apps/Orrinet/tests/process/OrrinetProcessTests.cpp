@@ -1,5 +1,6 @@
 #include <VxEcosystem/Preferences.h>
 
+#include <testsupport/ChildPrograms.h>
 #include <testsupport/FakeWebServer.h>
 #include <testsupport/TempFolder.h>
 
@@ -7,21 +8,16 @@
 
 #include <JuceHeader.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
+using testsupport::waitForWindow;
+
 /** The built program, started as a user would, with folders of its own, on the simulated
     unit, pointed at a web service of the test's choosing. */
 class OrrinetProcessTest : public ::testing::Test
@@ -60,15 +56,10 @@ protected:
     /** Starts Orrinet with the web service at that address. */
     pid_t start (const juce::String& webServiceUrl)
     {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e)
+        auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name)
         {
-            const std::string entry (*e);
-            const auto name = entry.substr (0, entry.find ('='));
-            if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name.rfind ("VX_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS"
-                && name != "ASAN_OPTIONS" && name != "LD_PRELOAD")
-                environment.push_back (entry);
-        }
+            return name.rfind ("VX_", 0) == 0 || name == "DBUS_SESSION_BUS_ADDRESS" || name == "ASAN_OPTIONS" || name == "LD_PRELOAD";
+        });
         // The unit window draws through OpenGL. The software GL driver is unloaded at exit,
         // before the leak checker runs, which leaves its allocations (reached only through the
         // X visual JUCE never frees) on nameless frames that no suppression can match: keeping
@@ -79,71 +70,12 @@ protected:
         for (const auto* driver : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so" })
             if (juce::File (driver).existsAsFile())
                 environment.push_back (std::string ("LD_PRELOAD=") + driver);
-        const auto text = [this] (const char* relative) { return path (relative).getFullPathName().toStdString(); };
-        environment.push_back ("HOME=" + text (""));
-        environment.push_back ("XDG_CONFIG_HOME=" + text (".config"));
-        environment.push_back ("XDG_DATA_HOME=" + text (".local/share"));
-        environment.push_back ("XDG_CACHE_HOME=" + text (".cache"));
-        environment.push_back ("XDG_RUNTIME_DIR=" + text ("run"));
         environment.push_back ("VX_SIMULATED_UNITS=tessel");
         environment.push_back ("VX_WEB_SERVICE_URL=" + webServiceUrl.toStdString());
-        path ("run").createDirectory();
-        ::chmod (path ("run").getFullPathName().toRawUTF8(), 0700);
-
-        std::vector<std::string> argv { ORRINET_BINARY };
-        std::vector<char*> args, envp;
-        for (auto& a : argv)
-            args.push_back (a.data());
-        args.push_back (nullptr);
-        for (auto& e : environment)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
-
-        pid_t pid = 0;
-        EXPECT_EQ (::posix_spawn (&pid, ORRINET_BINARY, nullptr, nullptr, args.data(), envp.data()), 0);
-        started.push_back (pid);
-        return pid;
+        return programs.start (ORRINET_BINARY, {}, environment);
     }
 
-    /** Waits (bounded) for the process to end; its exit status, or -1 when it did not end
-        or was killed by a signal. */
-    int waitForExit (pid_t pid, int maxSeconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
-        for (;;)
-        {
-            int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-            {
-                started.erase (std::remove (started.begin(), started.end(), pid), started.end());
-                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-    }
-
-    /** The first visible window of the process whose name matches the pattern; 0 when none. */
-    static long findWindow (pid_t pid, const juce::String& namePattern)
-    {
-        juce::ChildProcess search;
-        if (! search.start (juce::StringArray { "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern }))
-            return 0;
-        return juce::StringArray::fromLines (search.readAllProcessOutput().trim())[0].getLargeIntValue();
-    }
-
-    static bool waitForWindow (pid_t pid, const juce::String& namePattern, int maxSeconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (findWindow (pid, namePattern) != 0)
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (250));
-        }
-        return false;
-    }
+    int waitForExit (pid_t pid, int maxSeconds) { return programs.waitForExit (pid, maxSeconds); }
 
     /** Waits (bounded) for a line the program logs through its message loop. */
     bool waitForLogLine (const juce::String& line, int maxSeconds) const
@@ -195,21 +127,10 @@ protected:
         EXPECT_TRUE (path (".local/share/Velarune/Orrinet/app.config").existsAsFile());
     }
 
-    void TearDown() override
-    {
-        for (auto pid : started)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-    }
-
     testsupport::TempFolder temp;
     juce::File home = temp.getFolder();
     testsupport::FakeWebServer server;
-
-private:
-    std::vector<pid_t> started;
+    testsupport::ChildPrograms programs;
 };
 } // namespace
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+/** Built programs a test starts as a user would: each in an environment of the test's making,
+    waited for with a bound, and killed when the object goes if it is still running, so that no
+    test leaves a program behind. */
+class ChildPrograms
+{
+public:
+    ChildPrograms() = default;
+    ~ChildPrograms();
+
+    ChildPrograms (const ChildPrograms&) = delete;
+    ChildPrograms& operator= (const ChildPrograms&) = delete;
+
+    /** This process's environment for a program of a user whose home is the folder: HOME and
+        the XDG configuration, data, cache and runtime folders point below it ("run", made
+        private, is the runtime folder); the inherited variables whose name `drop` accepts are
+        left out. */
+    static std::vector<std::string> userEnvironment (const juce::File& home, const std::function<bool (const std::string& name)>& drop);
+
+    /** Starts the program with these arguments and exactly this environment; its id, or 0
+        (with a test failure) when it could not be started. */
+    pid_t start (const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+
+    /** Waits (bounded) for a program started here to end; its exit status, or -1 when it did
+        not end in time or was killed by a signal. */
+    int waitForExit (pid_t pid, int maxSeconds);
+
+private:
+    std::vector<pid_t> running_;
+};
+
+/** The first visible window of the process whose name matches the pattern; 0 when none.
+    (Needs xdotool; "--all": its default takes either condition.) */
+long findWindow (pid_t pid, const juce::String& namePattern);
+
+/** Whether such a window shows within the bound. */
+bool waitForWindow (pid_t pid, const juce::String& namePattern, int maxSeconds);
+} // namespace testsupport

@@ -1,0 +1,109 @@
+#include <testsupport/ChildPrograms.h>
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport
+{
+ChildPrograms::~ChildPrograms()
+{
+    for (auto pid : running_)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+}
+
+std::vector<std::string> ChildPrograms::userEnvironment (const juce::File& home, const std::function<bool (const std::string& name)>& drop)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto name = entry.substr (0, entry.find ('='));
+        if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && ! drop (name))
+            environment.push_back (entry);
+    }
+    const auto path = [&home] (const char* relative) { return home.getChildFile (relative).getFullPathName().toStdString(); };
+    environment.push_back ("HOME=" + path (""));
+    environment.push_back ("XDG_CONFIG_HOME=" + path (".config"));
+    environment.push_back ("XDG_DATA_HOME=" + path (".local/share"));
+    environment.push_back ("XDG_CACHE_HOME=" + path (".cache"));
+    environment.push_back ("XDG_RUNTIME_DIR=" + path ("run"));
+    // A runtime folder others can enter is one programs may refuse.
+    home.getChildFile ("run").createDirectory();
+    ::chmod (path ("run").c_str(), 0700);
+    return environment;
+}
+
+pid_t ChildPrograms::start (const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    std::vector<std::string> argv { program };
+    argv.insert (argv.end(), arguments.begin(), arguments.end());
+    auto envv = environment;
+    std::vector<char*> args, envp;
+    for (auto& a : argv)
+        args.push_back (a.data());
+    args.push_back (nullptr);
+    for (auto& e : envv)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    pid_t pid = 0;
+    const auto result = ::posix_spawn (&pid, program.c_str(), nullptr, nullptr, args.data(), envp.data());
+    EXPECT_EQ (result, 0) << "could not start " << program;
+    if (result != 0)
+        return 0;
+    running_.push_back (pid);
+    return pid;
+}
+
+int ChildPrograms::waitForExit (pid_t pid, int maxSeconds)
+{
+    if (std::find (running_.begin(), running_.end(), pid) == running_.end())
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+    for (;;)
+    {
+        int status = 0;
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+        {
+            running_.erase (std::remove (running_.begin(), running_.end(), pid), running_.end());
+            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+}
+
+long findWindow (pid_t pid, const juce::String& namePattern)
+{
+    juce::ChildProcess search;
+    if (! search.start (juce::StringArray { "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern }))
+        return 0;
+    return juce::StringArray::fromLines (search.readAllProcessOutput().trim())[0].getLargeIntValue();
+}
+
+bool waitForWindow (pid_t pid, const juce::String& namePattern, int maxSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (findWindow (pid, namePattern) != 0)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    }
+    return false;
+}
+} // namespace testsupport
