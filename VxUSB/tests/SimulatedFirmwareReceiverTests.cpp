@@ -1,3 +1,5 @@
+#include "UnitWireFixture.h"
+
 #include <VxDravonSim/MemoryUnit.h>
 #include <VxDravonSim/SimulatedBus.h>
 
@@ -9,26 +11,12 @@ namespace
 {
 /** Frames written straight to a simulated unit, answers read straight back: nothing of the
     host's classes is involved. */
-struct FirmwareWire : ::testing::Test
+struct FirmwareWire : usbtest::UnitWireFixture
 {
     void plug (const std::string& model)
     {
-        unit = std::dynamic_pointer_cast<MemoryUnit> (bus->plugProtocolModel (model));
-        ASSERT_NE (unit, nullptr);
-        connection = bus->open (unit->getRecord().path);
-        ASSERT_NE (connection, nullptr);
-    }
-
-    void write (const Report& r) { ASSERT_EQ (connection->write (r.data(), r.size()), 64); }
-
-    /** Every report the unit has queued, in order (none of them waited for). */
-    std::vector<Report> drain()
-    {
-        std::vector<Report> out;
-        Report r {};
-        while (connection->read (r.data(), r.size(), 0) > 0)
-            out.push_back (r);
-        return out;
+        ASSERT_NO_FATAL_FAILURE (plugUnit (model));
+        openWire();
     }
 
     static std::vector<std::uint8_t> bytes (std::size_t size, std::uint8_t seed)
@@ -65,10 +53,6 @@ struct FirmwareWire : ::testing::Test
         return makeReport ({ 110, (std::uint8_t) partNumber, (std::uint8_t) (size >> 24), (std::uint8_t) (size >> 16), (std::uint8_t) (size >> 8),
                              (std::uint8_t) size, 0, 0 });
     }
-
-    std::shared_ptr<Bus> bus = std::make_shared<Bus>();
-    std::shared_ptr<MemoryUnit> unit;
-    std::unique_ptr<Connection> connection;
 };
 
 const Report go = makeReport ({ 4, 112 });
@@ -185,8 +169,7 @@ TEST_F (FirmwareWire, AProgrammedMainPartBringsTheUnitBackAtItsVersionInTheState
     EXPECT_EQ ((int) identity.buildMinute, 7);
 
     // An add-on (id 13) changes no version; the restart command obeys its own state.
-    connection = bus->open (unit->getRecord().path);
-    ASSERT_NE (connection, nullptr);
+    ASSERT_NO_FATAL_FAILURE (openWire());
     receiver.setStateAfterRestart (2);
     write (makeReport ({ 4, 3 }));
     EXPECT_EQ (unit->getRebootCount(), 2);

@@ -1,3 +1,5 @@
+#include "UnitWireFixture.h"
+
 #include <VxDravonSim/MemoryUnit.h>
 #include <VxDravonSim/SimulatedBus.h>
 
@@ -12,32 +14,19 @@ const Report ack = makeReport ({ 4, 13 });
 /** A unit of a model and firmware, written to and read straight from the wire: the full-preset
     report is [2, slot, instance, report number from 1, values] from 4.22 on (and on every
     Orvel), [2, slot, instance, values] below it. */
-struct PresetWire : ::testing::Test
+struct PresetWire : usbtest::UnitWireFixture
 {
     void plug (const std::string& model, int major, int minor, int parameterCount = 120)
     {
-        unit = std::dynamic_pointer_cast<MemoryUnit> (bus->plugProtocolModel (model));
-        ASSERT_NE (unit, nullptr);
+        ASSERT_NO_FATAL_FAILURE (plugUnit (model));
         auto identity = unit->getIdentity();
         identity.firmwareMajor = (std::uint8_t) major;
         identity.firmwareMinor = (std::uint8_t) minor;
         unit->setIdentity (identity);
         unit->setParameterCount (parameterCount);
         unit->setPresetWriteAcknowledgements (-1);
-        connection = bus->open (unit->getRecord().path);
-        ASSERT_NE (connection, nullptr);
+        ASSERT_NO_FATAL_FAILURE (openWire());
         longForm = model == "orvel" || major * 100 + minor >= 422;
-    }
-
-    void write (const Report& r) { ASSERT_EQ (connection->write (r.data(), r.size()), 64); }
-
-    std::vector<Report> drain()
-    {
-        std::vector<Report> out;
-        Report r {};
-        while (connection->read (r.data(), r.size(), 0) > 0)
-            out.push_back (r);
-        return out;
     }
 
     /** The value a test preset holds at a position of an instance. */
@@ -84,9 +73,6 @@ struct PresetWire : ::testing::Test
             ASSERT_EQ (values[p], valueAt (seed, instance, p)) << "position " << p << " of slot " << slot;
     }
 
-    std::shared_ptr<Bus> bus = std::make_shared<Bus>();
-    std::shared_ptr<MemoryUnit> unit;
-    std::unique_ptr<Connection> connection;
     bool longForm = true;
 };
 

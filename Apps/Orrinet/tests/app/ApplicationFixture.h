@@ -192,4 +192,15 @@ inline void answerWelcomeAndGuest (testsupport::ModalDriver& driver)
     driver.answer().close();
     driver.answer().click ("Continue as guest");
 }
+
+/** Starts the application as a first start: the welcome dialog closed and the login answered
+    with the guest button. */
+inline ::testing::AssertionResult initialiseAsGuest (OrrinetApplication& application, testsupport::ModalDriver& driver)
+{
+    answerWelcomeAndGuest (driver);
+    application.initialise ({});
+    if (! driver.runUntilAnswered())
+        return ::testing::AssertionFailure() << "the first start's dialogs were not answered";
+    return ::testing::AssertionSuccess();
+}
 } // namespace apptest

@@ -57,9 +57,7 @@ TEST (OrrinetApplication, FirstStartInstallsTheBundledFilesOpensTheWindowAndReco
     EXPECT_FALSE (common::RuntimeEnvironment::instance().isDeveloperMode()) << "the pack lies beside the program";
 
     ModalDriver driver;
-    apptest::answerWelcomeAndGuest (driver);
-    app.initialise ({});
-    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (apptest::initialiseAsGuest (app, driver));
 
     const auto starting = f.log.find ("Starting post-installer from " + f.program.getFullPathName());
     const auto firmware = f.log.find ("Copying firmwares to " + f.applicationData().getChildFile ("Firmware").getFullPathName());
@@ -114,9 +112,7 @@ TEST (OrrinetApplication, AQuitLogsTheShutDownStepsInOrderAndSavesTheConfigurati
     ApplicationFixture f;
     auto& app = f.make();
     ModalDriver driver;
-    apptest::answerWelcomeAndGuest (driver);
-    app.initialise ({});
-    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (apptest::initialiseAsGuest (app, driver));
 
     int saves = 0;
     common::ObserverFunction<common::ConfigurationNeedUpdateEvent> countSaves (app.getConfiguration().getNeedUpdateSubject(),
@@ -145,9 +141,7 @@ TEST (OrrinetApplication, FastShutdownWarnsBeforeTheLastLineAndStillWritesTheFea
     f.setFeatureFlags ({ "FastShutdown" });
     auto& app = f.make();
     ModalDriver driver;
-    apptest::answerWelcomeAndGuest (driver);
-    app.initialise ({});
-    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (apptest::initialiseAsGuest (app, driver));
     f.shutdown();
 
     const auto stopping = f.log.find ("Stopping services");
@@ -227,9 +221,7 @@ TEST (OrrinetApplication, TheWindowKeepsTheRacksProportionsWithinItsHeightLimits
     ApplicationFixture f;
     auto& app = f.make();
     ModalDriver driver;
-    apptest::answerWelcomeAndGuest (driver);
-    app.initialise ({});
-    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (apptest::initialiseAsGuest (app, driver));
     auto* window = app.getMainWindow();
     ASSERT_NE (window, nullptr);
 
@@ -339,9 +331,7 @@ TEST (OrrinetApplication, ALaterStartIsLoggedAndBringsTheWindowForward)
     EXPECT_GE (f.log.find ("Another instance tried to startup. Going to front..."), 0) << "no window yet: only the line";
 
     ModalDriver driver;
-    apptest::answerWelcomeAndGuest (driver);
-    app.initialise ({});
-    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (apptest::initialiseAsGuest (app, driver));
     app.getMainWindow()->setMinimised (false);
     app.anotherInstanceStarted ({});
     EXPECT_TRUE (app.getMainWindow()->isVisible());

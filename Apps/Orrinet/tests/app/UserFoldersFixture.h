@@ -1,11 +1,11 @@
 #pragma once
 
+#include "SessionTestEnvironment.h"
+
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
 
 #include <testsupport/TempFolder.h>
-
-#include <cstdlib>
 
 namespace apptest
 {
@@ -15,19 +15,8 @@ namespace apptest
 class UserFolders : private common::Observer<common::Logger::Event>
 {
 public:
-    UserFolders()
+    UserFolders() : documents (orrinettest::useTemporaryUserFolders (temp.getFolder()))
     {
-        const auto data = temp.getChildFile ("data");
-        const auto config = temp.getChildFile ("config");
-        documents = temp.getChildFile ("Documents");
-        for (const auto& folder : { data, config, documents })
-            folder.createDirectory();
-        config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + documents.getFullPathName() + "\"\n");
-        ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-        auto& environment = common::RuntimeEnvironment::instance();
-        environment.setApplicationName ("Orrinet");
-        environment.locateCompanyFolders();
         common::Logger::instance().registerObserver (this);
     }
 
