@@ -1,4 +1,5 @@
 #include "FirmwareFixtures.h"
+#include "BoxOwners.h"
 
 #include <OrrinetShell/DravonMainMenu.h>
 #include <OrrinetShell/UnitSetupDialog.h>
@@ -104,16 +105,7 @@ struct DravonMenuTest : ::testing::Test, FirmwareSession
     }
 
     /** Remembers which component the next box belongs to, then clicks the button. */
-    void answerBox (const juce::String& button)
-    {
-        driver.answer()
-            .then ([this] (testsupport::ModalView& view)
-            {
-                const auto* alert = dynamic_cast<gui::AlertWindow*> (&view.getComponent());
-                attachedTo.push_back (alert == nullptr ? nullptr : alert->getOptions().associatedComponent);
-            })
-            .click (button);
-    }
+    void answerBox (const juce::String& button) { menutest::answerNotingOwner (driver, attachedTo, button); }
 
     struct Window : juce::Component
     {

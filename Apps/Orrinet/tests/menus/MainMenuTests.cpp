@@ -1,4 +1,5 @@
 #include "../ShellFixture.h"
+#include "BoxOwners.h"
 
 #include <OrrinetShell/MainMenu.h>
 
@@ -129,16 +130,7 @@ struct MainMenuTest : ::testing::Test, shelltest::ShellFixture
     }
 
     /** Remembers which component the next box belongs to, then clicks the button. */
-    void answerBox (const juce::String& button)
-    {
-        driver.answer()
-            .then ([this] (testsupport::ModalView& view)
-            {
-                const auto* alert = dynamic_cast<gui::AlertWindow*> (&view.getComponent());
-                attachedTo.push_back (alert == nullptr ? nullptr : alert->getOptions().associatedComponent);
-            })
-            .click (button);
-    }
+    void answerBox (const juce::String& button) { menutest::answerNotingOwner (driver, attachedTo, button); }
 
     void setWelcomeEntry (const char* value)
     {
