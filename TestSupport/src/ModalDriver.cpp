@@ -371,6 +371,14 @@ void ModalDriver::poll()
         return;
     }
 
+    // An answer still waiting for its message may script the next one (an answer's then()):
+    // this modal is looked at again once it has run.
+    if (answers_.empty() && answersNotStarted_ > 0)
+    {
+        lastTop_ = nullptr;
+        return;
+    }
+
     if (answers_.empty())
     {
         ModalView view (*top, getInput());
@@ -384,6 +392,7 @@ void ModalDriver::poll()
     answers_.pop_front();
     answering_.emplace_back (top);
     ++postedAnswers_;
+    ++answersNotStarted_;
 
     // Run from a message of its own rather than from this timer callback: an answer that
     // starts a nested modal loop then leaves the timers running for the modals inside it.
@@ -393,6 +402,7 @@ void ModalDriver::poll()
     {
         if (alive.expired())
             return;
+        --answersNotStarted_;
         run (modal, std::move (answer));
     });
 }

@@ -171,6 +171,7 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> answering_; // answers running on these
     juce::Component::SafePointer<juce::Component> lastTop_;
     int postedAnswers_ = 0;
+    int answersNotStarted_ = 0; // posted, their message not run yet
     std::shared_ptr<bool> alive_ = std::make_shared<bool> (true);
 };
 } // namespace testsupport
