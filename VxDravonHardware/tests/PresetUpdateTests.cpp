@@ -140,7 +140,7 @@ TEST_F (PresetUpdate, DescriptionsBeforeFormatFourSendOneLegacySpeakerNameAndOne
     EXPECT_FALSE (update.isFailed()) << update.getErrorMessage();
     const Frames expected {
         frame ({ 3, 9, 'O', 'L', 'D', 0 }),
-        frame ({ 4, 15 }, std::string (70, 's'), 58),  // no slot, no speaker: the unit's current preset
+        frame ({ 4, 15 }, std::string (70, 's'), 58),  // no slot, no speaker: the preset whose name came first
         frame ({ 2, 9, 0, 1, 1, 2, 3 }),
         makeReport ({ 0x7E }),
     };

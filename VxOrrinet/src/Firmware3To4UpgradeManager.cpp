@@ -32,6 +32,8 @@ namespace
 {
 const juce::String upgradeGroup ("Dialogs/FirmwareUpgrade/From3To4");
 const juce::String downgradeGroup ("Dialogs/FirmwareUpgrade/From4To3");
+// The firmware generation that the shipped downgrade files install.
+constexpr int legacyGeneration = 3;
 
 juce::String word (const char* id)
 {
@@ -242,7 +244,12 @@ void Firmware3To4UpgradeManager::startDowngrade (juce::File legacyFirmwareFolder
                 commands.push_back (std::make_unique<SendUserIRToDravonCommand> (sendTexts, entries, SendUserIRToDravonCommand::LegacyRecord, bank, 0,
                                                                                   1000 + 5000 * (int) records.size()));
             }
-            const auto presets = backup.getPresets (*unit);
+            // The backup is read while the unit still runs generation 4, but its presets are
+            // written once the generation-3 files are in: they take that generation's form, one
+            // speaker name without slot, or the unit would read the slot byte as the name.
+            auto presets = backup.getPresets (*unit);
+            for (auto& preset : presets)
+                preset.description.firmwareMajor = legacyGeneration;
             if (! presets.empty())
                 commands.push_back (std::make_unique<SendDravonPresetCommand> (presets, context->getBar (overallProgressContextName_)));
         }

@@ -6,7 +6,10 @@
 #include <VxOrrinet/FirmwareUpdateManager.h>
 
 #include <VxDravonHardware/BankManagers.h>
+#include <VxDravonHardware/HardwareIndexDictionary.h>
 #include <VxDravonHardware/PresetManager.h>
+
+#include <VxDravonModel/PresetWriter.h>
 
 #include <VxCommon/DebugUtil.h>
 #include <VxCommon/RuntimeEnvironment.h>
@@ -205,4 +208,48 @@ TEST_F (GenerationChangeTest, SeveralMissingCabinetsAreNamedInOneQuestion)
     EXPECT_EQ (driver.getRecords().back().message, downgradeText ("MissingCabinets").replace ("{1}", "Nowhere, Elsewhere"));
     EXPECT_NE (downgradeText ("MissingCabinets"), downgradeText ("MissingCabinet"));
     EXPECT_EQ (framesOf (4, 3), 0) << "no stops the whole downgrade";
+}
+
+TEST_F (GenerationChangeTest, TheBackedUpPresetsAreWrittenInTheFormOfTheGenerationTheDowngradeInstalls)
+{
+    ASSERT_TRUE (open ("tessel", 4, 22));
+    sim().setPresetWriteAcknowledgements (-1);
+    writeLegacyFile (29);
+    writeLegacyFile (32);
+    const auto folder = writeBackup (serial() + "-20210305-1407.klb");
+
+    // One preset of the unit as the upgrade's backup keeps it: a file that names its cabinet.
+    const auto& description = unit().getHardwareDescription();
+    dravon::FullPresetDescription::Values values;
+    for (const auto& [name, position] : description.parameterDictionary->getNamesWithIndices())
+        values[*description.parameterDictionary->symbolicOf (position)] = position % 2;
+    const dravon::FullPresetDescription preset ({ 0, "LEAD" }, { values }, "Cab-m57.wav", {});
+    remote::DravonBackup backup (folder);
+    ASSERT_TRUE (backup.open());
+    ASSERT_TRUE (backup.getPresetsFolder().createDirectory());
+    ASSERT_TRUE (dravonmodel::PresetWriter (description).createXmlDocument (preset)->writeTo (
+        backup.getPresetsFolder().getChildFile (remote::DravonBackup::presetFileName (2, "LEAD"))));
+    auto* entry = backup.getOrCreateSection ("presets").createNewChildElement ("preset");
+    entry->setAttribute ("position", 2);
+    entry->createNewChildElement ("name")->addTextElement ("LEAD");
+    ASSERT_TRUE (backup.save());
+
+    const auto kinds = change (downgrade(), { word ("Yes") }, { word ("Ok"), word ("Ok"), "OK" });
+    ASSERT_EQ (status, model::Command::statusFinished) << lastMessage();
+    EXPECT_EQ (kinds, juce::StringArray ({ "UpgradeFirmwareCommand", "UpgradeFirmwareCommand", "SendDravonPresetCommand" }));
+    ASSERT_EQ (sim().getIdentity().firmwareMajor, 3);
+
+    // A generation-3 unit takes one speaker name, without slot or speaker.
+    std::vector<dravonsim::Report> names;
+    for (const auto& frame : environment.framesWritten (sim()))
+        if (frame[0] == 4 && frame[1] == 15)
+            names.push_back (frame);
+    ASSERT_EQ (names.size(), 1u);
+    EXPECT_EQ (std::string ((const char*) names[0].data() + 2), "Cab-m57.wav");
+    const auto stored = sim().getPreset (2);
+    EXPECT_EQ (stored.name, "LEAD");
+    EXPECT_EQ (stored.speakerNames[0], "Cab-m57.wav");
+    ASSERT_FALSE (stored.values.empty());
+    EXPECT_EQ (stored.values[0][1], 1);
+    EXPECT_EQ (stored.values[0][14], 0);
 }

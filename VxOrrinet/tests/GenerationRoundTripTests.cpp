@@ -53,8 +53,12 @@ struct GenerationRoundTrip : ::testing::Test, RestoreSession
 
     /** The values a generation-3 unit keeps of each preset: the first 35 positions, those its
         parameter dictionary names with one of the first 35 parameters; the others read 0.
-        Positions 7 to 10 are left out: they do not come back through the backup's preset
-        files yet. */
+        Positions 7 to 10 (cabinet preview, speaker slot, and the slots of the two user IRs)
+        are left out: a preset file names its cabinet or impulse response by its file name,
+        which comes back with the preset (see presetSpeakers()), and never by slot, since the
+        restore writes cabinets and user IRs back from the first slot on and their slots
+        need not be the same afterwards; the preview is the live state of an audition, not
+        part of a preset. */
     std::vector<std::vector<std::uint8_t>> presetValues()
     {
         const auto* dictionary = unit().getHardwareDescription().parameterDictionary;
@@ -75,6 +79,15 @@ struct GenerationRoundTrip : ::testing::Test, RestoreSession
         return all;
     }
 
+    /** The speaker file name of each preset: the one a generation-3 unit keeps. */
+    std::vector<std::string> presetSpeakers()
+    {
+        std::vector<std::string> names;
+        for (int p = 0; p < sim().getPresetCount(); ++p)
+            names.push_back (sim().getPreset (p).speakerNames[0]);
+        return names;
+    }
+
     static constexpr size_t generation3Values = 35;
     firmwaretest::QuickWaits waits;
     int status = 0;
@@ -91,10 +104,18 @@ TEST_F (GenerationRoundTrip, CabinetsUserIRsAndPresetsComeBackAfterTheUpgradeAnd
     sim().setUserIR ((int) banks.front(), 0, "Hall", irSamples (1));
     sim().setUserIR ((int) banks.front(), 1, "Plate", irSamples (2));
     sim().setUserIR ((int) banks.back(), 0, "Room", irSamples (3));
+    const char* const speakers[] = { "A-m57.wav", "Hall", "B-m57.wav" };
+    for (int p = 0; p < 3; ++p)
+    {
+        auto preset = sim().getPreset (p);
+        preset.speakerNames[0] = speakers[p];
+        sim().setPreset (p, preset);
+    }
     ASSERT_TRUE (reloadUnit());
     const auto serial = unit().getHardwareDescription().serialNumber;
     const auto presetNames = simPresetNames (sim().getPresetCount());
     const auto values = presetValues();
+    const auto speakerNames = presetSpeakers();
     const auto userIRs = userIRBanks();
     ASSERT_EQ (presetNames[1], "DRIVE");
     ASSERT_NE (values[0], values[1]) << "the presets differ in their values";
@@ -136,4 +157,5 @@ TEST_F (GenerationRoundTrip, CabinetsUserIRsAndPresetsComeBackAfterTheUpgradeAnd
     EXPECT_EQ (userIRBanks(), userIRs) << "each user IR back in its bank and slot, whole";
     EXPECT_EQ (simPresetNames (sim().getPresetCount()), presetNames);
     EXPECT_EQ (presetValues(), values);
+    EXPECT_EQ (presetSpeakers(), speakerNames) << "each preset names its cabinet or impulse response again";
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace dravonsim;
 
 namespace
@@ -143,4 +145,42 @@ TEST_F (PresetWire, AnOrvelAnswersAfterItsSecondInstance)
     EXPECT_EQ (answers, (std::vector<std::vector<Report>> { {}, {}, {}, { ack } }));
     expectValues (12, 0, 3, 67);
     expectValues (12, 1, 3, 67);
+}
+
+TEST_F (PresetWire, ASpeakerNameGoesToItsSlotFromGenerationFourAndToThePresetBeingWrittenBefore)
+{
+    auto nameFrame = [] (std::initializer_list<std::uint8_t> head, const std::string& text)
+    {
+        Report r = makeReport (head);
+        std::copy (text.begin(), text.end(), r.begin() + (long) head.size());
+        return r;
+    };
+
+    // Generation 4: [4, 15, slot, speaker, name]; the name report before it plays no part.
+    plug ("tessel", 4, 22);
+    write (makeReport ({ 3, 2, 'A' }));
+    write (nameFrame ({ 4, 15, 5, 1 }, "Two.wav"));
+    EXPECT_EQ (unit->getPreset (5).speakerNames[1], "Two.wav");
+    EXPECT_EQ (unit->getPreset (2).speakerNames[0], "");
+    bus->unplugAll();
+
+    // Generation 3: [4, 15, name], as the unit sends it back; it names the preset whose write
+    // began with its name report, and nothing while no write has begun.
+    plug ("tessel", 3, 32);
+    write (nameFrame ({ 4, 15 }, "Stray.wav"));
+    for (int slot : { 0, 2, 83 })
+        EXPECT_EQ (unit->getPreset (slot).speakerNames[0], "") << slot;
+    write (makeReport ({ 3, 2, 'A' }));
+    write (nameFrame ({ 4, 15 }, "Cab-m57.wav"));
+    writeReport (2, 0, 0, 9);
+    drain();
+    const auto stored = unit->getPreset (2);
+    EXPECT_EQ (stored.speakerNames[0], "Cab-m57.wav");
+    EXPECT_EQ (stored.speakerNames[1], "");
+
+    write (makeReport ({ 4, 107, 2 }));
+    const auto answers = drain();
+    const auto speaker = std::find_if (answers.begin(), answers.end(), [] (const Report& r) { return r[0] == 4 && r[1] == 15; });
+    ASSERT_NE (speaker, answers.end());
+    EXPECT_EQ (*speaker, nameFrame ({ 4, 15 }, "Cab-m57.wav")) << "read back as it was written";
 }

@@ -690,6 +690,7 @@ void MemoryUnit::forgetPartialWrites()
 {
     std::lock_guard<std::mutex> lock (memoryMutex_);
     shortFormReports_.clear();
+    slotBeingWritten_ = -1;
 }
 
 void MemoryUnit::noteRestartState (std::uint8_t state)
@@ -770,6 +771,7 @@ bool MemoryUnit::answer (const Report& r)
             std::lock_guard<std::mutex> lock (memoryMutex_);
             if (r[1] <= presetCount_)
                 presets_[r[1]].name = textFrom (r, 2, 32);
+            slotBeingWritten_ = r[1] <= presetCount_ ? (int) r[1] : -1;
             // A preset write starts with its name: a count left by a write cut short ends here.
             shortFormReports_.erase ({ (int) r[1], 0 });
             return false;
@@ -861,10 +863,18 @@ bool MemoryUnit::answerCommand (const Report& r)
             reply (makeReport ({ 4, 116, (std::uint8_t) (r[2] != 0 ? 1 : 0) }));
             return true;
         }
-        case 15:  // a speaker name: [4, 15, slot, speaker, field]
+        case 15:  // a speaker name: [4, 15, slot, speaker, field]; before 4.0 [4, 15, field]
         {
+            const bool slotless = getIdentity().firmwareMajor < 4;
             std::lock_guard<std::mutex> lock (memoryMutex_);
-            if (r[2] <= presetCount_ && r[3] < 2)
+            // A generation-3 unit keeps one speaker per preset and reads the name without slot
+            // or speaker, as it sends it: it names the preset whose write began with its name.
+            if (slotless)
+            {
+                if (slotBeingWritten_ >= 0)
+                    presets_[(std::size_t) slotBeingWritten_].speakerNames[0] = textFrom (r, 2, 58);
+            }
+            else if (r[2] <= presetCount_ && r[3] < 2)
                 presets_[r[2]].speakerNames[r[3]] = textFrom (r, 4, 58);
             return false;
         }

@@ -140,6 +140,7 @@ private:
     int sendErrorA_ = -1, sendErrorB_ = 0;
     int rejectedBlocks_ = 0;
     std::map<std::pair<int, int>, int> shortFormReports_;  // (slot, instance): reports taken
+    int slotBeingWritten_ = -1;  // the slot of the last name report: where a slotless speaker name goes
     std::vector<std::uint8_t> restartStates_;
     struct Incoming
     {
