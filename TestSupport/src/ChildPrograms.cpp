@@ -95,15 +95,21 @@ long findWindow (pid_t pid, const juce::String& namePattern)
     return juce::StringArray::fromLines (search.readAllProcessOutput().trim())[0].getLargeIntValue();
 }
 
-bool waitForWindow (pid_t pid, const juce::String& namePattern, int maxSeconds)
+bool waitUntil (const std::function<bool()>& condition, int maxSeconds, int pollMilliseconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
-    while (std::chrono::steady_clock::now() < deadline)
+    for (;;)
     {
-        if (findWindow (pid, namePattern) != 0)
+        if (condition())
             return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (pollMilliseconds));
     }
-    return false;
+}
+
+bool waitForWindow (pid_t pid, const juce::String& namePattern, int maxSeconds)
+{
+    return waitUntil ([&] { return findWindow (pid, namePattern) != 0; }, maxSeconds);
 }
 } // namespace testsupport

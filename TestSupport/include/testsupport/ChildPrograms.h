@@ -44,6 +44,9 @@ private:
     (Needs xdotool; "--all": its default takes either condition.) */
 long findWindow (pid_t pid, const juce::String& namePattern);
 
+/** Polls the condition until it holds or the bound passes; whether it held. */
+bool waitUntil (const std::function<bool()>& condition, int maxSeconds, int pollMilliseconds = 250);
+
 /** Whether such a window shows within the bound. */
 bool waitForWindow (pid_t pid, const juce::String& namePattern, int maxSeconds);
 } // namespace testsupport

@@ -110,10 +110,7 @@ TEST_F (LyrelProcessTest, ALaterHideClosesTheMixerWindowAndALaterPlainStartReope
     ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
 
     EXPECT_EQ (waitForExit (start ({ "-hide" }), 30), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (findWindow (first, "^Lyrel$") != 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (250));
-    EXPECT_EQ (findWindow (first, "^Lyrel$"), 0) << "the window is closed";
+    EXPECT_TRUE (testsupport::waitUntil ([&] { return findWindow (first, "^Lyrel$") == 0; }, 30)) << "the window is closed";
 
     EXPECT_EQ (waitForExit (start ({ "--preset", "ignored.xml" }), 30), 0);
     EXPECT_TRUE (waitForMixerWindow (first, 30)) << "any other later start opens the window again";

@@ -80,14 +80,7 @@ protected:
     /** Waits (bounded) for a line the program logs through its message loop. */
     bool waitForLogLine (const juce::String& line, int maxSeconds) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
-        while (! logText().contains (line))
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-        return true;
+        return testsupport::waitUntil ([&] { return logText().contains (line); }, maxSeconds, 100);
     }
 
     juce::String logText() const { return path (".local/share/Velarune/Orrinet/LogFile.txt").loadFileAsString(); }
