@@ -1,26 +1,13 @@
 #include "FakeWebService.h"
 
+#include "FakeCabinets.h"
+
 #include <VxCommon/Scramblers.h>
 
 namespace fakewebservice
 {
 namespace
 {
-const char* const products = "<products>"
-                             "<vxcab><name>Brit 4x12</name><filesize>524288</filesize><filechecksum>0</filechecksum></vxcab>"
-                             "<vxcab><name>Yank 2x12</name><filesize>524288</filesize><filechecksum>0</filechecksum></vxcab>"
-                             "<vxcab><name>Bass 8x10</name><filesize>524288</filesize><filechecksum>0</filechecksum></vxcab>"
-                             "</products>";
-
-const char* const details = "<details>"
-                            "<cab fileName=\"Brit 4x12\" cabDescription=\"Closed back, four twelves\" cabID=\"101\" cabSize=\"4x12\""
-                            " cabInstrument=\"0\" imageID=\"1\" cabRate=\"4\" cabPrice=\"9.99\" cabBought=\"0\"/>"
-                            "<cab fileName=\"Yank 2x12\" cabDescription=\"Open back, two twelves\" cabID=\"102\" cabSize=\"2x12\""
-                            " cabInstrument=\"0\" imageID=\"2\" cabRate=\"4\" cabPrice=\"9.99\" cabBought=\"0\"/>"
-                            "<cab fileName=\"Bass 8x10\" cabDescription=\"Eight tens\" cabID=\"103\" cabSize=\"8x10\""
-                            " cabInstrument=\"1\" imageID=\"3\" cabRate=\"4\" cabPrice=\"9.99\" cabBought=\"0\"/>"
-                            "</details>";
-
 const char* const noUpdates = "<velarune-updates><software-updates></software-updates>"
                               "<firmware-updates></firmware-updates></velarune-updates>";
 
@@ -39,6 +26,17 @@ juce::MemoryBlock fileOrEmpty (const juce::File& file)
     return data;
 }
 
+/** The aliases of the reference microphone list, in its order. */
+juce::StringArray microphoneAliases (const juce::MemoryBlock& list)
+{
+    juce::StringArray aliases;
+    if (const auto document = juce::parseXML (list.toString()))
+        for (const auto* mic : document->getChildWithTagNameIterator ("mic"))
+            if (mic->getStringAttribute ("Alias").isNotEmpty())
+                aliases.add (mic->getStringAttribute ("Alias"));
+    return aliases;
+}
+
 testsupport::WebReply xml (const juce::String& text)
 {
     auto reply = testsupport::WebReply::text (text);
@@ -54,7 +52,7 @@ FakeWebService::FakeWebService (const juce::File& resourceFolder)
     server_.setDefaultReply (testsupport::WebReply::withStatus (404));
     addApiRoute ("services", xml (serviceList (server_.getBaseUrl())));
     addApiRoute ("clp", testsupport::WebReply::text ("OK"));
-    addApiRoute ("glcb", xml (details));
+    addApiRoute ("glcb", xml (storeDetails()));
     addApiRoute ("trk", testsupport::WebReply::text ("OK"));
     addApiRoute ("fsts", testsupport::WebReply::text ("OK"));
     addApiRoute ("gac", xml (countries));
@@ -63,12 +61,12 @@ FakeWebService::FakeWebService (const juce::File& resourceFolder)
     addApiRoute ("cna", testsupport::WebReply::text ("OK"));
 
     server_.addRoute ("/ws/update.php", xml (noUpdates));
-    server_.addRoute ("/files/products.xml", xml (products));
     server_.addRoute ("/files/cabinet_sizes.xml", testsupport::WebReply::bytes (fileOrEmpty (config.getChildFile ("cabinet_sizes.xml"))));
     // The service sends the microphone list scrambled.
     const auto microphones = fileOrEmpty (config.getChildFile ("microphones.xml"));
     server_.addRoute ("/files/mics.dat",
                       testsupport::WebReply::bytes (common::BitShiftingCiphering (common::BitShiftingCiphering::plainShift).cipher (microphones)));
+    addCabinets (microphoneAliases (microphones));
 
     server_.addRoute ("POST", "/helpdesk/submit_ticket.php", {},
                       [] (const testsupport::WebRequestRecord&)
@@ -77,6 +75,42 @@ FakeWebService::FakeWebService (const juce::File& resourceFolder)
                           return testsupport::WebReply::text ("<p>Your ticket has been submitted.</p><p>Ticket ID: <b>" + id.substring (0, 3) + "-"
                                                               + id.substring (3, 6) + "-" + id.substring (6, 10) + "</b></p>");
                       });
+}
+
+void FakeWebService::addCabinets (const juce::StringArray& microphones)
+{
+    // Bought or not, every cabinet is served at both addresses: the fake store checks no licence.
+    juce::String products ("<products>");
+    for (const auto& cabinet : fakeCabinets())
+    {
+        const auto documents = makeCabinetDocuments (cabinet, microphones);
+        const auto cabinetFile = testsupport::WebReply::bytes (documents.cabinet);
+        server_.addRoute ("/store/info/" + cabinet.name + ".infocab", testsupport::WebReply::bytes (documents.info));
+        server_.addRoute ("/store/preview/" + cabinet.name + ".vxcab", cabinetFile);
+        server_.addRoute ("/store/bought/" + cabinet.name + ".vxcab", cabinetFile);
+        products << "<vxcab><name>" << cabinet.name << "</name><filesize>" << (juce::int64) documents.cabinet.getSize()
+                 << "</filesize><filechecksum>" << juce::MD5 (documents.cabinet).toHexString() << "</filechecksum></vxcab>";
+    }
+    server_.addRoute ("/files/products.xml", xml (products + "</products>"));
+}
+
+juce::String FakeWebService::storeDetails()
+{
+    juce::XmlElement details ("details");
+    for (const auto& cabinet : fakeCabinets())
+    {
+        auto* cab = details.createNewChildElement ("cab");
+        cab->setAttribute ("fileName", cabinet.name);
+        cab->setAttribute ("cabDescription", cabinet.description);
+        cab->setAttribute ("cabID", cabinet.id);
+        cab->setAttribute ("cabSize", cabinet.sizeName);
+        cab->setAttribute ("cabInstrument", cabinet.instrument);
+        cab->setAttribute ("imageID", cabinet.id - 100);
+        cab->setAttribute ("cabRate", 4);
+        cab->setAttribute ("cabPrice", "9.99");
+        cab->setAttribute ("cabBought", cabinet.bought ? 1 : 0);
+    }
+    return details.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
 }
 
 void FakeWebService::addApiRoute (const juce::String& option, const testsupport::WebReply& reply)

@@ -11,9 +11,11 @@ namespace fakewebservice
 
     - "/ws/api.php?opt=services": the service list, every address on this server;
     - "opt=clp": the login of any account succeeds;
-    - "opt=glcb": the store's details of the listed cabinets, none bought;
+    - "opt=glcb": the store's details of the listed cabinets, the first one bought;
     - "/files/products.xml", "/files/mics.dat" (scrambled as the service sends it),
       "/files/cabinet_sizes.xml": the store's list and the reference lists;
+    - "/store/info/<name>.infocab", "/store/preview/<name>.vxcab", "/store/bought/<name>.vxcab":
+      each cabinet's documents, recorded with every microphone of the reference list;
     - "/ws/update.php": a feed that offers nothing newer;
     - "opt=trk", "opt=fsts": the connection tracking and the feature usage, taken;
     - "opt=gac", "opt=iev", "opt=cnc", "opt=cna": what the account creation asks;
@@ -36,7 +38,11 @@ public:
     /** The service list document for the server at base ("http://127.0.0.1:<port>"). */
     static juce::String serviceList (const juce::String& base);
 
+    /** The store's details ("opt=glcb") of the cabinets it sells. */
+    static juce::String storeDetails();
+
 private:
+    void addCabinets (const juce::StringArray& microphones);
     void addApiRoute (const juce::String& option, const testsupport::WebReply& reply);
 
     testsupport::FakeWebServer server_;
