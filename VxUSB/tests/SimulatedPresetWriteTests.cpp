@@ -147,6 +147,28 @@ TEST_F (PresetWire, AnOrvelAnswersAfterItsSecondInstance)
     expectValues (12, 1, 3, 67);
 }
 
+TEST_F (PresetWire, AModelAsPluggedAcknowledgesAfterAsManyReportsAsItsParameterPositionsFill)
+{
+    // 51 positions fit in one report of 60 values; a Vostrel's 83 take two.
+    for (const auto& [model, reports] : std::vector<std::pair<std::string, int>> { { "tessel", 1 }, { "lunet", 1 }, { "pivar", 1 }, { "vostrel", 2 } })
+    {
+        SCOPED_TRACE (model);
+        ASSERT_NO_FATAL_FAILURE (plugUnit (model));
+        auto identity = unit->getIdentity();
+        identity.firmwareMajor = 4;
+        identity.firmwareMinor = 22;
+        unit->setIdentity (identity);
+        unit->setPresetWriteAcknowledgements (-1);
+        ASSERT_NO_FATAL_FAILURE (openWire());
+        longForm = true;
+
+        std::vector<std::vector<Report>> expected ((std::size_t) reports);
+        expected.back() = { ack };
+        EXPECT_EQ (writePreset (3, 2, reports), expected);
+        bus->unplugAll();
+    }
+}
+
 TEST_F (PresetWire, ASpeakerNameGoesToItsSlotFromGenerationFourAndToThePresetBeingWrittenBefore)
 {
     auto nameFrame = [] (std::initializer_list<std::uint8_t> head, const std::string& text)

@@ -116,6 +116,25 @@ std::int32_t embeddedProductOfModel (const std::string& model)
     return 0;
 }
 
+namespace
+{
+/** What a model's firmware reports: its parameter positions (one report each in a parameter
+    query, 60 to a full-preset report) and its setup items. Models not listed keep the unit's
+    defaults. */
+struct ReportedValues
+{
+    const char* model;
+    int parameters;
+    int setups;
+};
+
+const ReportedValues reportedValues[] = {
+    { "lunet", 51, 18 },    { "tessel", 51, 18 },   { "orvel", 67, 19 },    { "pivar", 51, 12 },
+    { "lyrel", 51, 6 },     { "osprinq1", 51, 9 },  { "osprinq2", 51, 9 },  { "vostrel", 83, 14 },
+    { "calderin", 51, 9 },  { "embedded", 51, 9 },
+};
+} // namespace
+
 std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const std::string& serialNumber)
 {
     const auto bare = makeUnit (model, serialNumber);
@@ -126,6 +145,13 @@ std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const 
     identity.type = typeOfModel (model);
     identity.embeddedProductType = embeddedProductOfModel (model);
     identity.serial = serialNumber.substr (0, 8);
-    return std::make_shared<MemoryUnit> (bare->getRecord(), identity);
+    auto unit = std::make_shared<MemoryUnit> (bare->getRecord(), identity);
+    for (const auto& values : reportedValues)
+        if (model == values.model)
+        {
+            unit->setParameterCount (values.parameters);
+            unit->setSetupCount (values.setups);
+        }
+    return unit;
 }
 } // namespace dravonsim
