@@ -328,6 +328,14 @@ void RackedDravon::createDravonWindow()
         models->registerComponentModel (registeredModel_, window_.get());
     }
     window_->setLookAndFeel (&getLookAndFeel());
+
+    // The filling of an empty unit asks its question, behind its progress, before the window
+    // exists: the window opened after them must not hide what waits for the user. Bottom first,
+    // so that the newest box ends on top.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = modals.getNumModalComponents(); --i >= 0;)
+        if (auto* modal = modals.getModalComponent (i); modal != nullptr && modal->isOnDesktop() && modal != window_.get())
+            modal->toFront (i == 0);
 }
 
 void RackedDravon::closeDravonWindow()

@@ -427,8 +427,26 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
         // The fill's progress window is let be the moment it opens, just before the unit window
         // is created, so that only its question is answered however the two come up.
         juce::String fillTitle;
+        int hiddenBoxes = 0;
         common::ObserverFunction<common::Logger::Event> fillWatch ([&] (const common::Logger::Event& event)
         {
+            if (event.message == "Leaving: Dravon window creation")
+            {
+                // What waits for the user stays above the window opened after it.
+                // The desktop's list runs from the bottom window to the top one.
+                auto stackIndex = [] (const juce::Component* c)
+                {
+                    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                        if (juce::Desktop::getInstance().getComponent (i) == c)
+                            return i;
+                    return -1;
+                };
+                const int windowAt = stackIndex (unit.getDravonWindow());
+                auto& modals = *juce::ModalComponentManager::getInstance();
+                for (int i = 0; i < modals.getNumModalComponents(); ++i)
+                    if (auto* modal = modals.getModalComponent (i); modal != nullptr && modal->isOnDesktop())
+                        hiddenBoxes += stackIndex (modal) < windowAt ? 1 : 0;
+            }
             if (event.message != "Entering: Dravon window creation")
                 return;
             for (auto* context : unitModel().getExecutionContexts())
@@ -447,6 +465,7 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return windowCreationEnded(); }, 60000));
         ASSERT_TRUE (driver.runUntilAnswered (30000));
         EXPECT_EQ (fillTitle, juce::String (c.title).isEmpty() ? juce::String() : text ("Dialogs/LoadBackup", c.title));
+        EXPECT_EQ (hiddenBoxes, 0) << "no box of the fill is left below the unit window";
         if (juce::String (c.title).isNotEmpty())
         {
             EXPECT_EQ (driver.getRecords().back().title, text ("Dialogs/LoadBackup", c.title)) << "the fill asks under the same title";
