@@ -72,19 +72,11 @@ int ChildPrograms::waitForExit (pid_t pid, int maxSeconds)
 {
     if (std::find (running_.begin(), running_.end(), pid) == running_.end())
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
-    for (;;)
-    {
-        int status = 0;
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-        {
-            running_.erase (std::remove (running_.begin(), running_.end(), pid), running_.end());
-            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        }
-        if (std::chrono::steady_clock::now() > deadline)
-            return -1;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
+    int status = 0;
+    if (! waitUntil ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; }, maxSeconds, 50))
+        return -1;
+    running_.erase (std::remove (running_.begin(), running_.end(), pid), running_.end());
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 long findWindow (pid_t pid, const juce::String& namePattern)

@@ -18,6 +18,7 @@ const Report ack = makeReport ({ 4, 13 });
     Orvel), [2, slot, instance, values] below it. */
 struct PresetWire : usbtest::UnitWireFixture
 {
+    /** parameterCount 0 keeps the positions the model has. */
     void plug (const std::string& model, int major, int minor, int parameterCount = 120)
     {
         ASSERT_NO_FATAL_FAILURE (plugUnit (model));
@@ -25,7 +26,8 @@ struct PresetWire : usbtest::UnitWireFixture
         identity.firmwareMajor = (std::uint8_t) major;
         identity.firmwareMinor = (std::uint8_t) minor;
         unit->setIdentity (identity);
-        unit->setParameterCount (parameterCount);
+        if (parameterCount > 0)
+            unit->setParameterCount (parameterCount);
         unit->setPresetWriteAcknowledgements (-1);
         ASSERT_NO_FATAL_FAILURE (openWire());
         longForm = model == "orvel" || major * 100 + minor >= 422;
@@ -153,15 +155,7 @@ TEST_F (PresetWire, AModelAsPluggedAcknowledgesAfterAsManyReportsAsItsParameterP
     for (const auto& [model, reports] : std::vector<std::pair<std::string, int>> { { "tessel", 1 }, { "lunet", 1 }, { "pivar", 1 }, { "vostrel", 2 } })
     {
         SCOPED_TRACE (model);
-        ASSERT_NO_FATAL_FAILURE (plugUnit (model));
-        auto identity = unit->getIdentity();
-        identity.firmwareMajor = 4;
-        identity.firmwareMinor = 22;
-        unit->setIdentity (identity);
-        unit->setPresetWriteAcknowledgements (-1);
-        ASSERT_NO_FATAL_FAILURE (openWire());
-        longForm = true;
-
+        plug (model, 4, 22, 0);
         std::vector<std::vector<Report>> expected ((std::size_t) reports);
         expected.back() = { ack };
         EXPECT_EQ (writePreset (3, 2, reports), expected);

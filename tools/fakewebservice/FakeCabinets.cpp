@@ -88,8 +88,6 @@ void writeResponse (std::uint8_t* microphone, int slot)
                 const double air = 0.02 * std::exp (-t / 0.02) * (noise.nextDouble() * 2.0 - 1.0);
                 writeSample (segment + 3 * i, (g == 0 && i == 0 ? 0.6 : 0.0) + top + body + air);
             }
-            for (int s = 0; s < segments; ++s)
-                sealSegment (segment + s * segmentBytes);
         }
 }
 
@@ -217,9 +215,8 @@ juce::MemoryBlock makeImpulseResponses (const juce::String& name, const juce::St
         writeLatin1 (image + aliasOffset + slot * aliasLength, microphones[slot], aliasLength);
         writeResponse (image + headerSize + slot * microphoneBytes, slot);
     }
-    for (int slot = std::min (aliasSlots, microphones.size()); slot < aliasSlots; ++slot)
-        for (int s = 0; s < positions * groups * segments; ++s)
-            sealSegment (image + headerSize + slot * microphoneBytes + s * segmentBytes);
+    for (int s = 0; s < aliasSlots * positions * groups * segments; ++s)
+        sealSegment (image + headerSize + s * segmentBytes);
     sealImage (image);
     return block;
 }

@@ -80,7 +80,7 @@ FakeWebService::FakeWebService (const juce::File& resourceFolder)
 void FakeWebService::addCabinets (const juce::StringArray& microphones)
 {
     // Bought or not, every cabinet is served at both addresses: the fake store checks no licence.
-    juce::String products ("<products>");
+    juce::XmlElement products ("products");
     for (const auto& cabinet : fakeCabinets())
     {
         const auto documents = makeCabinetDocuments (cabinet, microphones);
@@ -88,10 +88,12 @@ void FakeWebService::addCabinets (const juce::StringArray& microphones)
         server_.addRoute ("/store/info/" + cabinet.name + ".infocab", testsupport::WebReply::bytes (documents.info));
         server_.addRoute ("/store/preview/" + cabinet.name + ".vxcab", cabinetFile);
         server_.addRoute ("/store/bought/" + cabinet.name + ".vxcab", cabinetFile);
-        products << "<vxcab><name>" << cabinet.name << "</name><filesize>" << (juce::int64) documents.cabinet.getSize()
-                 << "</filesize><filechecksum>" << juce::MD5 (documents.cabinet).toHexString() << "</filechecksum></vxcab>";
+        auto* product = products.createNewChildElement ("vxcab");
+        product->createNewChildElement ("name")->addTextElement (cabinet.name);
+        product->createNewChildElement ("filesize")->addTextElement (juce::String ((juce::int64) documents.cabinet.getSize()));
+        product->createNewChildElement ("filechecksum")->addTextElement (juce::MD5 (documents.cabinet).toHexString());
     }
-    server_.addRoute ("/files/products.xml", xml (products + "</products>"));
+    server_.addRoute ("/files/products.xml", xml (products.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine())));
 }
 
 juce::String FakeWebService::storeDetails()

@@ -93,47 +93,46 @@ bool ProtocolUnit::answer (const Report& fromHost)
 }
 
 //======================================================================================
-std::uint8_t typeOfModel (const std::string& model)
-{
-    static const std::pair<const char*, std::uint8_t> types[] = {
-        { "zp110", 1 },    { "zp220", 2 },    { "lunet", 3 },   { "tessel", 4 },   { "orvel", 6 }, { "pivar", 7 }, { "lyrel", 14 },
-        { "osprinq1", 9 }, { "osprinq2", 9 }, { "vostrel", 9 }, { "calderin", 9 }, { "embedded", 9 },
-    };
-    for (const auto& t : types)
-        if (model == t.first)
-            return t.second;
-    return 0;
-}
-
-std::int32_t embeddedProductOfModel (const std::string& model)
-{
-    static const std::pair<const char*, std::int32_t> products[] = {
-        { "osprinq1", 4 }, { "osprinq2", 6 }, { "vostrel", 8 }, { "calderin", 9 }, { "embedded", 127 },
-    };
-    for (const auto& p : products)
-        if (model == p.first)
-            return p.second;
-    return 0;
-}
-
 namespace
 {
-/** What a model's firmware reports: its parameter positions (one report each in a parameter
-    query, 60 to a full-preset report) and its setup items. Models not listed keep the unit's
-    defaults. */
-struct ReportedValues
+/** What a model is on the wire: its type code, its embedded product (type 9 only), and what its
+    firmware reports: parameter positions (one report each in a parameter query, 60 to a
+    full-preset report) and setup items; 0 keeps the unit's defaults. */
+struct ModelTraits
 {
     const char* model;
+    std::uint8_t type;
+    std::int32_t embeddedProduct;
     int parameters;
     int setups;
 };
 
-const ReportedValues reportedValues[] = {
-    { "lunet", 51, 18 },    { "tessel", 51, 18 },   { "orvel", 67, 19 },    { "pivar", 51, 12 },
-    { "lyrel", 51, 6 },     { "osprinq1", 51, 9 },  { "osprinq2", 51, 9 },  { "vostrel", 83, 14 },
-    { "calderin", 51, 9 },  { "embedded", 51, 9 },
+const ModelTraits modelTraits[] = {
+    { "zp110", 1, 0, 0, 0 },       { "zp220", 2, 0, 0, 0 },       { "lunet", 3, 0, 51, 18 },     { "tessel", 4, 0, 51, 18 },
+    { "orvel", 6, 0, 67, 19 },     { "pivar", 7, 0, 51, 12 },     { "lyrel", 14, 0, 51, 6 },     { "osprinq1", 9, 4, 51, 9 },
+    { "osprinq2", 9, 6, 51, 9 },   { "vostrel", 9, 8, 83, 14 },   { "calderin", 9, 9, 51, 9 },   { "embedded", 9, 127, 51, 9 },
 };
+
+const ModelTraits* traitsOf (const std::string& model)
+{
+    for (const auto& t : modelTraits)
+        if (model == t.model)
+            return &t;
+    return nullptr;
+}
 } // namespace
+
+std::uint8_t typeOfModel (const std::string& model)
+{
+    const auto* traits = traitsOf (model);
+    return traits != nullptr ? traits->type : 0;
+}
+
+std::int32_t embeddedProductOfModel (const std::string& model)
+{
+    const auto* traits = traitsOf (model);
+    return traits != nullptr ? traits->embeddedProduct : 0;
+}
 
 std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const std::string& serialNumber)
 {
@@ -146,12 +145,11 @@ std::shared_ptr<ProtocolUnit> makeProtocolUnit (const std::string& model, const 
     identity.embeddedProductType = embeddedProductOfModel (model);
     identity.serial = serialNumber.substr (0, 8);
     auto unit = std::make_shared<MemoryUnit> (bare->getRecord(), identity);
-    for (const auto& values : reportedValues)
-        if (model == values.model)
-        {
-            unit->setParameterCount (values.parameters);
-            unit->setSetupCount (values.setups);
-        }
+    if (const auto* traits = traitsOf (model); traits != nullptr && traits->parameters > 0)
+    {
+        unit->setParameterCount (traits->parameters);
+        unit->setSetupCount (traits->setups);
+    }
     return unit;
 }
 } // namespace dravonsim
