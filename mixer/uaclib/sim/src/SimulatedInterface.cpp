@@ -144,9 +144,36 @@ void appendStreamingInterface (std::vector<uint8_t>& to, uint8_t number, uint8_t
     append (to, descriptor ({ csEndpoint, 0x01, 0, 0, 0, 0, 0 }));
 }
 
-std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds, uint8_t opticalOutputChannels)
+std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds, uint8_t opticalOutputChannels,
+                                              const std::vector<uint8_t>& omitted)
 {
     using I = SimulatedInterface;
+
+    const auto isOmitted = [&omitted] (uint8_t id) { return std::find (omitted.begin(), omitted.end(), id) != omitted.end(); };
+    // What each unit is fed from, so that a left-out unit's place goes to its own source.
+    const std::map<uint8_t, uint8_t> feeds { { I::inputFeatureUnitId, I::analogueInputTerminalId },
+                                             { I::inputControlUnitId, I::inputFeatureUnitId },
+                                             { I::mixerUnitId, I::inputControlUnitId },
+                                             { I::mixFeatureUnitId, I::mixerUnitId },
+                                             { I::blendMixerUnitId, I::mixFeatureUnitId },
+                                             { I::routingUnitId, I::blendMixerUnitId },
+                                             { I::monitorUnitId, I::routingUnitId },
+                                             { I::outputControlUnitId, I::monitorUnitId },
+                                             { I::headphoneFeatureUnitId, I::outputControlUnitId } };
+    const auto via = [&] (uint8_t id) {
+        for (int hops = 0; hops < 16 && isOmitted (id); ++hops)
+        {
+            const auto feed = feeds.find (id);
+            if (feed == feeds.end())
+                break;
+            id = feed->second;
+        }
+        return id;
+    };
+    std::vector<uint8_t> clocks;
+    for (auto id : { I::internalClockId, I::opticalClockId })
+        if (! isOmitted (id))
+            clocks.push_back (id);
 
     // Audio-control class-specific descriptors, in the order the device lists them. The mixer's
     // inputs are the analogue inputs (behind the input controls), the optical inputs and then the
@@ -154,25 +181,27 @@ std::vector<uint8_t> buildLyrelConfiguration (std::vector<uint8_t>& entityIds, u
     std::vector<std::vector<uint8_t>> entities {
         clockSource (I::internalClockId, 0x03, 4),
         clockSource (I::opticalClockId, 0x00, 5),
-        clockSelector (I::clockSelectorId, { I::internalClockId, I::opticalClockId }, 6),
+        clockSelector (I::clockSelectorId, clocks, 6),
         inputTerminal (I::usbPlaybackTerminalId, 0x0101, I::clockSelectorId, 4),
         inputTerminal (I::analogueInputTerminalId, 0x0603, I::clockSelectorId, 3),
         inputTerminal (I::opticalInputTerminalId, 0x0201, I::clockSelectorId, 8),
         featureUnit (I::inputFeatureUnitId, I::analogueInputTerminalId, 3, 0x0300000F),
-        extensionUnit (I::inputControlUnitId, 0, { I::inputFeatureUnitId }, 3),
-        mixerUnit (I::mixerUnitId, { I::inputControlUnitId, I::opticalInputTerminalId, I::usbPlaybackTerminalId }, 15, 4),
-        featureUnit (I::mixFeatureUnitId, I::mixerUnitId, 4, 0x0000000F),
-        extensionUnit (I::blendMixerUnitId, 0, { I::mixFeatureUnitId, I::usbPlaybackTerminalId }, 4),
-        extensionUnit (I::routingUnitId, 0, { I::blendMixerUnitId, I::usbPlaybackTerminalId },
+        extensionUnit (I::inputControlUnitId, 0, { via (I::inputFeatureUnitId) }, 3),
+        mixerUnit (I::mixerUnitId, { via (I::inputControlUnitId), I::opticalInputTerminalId, I::usbPlaybackTerminalId }, 15, 4),
+        featureUnit (I::mixFeatureUnitId, via (I::mixerUnitId), 4, 0x0000000F),
+        extensionUnit (I::blendMixerUnitId, 0, { via (I::mixFeatureUnitId), I::usbPlaybackTerminalId }, 4),
+        extensionUnit (I::routingUnitId, 0, { via (I::blendMixerUnitId), I::usbPlaybackTerminalId },
                        (uint8_t) (4 + opticalOutputChannels)),
-        extensionUnit (I::monitorUnitId, 1, { I::routingUnitId }, 4),
-        extensionUnit (I::outputControlUnitId, 0, { I::monitorUnitId }, 4),
-        featureUnit (I::headphoneFeatureUnitId, I::outputControlUnitId, 4, 0x0000000F),
-        outputTerminal (I::analogueOutputTerminalId, 0x0603, I::headphoneFeatureUnitId, I::clockSelectorId),
+        extensionUnit (I::monitorUnitId, 1, { via (I::routingUnitId) }, 4),
+        extensionUnit (I::outputControlUnitId, 0, { via (I::monitorUnitId) }, 4),
+        featureUnit (I::headphoneFeatureUnitId, via (I::outputControlUnitId), 4, 0x0000000F),
+        outputTerminal (I::analogueOutputTerminalId, 0x0603, via (I::headphoneFeatureUnitId), I::clockSelectorId),
         outputTerminal (I::usbRecordTerminalId, 0x0101, I::analogueInputTerminalId, I::clockSelectorId),
     };
     if (opticalOutputChannels > 0)
-        entities.push_back (outputTerminal (I::opticalOutputTerminalId, 0x0301, I::routingUnitId, I::clockSelectorId));
+        entities.push_back (outputTerminal (I::opticalOutputTerminalId, 0x0301, via (I::routingUnitId), I::clockSelectorId));
+    entities.erase (std::remove_if (entities.begin(), entities.end(), [&] (auto& e) { return isOmitted (e[3]); }),
+                    entities.end());
 
     std::vector<uint8_t> header { csInterface, 0x01 };
     put16 (header, 0x0200);
@@ -258,7 +287,7 @@ std::vector<uint8_t> bytesOf (int32_t v)
 std::shared_ptr<SimulatedInterface> SimulatedInterface::createLyrel (const Options& options)
 {
     std::vector<uint8_t> ids;
-    auto config = buildLyrelConfiguration (ids, options.opticalOutputChannels);
+    auto config = buildLyrelConfiguration (ids, options.opticalOutputChannels, options.omittedEntities);
     std::map<uint8_t, juce::String> strings { { 4, "Internal" }, { 5, "Optical 1" }, { 6, "Clock Selector" } };
 
     auto device = std::make_shared<SimulatedInterface> (options, std::move (config), std::move (strings));

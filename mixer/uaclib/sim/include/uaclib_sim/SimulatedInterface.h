@@ -39,6 +39,10 @@ public:
         /** Channels of an optical output fed by the routing unit, which then has these outputs
             after its four analogue ones; 0 for the Lyrel, which has no optical output. */
         uint8_t opticalOutputChannels = 0;
+        /** Entities of the Lyrel layout left out of its descriptors, for interfaces whose
+            configuration lacks a unit (a mixer, the monitor controller, the routing unit, a
+            clock). An entity fed by a left-out one is fed by what fed that one instead. */
+        std::vector<uint8_t> omittedEntities;
     };
 
     /** Entity ids of the Lyrel layout. */
