@@ -38,7 +38,7 @@ std::unique_ptr<Product::Defaults> lyrelFactory::buildDefaults()
 
 std::unique_ptr<juce::Component> lyrelFactory::buildModernMasterSection (ModernWindowContent* content)
 {
-    if (lyrelInterface == nullptr)
+    if (lyrelInterface == nullptr || lyrelInterface->getMixerModel() == nullptr)
         return {};
     return std::make_unique<MasterSectionComponent> (lyrelInterface, content);
 }
@@ -74,7 +74,8 @@ std::unique_ptr<ModernChannelStripComponent> lyrelFactory::buildModernTalkbackSt
 
 std::unique_ptr<juce::Component> lyrelFactory::buildModernSystemPanel()
 {
-    if (lyrelInterface == nullptr)
+    // The panel shows and sets the system model; an interface without one has no panel.
+    if (lyrelInterface == nullptr || lyrelInterface->getSystemModel() == nullptr)
         return {};
     return std::make_unique<SystemComponent> (lyrelInterface);
 }

@@ -35,9 +35,14 @@ juce::Rectangle<int> columnOf (const juce::Rectangle<int>& row, int x, int width
 SystemComponent::SystemComponent (MarquenInterface* interfaceToUse)
     : interface (interfaceToUse),
       systemModel (interfaceToUse->getSystemModel()),
-      monitorModel (interfaceToUse->getMixerModel()->getMonitorController()),
-      talkbackSetup (interfaceToUse->getMixerModel(), interfaceToUse->getSystemModel())
+      monitorModel (interfaceToUse->getMonitorController())
 {
+    jassert (systemModel != nullptr);
+    // The talkback path belongs to the monitor controller: an interface without one has no
+    // talkback page, and no mono mode, function key or trims either.
+    if (monitorModel != nullptr)
+        talkbackSetup = std::make_unique<TalkbackSetupComponent> (interfaceToUse->getMixerModel(), systemModel);
+
     setName ("System Component");
     const auto& definition = interface->getDefinition();
     numOpticalInputs = definition.getNumberOfOpticalInputs();
@@ -93,25 +98,28 @@ SystemComponent::SystemComponent (MarquenInterface* interfaceToUse)
         }
     }
 
-    addAndMakeVisible (monoModeGroup);
-    monoModeHeight = 80;
-    for (auto* label : { &monoLeftLabel, &monoCentreLabel, &monoRightLabel })
+    if (monitorModel != nullptr)
     {
-        label->setJustificationType (juce::Justification::centred);
-        label->setFont (juce::Font (12.0f));
-        label->setColour (juce::Label::textColourId, textColour);
-        addAndMakeVisible (label);
-    }
-    for (auto* button : monoButtons)
-    {
-        button->setRadioGroupId (4);
-        button->setClickingTogglesState (false);
-        button->addListener (this);
-        addAndMakeVisible (button);
+        addAndMakeVisible (monoModeGroup);
+        monoModeHeight = 80;
+        for (auto* label : { &monoLeftLabel, &monoCentreLabel, &monoRightLabel })
+        {
+            label->setJustificationType (juce::Justification::centred);
+            label->setFont (juce::Font (12.0f));
+            label->setColour (juce::Label::textColourId, textColour);
+            addAndMakeVisible (label);
+        }
+        for (auto* button : monoButtons)
+        {
+            button->setRadioGroupId (4);
+            button->setClickingTogglesState (false);
+            button->addListener (this);
+            addAndMakeVisible (button);
+        }
     }
 
     const auto* keys = definition.getFunctionKeysDefinition();
-    if (keys != nullptr && keys->getNumFunctionKeys() == 1)
+    if (monitorModel != nullptr && keys != nullptr && keys->getNumFunctionKeys() == 1)
     {
         addAndMakeVisible (functionKeyGroup);
         functionKeyHeight = 70;
@@ -129,6 +137,11 @@ SystemComponent::SystemComponent (MarquenInterface* interfaceToUse)
         functionKeyBox.setSelectedId (item, juce::sendNotificationAsync);
     }
 
+    if (monitorModel == nullptr)
+    {
+        numAltTrims = 0;
+        hasDimAttenuation = false;
+    }
     if (numAltTrims > 0 || hasDimAttenuation)
     {
         addAndMakeVisible (trimGroup);
@@ -157,13 +170,15 @@ SystemComponent::SystemComponent (MarquenInterface* interfaceToUse)
     dimSlider.addMouseListener (&mouseRelay, true);
     altSlider.addMouseListener (&mouseRelay, true);
     systemModel->addListener (this);
-    monitorModel->addListener (this);
+    if (monitorModel != nullptr)
+        monitorModel->addListener (this);
 }
 
 SystemComponent::~SystemComponent()
 {
     systemModel->removeListener (this);
-    monitorModel->removeListener (this);
+    if (monitorModel != nullptr)
+        monitorModel->removeListener (this);
     dimSlider.removeMouseListener (&mouseRelay);
     altSlider.removeMouseListener (&mouseRelay);
     tabbedComponent.reset();
@@ -279,7 +294,8 @@ void SystemComponent::initTabbedComponents()
         }
     }
 
-    tabbedComponent->addTab ("TALKBACK", tabColour, &talkbackSetup, false);
+    if (talkbackSetup != nullptr)
+        tabbedComponent->addTab ("TALKBACK", tabColour, talkbackSetup.get(), false);
 
     addAndMakeVisible (*tabbedComponent);
     tabbedComponent->setBounds (tabArea);
@@ -376,6 +392,7 @@ void SystemComponent::resized()
             led->setBounds (columnOf (takeTop (ledArea, rowHeight), left + buttonWidth, ledWidth));
     }
 
+    if (monoModeHeight != 0)
     {
         auto section = takeTop (area, monoModeHeight);
         monoModeGroup.setBounds (section);
@@ -425,6 +442,8 @@ void SystemComponent::resized()
 
 void SystemComponent::sliderValueChanged (juce::Slider* slider)
 {
+    if (monitorModel == nullptr)
+        return;
     if (slider == &dimSlider)
         monitorModel->setDimAttenuation (dimSlider.getValue());
     else if (slider == &altSlider)
@@ -434,7 +453,7 @@ void SystemComponent::sliderValueChanged (juce::Slider* slider)
 void SystemComponent::buttonClicked (juce::Button* button)
 {
     for (int column = 0; column < 3; ++column)
-        if (button == monoButtons[column])
+        if (button == monoButtons[column] && monitorModel != nullptr)
             return monitorModel->setMonoMode (monoModeForColumn[column]);
 
     if (const auto i = inputFormatButtons.indexOf (dynamic_cast<juce::ToggleButton*> (button)); i >= 0)
@@ -449,13 +468,13 @@ void SystemComponent::buttonClicked (juce::Button* button)
 
 void SystemComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    if (box == &functionKeyBox)
+    if (box == &functionKeyBox && monitorModel != nullptr)
         monitorModel->setFunctionKeyMode (0, functionKeyModeForItem (functionKeyBox.getSelectedId()));
 }
 
 void SystemComponent::componentClicked (const juce::MouseEvent& event)
 {
-    if (! event.mods.isAltDown())
+    if (! event.mods.isAltDown() || monitorModel == nullptr)
         return;
     if (event.eventComponent == &dimSlider)
         monitorModel->setDimAttenuation (-15.0);

@@ -263,6 +263,15 @@ void WindowManager::launchGuiIfConnected()
     if (consoleWindow != nullptr || marquenInterface == nullptr)
         return;
 
+    // Every strip and the master section show the mixer model: an interface whose
+    // configuration has no mixer unit cannot be mixed, and the user is told so.
+    if (marquenInterface->getMixerModel() == nullptr)
+    {
+        std::cerr << "No mixer unit: the mixer window stays closed" << std::endl;
+        showConnectionError();
+        return;
+    }
+
     updateGuiStyle();
 
     if (isInHardwareMonitorMode())

@@ -20,7 +20,7 @@ StripRowWindowContent<Container>::StripRowWindowContent (const juce::String& com
       interface (interfaceToUse),
       mixerModel (interfaceToUse->getMixerModel()),
       systemModel (interfaceToUse->getSystemModel()),
-      monitorController (mixerModel->getMonitorController()),
+      monitorController (mixerModel != nullptr ? mixerModel->getMonitorController() : nullptr),
       clockErrors (interfaceToUse->getDefinition(), style),
       presetNameChanged (std::move (onPresetName)),
       onSecondContainer (second)
@@ -89,7 +89,8 @@ template <typename Container>
 void StripRowWindowContent<Container>::startListening()
 {
     listening = true;
-    systemModel->addListener (this);
+    if (systemModel != nullptr)
+        systemModel->addListener (this);
     if (monitorController != nullptr)
         monitorController->addListener (this);
 }
@@ -100,7 +101,8 @@ void StripRowWindowContent<Container>::stopListening()
     if (! listening)
         return;
     listening = false;
-    systemModel->removeListener (this);
+    if (systemModel != nullptr)
+        systemModel->removeListener (this);
     if (monitorController != nullptr)
         monitorController->removeListener (this);
 }
@@ -172,6 +174,8 @@ void StripRowWindowContent<Container>::setInputsVisibility (GuiProperty property
 template <typename Container>
 void StripRowWindowContent<Container>::setChannelTypeVisibility (ZoTypes::ChannelType type, bool visible)
 {
+    if (mixerModel == nullptr)
+        return;
     striprow::forEachChannelGroup (*mixerModel, type, [&] (InputChannelModel* model, InputChannelModel* partner, unsigned index) {
         if (visible)
             addChannelContainer (type, index, buildInputChannelsContainer (model, partner));
@@ -187,7 +191,8 @@ void StripRowWindowContent<Container>::addChannelContainer (ZoTypes::ChannelType
 {
     if (container == nullptr)
         return;
-    if (type == ZoTypes::ChannelType::Digital
+    // Without a system model nothing tells which optical channels are active: all are shown.
+    if (type == ZoTypes::ChannelType::Digital && systemModel != nullptr
         && ! digitalinputs::isInActiveRange (*systemModel, systemModel->getNumOpticalInputs(), index))
         return;
     const channlStripKey key { (int32_t) type, index };
@@ -265,7 +270,7 @@ void StripRowWindowContent<Container>::resynchroniseDigitalStrips()
 template <typename Container>
 void StripRowWindowContent<Container>::showClockStatus (int port)
 {
-    if (port >= systemModel->getNumOpticalInputs() || ! isClockErrorShownFor (port))
+    if (systemModel == nullptr || port >= systemModel->getNumOpticalInputs() || ! isClockErrorShownFor (port))
         return;
     clockErrors.showForStatus (systemModel->getClockStatus (port));
 }

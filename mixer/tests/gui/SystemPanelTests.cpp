@@ -232,7 +232,7 @@ TEST_F (SystemPanelTest, TheLyrelPanelHasItsSidebarSectionsAndTabs)
 
     EXPECT_EQ (panel->getRoutingHeading().getText(), "ROUTING");
     EXPECT_EQ (tabNames().joinIntoString ("|"), "ANALOGUE OUTPUTS|TALKBACK");
-    EXPECT_EQ (panel->getTabbedComponent()->getTabContentComponent (1), &panel->getTalkbackSetup());
+    EXPECT_EQ (panel->getTabbedComponent()->getTabContentComponent (1), panel->getTalkbackSetup());
 }
 
 TEST_F (SystemPanelTest, ClockSourceButtonsSetThePreferredClockAndFollowIt)
@@ -470,7 +470,7 @@ TEST_F (SystemPanelTest, SplittingAndJoiningAPairAnimatesItsRow)
 TEST_F (SystemPanelTest, TheTalkbackPageListsTheInputsOfTheActiveRanges)
 {
     build (lyrelDefinition);
-    auto& page = panel->getTalkbackSetup();
+    auto& page = *panel->getTalkbackSetup();
     auto& box = page.getInputSourceBox();
     EXPECT_EQ (page.getName(), "Talkback Setup COmponent");
     EXPECT_EQ (menuOf (box), "None|--|Mic 1/DI|Mic 2|No Tessel|--|Digi 1|Digi 2") << "S/PDIF: two";
@@ -496,7 +496,7 @@ TEST_F (SystemPanelTest, TheTalkbackPageListsTheInputsOfTheActiveRanges)
 TEST_F (SystemPanelTest, ExternalTalkbackUsesAComputerChannelAndShowsTheDeviceSelector)
 {
     build (lyrelDefinition);
-    auto& page = panel->getTalkbackSetup();
+    auto& page = *panel->getTalkbackSetup();
     panel->getTabbedComponent()->setCurrentTabIndex (1);
     EXPECT_FALSE (page.getAudioSettingsGroup().isVisible());
     EXPECT_FALSE (page.getDeviceSelector().isVisible());

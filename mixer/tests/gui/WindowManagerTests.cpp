@@ -1,6 +1,8 @@
 #include "WindowManagerFixture.h"
 
 #include <mixer/LyrelFactory.h>
+#include <mixer/gui/SystemComponent.h>
+#include <mixer/windows/ModernWindowContent.h>
 
 using namespace wmtest;
 
@@ -587,4 +589,91 @@ TEST_F (WindowManagerTest, TheMixerWindowHearsTheCommandKeys)
     wm.closeMixerWindow();
     commands.setFirstCommandTarget (nullptr);
     commands.clearCommands();
+}
+
+TEST_F (WindowManagerTest, AnInterfaceWithoutAUnitGetsTheWindowAndPanelItsModelsAllow)
+{
+    using I = SimulatedInterface;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> omitted;
+        bool mixer, monitor, system;
+    };
+    const Case cases[] = {
+        { "no mixer unit", { I::mixerUnitId }, false, false, true },
+        { "no monitor controller", { I::monitorUnitId }, true, false, true },
+        { "no system model", { I::routingUnitId, I::opticalClockId }, true, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SimulatedInterface::Options options;
+        options.omittedEntities = c.omitted;
+        startBus (options);
+        auto& wm = makeManager (true, true);
+        wm.deviceAdded (nullptr);
+        ASSERT_NE (wm.getInterface(), nullptr) << "the interface is set up with the models it has";
+        EXPECT_EQ (wm.getInterface()->getMixerModel() != nullptr, c.mixer);
+        EXPECT_EQ (wm.getInterface()->getMonitorController() != nullptr, c.monitor);
+        EXPECT_EQ (wm.getInterface()->getSystemModel() != nullptr, c.system);
+
+        juce::String told;
+        {
+            ModalDriver driver;
+            // Only the interface's own monitor controller has a monitor mode to leave; without
+            // a mixer the user learns that the mixer cannot open.
+            auto* monitor = wm.getInterface()->getMonitorController();
+            if (! c.mixer || (monitor != nullptr && monitor->getHwMonitorMode()))
+                driver.answer().then ([&told] (ModalView& v) { told = v.getTitle(); }).click ("OK Button");
+            wm.showMixer();
+            EXPECT_TRUE (driver.runUntilAnswered());
+        }
+        if (! c.mixer)
+        {
+            EXPECT_EQ (told, "CONNECTION ERROR");
+            EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+            {
+                // The panel the factory would build shows the system model alone.
+                auto panel = wm.getProductFactory()->buildModernSystemPanel();
+                auto* system = dynamic_cast<SystemComponent*> (panel.get());
+                ASSERT_NE (system, nullptr);
+                EXPECT_EQ (system->getTalkbackSetup(), nullptr);
+                EXPECT_FALSE (system->getMonoModeGroup().isVisible());
+                EXPECT_EQ (system->getTabbedComponent()->getTabNames(), juce::StringArray ("ANALOGUE OUTPUTS"));
+            }
+            unplug (lyrel);
+            continue;
+        }
+
+        ASSERT_NE (wm.getConsoleWindow(), nullptr);
+        auto* content = dynamic_cast<ModernWindowContent*> (wm.getConsoleWindow()->getContent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_FALSE (content->getContainers().empty()) << "the strips show";
+        EXPECT_NE (content->getMasterSection(), nullptr);
+        content->setVisibility (WindowContent::digitalInputsVisible, true);
+
+        EXPECT_EQ (commands.invokeDirectly (WindowManager::showSystemPanelCommand, false), c.system)
+            << "without a system model the command is off";
+        if (c.system)
+        {
+            ASSERT_NE (wm.getSystemWindow(), nullptr);
+            auto* system = dynamic_cast<SystemComponent*> (wm.getSystemWindow()->getPanel());
+            ASSERT_NE (system, nullptr);
+            EXPECT_EQ (system->getTalkbackSetup() != nullptr, c.monitor);
+            EXPECT_EQ (system->getMonoModeGroup().isVisible(), c.monitor);
+            EXPECT_EQ (system->getTrimGroup().isVisible(), c.monitor);
+            EXPECT_TRUE (system->getClockSourceGroup().isVisible());
+        }
+        else
+        {
+            EXPECT_EQ (wm.getSystemWindow(), nullptr) << "no system model, no panel";
+        }
+
+        // The timers run over the reduced interface, and it goes cleanly.
+        testsupport::runMessageLoopFor (200);
+        unplug (lyrel);
+        EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+        EXPECT_EQ (wm.getSystemWindow(), nullptr);
+    }
 }

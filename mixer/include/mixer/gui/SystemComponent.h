@@ -13,7 +13,9 @@
 /** The system panel: a sidebar with the optical port formats, the preferred clock source and
     its lock lamps, the mono mode, the function key's mode and the DIM and ALT knobs, beside
     the ROUTING tabs (analogue outputs, one tab per eight digital outputs, talkback). Which
-    sections exist is decided once from the product definition. Clicks go to the system and
+    sections exist is decided once from the product definition and the interface's models: the
+    system model must exist; without a monitor controller the mono mode, function key, trims
+    and talkback page are left out. Clicks go to the system and
     monitor-controller models, whose notifications alone move the controls. */
 class SystemComponent : public juce::Component,
                         public juce::Slider::Listener,
@@ -72,7 +74,8 @@ public:
     juce::Label& getInputAdatHeading() noexcept { return inputAdatHeading; }
     juce::Label& getInputSpdifHeading() noexcept { return inputSpdifHeading; }
     juce::Label& getRoutingHeading() noexcept { return routingHeading; }
-    TalkbackSetupComponent& getTalkbackSetup() noexcept { return talkbackSetup; }
+    /** Null for an interface without a monitor controller. */
+    TalkbackSetupComponent* getTalkbackSetup() const noexcept { return talkbackSetup.get(); }
     juce::TabbedComponent* getTabbedComponent() const noexcept { return tabbedComponent.get(); }
     int getSampleRateFactor() const noexcept { return sampleRateFactor; }
 
@@ -121,7 +124,7 @@ private:
     juce::ToggleButton monoLeftButton, monoCentreButton, monoRightButton;
     juce::ToggleButton* const monoButtons[3] = { &monoLeftButton, &monoCentreButton, &monoRightButton };
     juce::Label routingHeading { "System Heading Label", "ROUTING" };
-    TalkbackSetupComponent talkbackSetup;
+    std::unique_ptr<TalkbackSetupComponent> talkbackSetup;
     std::unique_ptr<juce::TabbedComponent> tabbedComponent;
     ComponentMouseEvent mouseRelay;
     int digitalInHeight = 0, digitalOutHeight = 0, clockSourceHeight = 0, monoModeHeight = 0,

@@ -97,7 +97,9 @@ protected:
 
     /** `window` may be null (the content then sizes only itself); `onPresetName` is told the
         name of a preset just loaded or saved. The visibility map holds the properties the
-        style has, all hidden. */
+        style has, all hidden. An interface without a system model or monitor controller gets
+        the row without what those models drive (clock notices, talkback); one without a
+        mixer model gets no strips. */
     StripRowWindowContent (const juce::String& componentName, ConsoleWindow* window, MarquenInterface*,
                            ProductFactory*, ZoTypes::GUI_STYLE, std::initializer_list<GuiProperty> properties,
                            OnSecondContainer, std::function<void (const juce::String&)> onPresetName);
