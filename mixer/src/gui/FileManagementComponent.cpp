@@ -142,8 +142,11 @@ void FileManagementComponent::saveFile (juce::File file)
 
 void FileManagementComponent::savePreset (const juce::String& name)
 {
+    // The question runs a nested message loop, in which the window (and this layer with it)
+    // may go: unplugged, hidden, or left for the interface's own monitor mode.
+    juce::Component::SafePointer<FileManagementComponent> self (this);
     if (SaveRestore::presetExists (name, productDefinition)
-        && ! askInModernDialogue (this, "Preset already exists", "Click OK to replace", true))
+        && (! askInModernDialogue (this, "Preset already exists", "Click OK to replace", true) || self == nullptr))
         return;
 
     saveRestore.savePreset (name);

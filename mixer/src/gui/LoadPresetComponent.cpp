@@ -114,10 +114,11 @@ void LoadPresetComponent::closePage()
 
 void LoadPresetComponent::loadFromFile()
 {
-    const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile);
-    if (! file)
-        return;
+    // The chooser runs a nested message loop, in which the page may go with its window.
     juce::Component::SafePointer<LoadPresetComponent> self (this);
+    const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile);
+    if (! file || self == nullptr)
+        return;
     utility::callLastAddedFirst (listeners, [&file] (Listener& l) { l.loadFile (*file); },
                                  [&self] { return self == nullptr; });
     if (self != nullptr)

@@ -26,7 +26,14 @@ OverlayComponent::OverlayComponent (juce::Component* covered)
     addAndMakeVisible (backButton);
 }
 
-OverlayComponent::~OverlayComponent() = default;
+OverlayComponent::~OverlayComponent()
+{
+    // The window may go while the overlay covers it (closed, hidden, unplugged): the end of
+    // the fade-out that would set the meters going again never comes, so it is done here, or
+    // every meter of every later window would stand still.
+    if (metersPaused)
+        MeterTimer::getInstance()->resume();
+}
 
 void OverlayComponent::setActive (bool shouldBeActive)
 {
@@ -36,6 +43,7 @@ void OverlayComponent::setActive (bool shouldBeActive)
         if (active)
         {
             MeterTimer::getInstance()->pause();
+            metersPaused = true;
             if (coveredComponent != nullptr && coveredComponent->isParentOf (this))
                 freezeAncestor();
             else if (coveredComponent != nullptr && coveredComponent->getCachedComponentImage() == nullptr)
@@ -71,7 +79,11 @@ void OverlayComponent::timerCallback()
     const auto covered = coveredComponent;
     const auto coveredIsCached = covered != nullptr && ! frozenAncestor.isValid();
     if (! finishedActive)
+    {
         frozenAncestor = {};
+        // Resumed below, after the owner was told: the owner may delete this overlay then.
+        metersPaused = false;
+    }
     if (onFadeFinished)
         onFadeFinished (finishedActive);
 

@@ -103,10 +103,13 @@ Layout layOutTop (int width, int height, juce::Drawable* productImage, PresetPag
     layout.availableHeight = juce::jmax (0, height - 40);
     layout.remainingHeight = layout.availableHeight;
 
+    // The product's mark stands at the top of its band, the band's last 10 pixels parting it
+    // from the first heading, whose capitals reach the top of their row.
     const auto band = layout.takeRow (50);
     if (productImage != nullptr)
-        productImage->setTransformToFit (juce::Rectangle<int> (20, 20 + (band - 40) / 2, layout.innerWidth, 40).toFloat(),
-                                         juce::RectanglePlacement::centred);
+        productImage->setTransformToFit (
+            juce::Rectangle<int> (20, 20, layout.innerWidth, juce::jlimit (0, 40, band - 10)).toFloat(),
+            juce::RectanglePlacement::centred);
     layout.y = 20 + band;
 
     for (int heading = 0; heading < 2; ++heading)

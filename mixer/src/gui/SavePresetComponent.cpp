@@ -122,10 +122,11 @@ void SavePresetComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
 
 void SavePresetComponent::exportToFile()
 {
-    const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile);
-    if (! file)
-        return;
+    // The chooser runs a nested message loop, in which the page may go with its window.
     juce::Component::SafePointer<SavePresetComponent> self (this);
+    const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile);
+    if (! file || self == nullptr)
+        return;
     utility::callLastAddedFirst (listeners, [&file] (Listener& l) { l.saveFile (*file); },
                                  [&self] { return self == nullptr; });
 }

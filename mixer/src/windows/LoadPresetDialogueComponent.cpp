@@ -206,8 +206,9 @@ void LoadPresetDialogueComponent::buttonClicked (juce::Button* button)
 {
     if (button == &browseButton)
     {
+        juce::Component::SafePointer<LoadPresetDialogueComponent> self (this);
         const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile);
-        if (file)
+        if (file && self != nullptr)
             tellListeners ([&file] (Listener& l) { l.loadFile (*file); });
     }
     else if (button == &cancelButton)

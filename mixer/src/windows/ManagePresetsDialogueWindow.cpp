@@ -17,6 +17,8 @@ void ManagePresetsDialogueWindow::showModalDialogue (juce::Component* centreArou
 {
     content = std::make_unique<LoadPresetDialogueComponent> (product);
     content->addListener (this);
+    owner = centreAround;
+    hadOwner = centreAround != nullptr;
     dialogue::runModal ({}, *content, centreAround);
 }
 
@@ -33,6 +35,8 @@ void ManagePresetsDialogueWindow::done()
 
 void ManagePresetsDialogueWindow::loadFile (juce::File file)
 {
+    if (ownerIsGone())
+        return;
     if (saveRestore != nullptr)
         saveRestore->restoreFromFile (file);
     endDialogue();
@@ -40,6 +44,8 @@ void ManagePresetsDialogueWindow::loadFile (juce::File file)
 
 void ManagePresetsDialogueWindow::loadPreset (const juce::String& name)
 {
+    if (ownerIsGone())
+        return;
     const auto stored = SaveRestore::presetExists (name, product);
     if (saveRestore != nullptr)
         saveRestore->restorePreset (name);

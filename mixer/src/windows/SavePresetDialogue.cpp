@@ -100,8 +100,9 @@ void SavePresetDialogueComponent::buttonClicked (juce::Button* button)
 {
     if (button == &browseButton)
     {
+        juce::Component::SafePointer<SavePresetDialogueComponent> self (this);
         const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile);
-        if (! file)
+        if (! file || self == nullptr)
             return;
         filePath = file->getFullPathName();
         tellListeners ([] (Listener& l) { l.saveFileClicked(); });
@@ -147,7 +148,9 @@ void SavePresetDialogue::showModalDialogue (juce::Component* centreAround)
     content->getCancelButton().setButtonText ("Cancel");
     content->getSaveButton().setButtonText ("Save");
     content->addListener (this);
-    dialogue::runModal ({}, *content, centreAround);
+    owner = centreAround;
+    hadOwner = centreAround != nullptr;
+    dialogue::runModal ({}, *content, centreAround, true);
 }
 
 void SavePresetDialogue::endDialogue()
@@ -165,7 +168,7 @@ void SavePresetDialogue::save (const juce::String& name)
 
 void SavePresetDialogue::saveFileClicked()
 {
-    if (content == nullptr)
+    if (content == nullptr || ownerIsGone())
         return;
     SaveRestore saveRestore (interface, windowContent, product);
     saveRestore.saveToFile (juce::File (content->filePath), {});
@@ -174,7 +177,7 @@ void SavePresetDialogue::saveFileClicked()
 
 void SavePresetDialogue::savePresetClicked()
 {
-    if (content == nullptr)
+    if (content == nullptr || ownerIsGone())
         return;
     const auto name = content->getNameEditor().getText();
     if (name.isEmpty() || name == SavePresetDialogueComponent::placeholderText)
@@ -186,7 +189,8 @@ void SavePresetDialogue::savePresetClicked()
     if (SaveRestore::presetExists (name, product))
     {
         if (! askInClassicDialogue (content.get(), "Warning // Preset file already exists",
-                                    "Preset already exists.\nDo you want to replace?", true))
+                                    "Preset already exists.\nDo you want to replace?", true)
+            || ownerIsGone())
             return;
     }
     save (name);

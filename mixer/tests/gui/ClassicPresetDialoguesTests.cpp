@@ -377,3 +377,104 @@ TEST_F (ClassicPresetDialoguesTest, BrowseLoadsAndSavesAnyFile)
     EXPECT_EQ (interface->getMixerModel()->getInputChannel (0)->getCustomName(), "Desk Mic");
     EXPECT_TRUE (waitUntilNoDialogs());
 }
+
+TEST_F (ClassicPresetDialoguesTest, OnlyTheSaveDialoguesFrameIsResizable)
+{
+    bool saveResizable = false, loadResizable = true;
+    {
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
+                ASSERT_NE (dialog, nullptr);
+                saveResizable = dialog->isResizable();
+            })
+            .close();
+        content().showSavePresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    {
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
+                ASSERT_NE (dialog, nullptr);
+                loadResizable = dialog->isResizable();
+            })
+            .close();
+        content().showLoadPresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_TRUE (saveResizable);
+    EXPECT_FALSE (loadResizable);
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, AWindowGoneUnderADialogueTakesItAlongAndNothingActsOnIt)
+{
+    // The window goes inside the dialogue's message loop, as an unplugged interface, a later
+    // start with "-hide" or the interface's own monitor-mode button take it down.
+    storePresets ({ "Tracking" });
+    const auto before = presetFileText ("tracking");
+    const auto file = data.temp.getFolder().getChildFile ("desk.xml");
+    ASSERT_TRUE (SaveRestore (interface.get(), nullptr, definition).saveToFile (file, {}));
+    interface->getMixerModel()->getInputChannel (0)->setName ("Kept");
+
+    // Closes the window; were the modal to outlive it, `asUser` goes on as a user would.
+    const auto closeWindowThen = [this] (ModalDriver::Action asUser) {
+        return [this, asUser] (ModalView& v) {
+            juce::Component::SafePointer<juce::Component> modal (&v.getComponent());
+            window.reset();
+            if (modal != nullptr && asUser)
+                asUser (v);
+        };
+    };
+    const auto saveAs = [] (const juce::String& name) {
+        return [name] (ModalView& v) {
+            focusName (v);
+            v.typeInto ("Name Editor", name);
+            clickLater ("Save") (v);
+        };
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool load;
+        std::function<void (ModalDriver&)> script;
+    };
+    const Case cases[] = {
+        { "the save dialogue itself", false,
+          [&] (ModalDriver& d) { d.answer().then (closeWindowThen (saveAs ("Late"))); } },
+        { "the question before replacing a preset", false,
+          [&] (ModalDriver& d) {
+              d.answer().then (saveAs ("Tracking"));
+              d.answer().then (closeWindowThen ([] (ModalView& v) { v.click ("Ok Button"); }));
+          } },
+        { "the file chooser of the load dialogue", true,
+          [&] (ModalDriver& d) {
+              d.answer().click ("Browse Button");
+              d.answer().then (closeWindowThen ([file] (ModalView& v) { v.pickFile (file); }));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        window = std::make_unique<ConsoleWindow> (interface.get(), &factory, ZoTypes::GUI_STYLE::Classic);
+        window->makeVisible();
+        {
+            ModalDriver driver;
+            c.script (driver);
+            if (c.load)
+                content().showLoadPresetUI();
+            else
+                content().showSavePresetUI();
+            EXPECT_TRUE (driver.runUntilAnswered());
+        }
+        EXPECT_EQ (window, nullptr);
+        EXPECT_TRUE (waitUntilNoDialogs()) << "the dialogue went with its window";
+        EXPECT_EQ (storedNames(), juce::StringArray ("Tracking"));
+        EXPECT_EQ (presetFileText ("tracking"), before) << "nothing was saved";
+        EXPECT_EQ (interface->getMixerModel()->getInputChannel (0)->getCustomName(), "Kept") << "nothing was loaded";
+    }
+}

@@ -592,3 +592,87 @@ TEST_F (ModernWindowContentTest, ThePresetPagesCoverTheContentAndNameTheWindow)
     EXPECT_NE (pages.getLoadPage(), nullptr);
     pages.closePages();
 }
+
+TEST_F (ModernWindowContentTest, AWindowClosedWithThePresetPageOpenLeavesTheNextWindowsMetersMoving)
+{
+    ScopedDataFolder data;
+    makeWindow();
+    auto& pages = content().getFileManagement();
+    content().showLoadPresetUI();
+    EXPECT_FALSE (MeterTimer::getInstance()->isTimerRunning()) << "paused behind the overlay";
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&pages] {
+        return pages.getLoadPage() != nullptr && pages.getLoadPage()->isVisible();
+    }));
+
+    // Closed before the pages were: no fade-out ever ends.
+    window.reset();
+    EXPECT_TRUE (MeterTimer::getInstance()->isTimerRunning());
+
+    // A later window, driven by the timers alone, as the program runs.
+    makeWindow();
+    auto* strip = dynamic_cast<MonoChannelComponent*> (content().getContainers().at ({ 0, 0 })->getFirstStrip());
+    ASSERT_NE (strip, nullptr);
+    // The bar alone: the peak read-out below it has a timer of its own.
+    std::vector<ModernMeterComponent*> bars;
+    findAll (*strip, bars);
+    ASSERT_FALSE (bars.empty());
+    const auto meterArea = strip->getLocalArea (bars.front(), bars.front()->getLocalBounds());
+    const auto first = Snapshot (*strip, meterArea).getImage().createCopy();
+    lyrel->setMeterSignal (true);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        const auto now = Snapshot (*strip, meterArea).getImage();
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                if (now.getPixelAt (x, y) != first.getPixelAt (x, y))
+                    return true;
+        return false;
+    })) << "the meters move";
+}
+
+TEST_F (ModernWindowContentTest, AWindowGrowingPastItsDisplaysEdgeMovesLeftToShowTheStrips)
+{
+    auto& w = makeWindow();
+    auto& c = content();
+    w.makeVisible();
+    const auto ua = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    // Where a centred window stands: far less room right of it than the strips want.
+    w.setTopLeftPosition (ua.getCentreX() - 300, ua.getY() + 10);
+    ASSERT_EQ (c.getCustomWidth(), 0);
+
+    c.setVisibility (WC::digitalInputsVisible, true);
+    finishAnimation();
+    const auto wanted = juce::jmin (c.getNaturalWidth(), c.getMaximumWidth(), ua.getWidth() - 2);
+    EXPECT_GT (wanted, ua.getRight() - (ua.getCentreX() - 300)) << "the strips want more than the room right of it";
+    EXPECT_EQ (w.getWidth(), wanted);
+    EXPECT_LE (w.getRight(), ua.getRight() - 2) << "the window stays on its display";
+    EXPECT_GE (w.getX(), ua.getX());
+    EXPECT_EQ (c.getCustomWidth(), 0) << "still following the strips";
+}
+
+TEST_F (ModernWindowContentTest, AFrameMadeKnownAfterTheWindowShowsNeverTakesTheContentsHeight)
+{
+    // A window manager tells the frame only after the window is on screen, and takes it off
+    // the window's limits from then on.
+    struct FramedWindow : ConsoleWindow
+    {
+        using ConsoleWindow::ConsoleWindow;
+        int getFrameBorder (bool horizontal) const override { return frameKnown ? (horizontal ? 2 : 25) : 0; }
+        bool frameKnown = false;
+    };
+    FramedWindow w (interface.get(), factory.get(), ZoTypes::GUI_STYLE::Modern);
+    w.makeVisible();
+    const auto fixed = w.getFixedWindowHeight();
+    ASSERT_EQ (w.getHeight(), fixed);
+    EXPECT_EQ (w.getWindowConstrainer().getMaximumHeight(), fixed);
+
+    // The frame becomes known; the window manager then keeps the window to its limits less the
+    // frame, and the next configure tells the window of its new size.
+    w.frameKnown = true;
+    w.setSize (w.getWidth(), w.getWindowConstrainer().getMaximumHeight() - 25);
+    EXPECT_EQ (w.getWindowConstrainer().getMinimumHeight(), fixed + 25);
+    EXPECT_EQ (w.getWindowConstrainer().getMaximumHeight(), fixed + 25);
+    auto* shown = w.getContent();
+    EXPECT_EQ (w.getWindowConstrainer().getMaximumWidth(), shown->getMaximumWidth() + 2);
+    EXPECT_EQ (w.getHeight(), fixed) << "the content's whole height, the faders' lowest marks included";
+    EXPECT_EQ (w.getContentAsComponent()->getHeight(), shown->getFixedHeight());
+}

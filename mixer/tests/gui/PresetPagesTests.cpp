@@ -65,6 +65,18 @@ void expectEntranceEndsOnLayout (Page& page, const std::vector<Rect>& shown)
     }));
     EXPECT_EQ (children[2]->getBounds(), shown[2].translated (0, 25));
 }
+/** The product's mark fits the top of its band, ten pixels clear of the first heading (at
+    y 70 on a page of 500 x 600), whose capitals reach the top of their row. */
+template <typename Page>
+void expectImageClearOfTheHeadings (Page& page)
+{
+    page.setBounds (0, 0, 500, 600);
+    const auto image = page.getProductImage()->getDrawableBounds().transformedBy (page.getProductImage()->getTransform());
+    EXPECT_TRUE (juce::Rectangle<float> (20.0f, 20.0f, 460.0f, 40.0f).expanded (0.01f).contains (image))
+        << image.toString();
+    EXPECT_GT (image.getHeight(), 20.0f) << "still a mark to see";
+    EXPECT_LE (image.getBottom(), 60.01f);
+}
 } // namespace
 
 //==============================================================================
@@ -92,10 +104,7 @@ TEST_F (PresetPagesTest, LoadPageLaysOutItsChildrenAndEndsItsEntranceOnALayout)
                                         Rect (50, 190 + (270 - listHeight) / 2, 400, listHeight),
                                         Rect (190, 460, 120, 40), Rect (150, 540, 200, 40) });
 
-    // The image fits its band above the headings.
-    const auto image = page.getProductImage()->getDrawableBounds().transformedBy (page.getProductImage()->getTransform());
-    EXPECT_TRUE (juce::Rectangle<float> (20.0f, 25.0f, 460.0f, 40.0f).expanded (0.01f).contains (image))
-        << image.toString();
+    expectImageClearOfTheHeadings (page);
 }
 
 TEST_F (PresetPagesTest, SavePageLaysOutItsChildrenAndProposesTheCurrentName)
@@ -113,6 +122,8 @@ TEST_F (PresetPagesTest, SavePageLaysOutItsChildrenAndProposesTheCurrentName)
 
     expectEntranceEndsOnLayout (page, { Rect (20, 70, 460, 60), Rect (20, 130, 460, 60), Rect (100, 250, 300, 40),
                                         Rect (190, 350, 120, 40), Rect (110, 540, 280, 40) });
+
+    expectImageClearOfTheHeadings (page);
 
     SavePresetComponent unnamed (definition, {});
     EXPECT_EQ (unnamed.getNameEditor().getText(), "ENTER MIX NAME HERE");
@@ -617,4 +628,71 @@ TEST_F (PresetPagesTest, TheOverlayShowsTheDimmedContentBehindThePages)
     EXPECT_NEAR (tinted.getRed(), 255 - 233, 4) << "the content shows through the overlay";
     EXPECT_EQ (tinted.getGreen(), 0);
     window.removeChildComponent (&red);
+}
+
+TEST_F (PresetPagesTest, APageGoneInsideItsQuestionOrFileChooserActsOnNothing)
+{
+    // The window content goes inside the nested message loop of a question or a chooser, as
+    // an unplugged interface, a later start with "-hide" or the interface's own monitor-mode
+    // button take it down.
+    storePresets ({ "Tracking" });
+    const auto stored = juce::File (SaveRestore::getPresetPath (definition)).getChildFile ("tracking.xml");
+    ASSERT_TRUE (stored.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0)));
+    testsupport::TempFolder files;
+    const auto existing = files.getChildFile ("Late Show.xml");
+    ASSERT_TRUE (SaveRestore (interface.get(), nullptr, definition).saveToFile (existing, {}));
+    const auto exported = files.getChildFile ("Export.xml");
+
+    // Deletes the content; were the modal to outlive it, `asUser` goes on as a user would.
+    // The buttons are clicked through posted clicks, so that no input of the test's own is
+    // under way when the content goes.
+    const auto deleteContentThen = [this] (ModalDriver::Action asUser) {
+        return [this, asUser] (ModalView& v) {
+            juce::Component::SafePointer<juce::Component> modal (&v.getComponent());
+            input.reset();
+            content.reset();
+            if (modal != nullptr)
+                asUser (v);
+        };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        ModalDriver::Action asUser;
+    };
+    const Case cases[] = {
+        { "the question before replacing a preset",
+          [this] {
+              auto& page = openSavePage();
+              typeName (page, "Tracking");
+              page.getSaveButton().triggerClick();
+          },
+          [] (ModalView& v) { v.click ("OK Button"); } },
+        { "the chooser of the load page",
+          [this] { openLoadPage().getFileButton().triggerClick(); },
+          [existing] (ModalView& v) { v.pickFile (existing); } },
+        { "the chooser of the export button",
+          [this] { openSavePage().getExportButton().triggerClick(); },
+          [exported] (ModalView& v) { v.pickFile (exported); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        showWindow();
+        lyrel->clearRequestLog();
+        {
+            ModalDriver driver;
+            driver.answer().then (deleteContentThen (c.asUser));
+            c.open();
+            EXPECT_TRUE (driver.runUntilAnswered());
+        }
+        EXPECT_EQ (content, nullptr);
+        EXPECT_TRUE (waitUntilNoDialogs());
+        EXPECT_EQ (stored.getLastModificationTime().getYear(), 2001) << "nothing was saved";
+        EXPECT_FALSE (exported.exists()) << "nothing was exported";
+        EXPECT_TRUE (setRequests().empty()) << "nothing was loaded";
+        EXPECT_TRUE (MeterTimer::getInstance()->isTimerRunning()) << "the meters go on in later windows";
+    }
 }

@@ -19,6 +19,7 @@ public:
         hold the overlay (a layer over its whole content): the picture then leaves out the
         child that holds the overlay and is taken once, when the overlay fades in. */
     explicit OverlayComponent (juce::Component* covered);
+    /** Resumes the meters it paused, when it goes before its fade-out ended. */
     ~OverlayComponent() override;
 
     /** Fades in (true) or out (false); fading in pauses the meters and caches the covered
@@ -52,6 +53,8 @@ private:
     juce::Image frozenAncestor;
     double fadePosition = 0.0;
     bool active = false;
+    /** This overlay paused the meters and has not resumed them yet. */
+    bool metersPaused = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverlayComponent)
 };

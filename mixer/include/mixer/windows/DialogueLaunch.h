@@ -3,13 +3,14 @@
 #include <JuceHeader.h>
 
 /** How the mixer's dialogues put their contents on screen: a dialog with the native title
-    bar, closed by Escape or its close button (result 0), not resizable, the content not
-    owned by it. */
+    bar, closed by Escape or its close button (result 0), not resizable unless asked, the
+    content not owned by it. */
 namespace dialogue
 {
 /** Blocks in a modal dialog centred on `centreAround` (the screen when null); gives its
-    result. */
-int runModal (const juce::String& title, juce::Component& content, juce::Component* centreAround);
+    result. When `centreAround` is deleted meanwhile, the dialog goes with result 0. */
+int runModal (const juce::String& title, juce::Component& content, juce::Component* centreAround,
+              bool resizable = false);
 
 /** Opens a dialog centred on the screen, modal for input, and returns at once; the dialog
     deletes itself when it is dismissed. */

@@ -19,7 +19,8 @@ public:
     std::function<void (const juce::String&)> onPresetLoaded;
 
     /** Builds a fresh content and blocks in a modal dialog centred on `centreAround` until the
-        dialog is dismissed; every effect has happened by then. */
+        dialog is dismissed; every effect has happened by then. The dialog goes, loading
+        nothing, when `centreAround` (the window content) is deleted meanwhile. */
     void showModalDialogue (juce::Component* centreAround);
 
     LoadPresetDialogueComponent* getContent() const noexcept { return content.get(); }
@@ -30,10 +31,15 @@ public:
 
 private:
     void endDialogue();
+    /** The window the dialog was opened over went meanwhile (its dialog with it): the preset
+        store's interface may be gone too, so nothing is loaded any more. */
+    bool ownerIsGone() const noexcept { return hadOwner && owner == nullptr; }
 
     std::unique_ptr<LoadPresetDialogueComponent> content;
     std::unique_ptr<SaveRestore> saveRestore;
     const ProductDefinition& product;
+    juce::Component::SafePointer<juce::Component> owner;
+    bool hadOwner = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ManagePresetsDialogueWindow)
 };

@@ -72,8 +72,9 @@ public:
     /** Told the name of a preset just stored. */
     std::function<void (const juce::String&)> onPresetSaved;
 
-    /** Builds the content and blocks in a modal dialog centred on `centreAround` until it is
-        dismissed. */
+    /** Builds the content and blocks in a modal dialog (its frame resizable) centred on
+        `centreAround` until it is dismissed. The dialog goes, saving nothing, when
+        `centreAround` (the window content) is deleted meanwhile. */
     void showModalDialogue (juce::Component* centreAround);
 
     SavePresetDialogueComponent* getContent() const noexcept { return content.get(); }
@@ -85,11 +86,16 @@ public:
 private:
     void endDialogue();
     void save (const juce::String& name);
+    /** The window the dialog was opened over went meanwhile (its dialog with it): its
+        interface may be gone too, so nothing is saved any more. */
+    bool ownerIsGone() const noexcept { return hadOwner && owner == nullptr; }
 
     std::unique_ptr<SavePresetDialogueComponent> content;
     MarquenInterface* interface;
     WindowContent* windowContent;
     const ProductDefinition& product;
+    juce::Component::SafePointer<juce::Component> owner;
+    bool hadOwner = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetDialogue)
 };
