@@ -118,6 +118,34 @@ TEST_F (UpdateManagerTest, ListenerRemovingItselfDoesNotStopTheOthersAndEachAnsw
     EXPECT_EQ (manager.getSoftwareUpdate().getLatestVersion(), "4.1.2");
 }
 
+TEST_F (UpdateManagerTest, EachAnsweredCheckLeavesNoThreadBehind)
+{
+    server.addRoute ("/feed", WebReply::text (feed ("4.1.2")));
+    UpdateManager manager (juce::URL (server.urlFor ("/feed")), "4.1.2");
+    RecordingListener listener;
+    manager.addListener (&listener);
+    auto& update = manager.getSoftwareUpdate();
+
+    // A long session: check after check, alternating the two kinds.
+    for (size_t i = 1; i <= 6; ++i)
+    {
+        SCOPED_TRACE (i);
+        if (i % 2 == 0)
+            manager.startBackgroundCheck();
+        else
+            manager.startInformationCheck();
+        EXPECT_GE (update.getNumWorkerThreads(), 1u);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return listener.heard.size() == i; }));
+        EXPECT_EQ (update.getNumWorkerThreads(), 0u) << "the finished check's thread was joined";
+    }
+
+    // Two at once: both threads are kept while they read, and both go with their answers.
+    manager.startInformationCheck();
+    manager.startInformationCheck();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return listener.heard.size() == 8; }));
+    EXPECT_EQ (update.getNumWorkerThreads(), 0u);
+}
+
 TEST_F (UpdateManagerTest, ManagerGoneBeforeTheAnswerCallsNobody)
 {
     server.addRoute ("/slow", WebReply::text (feed ("4.1.3")).withDelay (300));

@@ -34,8 +34,33 @@ SoftwareUpdate::~SoftwareUpdate()
     self.reset();
     const std::lock_guard<std::mutex> guard (workersLock);
     for (auto& w : workers)
-        if (w.joinable())
-            w.join();
+        if (w.thread.joinable())
+            w.thread.join();
+}
+
+void SoftwareUpdate::joinFinishedWorkers()
+{
+    // A long session checks again and again: every finished thread is joined here rather
+    // than kept until the end.
+    for (auto it = workers.begin(); it != workers.end();)
+    {
+        if (it->finished->load())
+        {
+            if (it->thread.joinable())
+                it->thread.join();
+            it = workers.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+size_t SoftwareUpdate::getNumWorkerThreads()
+{
+    const std::lock_guard<std::mutex> guard (workersLock);
+    return workers.size();
 }
 
 int SoftwareUpdate::compareVersions (const juce::String& a, const juce::String& b, bool& valid)
@@ -71,15 +96,21 @@ void SoftwareUpdate::startCheck (bool presentToUser)
 {
     std::weak_ptr<SoftwareUpdate*> owner = self;
     const std::lock_guard<std::mutex> guard (workersLock);
-    workers.emplace_back ([this, owner, presentToUser]
-                          {
-                              const auto result = readFeed();
-                              juce::MessageManager::callAsync ([owner, result, presentToUser]
-                                                               {
-                                                                   if (auto alive = owner.lock())
-                                                                       (*alive)->answer (result, presentToUser);
-                                                               });
-                          });
+    joinFinishedWorkers();
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+    std::thread thread ([this, owner, presentToUser, finished]
+                        {
+                            const auto result = readFeed();
+                            // Marked before the answer is posted, so that the answer finds
+                            // this thread done and joins it (posting never waits).
+                            finished->store (true);
+                            juce::MessageManager::callAsync ([owner, result, presentToUser]
+                                                             {
+                                                                 if (auto alive = owner.lock())
+                                                                     (*alive)->answer (result, presentToUser);
+                                                             });
+                        });
+    workers.push_back ({ std::move (thread), std::move (finished) });
 }
 
 SoftwareUpdate::Answer SoftwareUpdate::readFeed() const
@@ -123,6 +154,10 @@ SoftwareUpdate::Answer SoftwareUpdate::readFeed() const
 
 void SoftwareUpdate::answer (const Answer& result, bool presentToUser)
 {
+    {
+        const std::lock_guard<std::mutex> guard (workersLock);
+        joinFinishedWorkers();
+    }
     latestVersion = result.version;
     notesPage = result.notes;
     if (result.updateFound && presentToUser)

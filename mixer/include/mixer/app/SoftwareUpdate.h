@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,6 +55,10 @@ public:
     /** Reads a feed's text; false when it is no JSON object with a "version" string. */
     static bool parseFeed (const juce::String& text, juce::String& version, juce::URL& notes);
 
+    /** The check threads not joined yet: those still reading, and at most the one whose
+        answer is on its way. */
+    size_t getNumWorkerThreads();
+
 private:
     struct Answer
     {
@@ -73,8 +78,18 @@ private:
     juce::String latestVersion;
     juce::URL notesPage;
 
+    /** A check's thread, and whether it has done its work (it only ends then). */
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    /** Joins the threads of checks that have done their work. Call with workersLock held. */
+    void joinFinishedWorkers();
+
     std::mutex workersLock;
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     std::shared_ptr<SoftwareUpdate*> self = std::make_shared<SoftwareUpdate*> (this);
 
     JUCE_DECLARE_NON_COPYABLE (SoftwareUpdate)
