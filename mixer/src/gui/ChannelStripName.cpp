@@ -22,9 +22,10 @@ ChannelStripName::ChannelStripName (const juce::String& name, ZoTypes::ChannelTy
     nameLabel.setFont (juce::Font ("T-Star Pro Bold", 20.0f, juce::Font::plain).withPointHeight (20.0f)
                            .withExtraKerningFactor (0.1f));
     nameLabel.setJustificationType (juce::Justification::centred);
-    // Names of up to sixteen characters in a strip of a hundred pixels: squeezed, not cut.
+    // Names of up to sixteen characters in a strip of a hundred pixels: squeezed, not cut,
+    // and kept clear of the strip's edges.
     nameLabel.setMinimumHorizontalScale (0.5f);
-    nameLabel.setBorderSize ({ 1, 2, 1, 2 });
+    nameLabel.setBorderSize ({ 1, 5, 1, 5 });
     nameLabel.setEditable (false, true, false);
     nameLabel.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     nameLabel.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);

@@ -1,4 +1,5 @@
 #include <mixer/gui/ModernDialogueStyle.h>
+#include <mixer/gui/ZoModernLookAndFeel.h>
 
 juce::Font ModernDialogueStyle::font (float pointHeight)
 {
@@ -13,6 +14,11 @@ void ModernDialogueStyle::setUpLabel (juce::Label& label, const juce::Font& labe
     label.setColour (juce::Label::textColourId, juce::Colours::white);
     label.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
     label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
+}
+
+void ModernDialogueStyle::setUpButton (juce::Button& button)
+{
+    button.setColour (ZoModernLookAndFeel::textColourId, juce::Colours::white);
 }
 
 juce::Rectangle<int> ModernDialogueStyle::innerArea (const juce::Component& component)

@@ -17,6 +17,7 @@ ModernFirmwareUpdateComponent::ModernFirmwareUpdateComponent()
     okButton.setButtonText ("OK");
     for (auto* button : { &cancelButton, &updateButton, &okButton })
     {
+        ModernDialogueStyle::setUpButton (*button);
         button->addListener (this);
         addAndMakeVisible (*button);
     }

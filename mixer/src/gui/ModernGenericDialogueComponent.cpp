@@ -27,11 +27,13 @@ ModernGenericDialogueComponent::ModernGenericDialogueComponent (const juce::Stri
     addAndMakeVisible (titleLabel);
 
     cancelButton.setButtonText ("CANCEL");
+    ModernDialogueStyle::setUpButton (cancelButton);
     cancelButton.setClickingTogglesState (false);
     cancelButton.addListener (this);
     addAndMakeVisible (cancelButton);
 
     okButton.setButtonText ("OK");
+    ModernDialogueStyle::setUpButton (okButton);
     okButton.addListener (this);
     addAndMakeVisible (okButton);
 

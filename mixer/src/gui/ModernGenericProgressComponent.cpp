@@ -21,6 +21,7 @@ ModernGenericProgressComponent::ModernGenericProgressComponent (const juce::Stri
     addAndMakeVisible (progressBar);
 
     cancelButton.setButtonText (TRANS ("Cancel"));
+    ModernDialogueStyle::setUpButton (cancelButton);
     cancelButton.addListener (this);
     addAndMakeVisible (cancelButton);
 

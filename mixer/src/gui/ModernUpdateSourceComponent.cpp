@@ -28,6 +28,7 @@ ModernUpdateSourceComponent::ModernUpdateSourceComponent (const juce::String& pr
     cancelButton.setButtonText (TRANS ("CANCEL"));
     for (auto* button : { &nextButton, &cancelButton })
     {
+        ModernDialogueStyle::setUpButton (*button);
         button->addListener (static_cast<ModifierKeyButton::Listener*> (this));
         addAndMakeVisible (*button);
     }

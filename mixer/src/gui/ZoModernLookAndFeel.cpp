@@ -783,11 +783,19 @@ void ZoModernLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int widt
     g.setFont (font.withPointHeight (14.0f));
 
     // A two-line title keeps its own line break: each line is squeezed into the width rather
-    // than wrapped, which would push a third line over the group's first control.
-    const auto lines = juce::StringArray::fromLines (text);
+    // than wrapped, which would push a third line over the group's first control. A title of
+    // more lines is fitted into two, its later lines sharing the second.
+    auto lines = juce::StringArray::fromLines (text);
+    if (lines.size() > 2)
+    {
+        const auto rest = juce::StringArray (lines.begin() + 1, lines.size() - 1).joinIntoString (" ");
+        lines = { lines[0], rest };
+    }
+    // The title keeps the same 15 pixels from the frame on the right as on the left: a line
+    // fitted up to the frame would run into its right-hand line.
     const auto lineHeight = titleHeight / juce::jmax (1, lines.size());
     for (int i = 0; i < lines.size(); ++i)
-        g.drawFittedText (lines[i], 15, 10 + i * lineHeight, width - 15, lineHeight,
+        g.drawFittedText (lines[i], 15, 10 + i * lineHeight, juce::jmax (0, width - 30), lineHeight,
                           juce::Justification::left, 1);
 }
 

@@ -195,6 +195,44 @@ void ConsoleWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
     constrainer.setMaximumWidth (maximumContentWidth + border);
 }
 
+void ConsoleWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    fitLimitsToFrame();
+}
+
+void ConsoleWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    fitLimitsToFrame();
+}
+
+void ConsoleWindow::fitLimitsToFrame()
+{
+    // The limits include the native frame, which the window manager takes off again. The
+    // frame becomes known only after the window is on screen: limits made before then would
+    // take the frame's height off the content, cutting its bottom (the faders' lowest marks,
+    // the monitor buttons, the strip row's scroll bar).
+    if (! isVisible() || getPeer() == nullptr)
+        return;
+    const std::pair<int, int> frame { getFrameBorder (true), getFrameBorder (false) };
+    if (frame == limitsFrame)
+        return;
+    limitsFrame = frame;
+
+    const auto height = getFixedWindowHeight() + frame.second;
+    constrainer.setMinimumHeight (height);
+    constrainer.setMaximumHeight (height);
+    if (! animator.isAnimating())
+    {
+        constrainer.setMinimumWidth (minimumContentWidth + frame.first);
+        constrainer.setMaximumWidth (maximumContentWidth + frame.first);
+    }
+    // A new size hands the corrected limits to the window manager.
+    if (getHeight() != getFixedWindowHeight())
+        setSize (getWidth(), getFixedWindowHeight());
+}
+
 void ConsoleWindow::addListener (Listener* listener)
 {
     if (listener != nullptr)

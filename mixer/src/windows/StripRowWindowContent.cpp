@@ -236,8 +236,25 @@ std::optional<int> StripRowWindowContent<Container>::roomOnDisplay (juce::Compon
     if (getPeer() == nullptr)
         return std::nullopt;
     if (const auto* display = windowplacement::displayFor (sized.getPosition()))
-        return display->userArea.getRight() - sized.getX() - 2;
+        return display->userArea.getWidth() - 2;
     return std::nullopt;
+}
+
+template <typename Container>
+int StripRowWindowContent<Container>::leftEdgeFor (juce::Component& sized, int width) const
+{
+    // A window that grows past its display's right edge moves left, no further than the
+    // display's left edge, rather than stopping at the room it had right of it.
+    const auto x = sized.getX();
+    if (getPeer() == nullptr)
+        return x;
+    if (const auto* display = windowplacement::displayFor (sized.getPosition()))
+    {
+        const auto& area = display->userArea;
+        if (x + width + 2 > area.getRight())
+            return juce::jmax (area.getX(), area.getRight() - width - 2);
+    }
+    return x;
 }
 
 template <typename Container>
@@ -252,9 +269,10 @@ void StripRowWindowContent<Container>::updateWindowConstraintsAndSize()
         return;
 
     auto& sized = sizedComponent();
+    const auto width = followingWidth (sized);
     windowplacement::setSizedBounds (
         window, *this,
-        { sized.getX(), sized.getY(), followingWidth (sized), windowplacement::windowHeight (window, getFixedHeight()) },
+        { leftEdgeFor (sized, width), sized.getY(), width, windowplacement::windowHeight (window, getFixedHeight()) },
         initialised);
 }
 

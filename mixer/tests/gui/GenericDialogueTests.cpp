@@ -332,3 +332,30 @@ TEST_F (Dialogues, ProgressDialogueEndsOnCancelAndOnEscapeLeavingTheContentToIts
     }
     EXPECT_TRUE (openDialogs().empty());
 }
+
+TEST_F (Dialogues, TheBottomButtonsOfEveryModernContentReadAsEnabled)
+{
+    // The brightest text pixel of a button: the look's grey button text (0xff6d6e70) on the
+    // dark dialogue background reads as a disabled button.
+    const auto brightest = [] (juce::Button& button) {
+        const Snapshot shot (button);
+        float most = 0.0f;
+        for (int y = 0; y < button.getHeight(); ++y)
+            for (int x = 0; x < button.getWidth(); ++x)
+                most = juce::jmax (most, shot.pixelAt (x, y).getBrightness());
+        return most;
+    };
+    ModernGenericDialogueComponent message ("WARNING", "MESSAGE", true);
+    double progress = 0.0;
+    ModernGenericProgressComponent waiting ("TITLE", "", progress);
+    for (auto* button : { static_cast<juce::Button*> (&message.getOkButton()), static_cast<juce::Button*> (&message.getCancelButton()),
+                          static_cast<juce::Button*> (&waiting.getCancelButton()) })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        EXPECT_GT (brightest (*button), 0.9f);
+    }
+
+    // A disabled one still looks it.
+    message.getOkButton().setEnabled (false);
+    EXPECT_LT (brightest (message.getOkButton()), 0.6f);
+}

@@ -337,6 +337,24 @@ TEST_F (ModernLookAndFeelTest, ALongStripNameIsSqueezedNotCut)
         SCOPED_TRACE (text);
         EXPECT_GE (inkColumns (text, 100) * 10, inkColumns (text, 300) * 6);
     }
-    // A name that fits keeps its size.
-    EXPECT_EQ (inkColumns ("Mic 2", 100), inkColumns ("Mic 2", 300));
+    // A name that fits between the margins keeps its size.
+    EXPECT_EQ (inkColumns ("Mic", 100), inkColumns ("Mic", 300));
+}
+
+TEST_F (ModernLookAndFeelTest, AStripNameKeepsClearOfTheStripsEdges)
+{
+    // Squeezed into a 100-pixel strip, a long name still leaves the strip's edges dark.
+    for (auto* text : { "Mic 1/DI", "No Tessel", "Digi 1", "Talkback In 16ch" })
+    {
+        SCOPED_TRACE (text);
+        ChannelStripName name ("Strip", ChannelType::Analogue);
+        name.getNameLabel().setColour (juce::Label::textColourId, juce::Colours::white);
+        name.getNameLabel().setText (text, juce::dontSendNotification);
+        name.setBounds (0, 0, 100, 50);
+        const Snapshot shot (name);
+        const auto bright = [] (juce::Colour p) { return p.getBrightness() > 0.3f; };
+        EXPECT_GT (shot.countPixelsWhere ({ 5, 0, 90, 50 }, bright), 50);
+        EXPECT_EQ (shot.countPixelsWhere ({ 0, 0, 5, 50 }, bright), 0);
+        EXPECT_EQ (shot.countPixelsWhere ({ 95, 0, 5, 50 }, bright), 0);
+    }
 }

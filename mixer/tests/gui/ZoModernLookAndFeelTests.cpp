@@ -469,6 +469,45 @@ TEST_F (ModernLookAndFeelTest, GroupFrameIsOnePixelWithTheTitleInside)
     EXPECT_EQ (shot.countPixelsWhere ({ 1, 1, 118, 8 }, [] (juce::Colour c) { return c.getAlpha() > 128; }), 0);
 }
 
+TEST_F (ModernLookAndFeelTest, AGroupTitleStaysInsideItsFrameAndThreeLinesShareItsTwoLines)
+{
+    // The rows holding title ink, and the whole picture, of a group with this title.
+    const auto drawn = [] (const juce::String& title) {
+        juce::GroupComponent group ({}, title);
+        group.setBounds (0, 0, 200, 90);
+        group.setColour (juce::GroupComponent::outlineColourId, juce::Colours::transparentBlack);
+        group.setColour (juce::GroupComponent::textColourId, juce::Colours::white);
+        const Snapshot shot (group);
+        int lowest = -1;
+        for (int y = 0; y < 90; ++y)
+            if (shot.countPixelsWhere ({ 0, y, 200, 1 }, [] (juce::Colour c) { return c.getAlpha() > 128; }) > 0)
+                lowest = y;
+        return std::make_pair (lowest, shot.getImage().createCopy());
+    };
+
+    // In the system panel's sidebar, 160 pixels wide.
+    {
+        juce::GroupComponent group ({}, "PREFERRED\nCLOCK SOURCE");
+        group.setBounds (0, 0, 160, 90);
+        group.setColour (juce::GroupComponent::outlineColourId, juce::Colours::transparentBlack);
+        group.setColour (juce::GroupComponent::textColourId, juce::Colours::white);
+        const Snapshot shot (group);
+        EXPECT_GT (shot.countPixelsWhere ({ 15, 10, 130, 35 }, [] (juce::Colour c) { return c.getAlpha() > 128; }), 100);
+        EXPECT_EQ (shot.countPixelsWhere ({ 145, 0, 15, 90 }, [] (juce::Colour c) { return c.getAlpha() > 64; }), 0)
+            << "the title keeps 15 pixels from the frame on the right, as on the left";
+    }
+
+    const auto [twoLinesBottom, twoLines] = drawn ("PREFERRED\nCLOCK SOURCE");
+    const auto [threeLinesBottom, threeLines] = drawn ("PREFERRED\nCLOCK\nSOURCE");
+    EXPECT_GT (twoLinesBottom, 10 + 35 / 2) << "the second line is drawn";
+    EXPECT_LT (threeLinesBottom, 10 + 35 + 2) << "no third band below the title's two lines";
+    int differing = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += twoLines.getPixelAt (x, y) != threeLines.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "the later lines share the second line";
+}
+
 TEST_F (ModernLookAndFeelTest, AShortWordInANarrowButtonIsShrunkNotCut)
 {
     // The columns the word's ink spans: in the monitor panel's 48-pixel button an ellipsis

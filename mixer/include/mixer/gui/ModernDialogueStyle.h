@@ -19,6 +19,10 @@ public:
     /** Not editable; white text; black on transparent while being edited. */
     static void setUpLabel (juce::Label&, const juce::Font&, juce::Justification);
 
+    /** A button of the bottom row: its off-state text in white, so that an enabled button
+        does not read as a disabled one on the dark background. */
+    static void setUpButton (juce::Button&);
+
     /** The area inside the margins, never negative. */
     static juce::Rectangle<int> innerArea (const juce::Component&);
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 /** The mixer's main window. It hosts one window content of its GUI style, keeps its height
     at the content's fixed height and its width between the content's limits (both widened
@@ -64,17 +65,22 @@ public:
     int getFixedWindowHeight() const;
 
     /** The native frame's left plus right (horizontal) or upper plus lower (vertical)
-        thickness in desktop units; 0 without a peer or a frame. */
-    int getFrameBorder (bool horizontal) const;
+        thickness in desktop units; 0 without a peer or a frame (so far: a window manager
+        tells it some time after the window is shown). */
+    virtual int getFrameBorder (bool horizontal) const;
 
     /** The window's title for a preset name: "<name> - <product>", or the product alone. */
     void showPresetName (const juce::String& presetName);
 
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void resized() override;
+    void moved() override;
 
 private:
     void moveWidthTowards (int width, bool animate);
+    /** Makes the limits again when the native frame is not the one they were made for. */
+    void fitLimitsToFrame();
 
     std::unique_ptr<WindowContent> content;
     MarquenInterface* interface;
@@ -84,6 +90,8 @@ private:
     juce::ComponentAnimator animator;
     int minimumContentWidth = 200;
     int maximumContentWidth = 200;
+    /** The frame (horizontal, vertical thickness) the limits were last made for. */
+    std::pair<int, int> limitsFrame { 0, 0 };
     ZoTypes::GUI_STYLE guiStyle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsoleWindow)

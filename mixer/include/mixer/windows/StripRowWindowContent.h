@@ -128,8 +128,12 @@ protected:
     /** Whether a change of the digital input's clock status of this port concerns the user. */
     virtual bool isClockErrorShownFor (int port) const = 0;
 
-    /** The room on the window's display right of it (less 2), once the content has a peer. */
+    /** The widest the window can be on its display (its user area's width less 2), once the
+        content has a peer. */
     std::optional<int> roomOnDisplay (juce::Component& sized) const;
+    /** Where the window's left edge goes for a width: where it is, or as far left as the
+        window needs to keep within its display. */
+    int leftEdgeFor (juce::Component& sized, int width) const;
 
     /** Takes the content's width as the user's, unless it is the natural one or the window
         is still moving towards a width of the content's choosing. */
