@@ -12,7 +12,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache git
   libsoxr-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool desktop-file-utils fontconfig-config fonts-dejavu-core fonts-dejavu-extra
-  fonts-lato fonts-comic-neue"
+  fonts-lato fonts-comic-neue
+  openbox imagemagick"
 
 missing=""
 for p in $PACKAGES; do
