@@ -380,33 +380,23 @@ TEST_F (ClassicPresetDialoguesTest, BrowseLoadsAndSavesAnyFile)
 
 TEST_F (ClassicPresetDialoguesTest, OnlyTheSaveDialoguesFrameIsResizable)
 {
-    bool saveResizable = false, loadResizable = true;
-    {
+    // Whether the dialog frame that `show` opens is resizable.
+    const auto resizable = [] (const std::function<void()>& show) {
+        bool result = false;
         ModalDriver driver;
         driver.answer()
-            .then ([&] (ModalView& v) {
+            .then ([&result] (ModalView& v) {
                 auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
                 ASSERT_NE (dialog, nullptr);
-                saveResizable = dialog->isResizable();
+                result = dialog->isResizable();
             })
             .close();
-        content().showSavePresetUI();
+        show();
         EXPECT_TRUE (driver.runUntilAnswered());
-    }
-    {
-        ModalDriver driver;
-        driver.answer()
-            .then ([&] (ModalView& v) {
-                auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
-                ASSERT_NE (dialog, nullptr);
-                loadResizable = dialog->isResizable();
-            })
-            .close();
-        content().showLoadPresetUI();
-        EXPECT_TRUE (driver.runUntilAnswered());
-    }
-    EXPECT_TRUE (saveResizable);
-    EXPECT_FALSE (loadResizable);
+        return result;
+    };
+    EXPECT_TRUE (resizable ([this] { content().showSavePresetUI(); }));
+    EXPECT_FALSE (resizable ([this] { content().showLoadPresetUI(); }));
     EXPECT_TRUE (waitUntilNoDialogs());
 }
 

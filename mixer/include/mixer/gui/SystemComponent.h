@@ -15,8 +15,8 @@
     the ROUTING tabs (analogue outputs, one tab per eight digital outputs, talkback). Which
     sections exist is decided once from the product definition and the interface's models: the
     system model must exist; without a monitor controller the mono mode, function key, trims
-    and talkback page are left out. Clicks go to the system and
-    monitor-controller models, whose notifications alone move the controls. */
+    and talkback page are left out. Clicks go to the system and monitor-controller models,
+    whose notifications alone move the controls. */
 class SystemComponent : public juce::Component,
                         public juce::Slider::Listener,
                         public juce::Button::Listener,
