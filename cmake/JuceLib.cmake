@@ -12,7 +12,15 @@ target_link_libraries(juce_lib
           juce::juce_gui_basics juce::juce_gui_extra juce::juce_opengl juce::juce_audio_basics
           juce::juce_audio_devices juce::juce_audio_formats juce::juce_audio_processors
           juce::juce_cryptography juce::juce_dsp
-  PUBLIC  PkgConfig::JUCE_SYSDEPS juce::juce_recommended_config_flags)
+  PUBLIC  PkgConfig::JUCE_SYSDEPS)
+# JUCE's recommended flags end in -O3 in a release build; passed on, they come after the
+# sanitised build's own -O1 and override it, which makes each of the project's files cost about
+# 1.6 times the processor time.
+if(VX_SANITIZE AND VX_SANITIZE_O1)
+  target_link_libraries(juce_lib PRIVATE juce::juce_recommended_config_flags)
+else()
+  target_link_libraries(juce_lib PUBLIC juce::juce_recommended_config_flags)
+endif()
 target_compile_definitions(juce_lib
   PUBLIC JUCE_STANDALONE_APPLICATION=1 JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0
          JUCE_WEB_BROWSER=0 JUCE_USE_CURL=1 JUCE_MODAL_LOOPS_PERMITTED=1
@@ -27,7 +35,8 @@ set_target_properties(juce_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # JUCE on Linux never creates touch input sources, so a window handed a touch event by code
 # drops it. The GUI tests inject touches through the window as a touch screen would, so
 # juce_gui_basics is compiled from a copy of its unit file in which Linux accepts touch
-# sources; nothing else changes (X11 itself never reports touches to JUCE).
+# sources (X11 itself never reports touches to JUCE); the one other change, below, is the idle
+# frame tick.
 set(_juce_gui_dir "${JUCE_MODULES_DIR}/juce_gui_basics")
 set(_juce_touch_dir "${CMAKE_BINARY_DIR}/juce_touch")
 file(READ "${_juce_gui_dir}/native/juce_linux_Windowing.cpp" _juce_windowing)
@@ -39,6 +48,29 @@ endif()
 string(REPLACE "${_juce_no_touch}"
        "bool MouseInputSource::SourceList::canUseTouch()\n{\n    return true;\n}"
        _juce_windowing "${_juce_windowing}")
+
+# Every window also runs a frame tick at the display's rate (100 a second under Xvfb, which
+# reports none) whether or not anything is to be painted: most of an idle program's processor
+# use. In the copy the tick stops once the window has nothing left to paint and has let go of
+# its back buffer (3 s after its last paint, as before), and a repaint starts it again. Neither
+# program attaches to the tick itself (VBlankAttachment), which would need a repaint to wake it.
+function(vx_patch_juce_windowing from to)
+  string(FIND "${_juce_windowing}" "${from}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "JUCE's Linux windowing code no longer has the expected text for the idle frame tick; review cmake/JuceLib.cmake:\n${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" _juce_windowing "${_juce_windowing}")
+  set(_juce_windowing "${_juce_windowing}" PARENT_SCOPE)
+endfunction()
+vx_patch_juce_windowing(
+  "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }"
+  "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool isIdle() const noexcept { return regionsNeedingRepaint.isEmpty() && image.isNull(); }")
+vx_patch_juce_windowing(
+  "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n    }"
+  "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))\n            vBlankManager.stopTimer();\n    }")
+vx_patch_juce_windowing(
+  "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }"
+  "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning())\n            updateVBlankTimer();\n    }")
 file(WRITE "${_juce_touch_dir}/juce_linux_Windowing.cpp.new" "${_juce_windowing}")
 file(READ "${_juce_gui_dir}/juce_gui_basics.cpp" _juce_gui_unit)
 # Every include of the unit file points back at the module, apart from the Linux windowing

@@ -3,16 +3,21 @@
 #   vx_add_library(<name> SOURCES ... [DEPENDS ...])
 #       A static library named after its folder; its include/ folder (or the folder itself)
 #       is public, and it links JUCE.
-#   vx_add_tests(<library> SOURCES ... [DEPENDS ...] [NEEDS_DISPLAY] [SUFFIX <name>] [LABEL <label>])
+#   vx_add_tests(<library> SOURCES ... [DEPENDS ...] [NEEDS_DISPLAY] [SUFFIX <name>] [LABEL <label>]
+#                [ALONE <regex>])
 #       A GoogleTest binary <library>_tests (<library>_<name>_tests with a suffix, for a second
 #       binary of one library), registered with ctest under the label <library>. A label
 #       given stands for <library> in the binary's name and the ctest label (the program's
 #       shell library carries the program's name).
-#       The test main comes from TestSupport (headless JUCE message manager). With
+#       The test main comes from TestSupport (headless JUCE message manager). The tests run in
+#       batches, many to a process (VxTestBatches.cmake), and ctest reports each one; tests
+#       whose "Suite.Test" name matches ALONE run in a process of their own. With
 #       NEEDS_DISPLAY each test process runs on an X server of its own (testsupport::TestDisplay),
 #       so tests that inject input or take the keyboard focus can run side by side.
 
 set(VX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+include(${CMAKE_CURRENT_LIST_DIR}/VxTestBatches.cmake)
 
 function(vx_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
@@ -30,7 +35,7 @@ function(vx_add_tests library)
   if(NOT VX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX;LABEL" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX;LABEL;ALONE" "SOURCES;DEPENDS" ${ARGN})
   if(ARG_LABEL)
     set(label ${ARG_LABEL})
   else()
@@ -46,18 +51,10 @@ function(vx_add_tests library)
   target_link_libraries(${target} PRIVATE ${library} TestSupportMain ${ARG_DEPENDS}
                         GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
-  set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
+  set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1"
                   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizer.supp")
   if(ARG_NEEDS_DISPLAY)
     list(APPEND environment "VX_TEST_DISPLAY=private")
   endif()
-  # The list must reach ctest as one property value: gtest_discover_tests (PRE_TEST) expands
-  # it three times before writing it, and each expansion takes one level of escaping.
-  string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${label}."
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 120
-               ENVIRONMENT "${environment}")
+  vx_add_test_batches(${target} LABEL ${label} TIMEOUT 120 ALONE "${ARG_ALONE}" ENVIRONMENT ${environment})
 endfunction()

@@ -10,10 +10,10 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache git
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev libhidapi-dev libusb-1.0-0-dev
   libsecret-1-dev libexpat1-dev
   libsoxr-dev
-  clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool desktop-file-utils fontconfig-config fonts-dejavu-core fonts-dejavu-extra
+  clang libclang-rt-14-dev lld
+  xvfb xauth x11-utils xdotool openbox tint2 trayer desktop-file-utils fontconfig-config fonts-dejavu-core fonts-dejavu-extra
   fonts-lato fonts-comic-neue
-  openbox imagemagick"
+  imagemagick"
 
 missing=""
 for p in $PACKAGES; do

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,7 +47,8 @@ std::vector<std::string> ChildPrograms::userEnvironment (const juce::File& home,
     return environment;
 }
 
-pid_t ChildPrograms::start (const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+pid_t ChildPrograms::start (const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                            const std::string& output)
 {
     std::vector<std::string> argv { program };
     argv.insert (argv.end(), arguments.begin(), arguments.end());
@@ -59,13 +61,34 @@ pid_t ChildPrograms::start (const std::string& program, const std::vector<std::s
         envp.push_back (e.data());
     envp.push_back (nullptr);
 
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    if (! output.empty())
+    {
+        ::posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    }
     pid_t pid = 0;
-    const auto result = ::posix_spawn (&pid, program.c_str(), nullptr, nullptr, args.data(), envp.data());
+    const auto result = ::posix_spawn (&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
+    ::posix_spawn_file_actions_destroy (&actions);
     EXPECT_EQ (result, 0) << "could not start " << program;
     if (result != 0)
         return 0;
     running_.push_back (pid);
     return pid;
+}
+
+void ChildPrograms::stop (pid_t pid)
+{
+    if (std::find (running_.begin(), running_.end(), pid) == running_.end())
+        return;
+    ::kill (pid, SIGTERM);
+    if (waitForExit (pid, 5) == -1 && std::find (running_.begin(), running_.end(), pid) != running_.end())
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+        running_.erase (std::remove (running_.begin(), running_.end(), pid), running_.end());
+    }
 }
 
 int ChildPrograms::waitForExit (pid_t pid, int maxSeconds)

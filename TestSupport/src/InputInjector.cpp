@@ -184,6 +184,9 @@ void InputInjector::doubleClick (juce::Component& target, juce::Point<float> pos
     click (target, position, modifiers);
     if (safeTarget == nullptr)
         throw std::runtime_error ("InputInjector: the target was deleted by the first click of a double click");
+    // A user's second click follows at once, however long the first took to handle: on a busy
+    // machine the handling alone may outlast the double-click interval.
+    clockOffset = juce::jmin (clockOffset, lastEventTime + 1 - juce::Time::currentTimeMillis());
     click (target, position, modifiers);
 }
 

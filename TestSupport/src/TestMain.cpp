@@ -2,22 +2,204 @@
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 void installQuietXErrorHandler();
+
+namespace
+{
+/** Bounds every stretch of a test process run in a batch: each test, and the time before the
+    first, between two and after the last (suite set-up and tear-down, the exit). A test that
+    runs longer than the limit gets the verdict "timeout" and ends the process, so a hang costs
+    the batch one test; a hang outside any test ends the process with no verdict for anyone,
+    and the batch runs the tests it did not finish alone. It lives until the process ends,
+    whatever ends it: its thread may still be waiting while the process exits. */
+class Watchdog
+{
+public:
+    explicit Watchdog (int limitSeconds) : limitSeconds_ (limitSeconds)
+    {
+        arm (false, "before its first test", {});
+        std::thread ([this] { watch(); }).detach();
+    }
+
+    /** Starts the limit for the stretch that begins now: a test, whose verdict file gets
+        "timeout" should it hang, or a time outside any test. */
+    void arm (bool inTest, std::string what, std::string statusFile)
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex_);
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds (limitSeconds_);
+            inTest_ = inTest;
+            what_ = std::move (what);
+            statusFile_ = std::move (statusFile);
+        }
+        wake_.notify_all();
+    }
+
+    // Written beside and renamed, so that a reader never sees half a verdict.
+    static void writeStatus (const std::string& target, const char* verdict)
+    {
+        const auto temporary = target + ".part";
+        const int fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        const auto written = ::write (fd, verdict, std::strlen (verdict));
+        ::close (fd);
+        if (written == (ssize_t) std::strlen (verdict))
+            ::rename (temporary.c_str(), target.c_str());
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock (mutex_);
+        for (;;)
+        {
+            const auto deadline = deadline_;
+            wake_.wait_until (lock, deadline);
+            if (deadline != deadline_ || std::chrono::steady_clock::now() < deadline_)
+                continue; // re-armed, or woken early
+
+            // In a test, descriptors 1 and 2 still lead to the test's output; outside one, to
+            // the batch's log.
+            if (inTest_)
+            {
+                std::fprintf (stderr, "\n[ TIMEOUT  ] %s ran longer than %d s; its process ends here\n",
+                              what_.c_str(), limitSeconds_);
+                std::fflush (stderr);
+                writeStatus (statusFile_, "timeout");
+            }
+            else
+            {
+                std::fprintf (stderr, "\n[ TIMEOUT  ] the test process hung for %d s %s; it ends here\n",
+                              limitSeconds_, what_.c_str());
+                std::fflush (stderr);
+            }
+            std::_Exit (124);
+        }
+    }
+
+    const int limitSeconds_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool inTest_ = false;
+    std::string what_, statusFile_;
+};
+
+/** Writes what one test printed, and its verdict, to files of its own, for a batch of tests run
+    in one process (cmake/vx-test-batch.sh): <dir>/<name>.out holds the test's standard output
+    and error, <dir>/<name>.status its verdict once it ended ('/' in a name becomes '~'). */
+class PerTestFiles final : public ::testing::EmptyTestEventListener
+{
+public:
+    PerTestFiles (std::string folder, Watchdog& watchdog) : folder_ (std::move (folder)), watchdog_ (watchdog) {}
+
+    void OnTestStart (const ::testing::TestInfo& info) override
+    {
+        name_ = std::string (info.test_suite_name()) + "." + info.name();
+        std::fflush (stdout);
+        std::fflush (stderr);
+        const int fd = ::open (pathFor (".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            savedOut_ = ::dup (1);
+            savedErr_ = ::dup (2);
+            ::dup2 (fd, 1);
+            ::dup2 (fd, 2);
+            ::close (fd);
+        }
+        std::printf ("[ RUN      ] %s\n", name_.c_str());
+        std::fflush (stdout);
+        watchdog_.arm (true, name_, pathFor (".status"));
+    }
+
+    void OnTestEnd (const ::testing::TestInfo& info) override
+    {
+        const auto* result = info.result();
+        const char* verdict = result->Skipped() ? "skipped" : (result->Passed() ? "passed" : "failed");
+        std::printf ("%s %s (%lld ms)\n",
+                     result->Skipped() ? "[  SKIPPED ]" : (result->Passed() ? "[       OK ]" : "[  FAILED  ]"),
+                     name_.c_str(), (long long) result->elapsed_time());
+        std::fflush (stdout);
+        std::fflush (stderr);
+        if (savedOut_ >= 0)
+        {
+            ::dup2 (savedOut_, 1);
+            ::dup2 (savedErr_, 2);
+            ::close (savedOut_);
+            ::close (savedErr_);
+            savedOut_ = savedErr_ = -1;
+        }
+        // Re-armed before the verdict is out, so that a test never gets a second one.
+        watchdog_.arm (false, "after " + name_, {});
+        Watchdog::writeStatus (pathFor (".status"), verdict);
+    }
+
+    void OnTestProgramEnd (const ::testing::UnitTest&) override
+    {
+        watchdog_.arm (false, "after its last test, on its way out", {});
+    }
+
+private:
+    std::string pathFor (const char* extension) const
+    {
+        std::string file = name_;
+        for (auto& c : file)
+            if (c == '/')
+                c = '~';
+        return folder_ + "/" + file + extension;
+    }
+
+    const std::string folder_;
+    Watchdog& watchdog_;
+    std::string name_;
+    int savedOut_ = -1, savedErr_ = -1;
+};
+
+bool hasArgument (int argc, char** argv, const char* prefix)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp (argv[i], prefix, std::strlen (prefix)) == 0)
+            return true;
+    return false;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
     // Listing the tests (ctest's discovery) needs no display.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::strcmp (argv[i], "--gtest_list_tests") == 0;
+    const bool listing = hasArgument (argc, argv, "--gtest_list_tests");
     // Before JUCE opens its X connection, which reads DISPLAY once.
     if (! listing)
         testsupport::TestDisplay::prepareFromEnvironment();
 
     installQuietXErrorHandler();
     ::testing::InitGoogleTest (&argc, argv);
+
+    // A death test's child runs its test again from the start: it must not overwrite the files
+    // of the test that forked it.
+    const char* folder = std::getenv ("VX_TEST_RESULTS");
+    if (folder != nullptr && *folder != 0 && ! listing && ! hasArgument (argc, argv, "--gtest_internal_run_death_test"))
+    {
+        const char* limit = std::getenv ("VX_TEST_TIMEOUT");
+        const int seconds = limit != nullptr && std::atoi (limit) > 0 ? std::atoi (limit) : 120;
+        // Never deleted: its thread may outlast every destructor.
+        static auto* const watchdog = new Watchdog (seconds);
+        ::testing::UnitTest::GetInstance()->listeners().Append (new PerTestFiles (folder, *watchdog));
+    }
+
     // Brings up the message manager on this thread; it does not open the display.
     juce::ScopedJuceInitialiser_GUI juceInit;
     const int result = RUN_ALL_TESTS();

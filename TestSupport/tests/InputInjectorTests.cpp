@@ -3,6 +3,7 @@
 #include <testsupport/TestDisplay.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace testsupport;
@@ -150,6 +151,38 @@ TEST (InputInjector, TwoQuickClicksMakeADoubleClickUnlessTimePassesBetween)
     }
     EXPECT_EQ (doubles.size(), 1u);
     EXPECT_EQ (clicksAtUp, (std::vector<int> { 1, 2, 1 }));
+}
+
+TEST (InputInjector, ADoubleClickStaysOneWhenItsFirstClickIsHandledSlowly)
+{
+    // As on a busy machine: the first release takes longer to handle than the whole interval.
+    struct Slow : Recorder
+    {
+        void mouseUp (const juce::MouseEvent& e) override
+        {
+            Recorder::mouseUp (e);
+            if (e.getNumberOfClicks() == 1)
+                juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 200);
+        }
+    };
+    juce::Component window;
+    window.setBounds (0, 0, 200, 100);
+    Slow child;
+    child.setBounds (20, 20, 100, 50);
+    window.addAndMakeVisible (child);
+    InputInjector input (window);
+    InputInjector::advanceClock (2000); // clear of any click before
+
+    input.doubleClick (child, { 10, 10 });
+    EXPECT_EQ (std::count_if (child.events.begin(), child.events.end(), [] (const juce::String& e) { return e.startsWith ("double"); }), 1)
+        << juce::StringArray (child.events.data(), (int) child.events.size()).joinIntoString ("|");
+
+    // Later clicks still see time pass as it does.
+    InputInjector::advanceClock (2000);
+    child.clear();
+    input.click (child, { 10, 10 });
+    ASSERT_FALSE (child.mouse.empty());
+    EXPECT_EQ (child.mouse.back().getNumberOfClicks(), 1);
 }
 
 TEST (InputInjector, DragMovesAComponentDraggerAsTheHandMoves)

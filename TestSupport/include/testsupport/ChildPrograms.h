@@ -29,8 +29,14 @@ public:
     static std::vector<std::string> userEnvironment (const juce::File& home, const std::function<bool (const std::string& name)>& drop);
 
     /** Starts the program with these arguments and exactly this environment; its id, or 0
-        (with a test failure) when it could not be started. */
-    pid_t start (const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+        (with a test failure) when it could not be started. With an `output` file, the
+        program's standard output and error streams go there. */
+    pid_t start (const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::string& output = {});
+
+    /** Ends a program started here: asked first (SIGTERM), killed when it does not end within
+        a few seconds. */
+    void stop (pid_t pid);
 
     /** Waits (bounded) for a program started here to end; its exit status, or -1 when it did
         not end in time or was killed by a signal. */

@@ -1,0 +1,56 @@
+#pragma once
+
+// No JUCE here: the X11 side of the tests includes it without JUCE's names.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+/** What the X server of the test says about windows and selections (own connection each call;
+    a window that is gone simply counts as absent). */
+namespace xwindows
+{
+/** Whether some client owns the selection (e.g. "WM_S0", "_NET_SYSTEM_TRAY_S0"). */
+bool isSelectionOwned (const std::string& selection);
+/** Whether a window manager has announced itself (EWMH: the root window names the manager's
+    check window), which it does once it manages the display. */
+bool isWindowManagerAnnounced();
+/** Every window of the display whose _NET_WM_PID is the process's, mapped or not. */
+std::vector<unsigned long> windowsOfProcess (pid_t pid);
+/** Whether the window and all its ancestors are mapped. */
+bool isViewable (unsigned long window);
+/** Whether `window` lies inside `ancestor` (at any depth). */
+bool isInside (unsigned long window, unsigned long ancestor);
+/** The window's name (WM_NAME); empty when it has none. */
+std::string nameOf (unsigned long window);
+/** Whether the window's WM_CLASS (instance or class) is the text. */
+bool hasClass (unsigned long window, const std::string& text);
+
+struct Geometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+/** Where the window lies on the screen (its own area, without a window manager's frame). */
+Geometry geometryOf (unsigned long window);
+
+/** Owns a selection, with a window of its own, for as long as it lives: a client that holds
+    the place of a tray or window manager and answers nothing. */
+class SelectionOwner
+{
+public:
+    explicit SelectionOwner (const std::string& selection);
+    ~SelectionOwner();
+    SelectionOwner (const SelectionOwner&) = delete;
+    SelectionOwner& operator= (const SelectionOwner&) = delete;
+
+    bool owns() const;
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+    std::string name;
+};
+} // namespace xwindows
+} // namespace testsupport

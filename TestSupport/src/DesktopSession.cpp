@@ -1,0 +1,76 @@
+#include <testsupport/DesktopSession.h>
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace testsupport
+{
+namespace
+{
+const char* const windowManagerSelection = "WM_S0";
+const char* const traySelection = "_NET_SYSTEM_TRAY_S0";
+
+std::vector<std::string> commandOf (DesktopSession::Tray tray)
+{
+    switch (tray)
+    {
+        case DesktopSession::Tray::tint2: return { "/usr/bin/tint2" };
+        case DesktopSession::Tray::trayer:
+            return { "/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24" };
+        case DesktopSession::Tray::none: break;
+    }
+    return {};
+}
+} // namespace
+
+DesktopSession::DesktopSession (const juce::File& homeFolder, Tray tray, bool windowManager) : home (homeFolder)
+{
+    ready = true;
+    if (windowManager)
+    {
+        const auto environment = ChildPrograms::userEnvironment (home, [] (const std::string&) { return false; });
+        ready = programs.start ("/usr/bin/openbox", { "--sm-disable" }, environment, "/dev/null") != 0
+                && waitUntil ([] { return xwindows::isSelectionOwned (windowManagerSelection) && xwindows::isWindowManagerAnnounced(); },
+                              startSeconds);
+    }
+    if (ready && tray != Tray::none)
+        ready = startTray (tray);
+}
+
+DesktopSession::~DesktopSession() = default;
+
+bool DesktopSession::startTray (Tray tray)
+{
+    const auto command = commandOf (tray);
+    if (command.empty())
+        return false;
+    const auto environment = ChildPrograms::userEnvironment (home, [] (const std::string&) { return false; });
+    trayPid = programs.start (command.front(), std::vector<std::string> (command.begin() + 1, command.end()), environment,
+                              home.getChildFile ("tray.log").getFullPathName().toStdString());
+    return trayPid != 0 && waitUntil ([] { return xwindows::isSelectionOwned (traySelection); }, startSeconds);
+}
+
+void DesktopSession::stopTray()
+{
+    if (trayPid == 0)
+        return;
+    programs.stop (trayPid);
+    trayPid = 0;
+    waitUntil ([] { return ! xwindows::isSelectionOwned (traySelection); }, startSeconds);
+}
+
+std::vector<unsigned long> DesktopSession::trayWindows() const
+{
+    return trayPid != 0 ? xwindows::windowsOfProcess (trayPid) : std::vector<unsigned long>();
+}
+
+bool DesktopSession::trayHolds (unsigned long window) const
+{
+    if (! xwindows::isViewable (window))
+        return false;
+    for (auto tray : trayWindows())
+        if (xwindows::isInside (window, tray))
+            return true;
+    return false;
+}
+} // namespace testsupport

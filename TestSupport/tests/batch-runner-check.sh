@@ -1,0 +1,152 @@
+#!/bin/bash
+# Checks the batch runner (cmake/vx-test-batch.sh, cmake/VxTestBatchesDiscover.cmake) on the
+# probe binary (BatchProbe.cpp), whose tests pass, fail, skip, crash, end their process, hang,
+# leak and carry a '/' in their name.
+#
+#   batch-runner-check.sh verdicts <driver> <discover script> <probe> <sanitized: 0|1>
+#       The driver alone: one batch of every probe test, then each test's report.
+#   batch-runner-check.sh ctest <driver> <discover script> <probe> <sanitized: 0|1>
+#       The registration under ctest: names, counts, a run of all, a test by name with and
+#       without its batch, a repeat, and batches of one.
+set -u
+check=$1 driver=$2 discover=$3 probe=$4 sanitized=$5
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The hanging probe waits out this limit; every other stretch of a probe process (its start,
+# its exit with the leak check) must stay well inside it on a busy machine too.
+export VX_BATCH_PROBE=1 VX_TEST_TIMEOUT=15
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# expect <what> <output file> <regex>...: the output holds a line matching each.
+expect() {
+  local what=$1 file=$2
+  shift 2
+  for pattern in "$@"; do
+    grep -qE -- "$pattern" "$file" || { fail "$what: no line matching '$pattern' in:"; sed 's/^/    | /' "$file"; }
+  done
+}
+
+# report <test> <expected exit status: 0 or "fail"> <regex>...
+report() {
+  local test=$1 want=$2
+  shift 2
+  local out=$work/report.out
+  bash "$driver" report "$work/batch" "$probe" "$test" "probe.$test" >"$out" 2>&1
+  local status=$?
+  if [ "$want" = 0 ] && [ $status -ne 0 ]; then
+    fail "$test: reported with status $status, expected to pass"
+    sed 's/^/    | /' "$out"
+  elif [ "$want" = fail ] && [ $status -eq 0 ]; then
+    fail "$test: reported as passed, expected to fail"
+    sed 's/^/    | /' "$out"
+  fi
+  expect "$test" "$out" "$@"
+}
+
+tests=(Probe.Passes Probe.Fails Probe.Skips Probe.Crashes Probe.PassesAfterTheCrash Probe.EndsTheProcess
+       Probe.Hangs Probe.PassesAfterTheHang Probe.Leaks Named/ProbeParameter.HasASlashInItsName/0)
+
+if [ "$check" = verdicts ]; then
+  export VX_TEST_BATCH_RUN=first
+  bash "$driver" run "$work/batch" "$probe" "${tests[@]}" >"$work/run.out" 2>&1 || fail "the batch itself failed"
+  # One process up to the crash, one up to the test that ends its process, one for the hang,
+  # one for the rest.
+  expect "the batch" "$work/run.out" "process 3 ran 1 tests and ended with the time limit" "process 4 ran 3 tests"
+  [ -f "$work/batch/Named~ProbeParameter.HasASlashInItsName~0.out" ] || fail "no output file for the test with '/' in its name"
+
+  report Probe.Passes 0 "^\[ RUN      \] Probe.Passes$" "^output of a passing test$" "^\[       OK \] Probe.Passes "
+  report Probe.Fails fail "the failure it reports" "^\[  FAILED  \] Probe.Fails " "ran after: Probe.Passes$" \
+    "To run it alone: ctest -R '\^probe.Probe.Fails\\\$' -FA"
+  report Probe.Skips 0 "^\[  SKIPPED \] Probe.Skips \("
+  crashed=("^about to crash$" "^\[ CRASHED  \] Probe.Crashes: its test process ended during the test")
+  if [ "$sanitized" = 1 ]; then
+    crashed+=("AddressSanitizer: heap-use-after-free" "\(a sanitizer report \(exit status 86\)\)")
+  fi
+  report Probe.Crashes fail "${crashed[@]}"
+  report Probe.PassesAfterTheCrash 0 "^\[       OK \] Probe.PassesAfterTheCrash "
+  report Probe.EndsTheProcess fail "^\[ CRASHED  \] Probe.EndsTheProcess: .*\(exit status 3\)" "ran after: Probe.PassesAfterTheCrash$"
+  report Probe.Hangs fail "^\[ TIMEOUT  \] Probe.Hangs ran longer than 15 s"
+  if [ "$sanitized" = 1 ]; then
+    # The leak is found as its process exits: no test of that process can be blamed, so each
+    # runs alone.
+    report Probe.PassesAfterTheHang 0 "^\[ ALONE    \] Probe.PassesAfterTheHang: its batch's process ran it, then failed outside any test \(a sanitizer report"
+    report Probe.Leaks fail "^\[ ALONE    \] Probe.Leaks:" "LeakSanitizer: detected memory leaks"
+    report Named/ProbeParameter.HasASlashInItsName/0 0 "^\[ ALONE    \]" "^parameter 7$"
+  else
+    report Probe.PassesAfterTheHang 0 "^\[       OK \] Probe.PassesAfterTheHang "
+    report Probe.Leaks 0 "^\[       OK \] Probe.Leaks "
+    report Named/ProbeParameter.HasASlashInItsName/0 0 "^parameter 7$" "^\[       OK \] Named/ProbeParameter.HasASlashInItsName/0 "
+  fi
+
+  # Reported once; a repeat in the same run runs the test alone.
+  report Probe.Passes 0 "^\[ ALONE    \] Probe.Passes: its verdict from the batch was reported already" "^output of a passing test$"
+  # Results of an earlier run are never reported: the test runs alone.
+  VX_TEST_BATCH_RUN=second report Probe.Fails fail "^\[ ALONE    \] Probe.Fails: its batch did not run in this ctest run"
+  # A fixture repeated in one run does not run its tests again, nor lose their verdicts.
+  bash "$driver" run "$work/batch" "$probe" "${tests[@]}" >"$work/run.out" 2>&1
+  expect "the batch repeated" "$work/run.out" "ran already in this ctest run"
+  [ -f "$work/batch/Probe.Fails.reported" ] || fail "the repeated batch lost the verdicts of the first"
+else
+  unset VX_TEST_BATCH_RUN
+  mkdir -p "$work/tree"
+  echo 'include(tests.cmake)' >"$work/tree/CTestTestfile.cmake"
+  # register <batch size>: the probe's tests as ctest would list them.
+  register() {
+    cmake -DBINARY="$probe" -DLABEL=probe -DKEY=probe -DBATCH_SIZE="$1" -DALONE= -DDRIVER="$driver" \
+      -DRESULTS="$work/results" -DENVIRONMENT=VX_BATCH_PROBE=1 -DTIMEOUT=15 -DOUTPUT="$work/tree/tests.cmake" \
+      -P "$discover" || fail "the tests of the probe could not be registered"
+  }
+  # run_ctest <name> <ctest arguments>...: output in $work/<name>.out
+  run_ctest() {
+    local name=$1
+    shift
+    (cd "$work/tree" && ctest "$@") >"$work/$name.out" 2>&1
+  }
+  # failed_tests <output>: the names ctest lists as failed, sorted, on one line.
+  failed_tests() { sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \(probe\.[^ ]*\) (.*$/\1/p' "$1" | sort | tr '\n' ' '; }
+
+  register 4
+  run_ctest list -N
+  expect "the list" "$work/list.out" "^Total Tests: 13$" "probe.batch.probe#2$" "probe.Named/ProbeParameter.HasASlashInItsName/0$"
+
+  run_ctest all -j3
+  expected="probe.Probe.Crashes probe.Probe.EndsTheProcess probe.Probe.Fails probe.Probe.Hangs "
+  [ "$sanitized" = 1 ] && expected="probe.Probe.Crashes probe.Probe.EndsTheProcess probe.Probe.Fails probe.Probe.Hangs probe.Probe.Leaks "
+  [ "$(failed_tests "$work/all.out")" = "$expected" ] || { fail "a run of all failed '$(failed_tests "$work/all.out")', expected '$expected'"; sed 's/^/    | /' "$work/all.out"; }
+  expect "a run of all" "$work/all.out" "probe.Probe.Skips .*Skipped" "Test +#[0-9]+: probe.Probe.Crashes .*Failed"
+
+  # By name: its batch runs first, then its report.
+  run_ctest one -R '^probe\.Probe\.Passes$' -V
+  expect "a test by name" "$work/one.out" "tests passed, 0 tests failed out of 2$" "^[0-9]+: \[       OK \] Probe.Passes "
+  # By name without its batch: alone.
+  run_ctest one-alone -R '^probe\.Probe\.Passes$' -FA '.*' -V
+  expect "a test by name alone" "$work/one-alone.out" "tests passed, 0 tests failed out of 1$" \
+    "\[ ALONE    \] Probe.Passes: its batch did not run in this ctest run"
+  # Repeated: the second time alone.
+  run_ctest repeat -R '^probe\.Probe\.Passes$' --repeat until-fail:2 -V
+  expect "a repeated test" "$work/repeat.out" "tests passed, 0 tests failed out of 2$" \
+    "\[ ALONE    \] Probe.Passes: its verdict from the batch was reported already"
+  # A failing test's output names it.
+  run_ctest failing -R '^probe\.Probe\.Fails$' --output-on-failure
+  expect "a failing test" "$work/failing.out" "^\[  FAILED  \] Probe.Fails " "the failure it reports"
+
+  # Batches of one: every test in a process of its own, no batches.
+  register 1
+  run_ctest single-list -N
+  expect "the list of single tests" "$work/single-list.out" "^Total Tests: 10$"
+  run_ctest single -R 'Probe\.(Passes|Fails|Skips)$'
+  [ "$(failed_tests "$work/single.out")" = "probe.Probe.Fails " ] || { fail "single tests failed '$(failed_tests "$work/single.out")'"; sed 's/^/    | /' "$work/single.out"; }
+  expect "single tests" "$work/single.out" "probe.Probe.Skips .*Skipped"
+fi
+
+if [ $failures -gt 0 ]; then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,156 @@
+#!/bin/bash
+# Runs the tests of one GoogleTest binary in batches, one process for many tests, and reports
+# each test to ctest on its own (registered by cmake/VxTestBatches.cmake).
+#
+#   vx-test-batch.sh run <folder> <binary> <test>...
+#       The batch, a ctest fixture: runs the tests in as few processes as it can. The test main
+#       (TestSupport) writes each test's output and verdict to <folder>. A process that ends
+#       inside a test (a crash, a sanitizer report, the per-test time limit) gives that test its
+#       verdict, and the batch goes on in a new process with the tests after it. A process that
+#       fails outside any test (a leak found at exit, a fault in a destructor or a suite's
+#       set-up) belongs to no one test: the tests it ran lose their verdicts and run alone.
+#   vx-test-batch.sh report <folder> <binary> <test> <ctest name>
+#       One test as ctest sees it: prints what the test printed in its batch and passes or fails
+#       as it did. A test without a verdict from this ctest run (its batch was left out, could
+#       not tell, or the verdict was reported already and ctest repeats the test) runs alone, in
+#       a process of its own, as a test run by name always could.
+#
+# A verdict counts only in the ctest run that made it: the batch notes the run (ctest's process,
+# told apart from a later one by its start time; VX_TEST_BATCH_RUN stands for it when set), so
+# results left by an earlier run are never reported.
+set -u
+mode=$1 folder=$2 binary=$3
+shift 3
+
+file_of() { printf '%s/%s' "$folder" "${1//\//\~}"; }
+
+run_id() {
+  if [ -n "${VX_TEST_BATCH_RUN:-}" ]; then
+    printf '%s' "$VX_TEST_BATCH_RUN"
+    return
+  fi
+  local stat
+  stat=$(cat "/proc/$PPID/stat" 2>/dev/null) || { printf '%s' "$PPID"; return; }
+  # Field 22 is the start time; the fields are counted after the command name, which may hold
+  # spaces and ends with the last ')'.
+  set -- ${stat##*) }
+  printf '%s:%s' "$PPID" "${20}"
+}
+
+this_run=$(run_id)
+same_run() { [ -f "$folder/run" ] && [ "$(cat "$folder/run")" = "$this_run" ]; }
+
+if [ "$mode" = report ]; then
+  test=$1 name=${2:-$1}
+  f=$(file_of "$test")
+  reason="its batch did not run in this ctest run"
+  if same_run; then
+    if [ -f "$f.status" ]; then
+      verdict=$(cat "$f.status")
+      # Reported once: should ctest run the test again (--repeat), it runs alone.
+      mv -f "$f.status" "$f.reported"
+      cat "$f.out" 2>/dev/null
+      case $verdict in
+        passed | skipped) exit 0 ;;
+      esac
+      echo
+      if [ -s "$f.before" ]; then
+        echo "In its batch's process it ran after: $(cat "$f.before")"
+      fi
+      echo "The batch's log: $folder/batch.log"
+      echo "To run it alone: ctest -R '^$name\$' -FA '.*' (or VX_TEST_BATCH_SIZE=1)"
+      exit 1
+    elif [ -f "$f.alone" ]; then
+      reason=$(cat "$f.alone")
+    elif [ -f "$f.reported" ]; then
+      reason="its verdict from the batch was reported already (a repeat)"
+    else
+      reason="its batch gave it no verdict"
+    fi
+  fi
+  echo "[ ALONE    ] $test: $reason; it runs in a process of its own"
+  exec "$binary" --gtest_filter="$test"
+fi
+
+[ "$mode" = run ] || { echo "vx-test-batch.sh: unknown mode $mode" >&2; exit 2; }
+
+# ctest runs a fixture again when it repeats it (--repeat): once per ctest run is enough.
+if same_run; then
+  echo "This batch ran already in this ctest run."
+  exit 0
+fi
+rm -rf "$folder"
+mkdir -p "$folder"
+log=$folder/batch.log
+# Sanitizer reports end the process with a status of their own, told apart from failed tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}exitcode=86"
+export VX_TEST_RESULTS="$folder"
+
+describe() {
+  case $1 in
+    86) echo "a sanitizer report (exit status 86)" ;;
+    124) echo "the time limit (exit status 124)" ;;
+    *) if [ "$1" -gt 128 ]; then echo "signal $(kill -l $(($1 - 128)) 2>/dev/null || echo $(($1 - 128)))"; else echo "exit status $1"; fi ;;
+  esac
+}
+
+# Marks tests to run alone when reported, saying why.
+run_alone() {
+  local why=$1 test
+  shift
+  for test in "$@"; do
+    f=$(file_of "$test")
+    rm -f "$f.status"
+    printf '%s' "$why" >"$f.alone"
+  done
+}
+
+pending=("$@")
+process=0
+while [ ${#pending[@]} -gt 0 ]; do
+  process=$((process + 1))
+  filter=$(IFS=:; printf '%s' "${pending[*]}")
+  echo "vx-test-batch: process $process runs ${#pending[@]} tests from ${pending[0]} on" >>"$log"
+  "$binary" --gtest_filter="$filter" >>"$log" 2>&1
+  status=$?
+
+  # ended: a test ended the process (a crash, a sanitizer report or its time limit).
+  ran=() next=() failed=0 ended=0
+  for test in "${pending[@]}"; do
+    f=$(file_of "$test")
+    if [ $ended = 0 ] && [ -f "$f.status" ]; then
+      case $(cat "$f.status") in
+        failed) failed=1 ;;
+        timeout) ended=1 ;;
+      esac
+    elif [ $ended = 0 ] && [ -f "$f.out" ]; then
+      ended=1
+      printf '\n[ CRASHED  ] %s: its test process ended during the test (%s)\n' "$test" "$(describe $status)" >>"$f.out"
+      echo crashed >"$f.status"
+    else
+      next+=("$test")
+      continue
+    fi
+    if [ "$(cat "$f.status")" != passed ] && [ "$(cat "$f.status")" != skipped ] && [ ${#ran[@]} -gt 0 ]; then
+      printf '%s' "${ran[*]}" >"$f.before"
+    fi
+    ran+=("$test")
+  done
+  echo "vx-test-batch: process $process ran ${#ran[@]} tests and ended with $(describe $status)" >>"$log"
+
+  if [ ${#ran[@]} -eq 0 ]; then
+    # Nothing to go on with (the process failed before its first test): the rest run alone.
+    run_alone "its batch's process ended before it started ($(describe $status), see $log)" "${next[@]}"
+    break
+  fi
+  if [ $ended = 0 ] && [ $status -ne $failed ]; then
+    # The process failed outside any test: none of its tests can be blamed, each runs alone.
+    run_alone "its batch's process ran it, then failed outside any test ($(describe $status), see $log)" "${ran[@]}"
+  fi
+  pending=("${next[@]}")
+done
+printf '%s' "$this_run" >"$folder/run"
+grep '^vx-test-batch:' "$log"
+exit 0
