@@ -1,4 +1,5 @@
 #include <mixer/ExtensionUnitModels.h>
+#include <uaclib/Diagnostics.h>
 
 #include <iostream>
 
@@ -83,7 +84,10 @@ void RoutingModel::addListener (Listener* l)
 BlendMixerModel::BlendMixerModel (const ProductDefinition& definition_, UacLib::UacExtensionUnit* unit)
     : definition (definition_), blendUnit (unit)
 {
-    startTimer (100);
+    // The poll only feeds trace lines: without them it would be two transfers every 100 ms
+    // for nothing, all the time the program runs.
+    if (UacLib::isDebugOutputOn())
+        startTimer (100);
 }
 
 BlendMixerModel::~BlendMixerModel()
@@ -105,13 +109,13 @@ void BlendMixerModel::timerCallback()
     const auto blend = readValue (dawBlendControl);
     if (blend != dawBlend)
     {
-        std::cerr << "polled daw blend: " << blend << std::endl;
+        UacLib::debugLine ("polled daw blend: " + juce::String (blend));
         dawBlend = blend;
     }
     const auto pan = readValue (monitorPanControl);
     if (pan != monitorPan)
     {
-        std::cerr << "polled monitor pan: " << pan << std::endl;
+        UacLib::debugLine ("polled monitor pan: " + juce::String (pan));
         monitorPan = pan;
     }
 }
@@ -120,7 +124,7 @@ void BlendMixerModel::timerCallback()
 InputControlModel::InputControlModel (UacLib::UacExtensionUnit* unit_)
     : numChannels (unit_ != nullptr ? (int) unit_->getNumOutputChannels() : 0), unit (unit_)
 {
-    std::cerr << "InputControlModel Ins: " << numChannels << std::endl;
+    UacLib::debugLine ("InputControlModel Ins: " + juce::String (numChannels));
 }
 
 OutputControlModel::OutputControlModel (UacLib::UacExtensionUnit* unit_)

@@ -1,11 +1,21 @@
 #include <mixer/MarquenUpdate.h>
+#include <uaclib/Diagnostics.h>
 
 #include <mixer/GuardedJson.h>
 
+#include <atomic>
 #include <iostream>
 #include <map>
+#include <thread>
 
 #include <sys/stat.h>
+
+/** The feed text a snapshot keeps. */
+struct MarquenUpdate::FeedSnapshot::State
+{
+    bool read = false;
+    juce::String text;
+};
 
 namespace
 {
@@ -49,8 +59,9 @@ bool isLocalOrLoopback (const juce::URL& feed)
     return scheme == "file" || (scheme == "http" && isLoopbackHost (feed)) || (scheme == "https" && isLoopbackHost (feed));
 }
 
-/** Reads at most `limit` bytes of a stream; false when it holds more. */
-bool readLimited (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& out)
+/** Reads at most `limit` bytes of a stream; false when it holds more, or when it is still
+    not read at the deadline (a millisecond counter value; 0 for none). */
+bool readLimited (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& out, juce::uint32 deadline = 0)
 {
     const auto announced = in.getTotalLength();
     if (announced > limit)
@@ -60,6 +71,8 @@ bool readLimited (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& o
     juce::HeapBlock<char> buffer (65536);
     for (;;)
     {
+        if (deadline != 0 && juce::Time::getMillisecondCounter() > deadline)
+            return false;
         const auto got = in.read (buffer.get(), 65536);
         if (got <= 0)
             break;
@@ -87,10 +100,12 @@ bool failLoad (const juce::URL& address, const juce::String& reason)
 }
 
 /** Fetches an address that the rules accept, following redirects by hand so that each hop is
-    checked against the same rules. */
-bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out)
+    checked against the same rules. A server that does not answer, stalls or takes longer than
+    `totalMs` in all gives up the read. */
+bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out, int totalMs)
 {
     out.reset();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) totalMs;
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         // A server never sends the program to a local file.
@@ -115,6 +130,7 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
         int status = 0;
         juce::StringPairArray headers;
         auto in = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                 .withConnectionTimeoutMs (MarquenUpdate::connectionTimeoutMs)
                                                  .withNumRedirectsToFollow (0)
                                                  .withStatusCode (&status)
                                                  .withResponseHeaders (&headers));
@@ -139,13 +155,46 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
 
         if (status != 0 && (status < 200 || status >= 300))
             return failLoad (address, "status " + juce::String (status));
-        return readLimited (*in, limit, out) || failLoad (address, "larger than " + juce::String (limit) + " bytes");
+        if (! readLimited (*in, limit, out, deadline))
+            return failLoad (address, juce::Time::getMillisecondCounter() > deadline
+                                          ? "not read within " + juce::String (totalMs / 1000) + " s"
+                                          : "larger than " + juce::String (limit) + " bytes");
+        return true;
     }
     return failLoad (address, "too many redirects");
 }
 
+/** Runs a read on a thread of its own. Called on the message thread, the message loop keeps
+    running meanwhile, so that the program stays usable while a server takes its time; the
+    read's own time-outs bound the wait. */
+bool fetchAway (const juce::URL& address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out,
+                int totalMs)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || ! messages->isThisTheMessageThread())
+        return fetch (address, feed, isImage, limit, out, totalMs);
+
+    std::atomic<bool> done { false };
+    bool fetched = false;
+    std::thread reader ([&] {
+        fetched = fetch (address, feed, isImage, limit, out, totalMs);
+        done = true;
+    });
+    while (! done)
+        if (! messages->runDispatchLoopUntil (10))
+            break; // the program is quitting: the read ends by itself within its bounds
+    reader.join();
+    return fetched;
+}
+
+/** The snapshot in force, when there is one. */
+MarquenUpdate::FeedSnapshot::State* currentSnapshot = nullptr;
+
 juce::String readFeedText()
 {
+    if (currentSnapshot != nullptr && currentSnapshot->read)
+        return currentSnapshot->text;
+
     const juce::URL feed (MarquenUpdate::getUpdateServerURL());
     juce::MemoryBlock data;
     juce::int64 limit;
@@ -153,9 +202,16 @@ juce::String readFeedText()
         const juce::ScopedLock sl (settingsLock());
         limit = maxFeedBytes;
     }
-    if (feed.isEmpty() || ! fetch (feed, feed, false, limit, data))
-        return {};
-    return data.toString();
+    juce::String text;
+    if (! feed.isEmpty() && fetchAway (feed, feed, false, limit, data, MarquenUpdate::feedReadMs))
+        text = data.toString();
+
+    if (currentSnapshot != nullptr)
+    {
+        currentSnapshot->read = true;
+        currentSnapshot->text = text;
+    }
+    return text;
 }
 
 void makePrivate (const juce::File& folder)
@@ -165,6 +221,22 @@ void makePrivate (const juce::File& folder)
 } // namespace
 
 const char* const MarquenUpdate::defaultUpdateServerURL = "https://update.marquen.com/products.json";
+
+MarquenUpdate::FeedSnapshot::FeedSnapshot()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (currentSnapshot == nullptr)
+    {
+        state = std::make_unique<State>();
+        currentSnapshot = state.get();
+    }
+}
+
+MarquenUpdate::FeedSnapshot::~FeedSnapshot()
+{
+    if (state != nullptr && currentSnapshot == state.get())
+        currentSnapshot = nullptr;
+}
 
 void MarquenUpdate::setUpdateServerURL (const juce::String& address)
 {
@@ -267,8 +339,8 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
     const auto binary = release.getProperty ("binary", {});
     const auto addressValue = binary.getProperty ("url", {});
 
-    std::cerr << juce::JSON::toString (release, false, 15) << std::endl;
-    std::cerr << addressValue.toString() << std::endl;
+    UacLib::debugLine (juce::JSON::toString (release, false, 15));
+    UacLib::debugLine (addressValue.toString());
 
     if (! release.isObject() || ! addressValue.isString())
         return {};
@@ -283,7 +355,7 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
         limit = maxImageBytes;
     }
     juce::MemoryBlock image;
-    if (! fetch (address, juce::URL (getUpdateServerURL()), true, limit, image))
+    if (! fetchAway (address, juce::URL (getUpdateServerURL()), true, limit, image, imageReadMs))
         return {};
 
     if (juce::MD5 (image).toHexString() != checksum)

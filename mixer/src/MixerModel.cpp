@@ -421,12 +421,12 @@ MixerModel::MixerModel (MarquenInterface* owner_, UacLib::UsbAudioDevice& device
         }
     }
 
-    startTimer (50);
+    polling = std::make_unique<UacLib::PollingTimer::Subscription> ([this] { timerCallback(); });
 }
 
 MixerModel::~MixerModel()
 {
-    stopTimer();
+    polling.reset();
     masterReference.clear();
     monitorController.reset();
     while (! outputChannels.isEmpty())
@@ -495,7 +495,7 @@ void MixerModel::pollPeaks (short offset, unsigned int count, const std::functio
 
 void MixerModel::timerCallback()
 {
-    if (! mixerUnits.isEmpty())
+    if (! mixerUnits.isEmpty() && meterViewers > 0)
         pollMixer();
     if (monitorController != nullptr)
         monitorController->poll();

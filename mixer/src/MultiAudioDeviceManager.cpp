@@ -1,4 +1,5 @@
 #include <mixer/MultiAudioDeviceManager.h>
+#include <uaclib/Diagnostics.h>
 
 #include <iostream>
 
@@ -7,6 +8,11 @@ namespace utility
 namespace
 {
 void trace (const juce::String& line)
+{
+    UacLib::debugLine (line);
+}
+
+void warn (const juce::String& line)
 {
     std::cerr << line << std::endl;
 }
@@ -154,7 +160,7 @@ void CaptureAudioSource::audioDeviceStopped()
 
 void CaptureAudioSource::audioDeviceError (const juce::String& errorMessage)
 {
-    trace (errorMessage);
+    warn (errorMessage);
 }
 
 void CaptureAudioSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -235,7 +241,7 @@ bool MultiAudioDeviceManager::open (const juce::String& deviceName, unsigned cha
     auto error = playbackDeviceManager.initialise (0, 2, &setup, false, {}, nullptr);
     if (error.isNotEmpty())
     {
-        trace (error);
+        warn (error);
         return true;
     }
 
@@ -245,7 +251,7 @@ bool MultiAudioDeviceManager::open (const juce::String& deviceName, unsigned cha
     error = captureDeviceManager.initialise (2, 0, haveSaved ? savedCaptureSettings : nullptr, true, {}, nullptr);
     if (error.isNotEmpty())
     {
-        trace (error);
+        warn (error);
         return true;
     }
 

@@ -62,12 +62,19 @@ SystemModel::SystemModel (MarquenInterface* owner_, UacLib::UsbAudioDevice* devi
     if (selected >= 0)
         currentClockSource = selected;
 
-    startTimer (100);
+    polling = std::make_unique<UacLib::PollingTimer::Subscription> ([this]
+    {
+        msSinceHostRateCheck += UacLib::PollingTimer::get()->getPaceMs();
+        if (msSinceHostRateCheck < hostRateCheckMs)
+            return;
+        msSinceHostRateCheck = 0;
+        timerCallback();
+    });
 }
 
 SystemModel::~SystemModel()
 {
-    stopTimer();
+    polling.reset();
     for (auto* source : device->clockSources)
         source->removeListener (this);
     if (clockSelector != nullptr)

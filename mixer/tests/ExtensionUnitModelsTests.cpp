@@ -1,7 +1,9 @@
 #include "LyrelSimFixture.h"
+#include "ScopedEnvironment.h"
 
 #include <mixer/ExtensionUnitModels.h>
 #include <mixer/LyrelProductDefinition.h>
+#include <uaclib/Diagnostics.h>
 
 using namespace mixertest;
 using I = SimulatedInterface;
@@ -104,5 +106,38 @@ TEST_F (ExtensionUnitModelsTest, BlendMixerKeepsTheLastPolledValues)
     InputControlModel input (&unit);
     EXPECT_EQ (input.numChannels, 2);
     EXPECT_TRUE (input.values.isEmpty());
+}
+
+TEST_F (ExtensionUnitModelsTest, TheBlendUnitIsPolledOnlyWhileItsTraceLinesAreWritten)
+{
+    const std::vector<uint8_t> bytes { 13, 0x24, 0x09, I::routingUnitId, 0, 0, 1, I::mixFeatureUnitId, 2, 0, 0, 0, 0 };
+    UacLib::UacExtensionUnit unit (bytes.data(), (unsigned int) bytes.size(), audio->device, audio.get());
+
+    struct Mark final : juce::Timer
+    {
+        bool fired = false;
+        void timerCallback() override
+        {
+            stopTimer();
+            fired = true;
+        }
+    };
+    for (const bool debug : { false, true })
+    {
+        SCOPED_TRACE (debug ? "LYREL_DEBUG=1" : "no debug switch");
+        const ScopedEnvironment environment (UacLib::debugVariable, debug ? "1" : nullptr);
+        lyrel->clearRequestLog();
+        BlendMixerModel blend (definition, &unit);
+
+        // A timer due after several of the model's periods closes the watch.
+        Mark mark;
+        mark.startTimer (450);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return mark.fired; }, 10000));
+
+        int blendReads = 0;
+        for (auto& r : lyrel->getRequestLog())
+            blendReads += (r.bmRequestType == 0xA1 && (r.wIndex >> 8) == I::routingUnitId) ? 1 : 0;
+        EXPECT_EQ (blendReads > 0, debug) << blendReads;
+    }
 }
 } // namespace

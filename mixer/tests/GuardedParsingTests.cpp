@@ -99,7 +99,7 @@ TEST (GuardedXml, AcceptsWhatJuceReadsWholeAndGivesJucesResult)
 {
     juce::XmlElement written ("presets");
     auto* preset = written.createNewChildElement ("preset");
-    preset->setAttribute ("name", juce::String::fromUTF8 ("Quotes \" ' & <tags> \t\r\n and \xc3\x9cn\xc3\xafc\xc3\xb6d\xc3\xa9 \xe2\x9c\x93"));
+    preset->setAttribute ("name", juce::String::fromUTF8 ("Quotes \" ' & <tags> \t\r\n and \xc3\x9cn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 \xe2\x9c\x93"));
     preset->addTextElement ("text & more < less > \x01");
     preset->createNewChildElement ("device")->setAttribute ("level", -12.5);
 
@@ -191,7 +191,9 @@ TEST (GuardedJson, DeepNestingIsRefusedBeforeJuceRecursesIntoIt)
         EXPECT_EQ (parsed.wasOk(), c.accepted);
         EXPECT_EQ (log.empty(), c.accepted) << log;
         if (! c.accepted)
+        {
             EXPECT_TRUE (result.isVoid());
+        }
     }
 
     juce::var result;

@@ -2,6 +2,7 @@
 
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MixerModel.h>
+#include <mixer/MonitorControllerModel.h>
 
 using namespace mixertest;
 using I = SimulatedInterface;
@@ -360,6 +361,7 @@ TEST_F (MixerModelTest, PollReadsFourBlocksAndMapsLevels)
     mixer->getInputChannel (0)->addListener (&rec);
     rec.events.clear();
 
+    mixer->addMeterViewer(); // as an open mixer window does
     mixer->timerCallback();
 
     // The monitor controller's part of the poll follows; the mixer's own reads are the MEM reads.
@@ -407,6 +409,57 @@ TEST_F (MixerModelTest, PollReadsFourBlocksAndMapsLevels)
     EXPECT_EQ (mixer->getOutputChannel (2)->getPeakStatus(), MixerModel::PeakCleared);
 }
 
+TEST_F (MixerModelTest, MetersAreReadOnlyWhileSomethingShowsThemTheMonitorStateAlways)
+{
+    const auto readsAtOnePoll = [this] {
+        lyrel->clearRequestLog();
+        mixer->timerCallback();
+        int meters = 0, others = 0;
+        for (auto& r : lyrel->getRequestLog())
+            (r.bRequest == 0x03 ? meters : others) += 1; // MEM reads are the meters
+        return std::make_pair (meters, others);
+    };
+
+    EXPECT_FALSE (mixer->areMetersPolled());
+    const auto idle = readsAtOnePoll();
+    EXPECT_EQ (idle.first, 0) << "no window shows the meters";
+    EXPECT_GT (idle.second, 0) << "the monitor controller's state is read at every poll";
+
+    // Two views, one goes: still read; the other goes: no longer.
+    mixer->addMeterViewer();
+    mixer->addMeterViewer();
+    mixer->removeMeterViewer();
+    EXPECT_EQ (readsAtOnePoll(), std::make_pair (4, idle.second));
+    mixer->removeMeterViewer();
+    EXPECT_EQ (readsAtOnePoll(), idle);
+}
+
+TEST_F (MixerModelTest, TheMixerIsPolledOnThePassesOfTheSharedPollingTimer)
+{
+    // No timer of its own: one pass wakes the process for the clocks and the mixer alike.
+    ASSERT_NE (UacLib::pollingTimer, nullptr);
+    const auto monitorReadsAtOnePass = [this]
+    {
+        lyrel->clearRequestLog();
+        UacLib::pollingTimer->timerCallback();
+        int reads = 0;
+        for (auto& r : lyrel->getRequestLog())
+            reads += (r.wIndex >> 8) == I::monitorUnitId ? 1 : 0;
+        return reads;
+    };
+    EXPECT_GT (monitorReadsAtOnePass(), 0);
+
+    // A press on the unit's dim button reaches the model through the running timer.
+    auto* monitor = mixer->getMonitorController();
+    ASSERT_NE (monitor, nullptr);
+    ASSERT_FALSE (monitor->getDim());
+    lyrel->setControl (I::monitorUnitId, MonitorControllerModel::dimSelector, 0, { 1 });
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([monitor] { return monitor->getDim(); }));
+
+    mixer.reset();
+    EXPECT_EQ (monitorReadsAtOnePass(), 0) << "a pass after the model went reads nothing for it";
+}
+
 TEST_F (MixerModelTest, TheInterfacesMeterOfEachInputLandsOnThatChannel)
 {
     // The physical input behind each channel of the product's layout: its terminal and its
@@ -423,6 +476,7 @@ TEST_F (MixerModelTest, TheInterfacesMeterOfEachInputLandsOnThatChannel)
 
     const int numInputs = mixer->getNumInputChannels();
     ASSERT_EQ (numInputs, 15);
+    mixer->addMeterViewer();
     for (int n = 0; n < numInputs; ++n)
     {
         SCOPED_TRACE (n);

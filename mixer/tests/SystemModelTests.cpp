@@ -64,6 +64,31 @@ TEST (SystemModelRates, HostRatesRoundToTheNearestHundred)
         EXPECT_EQ (SystemModel::roundRate (c.first), c.second) << c.first;
 }
 
+TEST_F (SystemModelTest, TheHostRateIsCheckedEveryHundredMillisecondsOfPollingPasses)
+{
+    build();
+    ASSERT_EQ (system->getHostSampleRate(), 48000);
+
+    // At rest a pass comes every 250 ms: each one checks.
+    hardware->setActualSampleRate (0, 44100);
+    poll();
+    EXPECT_EQ (system->getHostSampleRate(), 44100);
+
+    // While a window watches, passes come every 50 ms: every second one checks.
+    UacLib::pollingTimer->addWatcher();
+    const juce::ScopeGuard unwatch { [] { UacLib::pollingTimer->removeWatcher(); } };
+    hardware->setActualSampleRate (0, 48000);
+    poll();
+    EXPECT_EQ (system->getHostSampleRate(), 44100);
+    poll();
+    EXPECT_EQ (system->getHostSampleRate(), 48000);
+
+    // The model's own passes end with it.
+    system.reset();
+    hardware->setActualSampleRate (0, 44100);
+    poll();
+}
+
 TEST_F (SystemModelTest, StartUpRoutesReadsTheClockAndWatchesTheHostRate)
 {
     system = std::make_unique<SystemModel> (nullptr, audio.get(), definition);

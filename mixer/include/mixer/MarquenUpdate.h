@@ -8,11 +8,35 @@
     Addresses: the feed must be https, or a "file:" address, or http on the loopback host
     (127.0.0.1, localhost, ::1). An image must be https; http and "file:" images are taken
     only when the feed itself is local or on the loopback host. Redirects are followed (up to
-    five) only to addresses that the same rules accept. Everything runs on the calling thread
-    and blocks it. */
+    five) only to addresses that the same rules accept. A read gives up when the server does not
+    answer or stalls for connectionTimeoutMs, or when the feed takes feedReadMs (an image
+    imageReadMs) in all. Called on the message thread, the transfer runs on a thread of its own
+    while the message loop goes on (as in a modal loop): the caller waits, the program does not.
+    Elsewhere everything runs on the calling thread. */
 class MarquenUpdate
 {
 public:
+    static constexpr int connectionTimeoutMs = 10000;
+    static constexpr int feedReadMs = 30000;
+    static constexpr int imageReadMs = 300000;
+
+    /** While one exists, the feed is read once: every lookup reuses what the first one read
+        (nothing, when it failed), so that one firmware check asks the server once. Message
+        thread only; a snapshot made inside another leaves the outer one in force. */
+    class FeedSnapshot
+    {
+    public:
+        FeedSnapshot();
+        ~FeedSnapshot();
+        FeedSnapshot (const FeedSnapshot&) = delete;
+        FeedSnapshot& operator= (const FeedSnapshot&) = delete;
+
+        struct State;
+
+    private:
+        std::unique_ptr<State> state;
+    };
+
     /** The release object of the first matching component, or a void var. The product name
         matches whatever its letter case; the component name argument is compared with the
         lower-cased feed name as it stands. */

@@ -108,8 +108,9 @@ private:
     juce::ListenerList<Listener> listeners;
 };
 
-/** Mirrors the interface's software mixer; polls meters and peaks every 50 ms. */
-class MixerModel : private juce::Timer
+/** Mirrors the interface's software mixer; polls meters, peaks and the monitor controller at
+    every pass of the shared polling timer. */
+class MixerModel
 {
 public:
     enum PeakStatus
@@ -130,7 +131,7 @@ public:
     /** Builds the channels from the definition's layout and the device's mixer units, then starts polling.
         `owner` may be null. */
     MixerModel (MarquenInterface* owner, UacLib::UsbAudioDevice& device, const ProductDefinition& definition);
-    ~MixerModel() override;
+    ~MixerModel();
 
     void clearGlobalSoloStatus (InputChannelModel* keep, const juce::Array<int>& keepCues);
     void clearAllPeaks();
@@ -154,8 +155,20 @@ public:
     /** Index of the input channel in talkback mode, -1 when none; kept by the monitor controller. */
     int talkbackChannel = -1;
 
-    /** The 50 ms poll; public so that callers without a running message loop can drive it. */
-    void timerCallback() override;
+    /** One poll, run at every pass of the shared polling timer; public so that callers without a
+        running message loop can drive it. The monitor controller's state is read at every poll,
+        the meters only while something shows them. */
+    void timerCallback();
+
+    /** The meters are read from the interface only while a view of them counts itself in: a
+        mixer window does while it is on the screen and not minimised. */
+    void addMeterViewer() noexcept { ++meterViewers; }
+    void removeMeterViewer() noexcept
+    {
+        jassert (meterViewers > 0);
+        meterViewers = juce::jmax (0, meterViewers - 1);
+    }
+    bool areMetersPolled() const noexcept { return meterViewers > 0; }
 
 private:
     friend class InputChannelModel;
@@ -165,6 +178,7 @@ private:
     void pollPeaks (short offset, unsigned int count, const std::function<void (int, bool)>& store);
 
     bool globalSolo = false;
+    int meterViewers = 0;
     MarquenInterface* owner = nullptr;
     juce::Array<UacLib::UacMixerUnit*> mixerUnits;
     UacLib::UacFeatureUnit* inputFeatureUnit = nullptr;
@@ -174,6 +188,8 @@ private:
     juce::ListenerList<Listener> listeners;
     const ProductDefinition& definition;
     std::unique_ptr<MonitorControllerModel> monitorController;
+    // Last, so that no pass reaches a model being taken apart.
+    std::unique_ptr<UacLib::PollingTimer::Subscription> polling;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MixerModel)
     JUCE_DECLARE_NON_COPYABLE (MixerModel)

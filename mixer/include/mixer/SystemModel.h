@@ -10,8 +10,7 @@ class MarquenInterface;
 /** Interface-wide settings: clock source with fallback to the internal clock, lock status of the
     optical clocks, optical port formats and the routing of the output pairs. */
 class SystemModel : public UacLib::UacClockSelector::Listener,
-                    public UacLib::UacClockSource::Listener,
-                    private juce::Timer
+                    public UacLib::UacClockSource::Listener
 {
 public:
     enum Parameter
@@ -58,8 +57,11 @@ public:
     void clockSourceChanged (UacLib::UacClockSelector*) override;
     void sampleRateChanged (UacLib::UacClockSource*) override;
     void validityChanged (UacLib::UacClockSource*) override;
-    /** The 100 ms host-rate check; public so that callers without a running message loop can drive it. */
-    void timerCallback() override;
+    /** The host-rate check, run every 100 ms on the passes of the shared polling timer (at every
+        pass while they come slower); public so that callers without a running message loop can
+        drive it. */
+    void timerCallback();
+    static constexpr int hostRateCheckMs = 100;
 
     void addListener (Listener*);
     void removeListener (Listener* l) { listeners.remove (l); }
@@ -107,6 +109,9 @@ private:
     int numOpticalInputs = 0;
     int numOpticalOutputs = 0;
     bool hasAdatClockSource = false;
+    int msSinceHostRateCheck = 0;
+    // Last, so that no pass reaches a model being taken apart.
+    std::unique_ptr<UacLib::PollingTimer::Subscription> polling;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SystemModel)
     JUCE_DECLARE_NON_COPYABLE (SystemModel)

@@ -1,4 +1,5 @@
 #include <mixer/app/ConsoleApplication.h>
+#include <uaclib/Diagnostics.h>
 
 #include <mixer/ApplicationCommands.h>
 #include <mixer/app/ApplicationSettings.h>
@@ -71,6 +72,12 @@ void ConsoleApplication::initialise (const juce::String&)
     updateManager = std::make_unique<UpdateManager> (juce::URL (settings.getSoftwareFeedUrl()), getApplicationVersion());
     windowManager->setUpdateManager (updateManager.get());
     updateManager->startBackgroundCheck();
+
+    // A start never leaves the user with nothing on the screen and no tray icon to click. A
+    // connected interface has had its say already (the mixer, or the question the user
+    // answered).
+    if (! juce::MessageManager::getInstance()->hasStopMessageBeenSent() && windowManager->getConnectedDevice() == nullptr)
+        windowManager->makeReachable();
 }
 
 void ConsoleApplication::shutdown()
@@ -91,7 +98,7 @@ void ConsoleApplication::shutdown()
 
 void ConsoleApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
-    std::cerr << commandLine << std::endl;
+    UacLib::debugLine (commandLine);
     switch (readSecondStart (commandLine))
     {
         case SecondStart::quit:
@@ -103,8 +110,9 @@ void ConsoleApplication::anotherInstanceStarted (const juce::String& commandLine
                 commandManager->invoke (juce::ApplicationCommandTarget::InvocationInfo (WindowManager::closeCommand), true);
             break;
         case SecondStart::openWindow:
+            // Whatever state the program is in, the start the user just made shows something.
             if (windowManager != nullptr)
-                windowManager->launchGuiIfConnected();
+                windowManager->bringToScreen();
             break;
     }
 }

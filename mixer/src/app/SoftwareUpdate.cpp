@@ -141,14 +141,15 @@ SoftwareUpdate::Answer SoftwareUpdate::readFeed() const
     }
 
     bool valid = false;
-    if (! parseFeed (body.toString(), result.version, result.notes)
-        || compareVersions (result.version, currentVersion, valid) <= 0 || ! valid)
+    const bool newer = parseFeed (body.toString(), result.version, result.notes)
+                       && compareVersions (result.version, currentVersion, valid) > 0;
+    if (! valid)
     {
-        if (! valid)
-            std::cerr << "Software update: the feed names no version" << std::endl;
+        std::cerr << "Software update: the feed names no version" << std::endl;
         return result;
     }
-    result.updateFound = true;
+    result.failed = false;
+    result.updateFound = newer;
     return result;
 }
 
@@ -160,6 +161,7 @@ void SoftwareUpdate::answer (const Answer& result, bool presentToUser)
     }
     latestVersion = result.version;
     notesPage = result.notes;
+    lastCheckFailed = result.failed;
     if (result.updateFound && presentToUser)
         presentUpdate (result.version, result.notes);
 

@@ -115,7 +115,15 @@ void ModernUpdateSourceComponent::buttonClicked (juce::Button* button, const juc
 {
     if (button == &nextButton)
     {
-        filePath = UpdateSourceBehaviour::next (webToggle, filePathEditor, productName, componentName, filePath);
+        // A download lets the message loop run: Next stays off until it is over, so a second
+        // click starts no second download.
+        juce::Component::SafePointer<ModernUpdateSourceComponent> alive (this);
+        nextButton.setEnabled (false);
+        const auto path = UpdateSourceBehaviour::next (webToggle, filePathEditor, productName, componentName, filePath);
+        if (alive == nullptr)
+            return;
+        nextButton.setEnabled (true);
+        filePath = path;
         listeners.call ([] (UpdateSourceListener& l) { l.updateButtonClicked(); });
     }
     else if (button == &cancelButton)

@@ -1,4 +1,5 @@
 #include <mixer/shell/FirmwareUpdateDialogue.h>
+#include <uaclib/Diagnostics.h>
 
 #include <mixer/MarquenUpdate.h>
 #include <mixer/gui/ModernFirmwareUpdateComponent.h>
@@ -176,12 +177,12 @@ bool FirmwareUpdateDialogue::sleepStep()
 
 void FirmwareUpdateDialogue::debugLine (const char* text)
 {
-    std::cerr << text << std::endl;
+    UacLib::debugLine (text);
 }
 
 void FirmwareUpdateDialogue::fail (const char* reason)
 {
-    debugLine (reason);
+    std::cerr << reason << std::endl;
     state = failed;
     onMessageThread ([this] { content->setFailed(); });
 }
@@ -289,7 +290,7 @@ void FirmwareUpdateDialogue::run()
     {
         if (threadShouldExit())
             return;
-        debugLine ("Firmware update failed");
+        std::cerr << "Firmware update failed" << std::endl;
         state = failed;
         return;
     }

@@ -46,7 +46,7 @@ void invokeLater (juce::CommandID command)
 WindowManager::WindowManager()
     : manualFile (getDefaultManualFile()),
       sleeper ([] (int ms) { juce::Thread::sleep (ms); }),
-      trayProbe ([] { return lyrel::displayHasSystemTray(); })
+      trayProbe ([this] { return trayIcon != nullptr && trayIcon->getPlacement() != ZoSystemTrayIcon::Placement::unavailable; })
 {
     if (auto* commands = marquen::getApplicationCommandManager())
     {
@@ -73,6 +73,7 @@ WindowManager::~WindowManager()
     if (updateManager != nullptr && listeningToUpdates)
         updateManager->removeListener (this);
     progressDialogue.reset();
+    noInterfaceNotice.reset();
     saveState();
 
     if (trayIcon != nullptr)
@@ -111,23 +112,92 @@ void WindowManager::deviceAdded (UacLib::UsbDevice*)
     if (! findDeviceConnectIfPresent())
         return;
 
+    noInterfaceNotice.reset();
     const bool created = updateFirmwareOrCreateInterface();
 
-    // Without a status area there is no tray icon to open the mixer from: a first connection
-    // (no GUI settings stored yet) shows the mixer, as the tray's "Show Mixer" would.
-    const bool noTrayFirstConnection = created && ! hasPresetFile() && ! stateHoldsGui()
-                                       && ! (trayProbe != nullptr && trayProbe());
+    // Without a status area there is no tray icon to open the mixer from: the mixer shows
+    // (after its question, in the interface's own monitor mode), as the tray's "Show Mixer"
+    // would, or nothing of the program would be seen.
+    const bool noTray = created && ! hasStatusArea();
 
-    if (created && (noTrayFirstConnection || getDisplayGuiOnLaunch()) && connectedDevice != nullptr
+    if (created && (noTray || getDisplayGuiOnLaunch()) && connectedDevice != nullptr
         && productDefinition->providesGui())
     {
-        if (noTrayFirstConnection)
+        if (noTray)
             showMixer();
         else
             launchGuiIfConnected();
         return;
     }
     tellTrayDockIconWanted (false);
+}
+
+bool WindowManager::hasStatusArea() const
+{
+    return trayProbe != nullptr && trayProbe();
+}
+
+bool WindowManager::isAnythingShown() const
+{
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return true;
+    if (firmwareUpdateDialogue != nullptr || (noInterfaceNotice != nullptr && noInterfaceNotice->getDialogWindow() != nullptr))
+        return true;
+    return consoleWindow != nullptr && consoleWindow->isShowing();
+}
+
+void WindowManager::bringToScreen()
+{
+    if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+    {
+        modal->toFront (true);
+        return;
+    }
+    if (firmwareUpdateDialogue != nullptr)
+    {
+        firmwareUpdateDialogue->toFront (true);
+        return;
+    }
+    if (consoleWindow != nullptr)
+    {
+        if (consoleWindow->isMinimised())
+            consoleWindow->setMinimised (false);
+        consoleWindow->toFront (true);
+        return;
+    }
+    if (connectedDevice != nullptr)
+    {
+        showMixer();
+        return;
+    }
+    showNoInterfaceNotice();
+}
+
+void WindowManager::makeReachable()
+{
+    if (! hasStatusArea() && ! isAnythingShown())
+        bringToScreen();
+}
+
+void WindowManager::systemTrayIconUnavailable()
+{
+    makeReachable();
+}
+
+void WindowManager::showNoInterfaceNotice()
+{
+    if (noInterfaceNotice != nullptr)
+    {
+        if (auto* open = noInterfaceNotice->getDialogWindow())
+        {
+            open->toFront (true);
+            return;
+        }
+    }
+    noInterfaceNotice = std::make_unique<GenericDialogueWindow> (
+        juce::translate ("No Interface"),
+        juce::translate ("No Marquen audio interface is connected. The mixer opens when you connect one."), guiStyle, 0);
+    noInterfaceNotice->showDialogue();
 }
 
 bool WindowManager::findDeviceConnectIfPresent()
@@ -302,6 +372,11 @@ void WindowManager::launchGuiIfConnected()
             }
     }
 
+    // A window that comes back (after the firmware flow, a style switch, or closed and opened
+    // again) names the preset as the last one did: the interface still holds its settings.
+    if (shownPresetName.isNotEmpty())
+        consoleWindow->showPresetName (shownPresetName);
+
     consoleWindow->addListener (this);
     if (auto* commands = marquen::getApplicationCommandManager())
         consoleWindow->addKeyListener (commands->getKeyMappings());
@@ -337,6 +412,7 @@ void WindowManager::deviceRemoved (UacLib::UsbDevice* device)
     saveState();
 
     consoleWindow.reset();
+    shownPresetName.clear();
     marquenInterface.reset();
     productFactory.reset();
     usbAudioDevice.reset();
@@ -347,8 +423,13 @@ void WindowManager::deviceRemoved (UacLib::UsbDevice* device)
 
 void WindowManager::performCheckForFirmwareUpdate()
 {
-    if (firmwareUpdateDialogue != nullptr)
+    if (firmwareUpdateDialogue != nullptr || firmwareCheckRunning)
         return;
+    // The feed is read while the message loop runs on: the program stays usable meanwhile, and
+    // nothing here may start the check a second time.
+    const juce::ScopedValueSetter<bool> running (firmwareCheckRunning, true);
+    // One read of the feed serves the whole check, the firmware source dialogue included.
+    const MarquenUpdate::FeedSnapshot feed;
 
     bool offerUpdate = false;
     if (connectedDevice != nullptr && productDefinition != nullptr)
@@ -356,10 +437,17 @@ void WindowManager::performCheckForFirmwareUpdate()
         // Both numbers as signed 16-bit values; no release at all offers the update too.
         const auto release = MarquenUpdate::findLatestRelease (productDefinition->getName(),
                                                                productDefinition->getFirmwareUpdateComponentName());
+        // The interface may have gone while the feed was read.
+        if (connectedDevice == nullptr)
+        {
+            endUpdateCheckProgress();
+            return;
+        }
         const int feedNumber = release.isVoid() ? -1 : (int) (int16_t) (int) release.getProperty ("device_release_number", 0);
         const int currentNumber = (int16_t) connectedDevice->getDeviceReleaseNumber();
         offerUpdate = feedNumber == -1 || feedNumber > currentNumber;
     }
+    endUpdateCheckProgress();
 
     if (! offerUpdate)
     {
@@ -376,7 +464,7 @@ void WindowManager::performCheckForFirmwareUpdate()
     mixerWindowWasOpen = consoleWindow != nullptr;
     systemWindow.reset();
     saveState();
-    consoleWindow.reset();
+    deleteConsoleWindow();
 
     updateSourceDialogue = std::make_unique<UpdateSourceDialogueWindow> (
         productDefinition->getName(), productDefinition->getFirmwareUpdateComponentName(), guiStyle);
@@ -453,6 +541,13 @@ void WindowManager::closeMixerWindow()
         tellTrayDockIconWanted (false);
     systemWindow.reset();
     saveState();
+    deleteConsoleWindow();
+}
+
+void WindowManager::deleteConsoleWindow()
+{
+    if (consoleWindow != nullptr)
+        shownPresetName = consoleWindow->getPresetName();
     consoleWindow.reset();
 }
 
@@ -869,21 +964,37 @@ void WindowManager::checkForUpdates()
 
 void WindowManager::updateAvailabilityComplete (UpdateManager::Status status)
 {
-    progressDialogue.reset();
-    if (status == UpdateManager::updateAvailable)
-    {
-        if (updateManager != nullptr)
-            updateManager->startBackgroundCheck();
-    }
-    else
-    {
-        performCheckForFirmwareUpdate();
-    }
     if (updateManager != nullptr && listeningToUpdates)
     {
         updateManager->removeListener (this);
         listeningToUpdates = false;
     }
+
+    if (status == UpdateManager::updateAvailable)
+    {
+        progressDialogue.reset();
+        if (updateManager != nullptr)
+            updateManager->startBackgroundCheck();
+        return;
+    }
+
+    // The progress box stays up while the firmware feed is read; a software check that could
+    // not reach its server says so once that box has gone.
+    reportSoftwareCheckFailure = updateManager != nullptr && updateManager->didLastCheckFail();
+    performCheckForFirmwareUpdate();
+    endUpdateCheckProgress();
+}
+
+void WindowManager::endUpdateCheckProgress()
+{
+    progressDialogue.reset();
+    if (! reportSoftwareCheckFailure)
+        return;
+    reportSoftwareCheckFailure = false;
+    showMessage (juce::translate ("Update check failed"),
+                 juce::translate ("Lyrel could not reach update.marquen.com to look for a newer version of itself. "
+                                  "Please check the internet connection and try again later."),
+                 guiStyle, 0, false);
 }
 
 void WindowManager::showAbout()

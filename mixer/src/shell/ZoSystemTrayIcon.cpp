@@ -2,6 +2,7 @@
 
 #include <mixer/ApplicationCommands.h>
 #include <mixer/shell/SystemTrayProbe.h>
+#include <uaclib/Diagnostics.h>
 
 extern const unsigned char lyrelTrayIconPng[];
 extern const size_t lyrelTrayIconPngSize;
@@ -58,21 +59,78 @@ ZoSystemTrayIcon::ZoSystemTrayIcon (std::unique_ptr<lyrel::ProcessController> co
     : process (std::move (controller))
 {
     if (process == nullptr)
-        process = lyrel::makeDesktopProcessController (*this);
+        process = lyrel::makeDesktopProcessController();
 
     iconImage = juce::ImageFileFormat::loadFrom (lyrelTrayIconPng, lyrelTrayIconPngSize);
+    setSize (offeredSize, offeredSize);
+    // An opaque window has the display's default visual: trays refuse, or fail to embed, the
+    // 32-bit visual JUCE gives a see-through one.
+    setOpaque (true);
 
-    // The picture shows the icon's window and asks the status area to dock it; without a status
-    // area it would be a stray window of its own.
-    const bool statusArea = hasStatusArea != nullptr ? hasStatusArea() : lyrel::displayHasSystemTray();
-    if (statusArea && iconImage.isValid())
-        setIconImage (iconImage, iconImage);
+    if (hasStatusArea != nullptr)
+    {
+        if (hasStatusArea())
+        {
+            addToDesktop (0);
+            setVisible (true);
+            placement = Placement::inStatusArea;
+        }
+        return;
+    }
+
+    // Without a display there is nowhere to put the icon.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
+    // The window exists, unmapped, before a tray is asked to take it: a tray needs its size,
+    // and a window mapped by the program itself would be the window manager's to frame.
+    addToDesktop (0);
+    embedWait.expired = [this] {
+        if (placement == Placement::waiting)
+            setPlacement (Placement::unavailable);
+    };
+    dock = std::make_unique<lyrel::SystemTrayDock> ((unsigned long) (juce::pointer_sized_int) getWindowHandle(),
+                                                     [this] (bool embedded) { embeddedChanged (embedded); });
+    if (dock->requestDock())
+    {
+        placement = Placement::waiting;
+        embedWait.startTimer (embedWaitMs);
+    }
 }
 
 ZoSystemTrayIcon::~ZoSystemTrayIcon()
 {
+    embedWait.stopTimer();
+    dock.reset();
     stopTimer();
     menu.reset();
+}
+
+void ZoSystemTrayIcon::embeddedChanged (bool embedded)
+{
+    embedWait.stopTimer();
+    // Mapped by the tray while it holds the window; never left standing alone on the desktop
+    // when the tray lets it go.
+    setVisible (embedded);
+    setPlacement (embedded ? Placement::inStatusArea : Placement::unavailable);
+}
+
+void ZoSystemTrayIcon::setPlacement (Placement now)
+{
+    if (placement == now)
+        return;
+    placement = now;
+    UacLib::debugLine (now == Placement::inStatusArea ? "Tray icon: in the status area" : "Tray icon: no place in a status area");
+    if (now == Placement::unavailable)
+        listeners.call ([] (Listener& l) { l.systemTrayIconUnavailable(); });
+}
+
+void ZoSystemTrayIcon::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (groundColour));
+    if (iconImage.isValid())
+        g.drawImage (iconImage, getLocalBounds().toFloat(),
+                     juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
 }
 
 void ZoSystemTrayIcon::driveStepsByHand()
@@ -236,6 +294,7 @@ juce::PopupMenu ZoSystemTrayIcon::buildMenu() const
 
 void ZoSystemTrayIcon::openMenu()
 {
+    UacLib::debugLine ("Tray icon: menu opens, program active: " + juce::String (process->isActive() ? "yes" : "no"));
     menu = std::make_unique<juce::PopupMenu> (buildMenu());
 
     // A menu with no item never opens, so nothing would report its end.
@@ -252,7 +311,9 @@ void ZoSystemTrayIcon::openMenu()
 
 void ZoSystemTrayIcon::menuFinished (int result)
 {
+    UacLib::debugLine ("Tray icon: menu closed with " + juce::String (result));
     menu.reset();
+    process->release();
 
     // These bring up a window or a box of their own, which decides about the Dock icon.
     if (result == ids::showMixer || result == ids::checkForUpdates || result == ids::aboutLyrel)

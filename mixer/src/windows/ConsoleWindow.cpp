@@ -66,6 +66,7 @@ ConsoleWindow::ConsoleWindow (MarquenInterface* interfaceToUse, ProductFactory* 
 
 ConsoleWindow::~ConsoleWindow()
 {
+    updateMeterViewing (false);
     removeFromDesktop();
     animator.removeChangeListener (this);
     animator.cancelAllAnimations (false);
@@ -79,10 +80,11 @@ juce::Component* ConsoleWindow::getContentAsComponent() const noexcept
     return dynamic_cast<juce::Component*> (content.get());
 }
 
-void ConsoleWindow::showPresetName (const juce::String& presetName)
+void ConsoleWindow::showPresetName (const juce::String& name)
 {
+    presetName = name;
     const auto product = productName (interface);
-    setName (presetName.isNotEmpty() ? presetName + " - " + product : product);
+    setName (name.isNotEmpty() ? name + " - " + product : product);
 }
 
 void ConsoleWindow::setMenuBarModel (juce::MenuBarModel* model)
@@ -124,6 +126,50 @@ void ConsoleWindow::makeVisible()
     constrainer.setMaximumHeight (height);
 
     setWindowMaxMinWidth (content->getMinimumWidth(), content->getMaximumWidth(), false);
+    updateMeterViewing (isVisible() && ! isMinimised());
+}
+
+void ConsoleWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    updateMeterViewing (isOnDesktop() && isVisible() && ! isMinimised());
+}
+
+void ConsoleWindow::minimisationStateChanged (bool isNowMinimised)
+{
+    juce::DocumentWindow::minimisationStateChanged (isNowMinimised);
+    updateMeterViewing (isOnDesktop() && isVisible() && ! isNowMinimised);
+}
+
+void ConsoleWindow::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+    updateMeterViewing (isOnDesktop() && isVisible() && ! isMinimised());
+}
+
+void ConsoleWindow::updateMeterViewing (bool showing)
+{
+    // What the window shows is polled at the quick pace only while it is on the screen.
+    if (showing != watchingPolls)
+    {
+        watchingPolls = showing;
+        if (showing)
+            UacLib::PollingTimer::get()->addWatcher();
+        else if (UacLib::pollingTimer != nullptr)
+            UacLib::pollingTimer->removeWatcher();
+    }
+
+    if (showing == viewingMeters)
+        return;
+    if (showing && meterSource == nullptr && interface != nullptr)
+        meterSource = interface->getMixerModel();
+    if (meterSource == nullptr)
+        return;
+    viewingMeters = showing;
+    if (showing)
+        meterSource->addMeterViewer();
+    else
+        meterSource->removeMeterViewer();
 }
 
 void ConsoleWindow::moveWidthTowards (int width, bool animate)

@@ -4,6 +4,17 @@
 namespace
 {
 MeterTimer* instance = nullptr;
+
+/** Ticks only while it is meant to run and some meter listens: with every mixer window closed
+    a tick would wake the program 25 times a second for nothing. */
+void tickOnlyForListeners (MeterTimer& timer)
+{
+    const bool wanted = timer.isRunning() && timer.getNumListeners() > 0;
+    if (wanted && ! timer.isTimerRunning())
+        timer.startTimer (MeterTimer::periodMilliseconds);
+    else if (! wanted && timer.isTimerRunning())
+        timer.stopTimer();
+}
 } // namespace
 
 MeterTimer* MeterTimer::getInstance()
@@ -14,10 +25,7 @@ MeterTimer* MeterTimer::getInstance()
     return instance;
 }
 
-MeterTimer::MeterTimer()
-{
-    startTimer (periodMilliseconds);
-}
+MeterTimer::MeterTimer() = default;
 
 MeterTimer::~MeterTimer()
 {
@@ -29,11 +37,13 @@ MeterTimer::~MeterTimer()
 void MeterTimer::addListener (Listener* listener)
 {
     listeners.addIfNotAlreadyThere (listener);
+    tickOnlyForListeners (*this);
 }
 
 void MeterTimer::removeListener (Listener* listener)
 {
     listeners.removeFirstMatchingValue (listener);
+    tickOnlyForListeners (*this);
 }
 
 void MeterTimer::pause()
@@ -50,7 +60,7 @@ void MeterTimer::resume()
     if (! running)
     {
         running = true;
-        startTimer (periodMilliseconds);
+        tickOnlyForListeners (*this);
     }
 }
 

@@ -112,7 +112,7 @@ template <typename Container>
 void StripRowWindowContent<Container>::serialiseSettings (juce::XmlElement* element)
 {
     if (element != nullptr)
-        Settings::of (visibility, sizedComponent().getScreenPosition(), getWidth())
+        Settings::of (visibility, windowplacement::framePosition (sizedComponent()), getWidth())
             .write (*element, visibility.count (systemVisible) != 0);
 }
 

@@ -1,4 +1,5 @@
 #include <mixer/windows/SystemWindow.h>
+#include <mixer/windows/WindowPlacement.h>
 
 namespace
 {
@@ -19,7 +20,8 @@ SystemWindow::SystemWindow (std::unique_ptr<juce::Component> panel, juce::XmlEle
 
     const juce::Point<int> size (content != nullptr ? content->getWidth() : 0, content != nullptr ? content->getHeight() : 0);
     const auto position = choosePosition (settings, size);
-    setBounds (position.x, position.y, size.x, size.y);
+    setSize (size.x, size.y);
+    windowplacement::placeFrameAt (*this, position);
     if (content != nullptr)
         setContentNonOwned (content.get(), false);
     setVisible (true);
@@ -29,8 +31,9 @@ SystemWindow::~SystemWindow()
 {
     if (settings != nullptr)
     {
-        settings->setAttribute (xAttribute, getX());
-        settings->setAttribute (yAttribute, getY());
+        const auto frame = windowplacement::framePosition (*this);
+        settings->setAttribute (xAttribute, frame.x);
+        settings->setAttribute (yAttribute, frame.y);
     }
     onClose = nullptr;
     clearContentComponent();

@@ -77,7 +77,15 @@ void UpdateSourceComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &nextButton)
     {
-        filePath = UpdateSourceBehaviour::next (webOption, pathEditor, productName, componentName, filePath);
+        // A download lets the message loop run: Next stays off until it is over, so a second
+        // click starts no second download.
+        juce::Component::SafePointer<UpdateSourceComponent> alive (this);
+        nextButton.setEnabled (false);
+        const auto path = UpdateSourceBehaviour::next (webOption, pathEditor, productName, componentName, filePath);
+        if (alive == nullptr)
+            return;
+        nextButton.setEnabled (true);
+        filePath = path;
         listeners.call ([] (UpdateSourceListener& l) { l.updateButtonClicked(); });
     }
     else if (button == &cancelButton)

@@ -32,7 +32,8 @@ int UpdateSourceDialogueWindow::showModalDialogue()
 {
     if (content == nullptr)
         return 0;
-    return dialogue::runModal ({}, *content, nullptr);
+    // The frame's title names the window among the desktop's (the content has its own heading).
+    return dialogue::runModal (windowTitle, *content, nullptr);
 }
 
 void UpdateSourceDialogueWindow::updateButtonClicked()

@@ -24,6 +24,37 @@ const juce::Displays::Display* displayFor (juce::Point<int> point)
     return nearest;
 }
 
+namespace
+{
+/** The frame's borders of a window on the desktop, in the component's units; none while
+    unknown. */
+juce::BorderSize<int> knownFrame (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr || window.getParentComponent() != nullptr)
+        return {};
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (! frame)
+        return {};
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    return { (int) ((float) frame->getTop() / scale), (int) ((float) frame->getLeft() / scale),
+             (int) ((float) frame->getBottom() / scale), (int) ((float) frame->getRight() / scale) };
+}
+} // namespace
+
+juce::Point<int> framePosition (const juce::Component& window)
+{
+    const auto frame = knownFrame (window);
+    return window.getScreenPosition() - juce::Point<int> (frame.getLeft(), frame.getTop());
+}
+
+void placeFrameAt (juce::Component& window, juce::Point<int> position)
+{
+    // With the frame unknown, the window manager puts the frame where the window is asked to go.
+    const auto frame = knownFrame (window);
+    window.setTopLeftPosition (position + juce::Point<int> (frame.getLeft(), frame.getTop()));
+}
+
 int unionOfUserAreasWidth()
 {
     return juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds().getWidth();
@@ -37,7 +68,7 @@ void placeAtSavedPosition (juce::Component& window, juce::Point<int> position)
         if (ua.getX() < position.x && position.x < ua.getRight() - positionMargin && ua.getY() < position.y
             && position.y < ua.getBottom() - positionMargin)
         {
-            window.setTopLeftPosition (position);
+            placeFrameAt (window, position);
             return;
         }
     }

@@ -116,12 +116,18 @@ TEST_F (ClassicContainerTest, TheModesChooseTheStripsTheLinkButtonAndTheWidth)
             EXPECT_EQ (box.getLeftStrip() != nullptr ? box.getLeftStrip()->getName() : juce::String(), c.left);
             EXPECT_EQ (box.getRightStrip() != nullptr ? box.getRightStrip()->getName() : juce::String(), c.rightOrStereo);
             if (box.getRightStrip() != nullptr)
+            {
                 EXPECT_EQ (box.getRightStrip()->getBounds(), juce::Rectangle<int> (100, 0, 100, 640));
+            }
             if (box.getLeftStrip() != nullptr)
+            {
                 EXPECT_EQ (box.getLeftStrip()->getBounds(), juce::Rectangle<int> (0, 0, 100, 640));
+            }
         }
         if (c.format == 0)
+        {
             EXPECT_EQ (box.getLinkButton().getY(), ClassicTestFactory::monoLinkY);
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <testsupport/MessageLoop.h>
 
-// Each test runs in a process of its own: a quit that goes through ends that process's
-// message loop for good, so it is the last thing a test does.
+// A quit that goes through ends the process's message loop for good, so it is the last thing a
+// test does, and that test runs in a process of its own (mixer/CMakeLists.txt).
 
 TEST (ConsoleApplication, FixedAnswers)
 {

@@ -1,3 +1,4 @@
+#include "../ScopedEnvironment.h"
 #include "DialogueFixture.h"
 #include "WindowManagerFixture.h"
 
@@ -5,6 +6,7 @@
 #include <mixer/gui/ModernFirmwareUpdateComponent.h>
 #include <mixer/shell/FirmwareUpdateDialogue.h>
 #include <testsupport/FakeWebServer.h>
+#include <uaclib/Diagnostics.h>
 #include <uaclib/UsbDfuOperations.h>
 
 using namespace wmtest;
@@ -72,13 +74,14 @@ protected:
     }
 
     /** The Lyrel's firmware release, with `extra` members before its "version". */
-    void serveFeed (const juce::String& extra)
+    void serveFeed (const juce::String& extra, int delayMs = 0)
     {
         server.addRoute ("/products.json",
                          WebReply::text ("{ \"products\": [ { \"name\": \"LYREL\", \"components\": [ { \"name\": "
                                          "\"firmware\", \"latest_release\": { " + extra + "\"version\": \"2.4.0\", "
                                          "\"checksum\": \"" + juce::MD5 (image).toHexString() + "\", \"binary\": { "
-                                         "\"url\": \"" + server.urlFor ("/image/lyrel-2.4.0.bin") + "\" } } } ] } ] }"));
+                                         "\"url\": \"" + server.urlFor ("/image/lyrel-2.4.0.bin") + "\" } } } ] } ] }")
+                             .withDelay (delayMs));
     }
 
     /** A connected Lyrel with its mixer window open. */
@@ -157,6 +160,15 @@ protected:
         EXPECT_TRUE (driver.runUntilAnswered());
     }
 
+    /** The update check's progress box comes and goes by itself; it is no question to answer. */
+    void ignoreProgressBox (ModalDriver& driver)
+    {
+        auto* progress = manager->getProgressDialogue();
+        ASSERT_NE (progress, nullptr);
+        ASSERT_NE (progress->getDialogWindow(), nullptr);
+        driver.ignore (*progress->getDialogWindow());
+    }
+
     bool lyrelListedInApplicationMode()
     {
         return ! lyrel->isInDfuMode() && devices->getImpl()->getDevice (0x2708, 0x0004).size() == 1;
@@ -192,10 +204,11 @@ TEST_F (FirmwareFlowTest, ANewerReleaseIsDownloadedFlashedAndTheMixerComesBack)
                       | juce::ComponentPeer::windowHasMaximiseButton | juce::ComponentPeer::windowIsResizable),
                0);
 
+    const mixertest::ScopedEnvironment debugOn (UacLib::debugVariable, "1");
     testing::internal::CaptureStderr();
     EXPECT_EQ (updateAndWait (*dialogue), FirmwareUpdateDialogue::complete);
     const auto debug = testing::internal::GetCapturedStderr();
-    EXPECT_NE (debug.find ("Programming..."), std::string::npos);
+    EXPECT_NE (debug.find ("Programming..."), std::string::npos) << "a debug line";
     EXPECT_EQ (wm.getInterface(), nullptr) << "released for the update";
     EXPECT_TRUE (wm.getFirmwareUpdateStarted());
 
@@ -264,7 +277,9 @@ TEST_F (FirmwareFlowTest, TheReleaseNumberDecidesWhetherTheSourceDialogueOpens)
         // Plain OK ends the check with the mixer untouched; a cancelled source choice brings
         // the mixer back through the window manager's "Show Mixer".
         if (! c.upToDate)
+        {
             ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000));
+        }
         EXPECT_NE (wm.getConsoleWindow(), nullptr);
         EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
     }
@@ -382,24 +397,26 @@ TEST_F (FirmwareFlowTest, UpdateStartsOnceCancelKeepsTheInterfaceAndEmptyProgres
 
 TEST_F (FirmwareFlowTest, DeletingTheDialogueInTheMiddleOfATransferReturnsPromptly)
 {
-    // A unit that answers slowly keeps the transfer going while the program exits.
+    // A unit that stays off the bus for a minute keeps the transfer going while the program
+    // exits, and each of the monitor's steps is as long: a wait that missed the stop request
+    // would hold the exit for a minute, so the bound below leaves a slow machine its margin.
     connectWithMixer();
     auto* dialogue = checkUpToTheUpdateWindow();
     ASSERT_NE (dialogue, nullptr);
-    changeDfu ([] (auto& b) { b.returnDelayMs = 400; });
-    FirmwareUpdateDialogue::stepMs = 200;
+    changeDfu ([] (auto& b) { b.returnDelayMs = 60000; });
+    FirmwareUpdateDialogue::stepMs = 60000;
 
     testing::internal::CaptureStderr();
     testsupport::InputInjector input (*dialogue);
     input.click (contentOf (*dialogue).getUpdateButton());
     ASSERT_TRUE (dialogue->isThreadRunning());
-    testsupport::runMessageLoopUntil ([] { return false; }, 100);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return dialogue->getState() != FirmwareUpdateDialogue::idle; }, 20000));
 
     const auto started = juce::Time::getMillisecondCounter();
     manager.reset();
     const auto took = juce::Time::getMillisecondCounter() - started;
     testing::internal::GetCapturedStderr();
-    EXPECT_LT (took, 3000u) << "bounded: the monitor thread stops at the request";
+    EXPECT_LT (took, 20000u) << "bounded: the monitor thread stops at the request";
 }
 
 //==============================================================================
@@ -448,6 +465,7 @@ TEST_F (FirmwareFlowTest, ARevertFirstMovesNoProgressAndItsEndIsNotTheUpdatesEnd
     };
     watch.startTimer (1);
 
+    const mixertest::ScopedEnvironment debugOn (UacLib::debugVariable, "1");
     testing::internal::CaptureStderr();
     EXPECT_EQ (updateAndWait (*dialogue), FirmwareUpdateDialogue::complete);
     const auto debug = testing::internal::GetCapturedStderr();
@@ -468,3 +486,100 @@ TEST_F (FirmwareFlowTest, ARevertFirstMovesNoProgressAndItsEndIsNotTheUpdatesEnd
     direct.usbDfuStatusUpdate (nullptr, UsbDfu::failed);
     EXPECT_EQ (mixertest::progressBarText (contentOf (direct).getProgressBar()), "FAILED");
 }
+
+//==============================================================================
+// "Check for Updates" as the user meets it.
+
+TEST_F (FirmwareFlowTest, TheProgramGoesOnWhileTheFeedIsReadOnceAndCancelBringsTheMixerBackAsItWas)
+{
+    serveFeed ("\"device_release_number\": 260, ", 800);
+    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
+    UpdateManager updates (juce::URL (server.urlFor ("/lyrel.json")), "4.1.2");
+    auto& wm = connectWithMixer();
+    wm.setUpdateManager (&updates);
+    wm.getConsoleWindow()->showPresetName ("Evening");
+    const auto title = wm.getConsoleWindow()->getName();
+    ASSERT_TRUE (title.startsWith ("Evening - "));
+    const auto width = wm.getConsoleWindow()->getWidth();
+
+    // What the message loop does while the firmware feed is read (the slow answer above).
+    struct Watch : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } watch;
+    bool ranDuringRead = false, progressDuringRead = false, mixerDuringRead = false;
+    watch.tick = [&] {
+        if (server.getRequestCount ("/products.json") == 1 && wm.getUpdateSourceDialogue() == nullptr && ! ranDuringRead)
+        {
+            ranDuringRead = true;
+            progressDuringRead = wm.getProgressDialogue() != nullptr && wm.getProgressDialogue()->getDialogWindow() != nullptr;
+            mixerDuringRead = wm.getConsoleWindow() != nullptr && wm.getConsoleWindow()->isShowing();
+        }
+    };
+    watch.startTimer (20);
+
+    ModalDriver driver;
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            EXPECT_EQ (v.getTitle(), "UPDATE FIRMWARE") << "the source dialogue's window has a name";
+            EXPECT_TRUE (v.showsText ("2.4.0"));
+            EXPECT_EQ (wm.getProgressDialogue(), nullptr) << "the progress box has gone";
+        })
+        .click ("Cancel Button");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+    ignoreProgressBox (driver);
+    EXPECT_TRUE (driver.runUntilAnswered (20000));
+    testing::internal::GetCapturedStderr();
+    watch.stopTimer();
+
+    EXPECT_TRUE (ranDuringRead) << "the message loop ran while the feed was read";
+    EXPECT_TRUE (progressDuringRead) << "the progress box stayed up while the feed was read";
+    EXPECT_TRUE (mixerDuringRead) << "the mixer stayed until the source dialogue came";
+    EXPECT_EQ (server.getRequestCount ("/products.json"), 1) << "one read serves the check and the source dialogue";
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000));
+    EXPECT_EQ (wm.getConsoleWindow()->getName(), title) << "the mixer comes back with its preset's name";
+    EXPECT_EQ (wm.getConsoleWindow()->getWidth(), width);
+    manager.reset();
+}
+
+TEST_F (FirmwareFlowTest, ASoftwareCheckThatCannotReachItsServerSaysSoAndTheFirmwareCheckGoesOn)
+{
+    struct Case
+    {
+        const char* feed;
+        bool failed;
+    };
+    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
+    server.addRoute ("/broken.json", WebReply::text ("not json"));
+    for (auto c : { Case { "http://127.0.0.1:9/lyrel.json", true }, Case { "/broken.json", true }, Case { "/lyrel.json", false } })
+    {
+        SCOPED_TRACE (c.feed);
+        startBus ({});
+        serveFeed ("\"device_release_number\": 259, ");
+        const auto feed = juce::String (c.feed).startsWith ("/") ? server.urlFor (c.feed) : juce::String (c.feed);
+        UpdateManager updates (juce::URL (feed), "4.1.2");
+        auto& wm = connectWithMixer();
+        wm.setUpdateManager (&updates);
+
+        ModalDriver driver;
+        if (c.failed)
+            driver.answer()
+                .then ([&] (ModalView& v) {
+                    EXPECT_EQ (v.getTitle(), "UPDATE CHECK FAILED");
+                    EXPECT_EQ (wm.getProgressDialogue(), nullptr) << "after the progress box";
+                })
+                .click ("OK Button");
+        driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "FIRMWARE IS UP TO DATE"); }).click ("OK Button");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+        ignoreProgressBox (driver);
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (wm.getProgressDialogue(), nullptr);
+        manager.reset();
+    }
+}
+

@@ -32,13 +32,15 @@ TEST (MeterTimer, OneSharedTimerCallsTheLastRegisteredFirstAndEachOnce)
     auto* timer = MeterTimer::getInstance();
     ASSERT_NE (timer, nullptr);
     EXPECT_EQ (MeterTimer::getInstance(), timer);
-    EXPECT_TRUE (timer->isTimerRunning());
-    EXPECT_EQ (timer->getTimerInterval(), 40);
+    EXPECT_TRUE (timer->isRunning());
+    EXPECT_FALSE (timer->isTimerRunning()) << "no meter, no ticks";
 
     Log log;
     Tick a ("A", log), b ("B", log);
     timer->timerCallback(); // no listeners: nothing happens
     timer->addListener (&a);
+    EXPECT_TRUE (timer->isTimerRunning()) << "ticks for its first meter";
+    EXPECT_EQ (timer->getTimerInterval(), 40);
     timer->addListener (&b);
     timer->addListener (&a);
     timer->timerCallback();
@@ -49,8 +51,11 @@ TEST (MeterTimer, OneSharedTimerCallsTheLastRegisteredFirstAndEachOnce)
     log.clear();
     timer->timerCallback();
     EXPECT_EQ (log, (Log { "A" }));
+    EXPECT_TRUE (timer->isTimerRunning());
     timer->removeListener (&a);
     EXPECT_EQ (timer->getNumListeners(), 0);
+    EXPECT_FALSE (timer->isTimerRunning()) << "stops with its last meter";
+    EXPECT_TRUE (timer->isRunning()) << "and ticks again for the next";
 }
 
 TEST (MeterTimer, ListenersMayComeAndGoDuringATick)
@@ -104,9 +109,17 @@ TEST (MeterTimer, ListenersMayComeAndGoDuringATick)
 TEST (MeterTimer, PauseAndResumeStopAndRestartTheTicks)
 {
     auto& timer = *MeterTimer::getInstance();
+    Log log;
+    Tick meter ("meter", log);
+    timer.addListener (&meter);
     timer.pause();
     timer.pause();
     EXPECT_FALSE (timer.isRunning());
+    EXPECT_FALSE (timer.isTimerRunning());
+
+    // A meter that comes while paused does not start it.
+    Tick later ("later", log);
+    timer.addListener (&later);
     EXPECT_FALSE (timer.isTimerRunning());
 
     timer.resume();
@@ -118,6 +131,16 @@ TEST (MeterTimer, PauseAndResumeStopAndRestartTheTicks)
     timer.stopTimer();
     timer.resume();
     EXPECT_FALSE (timer.isTimerRunning());
+
+    // Paused and resumed with no meter left, it waits for the next one.
+    timer.removeListener (&meter);
+    timer.removeListener (&later);
+    timer.pause();
+    timer.resume();
+    EXPECT_FALSE (timer.isTimerRunning());
+    timer.addListener (&meter);
+    EXPECT_TRUE (timer.isTimerRunning());
+    timer.removeListener (&meter);
 }
 
 TEST (MeterTimer, AfterShutdownDeletedItANewOneIsMade)
@@ -126,6 +149,11 @@ TEST (MeterTimer, AfterShutdownDeletedItANewOneIsMade)
     delete MeterTimer::getInstance();
     auto* second = MeterTimer::getInstance();
     ASSERT_NE (second, nullptr);
-    EXPECT_TRUE (second->isTimerRunning());
+    EXPECT_TRUE (second->isRunning());
     EXPECT_EQ (second->getNumListeners(), 0);
+    Log log;
+    Tick meter ("meter", log);
+    second->addListener (&meter);
+    EXPECT_TRUE (second->isTimerRunning());
+    second->removeListener (&meter);
 }

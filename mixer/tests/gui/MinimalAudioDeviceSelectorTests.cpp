@@ -144,7 +144,9 @@ TEST_F (DeviceSelector, ListsInputPairsAndUsesTheChosenPairOnly)
     EXPECT_EQ (panel->getChannelsLabel()->getText(), "CHANNELS");
 
     channels->setActiveChannels (1);
-    testsupport::runMessageLoopFor (100);
+    testsupport::runMessageLoopUntil ([&] {
+        return manager.getAudioDeviceSetup().inputChannels.toInteger() == 0b100 && panel->getChannelBox()->getSelectedId() == 2;
+    });
     EXPECT_EQ (manager.getAudioDeviceSetup().inputChannels.toInteger(), 0b100) << "the third input alone";
     EXPECT_FALSE (manager.getAudioDeviceSetup().useDefaultInputChannels);
     EXPECT_EQ (panel->getChannelBox()->getSelectedId(), 2);

@@ -533,6 +533,8 @@ TEST_F (ModernWindowContentTest, ARaisedInputLevelLightsTheMeterOfItsStrip)
     };
     const auto before = brightPixels();
 
+    // The window here is not on the screen; one that is has the meters read.
+    interface->getMixerModel()->addMeterViewer();
     lyrel->setInputSignal (I::analogueInputTerminalId, 1, 0xFFFF);
     interface->getMixerModel()->timerCallback();
     for (int i = 0; i < 3; ++i)
@@ -548,6 +550,8 @@ TEST_F (ModernWindowContentTest, TheMovingMeterSignalDrawsNewLevelsOnEachPoll)
     ASSERT_NE (strip, nullptr);
     const auto meterArea = strip->getMeters().getBounds();
     lyrel->setMeterSignal (true);
+    // The window here is not on the screen; one that is has the meters read.
+    interface->getMixerModel()->addMeterViewer();
 
     // One poll of the model and the meter timer's smoothing steps: the meter as drawn then.
     auto pollAndDraw = [&]
@@ -606,7 +610,7 @@ TEST_F (ModernWindowContentTest, AWindowClosedWithThePresetPageOpenLeavesTheNext
 
     // Closed before the pages were: no fade-out ever ends.
     window.reset();
-    EXPECT_TRUE (MeterTimer::getInstance()->isTimerRunning());
+    EXPECT_TRUE (MeterTimer::getInstance()->isRunning()) << "ticks again for the next meters";
 
     // A later window, driven by the timers alone, as the program runs.
     makeWindow();
@@ -619,6 +623,8 @@ TEST_F (ModernWindowContentTest, AWindowClosedWithThePresetPageOpenLeavesTheNext
     const auto meterArea = strip->getLocalArea (bars.front(), bars.front()->getLocalBounds());
     const auto first = Snapshot (*strip, meterArea).getImage().createCopy();
     lyrel->setMeterSignal (true);
+    // The window here is not on the screen; one that is has the meters read.
+    interface->getMixerModel()->addMeterViewer();
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
         const auto now = Snapshot (*strip, meterArea).getImage();
         for (int y = 0; y < now.getHeight(); ++y)

@@ -180,7 +180,7 @@ TEST_F (PresetPagesTest, TheOverlayFadesInBeforeThePageAndEscapeTakesItAllDown)
     EXPECT_FALSE (files.getOverlay().isActive());
     EXPECT_TRUE (files.isVisible()) << "hidden only once the overlay has faded out";
     ASSERT_TRUE (waitUntilHidden());
-    EXPECT_TRUE (MeterTimer::getInstance()->isTimerRunning());
+    EXPECT_TRUE (MeterTimer::getInstance()->isRunning()) << "the meters tick again";
     EXPECT_TRUE (window.names.empty());
 }
 
@@ -693,6 +693,6 @@ TEST_F (PresetPagesTest, APageGoneInsideItsQuestionOrFileChooserActsOnNothing)
         EXPECT_EQ (stored.getLastModificationTime().getYear(), 2001) << "nothing was saved";
         EXPECT_FALSE (exported.exists()) << "nothing was exported";
         EXPECT_TRUE (setRequests().empty()) << "nothing was loaded";
-        EXPECT_TRUE (MeterTimer::getInstance()->isTimerRunning()) << "the meters go on in later windows";
+        EXPECT_TRUE (MeterTimer::getInstance()->isRunning()) << "the meters go on in later windows";
     }
 }

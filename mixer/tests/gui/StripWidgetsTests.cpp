@@ -190,6 +190,15 @@ TEST_F (ModernLookAndFeelTest, IndicatorDrawsItsBandAndAFaintGlow)
 
 struct OverlayTest : ModernLookAndFeelTest
 {
+    /** A meter of the covered window: the shared timer ticks only while one listens. */
+    struct Meter final : MeterTimer::Listener
+    {
+        Meter() { MeterTimer::getInstance()->addListener (this); }
+        ~Meter() override { MeterTimer::getInstance()->removeListener (this); }
+        void timerCallback() override {}
+    };
+
+    Meter meter;
     Window window;
     Red covered;
     OverlayComponent overlay { &covered };

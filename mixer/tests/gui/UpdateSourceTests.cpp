@@ -248,7 +248,7 @@ TEST_F (UpdateSource, CancelEscapeAndCloseGiveZeroAndNoPath)
             optionsOf (window.getContent()).file.setToggleState (true, juce::sendNotification);
             EXPECT_EQ (run (window, [&] (auto& a) {
                            a.typeInto ("new text editor", typed).then ([&] (ModalView& v) {
-                               EXPECT_EQ (v.getTitle(), "");
+                               EXPECT_EQ (v.getTitle(), "UPDATE FIRMWARE") << "the frame names its window";
                            });
                            ending (a);
                        }),

@@ -110,6 +110,9 @@ protected:
         UacLib::UsbDevices::setBackendFactory ({});
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         testsupport::drainMessageQueue();
+        // A notice the test left up (the update check's) would be the next test's top modal.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
         for (auto& [name, value] : saved)
             if (value.empty())
                 ::unsetenv (name.c_str());

@@ -401,7 +401,8 @@ TEST_F (WindowManagerTest, APresetFileReplacesTheStateAtConnectionAndIsNeverWrit
     const auto presetText = preset.loadFileAsString();
 
     lyrel->clearRequestLog();
-    auto& wm = makeManager (false);
+    // With a tray icon to open the mixer from (without one the mixer opens all the same).
+    auto& wm = makeManager (true);
     wm.setPresetPath (preset.getFullPathName());
     wm.deviceAdded (nullptr);
     ASSERT_NE (wm.getInterface(), nullptr);

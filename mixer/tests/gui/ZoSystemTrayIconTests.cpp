@@ -4,9 +4,11 @@
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/shell/ZoSystemTrayIcon.h>
+#include <testsupport/DesktopSession.h>
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
+#include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -666,3 +668,97 @@ TEST_F (TrayIconTest, TheDesktopControllerFocusesTheIconSoItsMenuStaysOpen)
     testsupport::runMessageLoopFor (300);
     EXPECT_TRUE (icon->isMenuOpen());
 }
+
+//==============================================================================
+// The icon in real XEmbed trays of the desktop.
+
+namespace
+{
+namespace xw = testsupport::xwindows;
+using Tray = testsupport::DesktopSession::Tray;
+using Placement = ZoSystemTrayIcon::Placement;
+
+struct PlacementListener : ZoSystemTrayIcon::Listener
+{
+    int unavailable = 0;
+    void systemTrayIconDoubleClicked() override {}
+    void systemTrayIconUnavailable() override { ++unavailable; }
+};
+
+/** A tray that has just started may take many seconds, on a busy machine, to take the icon in. */
+constexpr int trayWaitMs = 60000;
+
+unsigned long windowOf (const ZoSystemTrayIcon& icon)
+{
+    return (unsigned long) (juce::pointer_sized_int) icon.getWindowHandle();
+}
+} // namespace
+
+TEST_F (TrayIconTest, TheIconGoesIntoARunningTrayWithTheSizeItGives)
+{
+    for (auto tray : { Tray::tint2, Tray::trayer })
+    {
+        SCOPED_TRACE (tray == Tray::tint2 ? "tint2" : "trayer");
+        testsupport::TempFolder home;
+        testsupport::DesktopSession desktop (home.getFolder(), tray, false);
+        ASSERT_TRUE (desktop.isReady());
+
+        ZoSystemTrayIcon docked (std::make_unique<RecordingProcess>());
+        EXPECT_EQ (docked.getPlacement(), Placement::waiting);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked.getPlacement() == Placement::inStatusArea; }, trayWaitMs));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return desktop.trayHolds (windowOf (docked)); }, trayWaitMs))
+            << "the icon's window is a child of the tray's and shows";
+        EXPECT_TRUE (docked.isVisible());
+        // The window's size as the tray gave it (a tray that took no minimum made it one
+        // pixel wide), once the tray has settled it: a busy tray may take its time.
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
+        {
+            const auto shown = xw::geometryOf (windowOf (docked));
+            return shown.width >= 16 && shown.height >= 16;
+        }, trayWaitMs)) << "the icon's window stays " << xw::geometryOf (windowOf (docked)).width << " x "
+                        << xw::geometryOf (windowOf (docked)).height;
+    }
+}
+
+TEST_F (TrayIconTest, ATrayThatStartsLaterTakesTheIconAndATrayThatEndsTakesItsPlaceAway)
+{
+    testsupport::TempFolder home;
+    testsupport::DesktopSession desktop (home.getFolder(), Tray::none, false);
+    PlacementListener listener;
+    ZoSystemTrayIcon docked (std::make_unique<RecordingProcess>());
+    docked.addListener (&listener);
+    EXPECT_EQ (docked.getPlacement(), Placement::unavailable) << "no tray runs";
+    EXPECT_TRUE (docked.isOnDesktop()) << "its window exists";
+    EXPECT_FALSE (xw::isViewable (windowOf (docked))) << "and waits unmapped, so no window manager frames it";
+
+    ASSERT_TRUE (desktop.startTray (Tray::trayer));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked.getPlacement() == Placement::inStatusArea; }, trayWaitMs));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return desktop.trayHolds (windowOf (docked)); }, trayWaitMs));
+    EXPECT_EQ (listener.unavailable, 0);
+
+    desktop.stopTray();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked.getPlacement() == Placement::unavailable; }, trayWaitMs));
+    EXPECT_EQ (listener.unavailable, 1) << "the listeners hear that the icon is gone";
+    EXPECT_FALSE (docked.isVisible());
+    testsupport::runMessageLoopFor (200);
+    EXPECT_FALSE (xw::isViewable (windowOf (docked))) << "not left standing alone on the desktop";
+
+    ASSERT_TRUE (desktop.startTray (Tray::tint2));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked.getPlacement() == Placement::inStatusArea; }, trayWaitMs))
+        << "the next tray takes it again";
+}
+
+TEST_F (TrayIconTest, ATrayThatNeverTakesTheIconLeavesItUnavailableAfterTheWait)
+{
+    xw::SelectionOwner silentTray ("_NET_SYSTEM_TRAY_S0");
+    ASSERT_TRUE (silentTray.owns());
+    PlacementListener listener;
+    ZoSystemTrayIcon docked (std::make_unique<RecordingProcess>());
+    docked.addListener (&listener);
+    EXPECT_EQ (docked.getPlacement(), Placement::waiting);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked.getPlacement() == Placement::unavailable; },
+                                                   ZoSystemTrayIcon::embedWaitMs + 10000));
+    EXPECT_EQ (listener.unavailable, 1);
+    EXPECT_FALSE (docked.isVisible());
+}
+

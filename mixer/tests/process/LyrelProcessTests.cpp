@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <testsupport/ChildPrograms.h>
+#include <testsupport/DesktopSession.h>
 #include <testsupport/TempFolder.h>
 
 #include <JuceHeader.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,20 +14,99 @@
 namespace
 {
 using testsupport::findWindow;
+using testsupport::DesktopSession;
+namespace xw = testsupport::xwindows;
+
+/** Runs xdotool with the arguments and waits for it. */
+void xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess run;
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    if (run.start (command))
+        run.waitForProcessToFinish (10000);
+}
+
+void clickAt (unsigned long window, int x, int y)
+{
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), juce::String (x), juce::String (y), "click", "1" });
+}
+
+/** The viewable windows of the process now. */
+std::set<unsigned long> viewableWindows (pid_t pid)
+{
+    std::set<unsigned long> shown;
+    for (auto w : xw::windowsOfProcess (pid))
+        if (xw::isViewable (w))
+            shown.insert (w);
+    return shown;
+}
 
 /** The built program, started as a user would, with folders of its own. */
 class LyrelProcessTest : public ::testing::Test
 {
 protected:
-    /** Starts Lyrel with the arguments on the simulated interface; its id. */
-    pid_t start (const std::vector<std::string>& arguments)
+    /** Starts Lyrel with the arguments on the simulated interface (or with none, bare); its
+        id. Its output goes to lyrel.log in the home folder. */
+    pid_t start (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {},
+                 bool simulated = true, const std::string& program = LYREL_BINARY)
     {
         auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name) { return name.rfind ("LYREL_", 0) == 0; });
-        environment.push_back ("LYREL_SIMULATED_INTERFACE=lyrel");
+        if (simulated)
+            environment.push_back ("LYREL_SIMULATED_INTERFACE=lyrel");
         // Nothing answers here, so no update notice comes up and nothing leaves the machine.
         environment.push_back ("LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json");
         environment.push_back ("LYREL_FIRMWARE_FEED_URL=http://127.0.0.1:9/products.json");
-        return programs.start (LYREL_BINARY, arguments, environment);
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return programs.start (program, arguments, environment, logFile().getFullPathName().toStdString());
+    }
+
+    juce::File logFile() const { return home.getChildFile ("lyrel.log"); }
+
+    /** The tray icon of the process: its window that the tray holds; 0 when none within the bound. */
+    static unsigned long waitForTrayIcon (pid_t pid, const DesktopSession& desktop, int maxSeconds)
+    {
+        unsigned long icon = 0;
+        testsupport::waitUntil ([&] {
+            for (auto w : xw::windowsOfProcess (pid))
+                if (desktop.trayHolds (w))
+                    icon = w;
+            return icon != 0;
+        }, maxSeconds);
+        return icon;
+    }
+
+    /** Opens the tray icon's menu with a click and chooses its first item. The icon drops clicks
+        while a step of its own is pending (at start-up, for instance), so a click that opens
+        nothing is made again, as a user would. */
+    static bool chooseFirstTrayMenuItem (pid_t pid, unsigned long icon)
+    {
+        const auto before = viewableWindows (pid);
+        unsigned long menu = 0;
+        for (int attempt = 0; attempt < 10 && menu == 0; ++attempt)
+        {
+            clickAt (icon, 8, 8);
+            testsupport::waitUntil ([&] {
+                for (auto w : viewableWindows (pid))
+                    if (before.count (w) == 0)
+                        menu = w;
+                return menu != 0;
+            }, 3);
+        }
+        if (menu == 0)
+            return false;
+        // JUCE ignores a release that comes within 250 ms of the menu's opening, and a busy
+        // machine may draw the menu later still: a click the menu did not take leaves it open,
+        // and is made again.
+        std::this_thread::sleep_for (std::chrono::milliseconds (600));
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            const auto g = xw::geometryOf (menu);
+            clickAt (menu, g.width / 2, 14);
+            if (testsupport::waitUntil ([&] { return viewableWindows (pid).count (menu) == 0; }, 3))
+                return true;
+        }
+        return false;
     }
 
     int waitForExit (pid_t pid, int maxSeconds) { return programs.waitForExit (pid, maxSeconds); }
@@ -58,19 +139,27 @@ protected:
     }
 
     /** Clicks where the generic dialogue has its OK button (bottom right). */
-    static void clickOk (long window)
+    static void clickOk (long window) { clickButton (window, 80); }
+
+    /** Clicks a generic dialogue's button: OK (bottom right) or Cancel (bottom left) until the
+        box named `title` has gone; whether it went within the bound. */
+    static bool answerBox (pid_t pid, const juce::String& title, bool ok, int maxSeconds)
     {
-        juce::ChildProcess geometry;
-        if (! geometry.start (juce::StringArray { "xdotool", "getwindowgeometry", "--shell", juce::String (window) }))
-            return;
-        juce::StringPairArray values;
-        for (const auto& line : juce::StringArray::fromLines (geometry.readAllProcessOutput()))
-            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-        const auto width = values["WIDTH"].getIntValue(), height = values["HEIGHT"].getIntValue();
-        juce::ChildProcess click;
-        if (click.start (juce::StringArray { "xdotool", "mousemove", "--window", juce::String (window), juce::String (width * 80 / 100),
-                                             juce::String (height * 86 / 100), "click", "1" }))
-            click.waitForProcessToFinish (5000);
+        return testsupport::waitUntil ([&] {
+            const auto box = findWindow (pid, "^" + title + "$");
+            if (box == 0)
+                return true;
+            clickButton (box, ok ? 80 : 20);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+            return findWindow (pid, "^" + title + "$") == 0;
+        }, maxSeconds);
+    }
+
+    /** Clicks the generic dialogue at this share of its width, on its row of buttons. */
+    static void clickButton (long window, int percentOfWidth)
+    {
+        const auto g = xw::geometryOf ((unsigned long) window);
+        clickAt ((unsigned long) window, g.width * percentOfWidth / 100, g.height * 86 / 100);
     }
 
     /** What a command prints; empty when it cannot run. */
@@ -228,4 +317,178 @@ TEST_F (LyrelProcessTest, UnderAWindowManagerTheMixerShowsWholeAndAWindowHiddenO
 
     EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
     EXPECT_EQ (waitForExit (first, 60), 0);
+}
+
+//==============================================================================
+// On a desktop with a window manager and a status area.
+
+TEST_F (LyrelProcessTest, TheTrayIconEmbedsInRealTraysAndShowMixerAsksTheQuestionAsALaterStartDoes)
+{
+    for (auto tray : { DesktopSession::Tray::tint2, DesktopSession::Tray::trayer })
+    {
+        SCOPED_TRACE (tray == DesktopSession::Tray::tint2 ? "tint2" : "trayer");
+        testsupport::TempFolder desktopHome;
+        DesktopSession desktop (desktopHome.getFolder(), tray);
+        ASSERT_TRUE (desktop.isReady());
+
+        const auto first = start ({}, { "LYREL_DEBUG=1" });
+        const auto icon = waitForTrayIcon (first, desktop, 60);
+        ASSERT_NE (icon, 0u) << "the icon's window sits in the tray's window";
+        EXPECT_EQ (findWindow (first, "^WARNING$"), 0) << "with a tray icon, the first start opens nothing by itself";
+
+        ASSERT_TRUE (chooseFirstTrayMenuItem (first, icon)) << "the menu opens\n" << logFile().loadFileAsString();
+        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "Show Mixer asks before the software mixer takes over";
+
+        EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines";
+
+        EXPECT_EQ (waitForExit (start ({}), 30), 0);
+        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "a later start brings the question too";
+
+        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
+        EXPECT_EQ (waitForExit (first, 60), 0);
+        logFile().deleteFile();
+        home.getChildFile (".local").deleteRecursively();
+    }
+}
+
+TEST_F (LyrelProcessTest, WithoutATrayOrWhenTheTrayNeverTakesTheIconTheQuestionShowsByItself)
+{
+    struct Case
+    {
+        const char* what;
+        bool silentTray;
+    };
+    for (auto c : { Case { "no tray", false }, Case { "a tray that never answers", true } })
+    {
+        SCOPED_TRACE (c.what);
+        testsupport::TempFolder desktopHome;
+        DesktopSession desktop (desktopHome.getFolder(), DesktopSession::Tray::none);
+        ASSERT_TRUE (desktop.isReady());
+        std::unique_ptr<xw::SelectionOwner> silent;
+        if (c.silentTray)
+            silent = std::make_unique<xw::SelectionOwner> ("_NET_SYSTEM_TRAY_S0");
+
+        const auto first = start ({});
+        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 60));
+        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
+        EXPECT_EQ (waitForExit (first, 60), 0);
+    }
+}
+
+TEST_F (LyrelProcessTest, BareWithoutTrayOrInterfaceSaysSoAndALaterStartSaysItAgain)
+{
+    DesktopSession desktop (home.getChildFile ("desktop"), DesktopSession::Tray::none);
+    ASSERT_TRUE (desktop.isReady());
+    const auto first = start ({}, {}, false);
+    ASSERT_TRUE (testsupport::waitForWindow (first, "^NO INTERFACE$", 60)) << logFile().loadFileAsString();
+
+    EXPECT_TRUE (answerBox (first, "NO INTERFACE", true, 30));
+    EXPECT_EQ (waitForExit (start ({}, {}, false), 30), 0);
+    EXPECT_TRUE (testsupport::waitForWindow (first, "^NO INTERFACE$", 30));
+
+    EXPECT_EQ (waitForExit (start ({ "-exitall" }, {}, false), 30), 0);
+    EXPECT_EQ (waitForExit (first, 60), 0);
+}
+
+TEST_F (LyrelProcessTest, TheMixerWindowComesBackWhereItWasUnderAWindowManager)
+{
+    DesktopSession desktop (home.getChildFile ("desktop"), DesktopSession::Tray::none);
+    ASSERT_TRUE (desktop.isReady());
+
+    std::vector<xw::Geometry> seen;
+    for (int run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE (run);
+        const auto pid = start ({});
+        ASSERT_TRUE (waitForMixerWindow (pid, 60));
+        // Placed once the window manager has framed it and it no longer moves.
+        const auto window = findWindow (pid, "^Lyrel$");
+        xw::Geometry placed { -1, -1, 0, 0 };
+        EXPECT_TRUE (testsupport::waitUntil ([&] {
+            const auto now = xw::geometryOf ((unsigned long) window);
+            const bool still = now.x == placed.x && now.y == placed.y;
+            placed = now;
+            return still && geometryOf (window).frameKnown;
+        }, 30, 500));
+        seen.push_back (placed);
+        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
+        EXPECT_EQ (waitForExit (pid, 60), 0);
+    }
+    for (size_t i = 1; i < seen.size(); ++i)
+    {
+        EXPECT_EQ (seen[i].x, seen[0].x) << i;
+        EXPECT_EQ (seen[i].y, seen[0].y) << i;
+    }
+}
+
+//==============================================================================
+TEST_F (LyrelProcessTest, DebugLinesStayOutOfNormalRunsAndComeWithLyrelDebug)
+{
+    struct Case
+    {
+        std::vector<std::string> environment;
+        bool debugLines;
+    };
+    for (const auto& c : { Case { {}, false }, Case { { "LYREL_DEBUG=1" }, true } })
+    {
+        SCOPED_TRACE (c.debugLines ? "LYREL_DEBUG=1" : "normal run");
+        logFile().deleteFile();
+        home.getChildFile (".local").deleteRecursively();
+        const auto first = start ({}, c.environment);
+        ASSERT_TRUE (waitForMixerWindow (first, 60));
+        EXPECT_EQ (waitForExit (start ({ "-hide" }, c.environment), 30), 0);
+        EXPECT_TRUE (testsupport::waitUntil ([&] { return findWindow (first, "^Lyrel$") == 0; }, 30));
+        EXPECT_EQ (waitForExit (start ({ "-exitall" }, c.environment), 30), 0);
+        EXPECT_EQ (waitForExit (first, 60), 0);
+
+        const auto output = logFile().loadFileAsString();
+        for (auto line : { "InputControlModel Ins: ", "EXTERNAL: 48000", "-hide" })
+            EXPECT_EQ (output.contains (line), c.debugLines) << line << " in:\n" << output;
+    }
+}
+
+
+//==============================================================================
+TEST_F (LyrelProcessTest, TheInstalledDesktopEntryStartsTheInstalledProgram)
+{
+    const auto prefix = home.getChildFile ("prefix");
+    juce::ChildProcess install;
+    ASSERT_TRUE (install.start (juce::StringArray { CMAKE_PROGRAM, "--install", LYREL_BUILD_FOLDER, "--prefix",
+                                                    prefix.getFullPathName(), "--component", "lyrel" }));
+    const auto installOutput = install.readAllProcessOutput();
+    ASSERT_EQ (install.getExitCode(), 0u) << installOutput;
+
+    EXPECT_TRUE (prefix.getChildFile ("share/icons/hicolor/512x512/apps/lyrel.png").existsAsFile());
+    const auto manual = prefix.getChildFile ("share/doc/lyrel/Lyrel-Manual.pdf");
+    EXPECT_TRUE (manual.loadFileAsString().startsWith ("%PDF-")) << "the manual where the Help menu looks for it";
+
+    // The entry's command, found on a PATH that holds the prefix's program folder, as the
+    // desktop finds it.
+    const auto entry = prefix.getChildFile ("share/applications/lyrel.desktop");
+    ASSERT_TRUE (entry.existsAsFile());
+    juce::String exec;
+    for (const auto& line : juce::StringArray::fromLines (entry.loadFileAsString()))
+        if (line.startsWith ("Exec="))
+            exec = line.fromFirstOccurrenceOf ("=", false, false).trim();
+    juce::StringArray words;
+    for (const auto& word : juce::StringArray::fromTokens (exec, " ", "\""))
+        if (! word.startsWithChar ('%')) // field codes the desktop fills in
+            words.add (word);
+    ASSERT_FALSE (words.isEmpty()) << "no command in " << entry.getFullPathName();
+
+    juce::File program;
+    const auto path = prefix.getChildFile ("bin").getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    for (const auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+        if (auto candidate = juce::File (folder).getChildFile (words[0]); folder.isNotEmpty() && candidate.existsAsFile())
+        {
+            program = candidate;
+            break;
+        }
+    ASSERT_EQ (program, prefix.getChildFile ("bin").getChildFile (words[0])) << "the entry starts the installed program";
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < words.size(); ++i)
+        arguments.push_back (words[i].toStdString());
+    arguments.push_back ("-exitall");
+    EXPECT_EQ (waitForExit (start (arguments, {}, true, program.getFullPathName().toStdString()), 90), 0) << logFile().loadFileAsString();
 }

@@ -1,4 +1,5 @@
 #include <uaclib/ClockManager.h>
+#include <uaclib/Diagnostics.h>
 
 #include <iostream>
 
@@ -35,7 +36,7 @@ unsigned int ClockManagerImpl::setClockSource (UsbAudioDevice* device, const juc
     if (platformDevice == nullptr)
         return 2;
 
-    std::cerr << clockSourceName << std::endl;
+    debugLine (clockSourceName);
 
     for (const auto& source : platformDevice->clockSources)
     {

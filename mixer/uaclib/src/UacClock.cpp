@@ -1,4 +1,5 @@
 #include <uaclib/ListenerCalls.h>
+#include <uaclib/Diagnostics.h>
 #include <uaclib/UacClock.h>
 
 #include <iostream>
@@ -34,7 +35,7 @@ void PollingTimer::addListener (Listener* listener)
         return;
     listeners.add (listener);
     if (listeners.size() == 1)
-        startTimer (intervalMs);
+        startTimer (getPaceMs());
 }
 
 void PollingTimer::removeListener (Listener* listener)
@@ -44,9 +45,37 @@ void PollingTimer::removeListener (Listener* listener)
         stopTimer();
 }
 
+void PollingTimer::addWatcher()
+{
+    if (++watchers == 1 && ! listeners.isEmpty())
+        startTimer (1); // the pass restores the quick pace
+}
+
+void PollingTimer::removeWatcher()
+{
+    jassert (watchers > 0);
+    watchers = juce::jmax (0, watchers - 1);
+    if (watchers == 0 && isTimerRunning())
+        startTimer (restingIntervalMs);
+}
+
 void PollingTimer::timerCallback()
 {
+    if (isTimerRunning() && getTimerInterval() != getPaceMs())
+        startTimer (getPaceMs());
     callLastAddedFirst (listeners, [] (Listener* l) { l->timerCallback(); });
+}
+
+PollingTimer::Subscription::Subscription (std::function<void()> passToRun) : pass (std::move (passToRun))
+{
+    PollingTimer::get()->addListener (this);
+}
+
+PollingTimer::Subscription::~Subscription()
+{
+    // At shutdown the timer may already be gone, and with it every pass.
+    if (pollingTimer != nullptr)
+        pollingTimer->removeListener (this);
 }
 
 //==============================================================================
@@ -82,7 +111,7 @@ void UacClockSource::timerCallback()
                                       | ((uint32_t) rate[3] << 24));
         if (value != lastSampleRate)
         {
-            std::cerr << getClockTypeName() << ": " << value << std::endl;
+            debugLine (juce::String (getClockTypeName()) + ": " + juce::String (value));
             callLastAddedFirst (listeners, [this] (Listener* l) { l->sampleRateChanged (this); });
             lastSampleRate = value;
         }

@@ -1,4 +1,5 @@
 #include <uaclib/ListenerCalls.h>
+#include <uaclib/Diagnostics.h>
 #include <uaclib/UsbDevices.h>
 
 #include <algorithm>
@@ -134,7 +135,7 @@ void UsbDevicesImpl::removeDisconnectedDevices()
     {
         auto* handle = device->getHandle();
         callLastAddedFirst (owner.listeners, [handle] (UsbDevices::Listener* l) { l->deviceRemoved (handle); });
-        std::cerr << "Removed: " << device->getProductName() << std::endl;
+        debugLine ("Removed: " + device->getProductName());
         const juce::ScopedLock retainedLock (retainLock);
         const bool inUse = retainCounts.count (handle) != 0;
         devices.removeObject (device, ! inUse);

@@ -1,4 +1,5 @@
 #include <uaclib/UsbDfuProcess.h>
+#include <uaclib/Diagnostics.h>
 
 #include <uaclib/ListenerCalls.h>
 
@@ -245,7 +246,7 @@ void UsbDfuRevertToFactoryImage::run()
 
     DfuStatusReply reply;
     const bool stateRead = UsbDfuOperations::getStatusFromDevice (device.get(), state, &reply) == usbSuccess;
-    say (UsbDfuOperations::getStateName (state));
+    debugLine (UsbDfuOperations::getStateName (state));
     if (stateRead && (reply.status != 0 || state == UsbDfu::dfuERROR))
         return endWithRevertFailure();
 

@@ -52,9 +52,12 @@ TEST_F (ClockManagerTest, SelectingAClockIdSelectsThePlatformSourceOfThatName)
 {
     ASSERT_EQ (lyrel->getSelectedClockId(), I::internalClockId);
 
-    testing::internal::CaptureStderr();
-    audio->clockSelectors[0]->setClockSource (I::opticalClockId);
-    EXPECT_NE (testing::internal::GetCapturedStderr().find ("Optical 1\n"), std::string::npos);
+    {
+        const DebugOutputOn debugLines; // the chosen source's name is a debug line
+        testing::internal::CaptureStderr();
+        audio->clockSelectors[0]->setClockSource (I::opticalClockId);
+        EXPECT_NE (testing::internal::GetCapturedStderr().find ("Optical 1\n"), std::string::npos);
+    }
     EXPECT_EQ (lyrel->getSelectedClockId(), I::opticalClockId);
 
     audio->clockSelectors[0]->setClockSource (I::internalClockId);
@@ -198,7 +201,9 @@ TEST (AlsaAudioHardware, ListsCardsWithoutFailing)
         ASSERT_NE (device, nullptr);
         device->CopyName();
         if (device->HasClockSourceControl())
+        {
             EXPECT_GT (device->GetNumberAvailableClockSources(), 0u);
+        }
         EXPECT_FALSE (device->SetNominalSampleRate (48000.0)) << "ALSA cannot set a card's rate from outside";
     }
     EXPECT_EQ (system->CreateDevice (0), nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <testsupport/MessageLoop.h>
+#include <uaclib/Diagnostics.h>
 #include <uaclib/UsbAudioDevice.h>
 #include <uaclib_sim/SimulatedUsbBus.h>
 
@@ -12,6 +13,13 @@ using UacSim::SimulatedInterface;
 using UacSim::SimulatedUsbBus;
 
 /** A simulated bus installed under a fresh device list, torn down after each test. */
+/** Turns the debug lines on for its lifetime (they are what some tests read). */
+struct DebugOutputOn
+{
+    DebugOutputOn() { ::setenv (UacLib::debugVariable, "1", 1); }
+    ~DebugOutputOn() { ::unsetenv (UacLib::debugVariable); }
+};
+
 class SimBusTest : public ::testing::Test
 {
 protected:

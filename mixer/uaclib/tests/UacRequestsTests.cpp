@@ -196,6 +196,7 @@ TEST_F (ClockPollingTest, ChangesAreReportedOnce)
         s->addListener (&listener);
     audio->clockSelectors[0]->addListener (&listener);
 
+    const DebugOutputOn debugLines; // the rates seen are debug lines
     testing::internal::CaptureStderr();
     pollOnce();
     EXPECT_EQ (listener.rates.size(), 2u) << "the first poll reports every non-zero rate";
@@ -249,7 +250,7 @@ TEST_F (ClockPollingTest, TimerPollsOnTheMessageLoopAndStopsWithTheLastClock)
     ClockListener listener;
     audio->clockSources[0]->addListener (&listener);
     ASSERT_TRUE (UacLib::pollingTimer->isTimerRunning());
-    EXPECT_EQ (UacLib::pollingTimer->getTimerInterval(), 50);
+    EXPECT_EQ (UacLib::pollingTimer->getTimerInterval(), UacLib::PollingTimer::restingIntervalMs) << "nothing watches";
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! listener.rates.empty(); }));
 
     audio.reset();
@@ -258,6 +259,56 @@ TEST_F (ClockPollingTest, TimerPollsOnTheMessageLoopAndStopsWithTheLastClock)
 
     audio = std::make_unique<UsbAudioDevice> (handle);
     EXPECT_TRUE (UacLib::pollingTimer->isTimerRunning());
+    EXPECT_EQ (UacLib::pollingTimer->listeners.size(), 3);
+}
+
+TEST_F (ClockPollingTest, PassesComeAtTheQuickPaceOnlyWhileSomethingWatches)
+{
+    using UacLib::PollingTimer;
+    auto* timer = UacLib::pollingTimer;
+    ASSERT_EQ (timer->getNumWatchers(), 0);
+    int passes = 0;
+    PollingTimer::Subscription counter ([&] { ++passes; });
+    ASSERT_EQ (timer->getTimerInterval(), PollingTimer::restingIntervalMs);
+
+    // A window comes: the first pass is due at once, and it sets the quick pace.
+    timer->addWatcher();
+    EXPECT_LT (timer->getTimerInterval(), PollingTimer::intervalMs);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return passes > 0; }));
+    EXPECT_EQ (timer->getTimerInterval(), PollingTimer::intervalMs);
+
+    // Two windows, one goes: still quick; the other goes: resting again.
+    timer->addWatcher();
+    EXPECT_EQ (timer->getTimerInterval(), PollingTimer::intervalMs) << "no extra pass for a second watcher";
+    timer->removeWatcher();
+    EXPECT_EQ (timer->getTimerInterval(), PollingTimer::intervalMs);
+    timer->removeWatcher();
+    EXPECT_EQ (timer->getTimerInterval(), PollingTimer::restingIntervalMs);
+    EXPECT_TRUE (timer->isTimerRunning());
+
+    // Watched while nothing is polled: the timer stays still until a listener comes, then
+    // runs at the quick pace.
+    audio.reset();
+    timer->removeListener (&counter);
+    ASSERT_FALSE (timer->isTimerRunning());
+    timer->addWatcher();
+    EXPECT_FALSE (timer->isTimerRunning());
+    timer->addListener (&counter);
+    EXPECT_EQ (timer->getTimerInterval(), PollingTimer::intervalMs);
+    timer->removeWatcher();
+}
+
+TEST_F (ClockPollingTest, ASubscriptionRunsAtEveryPassUntilItGoes)
+{
+    int passes = 0;
+    auto subscription = std::make_unique<UacLib::PollingTimer::Subscription> ([&] { ++passes; });
+    pollOnce();
+    pollOnce();
+    EXPECT_EQ (passes, 2);
+    EXPECT_EQ (UacLib::pollingTimer->listeners.size(), 4) << "three clock entities and the subscription";
+    subscription.reset();
+    pollOnce();
+    EXPECT_EQ (passes, 2);
     EXPECT_EQ (UacLib::pollingTimer->listeners.size(), 3);
 }
 

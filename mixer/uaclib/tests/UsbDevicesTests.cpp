@@ -51,6 +51,7 @@ TEST_F (UsbDevicesTest, ArrivalUnplugAndReplugGiveOldHandleThenNewHandle)
     EXPECT_TRUE (first.events[0].first);
     EXPECT_EQ (list().getDevice (0x2708, 0x0004), juce::Array<UsbDevice*> ({ arrived }));
 
+    const DebugOutputOn debugLines; // a removal is a debug line
     testing::internal::CaptureStderr();
     bus->unplug (lyrel);
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return first.events.size() == 2; }));

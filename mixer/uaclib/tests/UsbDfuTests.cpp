@@ -324,6 +324,7 @@ TEST_F (DfuTest, RevertEntersDfuModeWhenNeededOrUsesTheDfuModeDeviceDirectly)
 {
     // From application mode: enter, revert, reboot.
     makeHandler();
+    const DebugOutputOn debugLines; // the states passed are debug lines
     testing::internal::CaptureStderr();
     ASSERT_EQ (dfu->startRevertToFactoryImage(), 0u);
     ASSERT_TRUE (runToEnd());

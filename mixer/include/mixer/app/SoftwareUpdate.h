@@ -47,6 +47,9 @@ public:
     /** What the last answered check read; empty before. */
     juce::String getLatestVersion() const { return latestVersion; }
     juce::URL getNotesPage() const { return notesPage; }
+    /** Whether the last answered check could not read the feed (no answer, refused, too
+        large, or no version in it), as opposed to finding no newer version. */
+    bool didLastCheckFail() const noexcept { return lastCheckFailed; }
 
     /** Compares dotted version numbers ("4.1.10" > "4.1.9"); missing parts count as 0.
         Gives -1, 0 or 1; false in `valid` when either is not a dotted number. */
@@ -63,6 +66,7 @@ private:
     struct Answer
     {
         bool updateFound = false;
+        bool failed = true;
         juce::String version;
         juce::URL notes;
     };
@@ -77,6 +81,7 @@ private:
     juce::ListenerList<Listener> listeners;
     juce::String latestVersion;
     juce::URL notesPage;
+    bool lastCheckFailed = false;
 
     /** A check's thread, and whether it has done its work (it only ends then). */
     struct Worker

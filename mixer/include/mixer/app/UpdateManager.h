@@ -36,6 +36,9 @@ public:
     void startInformationCheck();
 
     Status getStatus() const noexcept { return status; }
+    /** Whether the last answered check failed to read the feed; such a check answers
+        `noUpdate` like one that found nothing newer. */
+    bool didLastCheckFail() const noexcept { return softwareUpdate->didLastCheckFail(); }
     SoftwareUpdate& getSoftwareUpdate() { return *softwareUpdate; }
 
     void onUpdateFound() override;

@@ -2,11 +2,6 @@
 
 #include <memory>
 
-namespace juce
-{
-class Component;
-}
-
 namespace lyrel
 {
 /** What the tray icon asks of the process as a whole: whether it shows up among the desktop's
@@ -25,12 +20,15 @@ public:
     virtual bool activate() = 0;
     /** Whether one of the program's windows has the keyboard focus. */
     virtual bool isActive() = 0;
+    /** The focus that activate() took is no longer needed (the tray menu has closed). */
+    virtual void release() {}
 };
 
 /** The desktop's controller. An X11 desktop has no per-application dock entry to add or
     remove, so showing and hiding it do nothing; the program is active while one of its windows
-    has the focus. Activating brings the mixer window to the front, or, while there is none,
-    gives the focus to `ownWindow` (the tray icon's window): JUCE closes the menus of a program
-    that has no focused window at once. */
-std::unique_ptr<ProcessController> makeDesktopProcessController (juce::Component& ownWindow);
+    has the keyboard focus. Activating brings the mixer window to the front, or, while there is
+    none, gives the focus to a speck of a window of the program's own under the mouse until
+    release(): JUCE closes the menus of a program that has no focused window at once, and a tray
+    does not let an icon inside it keep the focus. */
+std::unique_ptr<ProcessController> makeDesktopProcessController();
 } // namespace lyrel

@@ -8,6 +8,7 @@
 #include <mixer/shell/FirmwareUpdateDialogue.h>
 #include <mixer/shell/ZoSystemTrayIcon.h>
 #include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/GenericDialogueWindow.h>
 #include <mixer/windows/GenericProgressDialogueWindow.h>
 #include <mixer/windows/SystemWindow.h>
 #include <mixer/windows/UpdateSourceDialogueWindow.h>
@@ -34,7 +35,7 @@ class WindowManager : public juce::MenuBarModel,
 public:
     /** Waits between attempts to open a device; blocks the message thread. */
     using Sleeper = std::function<void (int milliseconds)>;
-    /** Whether the desktop has a status area where the tray icon can live. */
+    /** Whether the tray icon has (or may still get) a place in the desktop's status area. */
     using TrayProbe = std::function<bool()>;
 
     static constexpr int openAttempts = 3;
@@ -84,7 +85,7 @@ public:
 
     /** The sleeper between open attempts (juce::Thread::sleep unless replaced). */
     void setSleeper (Sleeper sleeper);
-    /** The status-area check (the display's XEmbed tray manager unless replaced). */
+    /** The status-area check (where the tray icon stands unless replaced). */
     void setTrayProbe (TrayProbe probe);
 
     //==============================================================================
@@ -109,6 +110,18 @@ public:
         the software mixer may take over (and switches the mode off on OK); then opens the
         mixer window. */
     void showMixer();
+
+    /** What a later start of the program asks for: something of the program on the screen,
+        in front. The mixer window (or the box in front of it), else the mixer opened as "Show
+        Mixer" opens it (with its question in the interface's own monitor mode), else a notice
+        that no interface is connected. */
+    void bringToScreen();
+    /** After start-up, and whenever the tray icon loses its place: with no tray icon to
+        reach the program by, brings it to the screen unless something of it shows already. */
+    void makeReachable();
+    /** The notice shown while no interface is connected and no tray icon shows; null when
+        none was shown. */
+    GenericDialogueWindow* getNoInterfaceNotice() const noexcept { return noInterfaceNotice.get(); }
 
     /** Closes the mixer window as its close button does: the system panel window goes, the
         state is saved, the mixer window is deleted. */
@@ -150,6 +163,8 @@ public:
     void guiCloseButtonPressed() override;
     /** The tray icon's double click: the mixer window, when an interface is connected. */
     void systemTrayIconDoubleClicked() override;
+    /** The tray icon has no place (any more): the program must not vanish from the screen. */
+    void systemTrayIconUnavailable() override;
     void updateAvailabilityComplete (UpdateManager::Status status) override;
 
     //==============================================================================
@@ -192,6 +207,14 @@ private:
     /** A preset file named on the command line, which replaces the state at connection. */
     bool hasPresetFile() const;
     bool firmwareIsTooOld() const;
+    bool hasStatusArea() const;
+    /** Whether a window or box of the program shows now. */
+    bool isAnythingShown() const;
+    void showNoInterfaceNotice();
+    /** Deletes the mixer window, keeping the preset name it shows for the next one. */
+    void deleteConsoleWindow();
+    /** Closes the update check's progress box, then tells of a failed software check. */
+    void endUpdateCheckProgress();
     bool isInHardwareMonitorMode() const;
     void showConnectionError() const;
     void sendClockCorrection();
@@ -226,8 +249,12 @@ private:
     juce::File manualFile;
     UpdateManager* updateManager = nullptr;
     bool listeningToUpdates = false;
+    bool reportSoftwareCheckFailure = false;
+    bool firmwareCheckRunning = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
+    std::unique_ptr<GenericDialogueWindow> noInterfaceNotice;
+    juce::String shownPresetName;
     std::unique_ptr<ZoSystemTrayIcon> trayIcon;
 
     Sleeper sleeper;

@@ -2,6 +2,7 @@
 
 #include <mixer/ProductDefinition.h>
 #include <mixer/shell/ProcessController.h>
+#include <mixer/shell/SystemTrayProbe.h>
 
 #include <JuceHeader.h>
 
@@ -25,8 +26,10 @@ void ZoSystemTrayIconPopupMenuFinishedCallback (int result, ZoSystemTrayIcon* ic
     shows the Dock icon while its menu is open; afterwards the window manager's wish holds
     again. Clicks that come while a step is pending are dropped.
 
-    Without a status area on the desktop the icon's window is never shown, so the icon simply
-    stays out of sight. Message thread only. */
+    The icon's window waits, unmapped, for a status area (an XEmbed system tray) to take it in,
+    also one that starts later. When there is none, when the tray does not take the icon in
+    within embedWaitMs, or when the tray goes away, the icon has no place: its listeners hear
+    so, and the program has to show itself some other way. Message thread only. */
 class ZoSystemTrayIcon : public juce::SystemTrayIconComponent,
                          private juce::Timer
 {
@@ -36,6 +39,17 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void systemTrayIconDoubleClicked() = 0;
+        /** The icon has lost its place, or found none within the wait: nothing of the
+            program may show now. */
+        virtual void systemTrayIconUnavailable() {}
+    };
+
+    /** Where the icon is. */
+    enum class Placement
+    {
+        waiting,      ///< offered to a tray, not taken in yet
+        inStatusArea, ///< shown by a tray
+        unavailable   ///< no tray has it
     };
 
     /** What the next timer step does. */
@@ -53,10 +67,22 @@ public:
     /** Steps spent waiting for the program to come to the front before the menu opens anyway
         (a window manager may refuse to hand over the focus). */
     static constexpr int maxActivationSteps = 10;
+    /** How long a tray may take to take the icon in before the icon counts as unavailable. A
+        tray takes an icon it accepts within a fraction of a second, even on a busy desktop; one
+        that will not (an icon whose colour depth it cannot hold, say) never says so, and the
+        program has nothing on screen until this has passed. */
+    static constexpr int embedWaitMs = 2000;
+    /** The size the icon's window offers a tray; the tray may make it another. */
+    static constexpr int offeredSize = 24;
+    /** What the white picture stands on: the window is opaque (see the constructor). */
+    static constexpr juce::uint32 groundColour = 0xff303030;
 
     using StatusAreaProbe = std::function<bool()>;
 
-    /** Uses the desktop's process controller and status-area check unless given others. */
+    /** Uses the desktop's process controller and its status area (the XEmbed system tray)
+        unless given others. A stand-in `hasStatusArea` replaces the tray (for tests): when it
+        answers true, the icon's window is put plainly onto the desktop and counts as in the
+        status area; when false, the icon is unavailable. */
     explicit ZoSystemTrayIcon (std::unique_ptr<lyrel::ProcessController> controller = nullptr,
                                StatusAreaProbe hasStatusArea = {});
     ~ZoSystemTrayIcon() override;
@@ -90,6 +116,10 @@ public:
     /** One step of the pending action (run by the icon's timer). */
     void timerCallback() override;
 
+    void paint (juce::Graphics&) override;
+
+    Placement getPlacement() const noexcept { return placement; }
+
     //==============================================================================
     bool isDockIconShown() const noexcept { return dockIconShown; }
     bool isDockIconWanted() const noexcept { return dockIconWanted; }
@@ -112,6 +142,8 @@ private:
     void showDockIconNow();
     void openMenu();
     void menuFinished (int result);
+    void embeddedChanged (bool embedded);
+    void setPlacement (Placement now);
 
     juce::Image iconImage;
     bool dockIconShown = true;
@@ -125,6 +157,19 @@ private:
     int activationSteps = 0;
     int scheduledMs = 0;
     bool stepsByHand = false;
+
+    Placement placement = Placement::unavailable;
+    std::unique_ptr<lyrel::SystemTrayDock> dock;
+    /** Gives up waiting for the tray after embedWaitMs. */
+    struct EmbedWait : juce::Timer
+    {
+        std::function<void()> expired;
+        void timerCallback() override
+        {
+            stopTimer();
+            expired();
+        }
+    } embedWait;
 
     JUCE_DECLARE_NON_COPYABLE (ZoSystemTrayIcon)
 };

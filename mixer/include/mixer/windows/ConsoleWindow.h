@@ -71,16 +71,26 @@ public:
 
     /** The window's title for a preset name: "<name> - <product>", or the product alone. */
     void showPresetName (const juce::String& presetName);
+    /** The preset name the title shows; empty when it shows the product alone. */
+    const juce::String& getPresetName() const noexcept { return presetName; }
 
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
+    void minimisationStateChanged (bool isNowMinimised) override;
+    /** A window the window manager maps again after minimising comes here, not through
+        minimisationStateChanged. */
+    void broughtToFront() override;
 
 private:
     void moveWidthTowards (int width, bool animate);
     /** Makes the limits again when the native frame is not the one they were made for. */
     void fitLimitsToFrame();
+    /** Counts the window in with the interface's meters, and with the watchers of the polling
+        timer, while it shows them. */
+    void updateMeterViewing (bool showing);
 
     std::unique_ptr<WindowContent> content;
     MarquenInterface* interface;
@@ -93,6 +103,10 @@ private:
     /** The frame (horizontal, vertical thickness) the limits were last made for. */
     std::pair<int, int> limitsFrame { 0, 0 };
     ZoTypes::GUI_STYLE guiStyle;
+    juce::String presetName;
+    juce::WeakReference<MixerModel> meterSource;
+    bool viewingMeters = false;
+    bool watchingPolls = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsoleWindow)
 };

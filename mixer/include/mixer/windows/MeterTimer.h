@@ -17,8 +17,8 @@ public:
 
     static constexpr int periodMilliseconds = 40;
 
-    /** The shared timer, created and started on first use (and again after shutdown has
-        deleted it). */
+    /** The shared timer, created on first use (and again after shutdown has deleted it). It
+        ticks while it runs and at least one meter listens. */
     static MeterTimer* getInstance();
 
     ~MeterTimer() override;

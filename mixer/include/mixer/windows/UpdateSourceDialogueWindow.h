@@ -21,7 +21,10 @@ public:
     /** The content, to be shown in a modal dialog; null without one. */
     juce::Component* getContent() const noexcept { return content.get(); }
 
-    /** Shows the content in a modal dialog with an empty title, centred on the screen, and
+    /** The title of the dialog's frame. */
+    static constexpr const char* windowTitle = "UPDATE FIRMWARE";
+
+    /** Shows the content in a modal dialog titled windowTitle, centred on the screen, and
         blocks; 1 after Next (the path is then getFilePath(), possibly empty), 0 otherwise. */
     int showModalDialogue();
 

@@ -14,11 +14,21 @@ constexpr int positionMargin = 24;
     later display wins a tie); null without displays. */
 const juce::Displays::Display* displayFor (juce::Point<int> point);
 
+/** Where the window's frame (title bar and borders included) stands on the screen: the
+    position the settings keep. A window placed at a position has its frame put there by the
+    window manager until the frame is known, so keeping the client area's position instead
+    would move the window down by its title bar at every start. Without a frame (no window
+    manager, or not on the desktop) it is the component's own screen position. */
+juce::Point<int> framePosition (const juce::Component& window);
+
+/** Moves the window so that its frame stands at `position` (see framePosition). */
+void placeFrameAt (juce::Component& window, juce::Point<int> position);
+
 /** The width of the union of every display's user area. */
 int unionOfUserAreasWidth();
 
-/** Moves `window` to a saved position when that lies strictly inside the user area of its
-    display, at least positionMargin from the right and bottom edges; else centres it on the
+/** Moves `window`'s frame to a saved position when that lies strictly inside the user area of
+    its display, at least positionMargin from the right and bottom edges; else centres it on the
     screen. Its size stays. */
 void placeAtSavedPosition (juce::Component& window, juce::Point<int> position);
 

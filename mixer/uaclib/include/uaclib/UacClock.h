@@ -4,7 +4,11 @@
 
 namespace UacLib
 {
-/** The one 50 ms timer that polls every clock entity on the message thread. */
+/** The one timer that polls the interface on the message thread: the clock entities and, through
+    subscriptions, the models that mirror what the hardware changes by itself. Every poll shares
+    its passes, so the process wakes once per pass. A pass comes every 50 ms while something on
+    the screen shows the polled values (a watcher) and every 250 ms while nothing does: then the
+    passes only keep the clock fallback and the saved state current. */
 class PollingTimer : public juce::Timer, public juce::DeletedAtShutdown
 {
 public:
@@ -15,7 +19,21 @@ public:
         virtual void timerCallback() = 0;
     };
 
+    /** Runs a function at every polling pass for as long as it lives. */
+    class Subscription final : public Listener
+    {
+    public:
+        explicit Subscription (std::function<void()> passToRun);
+        ~Subscription() override;
+        void timerCallback() override { pass(); }
+
+    private:
+        std::function<void()> pass;
+        JUCE_DECLARE_NON_COPYABLE (Subscription)
+    };
+
     static constexpr int intervalMs = 50;
+    static constexpr int restingIntervalMs = 250;
 
     PollingTimer() = default;
     ~PollingTimer() override;
@@ -26,10 +44,22 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
+    /** Something that shows the polled values came on the screen: the passes come at the quick
+        pace, the first of them at once so that what changed at rest shows without delay. */
+    void addWatcher();
+    /** A watcher went; with none left the passes come at the resting pace. */
+    void removeWatcher();
+    int getNumWatchers() const noexcept { return watchers; }
+    /** The time between passes at the present pace. */
+    int getPaceMs() const noexcept { return watchers > 0 ? intervalMs : restingIntervalMs; }
+
     /** One polling pass: every listener, the last registered first. */
     void timerCallback() override;
 
     juce::Array<Listener*> listeners;
+
+private:
+    int watchers = 0;
 };
 
 /** The process's polling timer, or null before the first clock entity. */

@@ -542,6 +542,9 @@ int SimulatedInterface::handleControlTransfer (uint8_t bmRequestType, uint8_t bR
         }
     }
 
+    // Half the log goes at once when it is full, so that keeping it bounded costs little.
+    if (log.size() >= maxLoggedRequests)
+        log.erase (log.begin(), log.begin() + (std::ptrdiff_t) (maxLoggedRequests / 2));
     log.push_back (std::move (record));
     return result;
 }

@@ -132,8 +132,11 @@ public:
     std::vector<std::pair<uint8_t, juce::String>> getClockSourceNames() const;
     int32_t getSampleRate (uint8_t clockId) const;
 
+    /** The requests received, oldest first: at most the last maxLoggedRequests (a program
+        that runs for hours on the simulator polls millions). */
     std::vector<RecordedRequest> getRequestLog() const;
     void clearRequestLog();
+    static constexpr std::size_t maxLoggedRequests = 1 << 16;
 
     //==============================================================================
     // Faults.
