@@ -155,8 +155,9 @@ void ConfigurationFile::fromXml (const juce::XmlElement& root)
         const auto& applicationVersion = RuntimeEnvironment::instance().getVersion();
         if (fileVersion > applicationVersion)
         {
+            // The file's version as written in it, so that the warning points at the text to look for.
             Logger::instance().log (Logger::Warning, "fromXml@117: The configuration has been saved using a greater version number ("
-                                                         + fileVersion.toString() + " > " + applicationVersion.toString() + ")");
+                                                         + root.getStringAttribute ("version") + " > " + applicationVersion.toString() + ")");
             return;
         }
     }

@@ -4,6 +4,7 @@
 #include <VxCommon/RuntimeEnvironment.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
 namespace common
@@ -360,13 +361,39 @@ juce::File ResourceManager::locatePackFile (const juce::String& appName, const j
     candidates.add (exeFolder.getChildFile (packName));
     candidates.add (exeFolder.getParentDirectory().getChildFile ("share").getChildFile (appName.toLowerCase()).getChildFile (packName));
 
-    // A development build: the pack is produced at the top of the build folder.
-    for (auto dir = exeFolder.getParentDirectory(); dir != dir.getParentDirectory(); dir = dir.getParentDirectory())
-        candidates.add (dir.getChildFile (packName));
+    // A development build: the pack is produced at the top of the build folder. Only a folder
+    // the build marked counts, so that no pack left in a folder above an installed program
+    // (a home folder, "/tmp") is ever taken.
+    const auto buildTree = findBuildTree (appName, executable);
+    if (buildTree != juce::File())
+        candidates.add (buildTree.getChildFile (packName));
 
     for (auto& f : candidates)
         if (f.existsAsFile())
             return f;
+    return {};
+}
+
+juce::String ResourceManager::buildTreeMarkerName (const juce::String& appName)
+{
+    return appName + ".buildtree";
+}
+
+juce::File ResourceManager::findBuildTree (const juce::String& appName, const juce::File& executable)
+{
+    auto folder = executable.getParentDirectory().getParentDirectory();
+    for (int level = 0; level < buildTreeSearchDepth && folder != folder.getParentDirectory(); ++level, folder = folder.getParentDirectory())
+    {
+        const auto marker = folder.getChildFile (buildTreeMarkerName (appName));
+        if (! marker.existsAsFile())
+            continue;
+        // A marker copied elsewhere names another folder.
+        const auto named = marker.loadFileAsString().trim();
+        std::error_code error;
+        const bool same = juce::File::isAbsolutePath (named)
+                          && std::filesystem::equivalent (named.toStdString(), folder.getFullPathName().toStdString(), error);
+        return same ? folder : juce::File();
+    }
     return {};
 }
 

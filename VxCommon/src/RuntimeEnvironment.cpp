@@ -14,7 +14,7 @@ namespace common
 namespace
 {
     // Deployment settings: only the page paths are fixed.
-    constexpr const char* defaultKnowledgeBasePage = "https://support.velarune.com/knowledgebase.php";
+    constexpr const char* defaultKnowledgeBasePage = "https://support.velarune.com/knowledgebase.php?";
     constexpr const char* defaultTicketPage = "https://support.velarune.com/index.php?a=add";
     constexpr const char* defaultPasswordResetPage = "https://www.velarune.com/mot-de-passe-oublie";
 

@@ -265,7 +265,9 @@ TEST_F (TrafficLog, ReadTimeoutIsLoggedOnlyWhenAsked)
         channel.reportRead (nullptr, 0);
         EXPECT_EQ (logLines().size(), expectedLines);
         if (expectedLines == 1)
+        {
             EXPECT_EQ (logLines()[0], "----------------- READ TIMEOUT");
+        }
     }
 }
 

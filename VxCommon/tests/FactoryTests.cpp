@@ -84,6 +84,23 @@ TYPED_TEST (KeyedFactoryTest, UnknownKeyIsNotRegisteredAndCreatesNothing)
     EXPECT_EQ (factory.create ("HTTP"), nullptr);
 }
 
+TYPED_TEST (KeyedFactoryTest, AnUnregisteredKeyCreatesNothingAndTakesANewBuilder)
+{
+    TypeParam factory;
+    factory.template registerBuilderClass<HttpHandler> ("http");
+    factory.template registerBuilderClass<FileHandler> ("file");
+    EXPECT_TRUE (factory.unregisterBuilder ("http"));
+    EXPECT_FALSE (factory.unregisterBuilder ("http")) << "gone already";
+    EXPECT_FALSE (factory.unregisterBuilder ("ftp"));
+    EXPECT_FALSE (factory.isRegistered ("http"));
+    EXPECT_EQ (factory.create ("http"), nullptr);
+    EXPECT_EQ (factory.size(), 1u);
+    EXPECT_EQ (own (factory.create ("file"))->scheme(), "file") << "the other keys stay";
+
+    EXPECT_TRUE (factory.template registerBuilderClass<OtherHttpHandler> ("http"));
+    EXPECT_EQ (own (factory.create ("http"))->scheme(), "other");
+}
+
 TEST (KeyedFactory, KeysAreVisitedInKeyOrder)
 {
     common::FactoryOfUnique<juce::String, Handler> factory;

@@ -246,7 +246,7 @@ TEST (ResourceManager, AddsTheLibraryFoldersOfADevelopmentTree)
     manager.setHandler (nullptr);
 }
 
-TEST (ResourceManager, LocatesThePackBesideTheExecutableThenInShareThenAbove)
+TEST (ResourceManager, LocatesThePackBesideTheExecutableThenInShareThenAtTheTopOfItsBuildFolder)
 {
     TempFolder tmp;
     auto exe = tmp.getChildFile ("prefix/bin/Orrinet");
@@ -254,7 +254,13 @@ TEST (ResourceManager, LocatesThePackBesideTheExecutableThenInShareThenAbove)
 
     EXPECT_EQ (ResourceManager::locatePackFile ("Orrinet", exe), juce::File());
 
+    // A pack in a folder above that no build marked is not the program's.
     auto above = tmp.writeFile ("Orrinet.dat", "x");
+    EXPECT_EQ (ResourceManager::locatePackFile ("Orrinet", exe), juce::File());
+    EXPECT_EQ (ResourceManager::findBuildTree ("Orrinet", exe), juce::File());
+
+    tmp.writeFile ("Orrinet.buildtree", tmp.getFolder().getFullPathName() + "\n");
+    EXPECT_EQ (ResourceManager::findBuildTree ("Orrinet", exe), tmp.getFolder());
     EXPECT_EQ (ResourceManager::locatePackFile ("Orrinet", exe), above);
 
     auto share = tmp.writeFile ("prefix/share/orrinet/Orrinet.dat", "x");
@@ -262,4 +268,37 @@ TEST (ResourceManager, LocatesThePackBesideTheExecutableThenInShareThenAbove)
 
     auto beside = tmp.writeFile ("prefix/bin/Orrinet.dat", "x");
     EXPECT_EQ (ResourceManager::locatePackFile ("Orrinet", exe), beside);
+}
+
+TEST (ResourceManager, OnlyAMarkerNamingItsOwnFolderAFewLevelsUpMakesABuildFolder)
+{
+    TempFolder tmp;
+    const auto root = tmp.getFolder();
+    auto exe = tmp.getChildFile ("a/b/c/d/e/f/g/bin/Orrinet");
+    tmp.writeFile ("a/b/c/d/e/f/g/bin/Orrinet", "exe");
+
+    // A marker that names another folder: copied, not written by a build here.
+    const auto g = root.getChildFile ("a/b/c/d/e/f/g");
+    g.getChildFile ("Orrinet.buildtree").replaceWithText (root.getFullPathName());
+    g.getChildFile ("Orrinet.dat").replaceWithText ("x");
+    EXPECT_EQ (ResourceManager::findBuildTree ("Orrinet", exe), juce::File());
+    EXPECT_EQ (ResourceManager::locatePackFile ("Orrinet", exe), juce::File());
+
+    // A relative name, and a marker further up than a build puts it, do not count either.
+    g.getChildFile ("Orrinet.buildtree").replaceWithText ("g");
+    root.getChildFile ("a/Orrinet.buildtree").replaceWithText (root.getChildFile ("a").getFullPathName());
+    root.getChildFile ("a/Orrinet.dat").replaceWithText ("x");
+    EXPECT_EQ (ResourceManager::findBuildTree ("Orrinet", exe), juce::File()) << "the nearest marker decides";
+    g.getChildFile ("Orrinet.buildtree").deleteFile();
+    EXPECT_EQ (ResourceManager::findBuildTree ("Orrinet", exe), juce::File()) << "seven levels up is too far";
+    EXPECT_EQ (ResourceManager::locatePackFile ("Orrinet", exe), juce::File());
+
+    // The build's own marker, through a linked path too.
+    g.getChildFile ("Orrinet.buildtree").replaceWithText (g.getFullPathName());
+    EXPECT_EQ (ResourceManager::findBuildTree ("Orrinet", exe), g);
+    EXPECT_EQ (ResourceManager::locatePackFile ("Orrinet", exe), g.getChildFile ("Orrinet.dat"));
+    const auto link = root.getChildFile ("link");
+    ASSERT_TRUE (g.createSymbolicLink (link, true));
+    g.getChildFile ("Orrinet.buildtree").replaceWithText (link.getFullPathName());
+    EXPECT_EQ (ResourceManager::findBuildTree ("Orrinet", exe), g);
 }

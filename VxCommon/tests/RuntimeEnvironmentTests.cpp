@@ -261,7 +261,7 @@ TEST_F (RuntimeEnvironmentTest, VersionTextsAndPlatform)
     EXPECT_EQ (built.length(), 20);
     EXPECT_TRUE (built.matchesWildcard ("??? ?? ???? ??:??:??", false)) << built;
 
-    EXPECT_TRUE (env().getKnowledgeBasePage().endsWith ("/knowledgebase.php"));
+    EXPECT_TRUE (env().getKnowledgeBasePage().endsWith ("/knowledgebase.php?")) << "the page, with no query";
     EXPECT_TRUE (env().getTicketPage().endsWith ("/index.php?a=add"));
     EXPECT_TRUE (env().getPasswordResetPage().endsWith ("/mot-de-passe-oublie"));
     EXPECT_TRUE (env().getKnowledgeBasePage().startsWith ("https://"));

@@ -80,7 +80,9 @@ TEST (XorCiphering, CipherAndDecipherUndoEachOtherAtEveryLength)
             EXPECT_EQ (xorCiphering.cipher (scrambled), data);
 
             if (length > 0)
+            {
                 EXPECT_NE (scrambled, data);
+            }
         }
     }
 }
@@ -222,5 +224,7 @@ TEST (LocalCipherer, KeyOfThisComputerIsStable)
                                common::LocalCipherer::readHomeFolderInode(), common::LocalCipherer::readEthernetAddresses())));
 
     if (juce::File::getSpecialLocation (juce::File::userHomeDirectory).isDirectory())
+    {
         EXPECT_NE (common::LocalCipherer::readHomeFolderInode(), 0u);
+    }
 }

@@ -185,7 +185,9 @@ TEST (URIInfo, JudgesSchemesAsTheirSyntaxSaysWhateverTheirLength)
         const URIInfo info (text);
         const auto scheme = text.trim().upToFirstOccurrenceOf (":", true, false);
         if (info.isURIDefined() && ! text.trim().startsWithIgnoreCase ("file"))
+        {
             EXPECT_EQ (info.isValid(), std::regex_match (scheme.toStdString(), syntax)) << text;
+        }
     }
 
     const auto longScheme = juce::String::repeatedString ("a", 60000);

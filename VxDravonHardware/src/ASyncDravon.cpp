@@ -125,6 +125,7 @@ void ASyncDravon::send (protocol::OutgoingMessage* message, int timeoutMs)
 
 void ASyncDravon::communicationLoop()
 {
+    lastTraffic_ = std::chrono::steady_clock::now();
     const int saved = status_.exchange (1);
     {
         // A loop that starts after the constructor stopped waiting for it still opens the
@@ -159,13 +160,18 @@ void ASyncDravon::passOnce()
         return;
     }
 
+    using Clock = std::chrono::steady_clock;
+    auto* channel = getChannel();
+    const bool readable = channel != nullptr && ! channel->isOnError();
+    const auto hasWork = [this] { return syncMessage_ != nullptr || ! queue_.empty() || stopRequested_; };
+
     protocol::OutgoingMessage* message = nullptr;
     bool synchronous = false;
     int timeoutMs = 0;
     {
         std::unique_lock<std::mutex> lock (mutex_);
-        const auto hasWork = [this] { return syncMessage_ != nullptr || ! queue_.empty() || stopRequested_; };
-        if (! hasWork())
+        // A unit that can be read is waited on by the read below; otherwise the pass waits for work.
+        if (! hasWork() && ! readable)
             workCondition_.wait_for (lock, std::chrono::milliseconds (periodMs), hasWork);
         if (syncMessage_ != nullptr)
         {
@@ -201,19 +207,42 @@ void ASyncDravon::passOnce()
         }
         if (finished != nullptr)
             notifier_->notifySentMessage (std::move (finished));
+        lastTraffic_ = Clock::now();
     }
 
+    bool moreWork = false;
     {
         const std::lock_guard<std::mutex> lock (mutex_);
         if (syncMessage_ != nullptr)
             return;  // a sender waits: no read this pass
+        moreWork = ! queue_.empty();
     }
-    auto* channel = getChannel();
+    // The message just processed may have put the unit to rest (a restart under way): from
+    // then on the channel is left alone.
+    if (idle_)
+        return;
     if (channel == nullptr || channel->isOnError())
         return;
+
+    // Waiting in the read rather than waking every period keeps a quiet unit's thread asleep.
+    const bool quiet = ! moreWork && Clock::now() - lastTraffic_ >= std::chrono::milliseconds (quietAfterMs);
+    const int readMs = quiet ? quietReadMs : periodMs;
+    const auto readStart = Clock::now();
     Report report {};
-    if (readReport (report, periodMs) > 0)
+    if (readReport (report, readMs) > 0)
+    {
         processIncomingMessage (report);
+        lastTraffic_ = Clock::now();
+        return;
+    }
+
+    // A channel that answers "nothing" at once does not wait: the pass waits for work instead.
+    const auto waited = Clock::now() - readStart;
+    if (waited < std::chrono::milliseconds (readMs / 2))
+    {
+        std::unique_lock<std::mutex> lock (mutex_);
+        workCondition_.wait_for (lock, std::chrono::milliseconds (readMs) - waited, hasWork);
+    }
 }
 
 void ASyncDravon::failEverything()

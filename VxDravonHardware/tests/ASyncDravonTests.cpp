@@ -61,6 +61,61 @@ struct Forever : OutgoingMessage
     int process (Dravon&, int) override { return Pending; }
 };
 
+/** A unit's channel that keeps the time-out of every read the device object makes, and marks
+    where a message was processed among them. */
+class RecordingChannel : public common::CommunicationChannel
+{
+public:
+    static constexpr int processedMark = -1;
+
+    explicit RecordingChannel (std::unique_ptr<common::CommunicationChannel> inner) : inner_ (std::move (inner)) {}
+
+    bool allowLargeTransfers() const override { return inner_->allowLargeTransfers(); }
+    bool hasHighLatency() const override { return inner_->hasHighLatency(); }
+    juce::String getLastError() const override { return inner_->getLastError(); }
+    bool isOnError() const override { return inner_->isOnError(); }
+    int getTimeoutMultiplier() const override { return inner_->getTimeoutMultiplier(); }
+    void setNonBlocking (bool nonBlocking) override { inner_->setNonBlocking (nonBlocking); }
+    bool isNonBlocking() const override { return inner_->isNonBlocking(); }
+    juce::String getIdentifier() const override { return inner_->getIdentifier(); }
+    int waitDownUpConnection (int timeoutMs) override { return inner_->waitDownUpConnection (timeoutMs); }
+    bool writeData (const uint8_t* data, size_t size) override { return inner_->writeData (data, size); }
+    int readData (uint8_t* buffer, size_t size) override { return inner_->readData (buffer, size); }
+    int readData (uint8_t* buffer, size_t size, int timeoutMs) override
+    {
+        add (timeoutMs);
+        return inner_->readData (buffer, size, timeoutMs);
+    }
+
+    void add (int entry)
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        entries_.push_back (entry);
+    }
+    std::vector<int> get() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        return entries_;
+    }
+
+private:
+    std::unique_ptr<common::CommunicationChannel> inner_;
+    mutable std::mutex mutex_;
+    std::vector<int> entries_;
+};
+
+/** Marks its processing among the reads of a recording channel. */
+struct Marking : OutgoingMessage
+{
+    explicit Marking (RecordingChannel& channel) : channel_ (channel) {}
+    int process (Dravon&, int) override
+    {
+        channel_.add (RecordingChannel::processedMark);
+        return Done;
+    }
+    RecordingChannel& channel_;
+};
+
 struct Device : dravontest::SimulatedUnitTest
 {
     // The loop still runs messages that log into processed and notify observers: stop it first.
@@ -206,12 +261,64 @@ TEST_F (Device, AReportInterleavedWithAQueryIsDeliveredBeforeTheQuery)
     EXPECT_EQ (order, (std::vector<juce::String> { "incoming", "identified" }));
 }
 
+TEST_F (Device, AQuietUnitIsWaitedOnInLongerReadsAndTrafficBringsTheShortOnesBack)
+{
+    unit = std::dynamic_pointer_cast<dravonsim::MemoryUnit> (bus->plugProtocolModel ("lunet"));
+    ASSERT_NE (unit, nullptr);
+    auto channel = std::make_unique<RecordingChannel> (std::make_unique<usb::USBChannel> (dravontest::deviceInfoOf (*backend, *unit)));
+    auto& reads = *channel;
+    dravon = std::make_unique<ASyncDravon> (std::move (channel), async::MessageManagerNotifierBuilder());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return dravon->isConnected(); }, 5000));
+
+    // The read's time-out is the time left of its wait, whole milliseconds rounded down: a
+    // short read asks for at most the period, a quiet one for more.
+    const auto isLong = [] (int timeoutMs) { return timeoutMs > ASyncDravon::periodMs; };
+    const auto longReadAfter = [&reads, isLong] (int mark)
+    {
+        const auto entries = reads.get();
+        const auto from = mark == 0 ? entries.begin() : std::find (entries.begin(), entries.end(), mark);
+        return std::find_if (from, entries.end(), isLong) != entries.end();
+    };
+
+    // Nothing sent and nothing received: the loop waits on the unit in the longer reads.
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return longReadAfter (0); }, 5000));
+
+    // A message is traffic: the reads after it are short again.
+    post (new Marking (reads), 1000, "marking");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! finished.empty(); }, 5000));
+    const auto afterMark = [&reads]
+    {
+        const auto entries = reads.get();
+        const auto mark = std::find (entries.begin(), entries.end(), RecordingChannel::processedMark);
+        return mark != entries.end() && mark + 1 != entries.end() ? *(mark + 1) : 0;
+    };
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return afterMark() != 0; }, 5000));
+    EXPECT_FALSE (isLong (afterMark())) << afterMark();
+    EXPECT_GT (afterMark(), 0);
+
+    // Quiet again, the unit still hands over a report it sends during a long read.
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return longReadAfter (RecordingChannel::processedMark); }, 5000));
+    const auto acknowledged = unit->getAcknowledgementCount();
+    unit->queueReport ({ 4, 2 });
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return unit->getAcknowledgementCount() == acknowledged + 1; }, 5000));
+}
+
 TEST_F (Device, IdleUnitsNeitherWriteNorRead)
 {
     connect ("lunet");
-    dravon->setIdleState (true);
+    // Put to rest from the communication thread, as a message waiting for a restart does: once
+    // the send returns, the thread has seen the mark.
+    struct GoIdle : OutgoingMessage
+    {
+        int process (Dravon& device, int) override
+        {
+            device.setIdleState (true);
+            return Done;
+        }
+    } goIdle;
+    dravon->send (&goIdle, 1000);
+    ASSERT_FALSE (goIdle.isFailed());
     EXPECT_TRUE (dravon->isIdle());
-    testsupport::runMessageLoopFor (30);  // the pass under way when idle was set ends
     unit->clearWrittenReports();
     unit->queueReport ({ 4, 2 });
     dravon->post (1000, new EndOfBatchCommand());
@@ -270,7 +377,9 @@ TEST_F (Device, ClosingTheDeviceEndsAWaitingMessageWithinASecondAndTellsNoOne)
         LogCapture log;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         dravon.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0);
+        // Far below the message's own 20 s: a close that waited it out fails, a slow machine not.
+        // The loop's own one-second bound is checked by the log line below.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
         testsupport::drainMessageQueue();
         EXPECT_TRUE (finished.empty()) << "no observer hears from a closed unit";
         EXPECT_TRUE (processed.get().empty());

@@ -96,7 +96,9 @@ TEST (IdentificationReply, BuildDatesAreLocalTimesAndOnlyWhereTheFirmwareGivesTh
         const auto parsed = IdentificationQuery::parseReply (c.r);
         EXPECT_EQ (parsed.hasBuildDate, c.hasDate) << "state " << (int) c.r[1] << " fw " << (int) c.r[4] << "." << (int) c.r[5] << " type " << (int) c.r[6];
         if (! c.hasDate)
+        {
             EXPECT_EQ (parsed.buildDate, 0);
+        }
     }
 }
 
@@ -197,7 +199,9 @@ TEST (HardwareDescriptionInitializer, EveryTypeRowGetsItsCapabilities)
         EXPECT_EQ (d.identificationState, 2);
         EXPECT_EQ (d.channelSerial, "SER-1");
         if (row.type != 14)
+        {
             EXPECT_EQ (d.serialNumber, "SER-1");
+        }
     }
 }
 

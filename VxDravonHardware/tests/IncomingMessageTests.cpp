@@ -59,7 +59,9 @@ TEST_F (Incoming, TheFactoryKnowsExactlyTheUnitsKinds)
         const juce::String name = m == nullptr ? "" : juce::String (typeid (*m).name());
         EXPECT_EQ (m == nullptr, c.kind == nullptr) << (int) c.report[0] << "," << (int) c.report[1];
         if (m != nullptr)
+        {
             EXPECT_TRUE (name.contains (kind)) << name << " for " << (int) c.report[0] << "," << (int) c.report[1];
+        }
     }
 }
 

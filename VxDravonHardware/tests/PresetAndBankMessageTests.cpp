@@ -160,7 +160,9 @@ TEST_F (Messages, PresetNameQueriesEndWhereTheFamilyAndFirmwareSay)
         ASSERT_NE (names.getResult(), nullptr);
         EXPECT_EQ ((int) names.getResult()->size(), c.last + 1) << c.type << " " << c.major;
         if (names.getResult()->size() > 4)
+        {
             EXPECT_EQ (names.getResult()->at (4).mode, 3) << "kinds above 3 read as 3";
+        }
         EXPECT_EQ (names.getResult()->at (1).name, "P1");
     }
 

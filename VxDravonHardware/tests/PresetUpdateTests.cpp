@@ -20,8 +20,11 @@ struct PresetUpdate : dravontest::SimulatedUnitTest
     void connect (const std::string& model, int major = 4, int minor = 22)
     {
         SimulatedUnitTest::connect (model, {}, major, minor);
-        if (unit != nullptr)
-            unit->clearWrittenReports();
+        if (unit == nullptr)
+            return;
+        unit->clearWrittenReports();
+        // These tests answer each write by hand, or leave it unanswered.
+        unit->setPresetWriteAcknowledgements (0);
     }
 
     /** Sends the message; once @p frames reports are written the unit answers [4, 13]. */

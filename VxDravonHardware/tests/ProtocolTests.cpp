@@ -95,7 +95,9 @@ TEST (IncomingMessageIdentifier, ReportsFindThePatternTheyMatch)
         const auto* expected = c.pattern < 0 ? nullptr : factory.getBuilder (patterns[(size_t) c.pattern]);
         EXPECT_EQ (found, expected) << "report [" << (int) c.report[0] << ", " << (int) c.report[1] << "]";
         if (c.pattern >= 0)
+        {
             EXPECT_TRUE (patterns[(size_t) c.pattern].matches (c.report));
+        }
     }
 
     const auto endOfBatch = IncomingMessageIdentifier::forRange (4, 13, 13);

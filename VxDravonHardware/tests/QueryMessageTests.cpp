@@ -67,7 +67,9 @@ TEST_F (Queries, TheParameterQueryStrategyFollowsFamilyAndFirmware)
         const auto first = frames().front();
         EXPECT_TRUE (std::equal (c.firstFrame.begin(), c.firstFrame.end(), first.begin()));
         if (c.firstFrame[1] == 107)
+        {
             EXPECT_EQ (first[2], unit.getHardwareDescription().presetCount);  // the star preset
+        }
     }
 }
 
@@ -322,7 +324,9 @@ TEST_F (Queries, OrvelSetupQueryAsksForPresetAndCompareAfterTheLastItem)
     EXPECT_EQ (r->at (sym::SETUP_PRESET_SOURCE), 0);
     EXPECT_EQ (r->at (sym::SETUP_FLAG_PRESET_MODIF), 0);
     if (const auto s = setups().symbolicOf (2))
+    {
         EXPECT_EQ (r->at (*s), 3);
+    }
     const auto f = frames();
     ASSERT_EQ (f.size(), 3u);
     EXPECT_EQ (f[0][1], 11);

@@ -288,6 +288,7 @@ bool PresetReader::read (const juce::XmlElement& root)
 {
     description_ = {};
     succeeded_ = false;
+    instancesRead_ = 0;
     softwareVersion_ = { 0, 0, 0 };
     firmwareVersion_ = { 0, 0, 0 };
 
@@ -362,6 +363,7 @@ bool PresetReader::read (const juce::XmlElement& root)
     if (description_.values.empty())
         return false;
 
+    instancesRead_ = (int) description_.values.size();
     while ((int) description_.values.size() < wanted)
         description_.values.push_back (description_.values.front());
 

@@ -336,8 +336,12 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
             cabinet = createEmptyCabinet (offered.name);
         if (cabinet == nullptr)
             continue;
+        // A cabinet the user bought is the user's own: it comes into the user's folder
+        // whole, and then lives on this computer like any other of the library.
         const auto location = cabinet->location.get();
-        if (location != Cabinet::Location::Hardware && location != Cabinet::Location::Computer)
+        if (offered.bought && location != Cabinet::Location::Hardware)
+            cabinet->location.set (Cabinet::Location::Computer);
+        else if (location != Cabinet::Location::Hardware && location != Cabinet::Location::Computer)
             cabinet->location.set (Cabinet::Location::Store);
         if (offered.description.isNotEmpty())
             cabinet->description.set (offered.description);
@@ -345,12 +349,19 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
         if (validate (*cabinet) || cabinet->status.get() == Cabinet::Status::Unavailable || getPendingDownloadCount (*cabinet) > 0)
             continue;
         cabinet->status.set (Cabinet::Status::Pending);
+        if (loader == nullptr)
+            continue;
         const auto info = store.getInfoURI (cabinet);
-        if (loader != nullptr && info.getURI().isNotEmpty())
-        {
+        if (info.getURI().isNotEmpty() && ! validateCabinetFiles (*cabinet, true))
             addPendingDownload (info.getURI(), *cabinet);
-            loader->request (info, this);
-        }
+        const auto& whole = offered.fileURI;
+        const auto zel = getZelFileName (*cabinet, {});
+        if (offered.bought && whole.getURI().isNotEmpty() && zel != juce::File() && ! zel.existsAsFile())
+            addPendingDownload (whole.getURI(), *cabinet);
+        // Every download is counted before the first one can finish.
+        for (const auto& address : { info, whole })
+            if (pendingDownloads_.count (address.getURI()) != 0 && pendingDownloads_.at (address.getURI()) == cabinet)
+                loader->request (address, this);
     }
     sort();
     notifyUpdated();

@@ -12,6 +12,8 @@
 #include <VxEcosystem/Cart.h>
 #include <VxEcosystem/UserSession.h>
 
+#include <mutex>
+
 namespace ecosystem
 {
 namespace
@@ -335,7 +337,18 @@ std::unique_ptr<VelaruneWebService> LegacyApiProvider::getWebService()
 
     api->setBaseURI (common::URIInfo (address));
     api->setExtraParameters (parameters);
-    logLine (common::Logger::Warning, "LegacyAPI", 0, source + address + " (parameters:" + parameters + ")");
+
+    // Every part of the program makes its own web service: the address it was moved to is
+    // worth one line, not one per service.
+    static std::mutex announcedLock;
+    static juce::String announced;
+    const auto announcement = source + address + " (parameters:" + parameters + ")";
+    const std::lock_guard<std::mutex> lock (announcedLock);
+    if (announcement != announced)
+    {
+        announced = announcement;
+        logLine (common::Logger::Warning, "LegacyAPI", 0, announcement);
+    }
     return api;
 }
 

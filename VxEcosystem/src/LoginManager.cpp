@@ -45,6 +45,9 @@ bool LoginManager::login (UserSession& session)
             const auto result = session.login (lastInfos_.email, lastInfos_.password);
             if (validateLogin (session, result).code == 1)
             {
+                // Accepted, but the user who just signed in must hear that nothing was checked.
+                if (session.getUserStatus() == UserSession::Offline)
+                    offlineCallback (result);
                 success = true;
                 break;
             }

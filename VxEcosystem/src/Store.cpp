@@ -157,8 +157,13 @@ const Store::Cabinet* DefaultStore::getCabinetWithName (const juce::String& name
 }
 
 //==============================================================================
-juce::MemoryBlock DefaultStore::loadURI (const common::URIInfo& uri) const
+juce::MemoryBlock DefaultStore::loadURI (const common::URIInfo& uri)
 {
+    // Without the service list (offline) the web service gives no address: there is nothing
+    // to open, and nothing to log that the failed login has not said already.
+    if (uri.getURI().isEmpty())
+        return {};
+
     // The product-detail address carries the user's login: the log gets it masked.
     common::URILoader loader (uri);
     loader.setMaxContentBytes ((juce::int64) maxReplyBytes);
@@ -305,7 +310,8 @@ void DefaultStore::update (const UserSession& session)
         return;
     }
 
-    webService_->setContext (std::make_unique<WebServiceContext> (WebServiceContext { 0, &session }));
+    // Kind 2: the store's own context, referring to the session whose status changed.
+    webService_->setContext (std::make_unique<WebServiceContext> (WebServiceContext { 2, &session }));
     const auto list = loadURI (webService_->getStoreCabinetListURI());
 
     if (status == UserSession::Guest)

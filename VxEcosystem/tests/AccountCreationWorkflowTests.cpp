@@ -80,11 +80,17 @@ protected:
     void reach (Workflow& workflow, int state)
     {
         if (state >= 1)
+        {
             ASSERT_TRUE (workflow.start (Workflow::Step1 { "jo@example.com" }).ok);
+        }
         if (state >= 2)
+        {
             ASSERT_TRUE (workflow.start (step2()).ok);
+        }
         if (state >= 3)
+        {
             ASSERT_TRUE (workflow.start (step3 ("France", "")).ok);
+        }
     }
 
     testsupport::FakeWebServer server;

@@ -4,6 +4,8 @@
 
 #include "CatalogueFixtures.h"
 
+#include <VxCommon/AsyncURILoader.h>
+
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -77,20 +79,36 @@ CatalogueUser loggedIn (const juce::String& login)
     return { 1, login };
 }
 
-/** A store that offers the named cabinets and nothing else. */
+/** A store that offers the named cabinets and nothing else; the bought ones have their
+    whole file on the bought-cabinet server. */
 class CatalogueStore : public Store
 {
 public:
-    explicit CatalogueStore (std::initializer_list<const char*> names)
+    explicit CatalogueStore (std::initializer_list<const char*> names, std::initializer_list<const char*> bought = {})
     {
         for (const auto* name : names)
-            offered.push_back ({ name });
+        {
+            Store::Cabinet cabinet;
+            cabinet.name = name;
+            offered.push_back (cabinet);
+        }
+        for (const auto* name : bought)
+        {
+            Store::Cabinet cabinet;
+            cabinet.name = name;
+            cabinet.bought = true;
+            cabinet.fileURI = common::URIInfo ("http://127.0.0.1/bought/" + juce::String (name) + ".vxcab");
+            offered.push_back (cabinet);
+        }
     }
     const std::list<Store::Cabinet>& getCabinets() const override { return offered; }
     Cart& getCart() override { return cart; }
     common::URIInfo getCartCheckoutURI() override { return {}; }
     common::URIInfo getVxcabURI (const ecosystem::Cabinet*) override { return {}; }
-    common::URIInfo getInfoURI (const ecosystem::Cabinet*) override { return {}; }
+    common::URIInfo getInfoURI (const ecosystem::Cabinet* cabinet) override
+    {
+        return cabinet != nullptr ? common::URIInfo ("http://127.0.0.1/info/" + cabinet->name.get() + ".infocab") : common::URIInfo();
+    }
 
 private:
     struct NoCart : Cart
@@ -99,6 +117,30 @@ private:
     };
     std::list<Store::Cabinet> offered;
     NoCart cart;
+};
+/** The asynchronous loader as a service: it notes what it is asked for and loads nothing. */
+struct RecordingLoader : common::AsyncURILoader
+{
+    RecordingLoader()
+    {
+        common::ServiceLocator::instance().pushScope();
+        common::ServiceLocator::instance().registerServiceInstance<common::AsyncURILoader> (serviceKey, this, false);
+    }
+    ~RecordingLoader() override { common::ServiceLocator::instance().popScope(); }
+
+    void request (const common::URIInfo& uri, common::Observer<common::URILoadedEvent>*, common::ProgressBar*) override
+    {
+        requested.add (uri.getURI());
+    }
+    void request (const juce::URL& url, bool, juce::String, common::Observer<common::URILoadedEvent>*, common::ProgressBar*) override
+    {
+        requested.add (url.toString (true));
+    }
+    common::Subject<common::AsyncURILoaderEvent>& getEventSubject() override { return events; }
+    int getNumberOfPendingDownloads() override { return requested.size(); }
+
+    juce::StringArray requested;
+    common::Subject<common::AsyncURILoaderEvent> events;
 };
 } // namespace
 
@@ -432,4 +474,39 @@ TEST (DefaultCabinetLibrary, CabinetsWhoseDataIsHereBecomeComputerCabinetsWithTh
         EXPECT_EQ (library.getCabinet ("NoData")->location.get(), c.noData);
         EXPECT_EQ (library.getCabinet ("NoThumbnail")->location.get(), c.noThumbnail);
     }
+}
+
+TEST (DefaultCabinetLibrary, ABoughtCabinetComesWholeIntoTheUsersFolderAndIsTheComputers)
+{
+    ReferenceServices services;
+    RecordingLoader loader;
+    testsupport::TempFolder temp;
+    DefaultCabinetLibrary library;
+    library.setUserSource ([] { return loggedIn ("player"); });
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+
+    CatalogueStore store ({ "Offered" }, { "Bought" });
+    library.synchronizeWithStore (store, nullptr);
+    auto* bought = library.getCabinet ("Bought");
+    ASSERT_NE (bought, nullptr);
+    EXPECT_EQ (bought->location.get(), Cabinet::Location::Computer);
+    EXPECT_EQ (bought->status.get(), Cabinet::Status::Pending);
+    EXPECT_EQ (library.getCabinet ("Offered")->location.get(), Cabinet::Location::Store);
+    EXPECT_EQ (loader.requested, juce::StringArray ({ "http://127.0.0.1/info/Offered.infocab", "http://127.0.0.1/info/Bought.infocab",
+                                                      "http://127.0.0.1/bought/Bought.vxcab" }))
+        << "a store cabinet's information; a bought one's information and whole file";
+
+    library.downloadFinished ("http://127.0.0.1/info/Bought.infocab", infoDocument ("Instrument=\"0\" Size=\"0\""), true);
+    EXPECT_EQ (bought->status.get(), Cabinet::Status::Pending) << "its IR data is still on the way";
+    library.downloadFinished ("http://127.0.0.1/bought/Bought.vxcab", zelDocument(), true);
+    EXPECT_EQ (bought->status.get(), Cabinet::Status::Ready);
+    EXPECT_EQ (fileBytes (temp.getFolder().getChildFile (catalogue_files::loginDigest ("player")).getChildFile ("Bought.zel")), zel);
+    EXPECT_TRUE (library.validateCabinetFiles (*bought, false));
+
+    // Once here, meeting the store again downloads nothing more of it.
+    loader.requested.clear();
+    library.synchronizeWithStore (store, nullptr);
+    EXPECT_FALSE (loader.requested.contains ("http://127.0.0.1/bought/Bought.vxcab"));
+    EXPECT_EQ (bought->location.get(), Cabinet::Location::Computer);
+    EXPECT_EQ (bought->status.get(), Cabinet::Status::Ready);
 }

@@ -158,6 +158,8 @@ TEST_F (HostileInput, EveryReaderFailsCleanlyAndKeepsWhatItHad)
         EXPECT_TRUE (outcome.kept) << row.name;
         EXPECT_FALSE (log.lines().isEmpty()) << row.name << ": no log line";
         if (testsupport::AllocationWatch::isAvailable())
+        {
             EXPECT_LT (watch.getLargest(), (size_t) 8 * 1024 * 1024) << row.name;
+        }
     }
 }

@@ -84,6 +84,13 @@ TEST_F (ProviderTest, EnvironmentVariablesServeInDeveloperMode)
     EXPECT_EQ (baseOf (service), "http://localhost:9/ws/");
     EXPECT_EQ (dynamic_cast<LegacyAPI&> (*service).getExtraParameters(), "k=v");
     EXPECT_TRUE (log.contains ("Using VX_WEB_SERVICE_URL environment variable for WebService configuration :http://localhost:9/ws/ (parameters:k=v)"));
+
+    // The store, the session, the login and the rack each make one: the address is told once.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (baseOf (LegacyApiProvider().getWebService()), "http://localhost:9/ws/");
+    EXPECT_EQ (log.lines().joinIntoString ("\n").indexOf ("Using VX_WEB_SERVICE_URL"),
+               log.lines().joinIntoString ("\n").lastIndexOf ("Using VX_WEB_SERVICE_URL"))
+        << log.all();
 }
 
 TEST_F (ProviderTest, PlainHttpToAnotherHostIsRefused)

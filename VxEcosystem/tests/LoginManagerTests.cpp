@@ -28,9 +28,11 @@ public:
     }
 
     void errorCallback (const UserSession::LoginResult& result) override { errors.push_back (result.code); }
+    void offlineCallback (const UserSession::LoginResult& result) override { offline.push_back (result.code); }
 
     std::deque<LoginInfosResult> script;
     std::vector<int> errors;
+    std::vector<int> offline;
     int dialogs = 0;
 };
 
@@ -98,9 +100,27 @@ TEST_F (LoginManagerTest, AutoLoginWithTheServerDownWorksOffline)
     EXPECT_TRUE (manager.autoLogin (*session));
     EXPECT_EQ (manager.dialogs, 0);
     EXPECT_TRUE (manager.errors.empty());
+    EXPECT_TRUE (manager.offline.empty()) << "a start without a connection is quiet";
     EXPECT_EQ (session->getUserStatus(), UserSession::Offline);
     EXPECT_EQ (session->getLogin(), "me@example.com");
     EXPECT_EQ (session->getPassword().getRSAForm(), "good");
+}
+
+TEST_F (LoginManagerTest, ASignInWithTheServerDownWorksOfflineAndSaysSo)
+{
+    juce::String deadBase;
+    {
+        testsupport::FakeWebServer dead;
+        deadBase = dead.urlFor ("/ws/");
+    }
+    auto session = sessionAt (deadBase);
+    ScriptedLoginManager manager;
+    manager.script = { goodSignIn };
+    EXPECT_TRUE (manager.login (*session));
+    EXPECT_EQ (session->getUserStatus(), UserSession::Offline);
+    EXPECT_TRUE (manager.errors.empty());
+    EXPECT_EQ (manager.offline, std::vector<int> { 6 }) << "told once, with the no-connection result";
+    EXPECT_EQ (manager.dialogs, 1);
 }
 
 TEST_F (LoginManagerTest, AutoLoginWithoutRememberMeAsksAtOnce)

@@ -135,6 +135,20 @@ TEST_F (StoreTest, AGuestSeesEveryListedCabinetWithoutDetails)
     EXPECT_TRUE (store.getCabinets().empty());
 }
 
+TEST_F (StoreTest, WithoutTheServiceListTheStoreStaysEmptyAndOpensNoEmptyAddress)
+{
+    // A web service whose service list cannot be had, as when the computer is offline.
+    auto unreachable = std::make_unique<LegacyAPI>();
+    unreachable->setBaseURI (common::URIInfo (server.urlFor ("/unknown/")));
+    DefaultStore offline { std::move (unreachable) };
+
+    LogCapture log;
+    session.setUserStatus (UserSession::Guest);
+    offline.update (session);
+    EXPECT_TRUE (offline.getCabinets().empty());
+    EXPECT_FALSE (log.contains ("loadURI")) << log.all();
+}
+
 TEST_F (StoreTest, DetailsAreReadStrictly)
 {
     const auto list = bytes ("<l><vxcab><name>A</name></vxcab><vxcab><name>B</name></vxcab><vxcab><name>C</name></vxcab>"

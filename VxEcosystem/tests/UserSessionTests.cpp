@@ -126,7 +126,9 @@ TEST_F (UserSessionTest, EachServerReplyGivesItsStatus)
 
         EXPECT_EQ (result.code, c.code);
         if (c.code != 1)
+        {
             EXPECT_EQ (result.message, c.message);
+        }
         EXPECT_EQ (session.getUserStatus(), c.status);
         EXPECT_EQ (events.count, 1);
         EXPECT_EQ (events.lastStatus, c.status);

@@ -81,9 +81,16 @@ CabinetInfoDisplay::~CabinetInfoDisplay() = default;
 void CabinetInfoDisplay::applyPreference()
 {
     const auto* preferences = preference::cabinetview::Preferences::find();
-    const auto show = preferences == nullptr || preferences->showCabinetInformation_.get();
-    content_.setVisible (show);
-    infoButton_->setVisible (! show);
+    show (preferences == nullptr || preferences->showCabinetInformation_.get());
+}
+
+void CabinetInfoDisplay::show (bool open)
+{
+    open_ = open;
+    // An empty panel with a close cross tells nothing and covers what lies below.
+    const bool hasCabinet = handler_.hasCurrentCabinet() && handler_.getCurrentCabinet() != nullptr;
+    content_.setVisible (hasCabinet && open_);
+    infoButton_->setVisible (hasCabinet && ! open_);
     repaint();
 }
 
@@ -98,13 +105,12 @@ void CabinetInfoDisplay::setVisibility (Visibility visibility)
             return;
         }
     }
-    content_.setVisible (visibility == open);
-    infoButton_->setVisible (visibility == collapsed);
-    repaint();
+    show (visibility == open);
 }
 
 void CabinetInfoDisplay::updateCabinet()
 {
+    show (open_);
     if (! handler_.hasCurrentCabinet() || handler_.getCurrentCabinet() == nullptr)
         return;
 
@@ -156,7 +162,7 @@ void CabinetInfoDisplay::paint (juce::Graphics& g)
     g.setColour (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).withAlpha ((juce::uint8) 0xD9));
     if (content_.isVisible())
         g.fillRect (32, 32, juce::jmax (0, getWidth() - 64), juce::jmax (0, juce::jmax (0, getHeight()) - 32));
-    else
+    else if (infoButton_->isVisible())
         g.fillRect (infoButton_->getBounds());
 }
 } // namespace ecosystemgui

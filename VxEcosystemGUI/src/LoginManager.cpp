@@ -21,9 +21,47 @@ namespace
 {
 const char* const loginGroup = "Dialogs/UserAccount/Login";
 const char* const loginErrorGroup = "Dialogs/UserAccount/Login/ErrorWindow";
+const char* const loginOfflineGroup = "Dialogs/UserAccount/Login/Offline";
 const char* const signUpGroup = "Dialogs/UserAccount/SignUp";
 const char* const signUpErrorGroup = "Dialogs/UserAccount/SignUp/Errors";
+
+/** Keeps [start, start + length) inside [low, high): where centring pushes it out, it is
+    aligned with the owner's own edge instead, so it stays over the owner. */
+int placeAlong (int start, int length, int low, int high, int ownerStart, int ownerEnd)
+{
+    if (start < low)
+        start = ownerStart;
+    else if (start + length > high)
+        start = ownerEnd - length;
+    return juce::jmax (low, juce::jmin (start, high - length));
+}
 } // namespace
+
+juce::Rectangle<int> LoginManager::placeDialog (juce::Rectangle<int> dialog, const juce::Component* parent)
+{
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (parent == nullptr || ! parent->isShowing())
+    {
+        const auto* display = displays.getPrimaryDisplay();
+        return display != nullptr ? dialog.withCentre (display->userArea.getCentre()) : dialog;
+    }
+
+    // Over the window it was asked from: centred on it, on its screen, and where the window
+    // is too near the screen's edge for that, aligned with the window's edge.
+    auto* window = parent->getTopLevelComponent();
+    auto owner = window->getScreenBounds();
+    // A dialog not yet on the screen is placed by its frame: it lines up with the window's.
+    if (auto* peer = window->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            owner = frame->addedTo (owner);
+    const auto* display = displays.getDisplayForRect (owner);
+    if (display == nullptr)
+        return dialog.withCentre (owner.getCentre());
+    const auto screen = display->userArea;
+    const auto centred = dialog.withCentre (owner.getCentre());
+    return dialog.withPosition (placeAlong (centred.getX(), dialog.getWidth(), screen.getX(), screen.getRight(), owner.getX(), owner.getRight()),
+                                placeAlong (centred.getY(), dialog.getHeight(), screen.getY(), screen.getBottom(), owner.getY(), owner.getBottom()));
+}
 
 juce::String LoginManager::previousEmail_;
 bool LoginManager::previousRemember_ = false;
@@ -50,7 +88,7 @@ LoginManager::~LoginManager()
     webService_.reset();
 }
 
-int LoginManager::runDialog (juce::Component& content, const juce::String& title)
+int LoginManager::runDialog (juce::Component& content, const juce::String& title, const juce::Component* parent)
 {
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (&content);
@@ -61,7 +99,13 @@ int LoginManager::runDialog (juce::Component& content, const juce::String& title
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    return options.runModal();
+
+    // Placed by hand: the framework would centre it around whichever window is active, and
+    // push it into the screen's corner when that window stands near it.
+    auto* window = options.create();
+    window->setBounds (placeDialog (window->getBounds(), parent));
+    window->enterModalState (true, nullptr, true);
+    return window->runModalLoop();
 }
 
 bool LoginManager::takeWelcomeDecision()
@@ -85,7 +129,7 @@ ecosystem::LoginManager::LoginInfosResult LoginManager::inputLoginInfos()
     if (takeWelcomeDecision())
     {
         WelcomeDialogComponent welcome (resourceFolder_);
-        runDialog (welcome, common::UserMessageAccessor (WelcomeDialogComponent::messageGroup) ("Title"));
+        runDialog (welcome, common::UserMessageAccessor (WelcomeDialogComponent::messageGroup) ("Title"), parent_);
     }
 
     LoginInfosResult answer;
@@ -93,7 +137,7 @@ ecosystem::LoginManager::LoginInfosResult LoginManager::inputLoginInfos()
     for (;;)
     {
         gui::LoginDialogComponent dialog (resourceFolder_, previousEmail_, previousRemember_);
-        const int result = runDialog (dialog, login ("Title"));
+        const int result = runDialog (dialog, login ("Title"), parent_);
 
         const auto reported = dialog.result_;
         previousEmail_ = reported.email;
@@ -152,7 +196,7 @@ bool LoginManager::signUp (const juce::String& email, bool remember, LoginInfosR
     }
 
     AccountCreationDialogComponent creation (email, *workflow_);
-    if (runDialog (creation, signUpMessages ("Title")) != 1)
+    if (runDialog (creation, signUpMessages ("Title"), parent_) != 1)
         return false;
 
     answer.action = signInAction;
@@ -166,6 +210,12 @@ void LoginManager::errorCallback (const ecosystem::UserSession::LoginResult& res
 {
     const common::UserMessageAccessor messages (loginErrorGroup);
     showWarning (messages ("Title"), messages ("Message", result.message), messages ("Button"));
+}
+
+void LoginManager::offlineCallback (const ecosystem::UserSession::LoginResult&)
+{
+    const common::UserMessageAccessor messages (loginOfflineGroup);
+    showWarning (messages ("Title"), messages ("Message"), messages ("Button"));
 }
 
 void LoginManager::showWarning (const juce::String& title, const juce::String& message, const juce::String& button) const
@@ -193,10 +243,10 @@ WelcomeDialogComponent::WelcomeDialogComponent (const juce::String& resourceFold
     subtitle_.setMinimumHorizontalScale (1.0f);
     addAndMakeVisible (subtitle_);
 
-    for (auto [label, id] : { std::pair<juce::Label*, const char*> { &firstColumn_, "Message/Column1" },
-                              std::pair<juce::Label*, const char*> { &secondColumn_, "Message/Column2" } })
+    for (auto [label, text] : { std::pair<juce::Label*, juce::String> { &firstColumn_, messages ("Message/Column1") },
+                                std::pair<juce::Label*, juce::String> { &secondColumn_, messages ("Message/Column2") } })
     {
-        label->setText (messages (id), juce::dontSendNotification);
+        label->setText (text, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::topLeft);
         label->setMinimumHorizontalScale (1.0f);
         addAndMakeVisible (*label);

@@ -97,6 +97,11 @@ inline juce::String accountMessages (const juce::String& yearFromNow = "13", con
           <string id="Title">Sign-in failed</string>
           <string id="Message">Not signed in: {1}</string>
           <string id="Button">Close</string>
+        </group>
+        <group id="Offline">
+          <string id="Title">No internet connection</string>
+          <string id="Message">Working offline.</string>
+          <string id="Button">OK</string>
         </group>)";
     xml = xml.replace ("<group id=\"InvalidLoginPassword\">", loginErrors + "\n        <group id=\"InvalidLoginPassword\">");
     return xml.replace ("    <group id=\"UserAccount\">", "    <group id=\"UserAccount\">" + groups);

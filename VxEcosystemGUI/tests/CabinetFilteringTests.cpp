@@ -374,6 +374,21 @@ TEST_F (Catalogue, AWorkersFailureIsThrownToTheReaderOrToTheNextSearch)
     EXPECT_THROW (filtering.getCabinets (5000ms), std::runtime_error);
 }
 
+TEST_F (Catalogue, ASearchThatFailsStillTellsItsEnd)
+{
+    std::atomic<bool> reached { false };
+    CabinetFiltering filtering;
+    useOnly (filtering, std::make_unique<ThrowingFilter> (reached));
+    int started = 0, finished = 0;
+    filtering.onSearchStarted = [&] { ++started; };
+    filtering.onSearchFinished = [&] { ++finished; };
+
+    filtering.runFilter (list);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return finished > 0; }, 5000)) << "the failed search ended";
+    EXPECT_EQ (started, 1);
+    EXPECT_THROW (filtering.getCabinets (5000ms), std::runtime_error) << "its owner collects the failure";
+}
+
 TEST_F (Catalogue, NewFavouritesStopTheRunningSearchBeforeTheyAreReplaced)
 {
     std::atomic<bool> open { false };

@@ -194,3 +194,31 @@ TEST (CabinetInfoDisplay, PaintsTheColumnOpenAndOnlyTheButtonsSquareCollapsed)
     EXPECT_TRUE (open.regionIs ({ 0, 0, 30, 300 }, clear));
     EXPECT_TRUE (open.regionIs ({ 200, 250, 100, 40 }, fill, 2)) << testsupport::Snapshot::describe (open.pixelAt (250, 270));
 }
+
+TEST (CabinetInfoDisplay, WithoutACurrentCabinetNothingShowsUntilOneIsChosen)
+{
+    // No empty square with a close cross over the cabinet picture: open or collapsed, a
+    // panel with nothing to tell draws nothing, then takes its state once a cabinet comes.
+    for (const bool bound : { true, false })
+    {
+        SCOPED_TRACE (bound ? "bound" : "unbound");
+        InfoFixture f;
+        auto& cabinet = f.addCabinet ("C");
+        ASSERT_FALSE (f.handler.hasCurrentCabinet());
+        CabinetInfoDisplay panel (f.handler, bound, 0.8f);
+        panel.setBounds (0, 0, 400, 300);
+        if (! bound)
+            panel.setVisibility (CabinetInfoDisplay::open);
+
+        EXPECT_FALSE (panel.isOpen());
+        EXPECT_FALSE (panel.getInfoButton().isVisible());
+        EXPECT_FALSE (panel.getCloseButton().isShowing());
+        EXPECT_TRUE (testsupport::Snapshot (panel).regionIs (panel.getLocalBounds(), juce::Colours::transparentBlack));
+
+        f.handler.setCurrentCabinet (cabinet);
+        EXPECT_TRUE (panel.isOpen());
+        EXPECT_EQ (panel.getNameLabel().getText(), "C");
+        panel.setVisibility (CabinetInfoDisplay::collapsed);
+        EXPECT_TRUE (panel.getInfoButton().isVisible());
+    }
+}

@@ -130,6 +130,56 @@ TEST (LoginManager, AnswersWithTheLoginDialogsChoiceAndPrefillsTheNextDialog)
     EXPECT_FALSE (LoginManager::previousRemember_);
 }
 
+TEST (LoginManager, ItsDialogsOpenOverTheWindowThatAskedOrMidScreenWithoutOne)
+{
+    AccountEnvironment env;
+    setWelcomeEntry (env, "0");
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    juce::DocumentWindow owner ("Owner", juce::Colours::darkgrey, juce::DocumentWindow::closeButton);
+    struct Case
+    {
+        const char* what;
+        bool withOwner;
+        juce::Rectangle<int> ownerBounds;
+    };
+    const Case cases[] = {
+        { "no window", false, {} },
+        { "a window mid-screen", true, screen.withSizeKeepingCentre (318, 225).translated (60, 40) },
+        // Centred on it, the dialog would leave the screen: it stays over the window instead
+        // of going to the screen's corner.
+        { "a small window near the top-left corner", true, { screen.getX() + 50, screen.getY() + 60, 318, 225 } },
+        { "a small window near the bottom-right corner", true, { screen.getRight() - 368, screen.getBottom() - 285, 318, 225 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        owner.setBounds (c.ownerBounds);
+        owner.setVisible (c.withOwner);
+        LoginManager manager (folder, c.withOwner ? &owner : nullptr);
+
+        juce::Rectangle<int> dialog;
+        ModalDriver driver;
+        driver.answer().then ([&] (ModalView& view) { dialog = view.getComponent().getTopLevelComponent()->getScreenBounds(); }).close();
+        manager.inputLoginInfos();
+        ASSERT_TRUE (driver.runUntilAnswered());
+
+        EXPECT_TRUE (screen.contains (dialog)) << dialog.toString();
+        if (! c.withOwner)
+        {
+            EXPECT_LE (std::abs (dialog.getCentreX() - screen.getCentreX()), 1) << dialog.toString();
+            EXPECT_LE (std::abs (dialog.getCentreY() - screen.getCentreY()), 1) << dialog.toString();
+            continue;
+        }
+        const auto window = owner.getScreenBounds();
+        EXPECT_TRUE (dialog.contains (window.getCentre())) << "over the window: " << dialog.toString() << " " << window.toString();
+        if (screen.reduced (1).contains (dialog.withCentre (window.getCentre())))
+            EXPECT_EQ (dialog.getCentre(), window.getCentre());
+        else
+            EXPECT_TRUE (dialog.getX() == window.getX() || dialog.getRight() == window.getRight()) << dialog.toString() << " " << window.toString();
+    }
+}
+
 TEST (LoginManager, ErrorCallbackShowsItsBoxEvenForAnEmptyMessage)
 {
     AccountEnvironment env;
@@ -144,6 +194,19 @@ TEST (LoginManager, ErrorCallbackShowsItsBoxEvenForAnEmptyMessage)
         EXPECT_EQ (driver.getRecords()[0].title, "Sign-in failed");
         EXPECT_EQ (driver.getRecords()[0].message.trimEnd(), ("Not signed in: " + message).trimEnd());
     }
+}
+
+TEST (LoginManager, AnOfflineSignInShowsThatThereIsNoConnection)
+{
+    AccountEnvironment env;
+    LoginManager manager (folder, nullptr);
+    ModalDriver driver;
+    driver.answer().click ("OK");
+    manager.offlineCallback ({ 6, "No internet connection." });
+    EXPECT_TRUE (driver.runUntilAnswered());
+    ASSERT_EQ (driver.getRecords().size(), 1u);
+    EXPECT_EQ (driver.getRecords()[0].title, "No internet connection");
+    EXPECT_EQ (driver.getRecords()[0].message, "Working offline.");
 }
 
 TEST (LoginManagerSignUp, ARefusedAddressShowsItsErrorAndBringsTheLoginDialogBackWithIt)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using ecosystemgui::MicrophoneScreen;
 using ecosystemgui::MicrophoneSwitcher;
 using ecosystemgui::MicSelector;
@@ -254,13 +256,13 @@ TEST (MicStrip, APressOrAWheelOnItsPlacementControlsMakesItsMicrophoneActive)
     common::ServiceLocator::instance().registerServiceInstance<gui::layout::ComponentTemplateDictionary> (
         gui::layout::ComponentTemplateDictionary::serviceKey, &templates, false);
     const juce::String folder ("simulation-flightcase/mic-strip");
-    // The program's mockup, with clickable stand-ins where the views put the placement knobs.
+    // The program's mockup, with plain clickable stand-ins for its placement knobs.
     auto mockup = packText ("ui/default/" + folder + "/mic-strip.vxcd");
     for (const auto* control : { "distance", "center" })
     {
-        const auto start = mockup.indexOf ("<component template=\"Place\" name=\"" + juce::String (control) + "\"");
+        const auto start = mockup.indexOf ("<component type=\"GenericKnob\" name=\"" + juce::String (control) + "\"");
         ASSERT_GE (start, 0) << control;
-        const auto end = mockup.indexOf (start, "/>") + 2;
+        const auto end = mockup.indexOf (start, "</component>") + (int) std::strlen ("</component>");
         mockup = mockup.replaceSection (start, end - start, "<component name=\"" + juce::String (control)
                                                                 + "\" type=\"BackgroundImage\"><component-data><image path=\"knob.png\"/>"
                                                                   "</component-data></component>");

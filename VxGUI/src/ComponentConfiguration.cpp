@@ -7,11 +7,47 @@ namespace gui
 namespace
 {
 const char* const boundsValue = "bounds";
+
+/** Where the window manager's frame puts a window's client area, when the window has a frame
+    the platform knows of: under X11 a window's bounds are its client area's, while a position
+    given to a window whose frame is not known yet places the frame. */
+juce::Point<int> clientOffsetOf (const juce::Component& component)
+{
+    if (auto* peer = component.isOnDesktop() ? component.getPeer() : nullptr)
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return { frame->getLeft(), frame->getTop() };
+    return {};
 }
+} // namespace
 
 ComponentConfiguration::ComponentConfiguration (juce::Component& component) : component_ (component) {}
 
-ComponentConfiguration::~ComponentConfiguration() = default;
+ComponentConfiguration::~ComponentConfiguration()
+{
+    stopWatchingForTheFrame();
+}
+
+void ComponentConfiguration::stopWatchingForTheFrame()
+{
+    if (watched_ != nullptr)
+        watched_->removeComponentListener (this);
+    watched_ = nullptr;
+}
+
+void ComponentConfiguration::componentMovedOrResized (juce::Component& component, bool, bool)
+{
+    const auto offset = clientOffsetOf (component);
+    if (watched_ == nullptr || offset == juce::Point<int>())
+        return;
+
+    // A window manager that framed the window before it read the position as the frame's puts
+    // the client area at the stored corner, a frame's height too high; it goes where it was left.
+    // Anywhere else is the manager's choice (a screen that went away, say) and is kept.
+    const auto corner = pendingFrameCorner_;
+    stopWatchingForTheFrame();
+    if (component.getPosition() == corner)
+        component.setTopLeftPosition (corner + offset);
+}
 
 void ComponentConfiguration::initialize (juce::StringRef sectionName)
 {
@@ -27,16 +63,31 @@ void ComponentConfiguration::initialize (juce::StringRef sectionName)
 
     const auto& section = static_cast<const common::Configuration&> (*configuration).getSection (sectionName_);
     const auto bounds = parseBounds (section.getValue<juce::String> (boundsValue, {}));
-    if (! bounds.isEmpty())
-        component_.setBounds (bounds);
+    // The stored corner is the frame's: a window that knows its frame is given its client
+    // area's place, one that does not yet is placed by its frame.
+    if (bounds.isEmpty())
+        return;
+    const auto offset = clientOffsetOf (component_);
+    component_.setBounds (bounds + offset);
+    if (offset == juce::Point<int>() && watched_ == nullptr)
+    {
+        pendingFrameCorner_ = bounds.getPosition();
+        watched_ = &component_;
+        component_.addComponentListener (this);
+    }
 }
 
 common::observer::ObserveResult ComponentConfiguration::observe (const common::ConfigurationNeedUpdateEvent& event)
 {
     auto& value = event.configuration.getSection (sectionName_).getElement (boundsValue);
     value.deleteAllChildElements();
-    value.addTextElement (component_.getBounds().toString());
+    value.addTextElement (getStoredBounds (component_).toString());
     return {};
+}
+
+juce::Rectangle<int> ComponentConfiguration::getStoredBounds (const juce::Component& component)
+{
+    return component.getBounds() - clientOffsetOf (component);
 }
 
 juce::Rectangle<int> ComponentConfiguration::parseBounds (const juce::String& text)

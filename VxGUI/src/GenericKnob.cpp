@@ -9,7 +9,6 @@
 #include <VxCommon/ServiceLocator.h>
 
 #include <cmath>
-#include <regex>
 
 namespace gui
 {
@@ -82,17 +81,25 @@ GenericKnob::~GenericKnob()
 
 juce::Point<int> GenericKnob::frameSizeFromPath (const juce::String& filmStripPath)
 {
-    try
+    // "<name>_<width>x<height>.<extension>": the last "_" followed by digits, "x", digits and a
+    // dot counts (either number may be empty, read as 0). A path holds no line end.
+    const auto path = filmStripPath.toStdString();
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    for (auto underscore = path.rfind ('_'); underscore != std::string::npos;
+         underscore = underscore == 0 ? std::string::npos : path.rfind ('_', underscore - 1))
     {
-        static const std::regex pattern (R"(.*_(\d*)x(\d*)\..*)", std::regex::ECMAScript);
-        const auto path = filmStripPath.toStdString();
-        std::smatch match;
-        if (std::regex_search (path, match, pattern))
-            return { leadingNumber (match[1].str()), leadingNumber (match[2].str()) };
-    }
-    catch (const std::exception&)
-    {
-        // An expression the library cannot run leaves the usual frame size.
+        auto i = underscore + 1;
+        const auto widthStart = i;
+        while (i < path.size() && isDigit (path[i]))
+            ++i;
+        const auto width = path.substr (widthStart, i - widthStart);
+        if (i >= path.size() || path[i] != 'x')
+            continue;
+        const auto heightStart = ++i;
+        while (i < path.size() && isDigit (path[i]))
+            ++i;
+        if (i < path.size() && path[i] == '.')
+            return { leadingNumber (width), leadingNumber (path.substr (heightStart, i - heightStart)) };
     }
     return { 100, 100 };
 }

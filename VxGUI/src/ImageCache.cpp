@@ -44,6 +44,13 @@ const juce::Image& ImageCache::getImage (const juce::String& key)
     return found->second;
 }
 
+void ImageCache::clear()
+{
+    images_.clear();
+    recency_.clear();
+    size_ = 0;
+}
+
 void ImageCache::addImage (juce::String key, juce::Image image)
 {
     const auto inserted = images_.emplace (key, std::move (image));

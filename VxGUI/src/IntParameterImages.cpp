@@ -123,6 +123,8 @@ SoftenedIntParameterGauge::SoftenedIntParameterGauge (model::NumericalParameter<
                                     editors::defaultScreenRange);
     setBoundsToChildrenBounds();
     source_.registerObserver (this);
+    // A turned knob moves the gauge's own value: the ticks put it back.
+    softened_.registerObserver (this);
     timer_.startTimer (tickMilliseconds);
 }
 
@@ -131,8 +133,16 @@ SoftenedIntParameterGauge::~SoftenedIntParameterGauge()
     timer_.stopTimer();
 }
 
-common::observer::ObserveResult SoftenedIntParameterGauge::observe (const model::ParameterValueChangedEvent&)
+common::observer::ObserveResult SoftenedIntParameterGauge::observe (const model::ParameterValueChangedEvent& event)
 {
+    if (&event.parameter == static_cast<model::Parameter*> (&softened_))
+    {
+        // The gauge's own value: the ticks draw it, or bring a turned knob back.
+        if (! timer_.isTimerRunning())
+            timer_.startTimer (tickMilliseconds);
+        return {};
+    }
+
     const auto value = source_.getValue();
     if (value >= floor_ && (double) value > softenedValue_)
     {
@@ -158,5 +168,7 @@ void SoftenedIntParameterGauge::tick()
     const auto shown = (int) std::lround (softenedValue_);
     if (shown != softened_.getValue())
         softened_.getValueObject().set (shown); // notifies: the knob redraws
+    else if (softenedValue_ <= floor_)
+        timer_.stopTimer();  // at rest: a meter of a quiet unit costs nothing
 }
 } // namespace gui

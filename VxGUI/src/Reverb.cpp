@@ -2,6 +2,7 @@
 
 #include <VxGUI/FrontPanelSection.h>
 #include <VxGUI/ImageWidgets.h>
+#include <VxGUI/ListedValues.h>
 #include <VxGUI/ResourceLoader.h>
 #include <VxGUI/dialogs/DialogHelper.h>
 
@@ -97,16 +98,18 @@ void Reverb::Screen::selectNewRoom()
     if (onOff_ != nullptr && onOff_->getValue() == 0)
         return;
 
+    // Item k + 1 is the k-th room listed.
     juce::PopupMenu menu;
-    for (int i = 0; i <= room_.getMax(); ++i)
-        menu.addItem (i + 1, getRoomName (i), true, false);
+    const auto rooms = listedValues (0, room_.getMax(), "Reverb: the room list");
+    for (size_t k = 0; k < rooms.size(); ++k)
+        menu.addItem ((int) k + 1, getRoomName (rooms[k]), true, false);
 
     juce::Component::SafePointer<Screen> self (this);
     DialogHelper::showMenu (
         menu, getScreenBounds(),
-        [self] (int item) {
-            if (self != nullptr)
-                self->room_.setValue (item - 1);
+        [self, rooms] (int item) {
+            if (self != nullptr && item >= 1 && item <= (int) rooms.size())
+                self->room_.setValue (rooms[(size_t) item - 1]);
         },
         {}, this);
 }
@@ -194,18 +197,19 @@ void RoomSelector::showPopupMenu()
     if (room == nullptr)
         return;
 
-    const auto min = room->getMin();
+    // Item k + 1 is the k-th room listed.
     juce::PopupMenu menu;
-    for (int i = min; i <= room->getMax(); ++i)
-        menu.addItem (i - min + 1, getRoomName (i), true, false);
+    const auto rooms = listedValues (room->getMin(), room->getMax(), "RoomSelector: the room list");
+    for (size_t k = 0; k < rooms.size(); ++k)
+        menu.addItem ((int) k + 1, getRoomName (rooms[k]), true, false);
 
     juce::Component::SafePointer<RoomSelector> self (this);
     DialogHelper::showMenu (
         menu, changeRoomButton_->getScreenBounds(),
-        [self, min] (int item) {
-            if (self != nullptr)
+        [self, rooms] (int item) {
+            if (self != nullptr && item >= 1 && item <= (int) rooms.size())
                 if (auto* current = self->findRoom())
-                    current->setValue (item + min - 1);
+                    current->setValue (rooms[(size_t) item - 1]);
         },
         {}, this);
 }

@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 
 #include <VxGUI/dialogs/AlertWindow.h>
+#include <VxGUI/dialogs/ProgressComponents.h>
 #include <VxGUI/dialogs/UserInput.h>
 #include <VxGUI/UITheme.h>
 
@@ -192,6 +193,35 @@ TEST (AlertWindow, TheLookAndFeelMakesTheFrameworksBoxesAndLogsWarnings)
     EXPECT_EQ (warnings.getLines().size(), 1u);
 }
 
+/** A box or progress window attached to a component inside a shrunk parent (the rack in a
+    small main window) is drawn at the desktop's scale, not at the parent's. */
+TEST (AlertWindow, BoxesOverAShrunkComponentKeepTheDesktopsScale)
+{
+    DialogTestEnvironment env;
+    juce::Component shrunk, inside;
+    shrunk.setBounds (0, 0, 1200, 760);
+    shrunk.setTransform (juce::AffineTransform::scale (0.25f));
+    inside.setBounds (10, 10, 300, 40);
+    shrunk.addAndMakeVisible (inside);
+    ASSERT_NEAR (juce::Component::getApproximateScaleFactorForComponent (&inside), 0.25f, 0.01f);
+
+    const auto desktop = juce::Desktop::getInstance().getGlobalScaleFactor();
+    auto options = optionsWith ({ "OK" });
+    options.associatedComponent = &inside;
+    gui::AlertWindow box (std::move (options));
+    EXPECT_FLOAT_EQ (box.getDesktopScaleFactor(), desktop);
+
+    std::unique_ptr<juce::AlertWindow> framework (gui::UITheme::getInstance().getLookAndFeel()->createAlertWindow (
+        "Note", "Fine.", "OK", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, &inside));
+    // The framework's window narrows the call's access; any component answers it.
+    EXPECT_FLOAT_EQ (static_cast<juce::Component&> (*framework).getDesktopScaleFactor(), desktop);
+
+    gui::ProgressComponent progress ({ "overall" });
+    inside.addAndMakeVisible (progress);
+    gui::ProgressWindow window ("dialogs/common", "Working", &progress, &inside);
+    EXPECT_FLOAT_EQ (window.getDesktopScaleFactor(), desktop);
+}
+
 TEST (AlertWindow, OnAPhoneItCannotBeDraggedByItsBackground)
 {
     DialogTestEnvironment env;
@@ -358,4 +388,82 @@ TEST (UserInput, AnInputDeletedWhileItsWindowShowsClosesItAndReportsNothing)
     EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
     EXPECT_EQ (ran, 0);
     EXPECT_EQ (done, 0);
+}
+
+namespace
+{
+/** The top-level windows as the X server stacks them, top-most first (not as JUCE believes:
+    the framework's own restacking is what is looked at). Only mapped windows are listed. */
+std::vector<juce::String> mappedWindowsTopFirst()
+{
+    juce::ChildProcess tree;
+    if (! tree.start ("xwininfo -root -children"))
+        return {};
+    const auto lines = juce::StringArray::fromLines (tree.readAllProcessOutput());
+    std::vector<juce::String> windows;
+    for (const auto& line : lines)
+    {
+        const auto id = line.trim().upToFirstOccurrenceOf (" ", false, false);
+        if (! id.startsWith ("0x") || line.contains ("(the root window)"))
+            continue;
+        juce::ChildProcess info;
+        if (info.start ("xwininfo -id " + id) && info.readAllProcessOutput().contains ("IsViewable"))
+            windows.push_back (id);
+    }
+    return windows;
+}
+
+juce::String xId (juce::Component& window)
+{
+    return "0x" + juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
+}
+} // namespace
+
+TEST (UserInput, AQuestionAskedOverATasksProgressWindowIsNotStackedBeneathIt)
+{
+    DialogTestEnvironment env;
+    gui::ProgressComponent progress ({ "overall" });
+    auto* progressWindow = new gui::ProgressWindow ("dialogs/common", "Restoring", &progress, nullptr);
+    juce::Component::SafePointer<juce::Component> safeProgress (progressWindow);
+    progressWindow->enterModalState (true, nullptr, true);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return progressWindow->isShowing(); }));
+
+    int yes = 0;
+    auto input = gui::UserInput::okCancelAlertWindow (juce::MessageBoxIconType::QuestionIcon, "Restoring", "Restore only the cabinets?",
+                                                      "Yes", "No", [&] { ++yes; return model::Command::statusFinished; },
+                                                      [] { return model::Command::statusCancelled; });
+    juce::Component blocked;
+    blocked.setBounds (0, 0, 120, 80);
+    testsupport::InputInjector injector (blocked);
+
+    ModalDriver driver;
+    driver.answer().then ([&] (testsupport::ModalView&)
+    {
+        auto* question = input->getWindow();
+        ASSERT_NE (question, nullptr);
+        // A click on a window the two block brings them forward, as any focus change does.
+        injector.click (blocked);
+        testsupport::drainMessageQueue();
+
+        // The server learns of the restacking when the program next talks to it.
+        const auto questionOnTop = [&]
+        {
+            const auto stack = mappedWindowsTopFirst();
+            const auto at = [&stack] (juce::Component& window) { return std::find (stack.begin(), stack.end(), xId (window)) - stack.begin(); };
+            return at (*question) < (long) stack.size() && at (*question) < at (*progressWindow);
+        };
+        EXPECT_TRUE (testsupport::runMessageLoopUntil (questionOnTop, 5000)) << "the question lies beneath the progress window";
+    }).click ("Yes");
+    input->start();
+    ASSERT_TRUE (driver.runUntilAnswered());
+
+    // Answered, the task goes on under its progress window.
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! input->isRunning(); }));
+    EXPECT_EQ (input->runCompletion(), model::Command::statusFinished);
+    EXPECT_EQ (yes, 1);
+    ASSERT_NE (safeProgress, nullptr);
+    EXPECT_TRUE (progressWindow->isShowing() && progressWindow->isCurrentlyModal());
+
+    progressWindow->exitModalState (0);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return safeProgress == nullptr; }));
 }

@@ -2,7 +2,9 @@
 
 #include <VxCommon/ServiceLocator.h>
 
+#include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/WindowManager.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@ struct ConfigurationFixture : ::testing::Test
         common::ServiceLocator::instance().registerServiceInstance<common::Configuration> ("common::Configuration", &configuration, false);
     }
     ~ConfigurationFixture() override { common::ServiceLocator::instance().popScope(); }
+
+    juce::String storedBounds() { return configuration.getSection ("window").getValue<juce::String> ("bounds", {}); }
 
     void store (const juce::String& section, const juce::String& xml)
     {
@@ -128,4 +132,80 @@ TEST (ComponentConfiguration, WithoutAConfigurationNothingIsRestoredOrSaved)
         EXPECT_EQ (unregistered.getNeedUpdateSubject().getNumObservers(), 0u);
     }
     common::ServiceLocator::instance().popScope();
+}
+
+namespace
+{
+/** A window as the program's are: native title bar, placed, its bounds remembered. */
+struct RememberedWindow : juce::DocumentWindow
+{
+    RememberedWindow() : juce::DocumentWindow ("Remembered", juce::Colours::darkgrey, juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar (true);
+        setBounds (50, 60, 300, 200);
+    }
+
+    /** Whether the window manager framed the window and it stands where it should: with a
+        client area at the position given. */
+    bool isFramedWithClientAt (juce::Point<int> position) const
+    {
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            return false;
+        const auto frame = peer->getFrameSizeIfPresent();
+        return frame && frame->getTop() > 0 && getScreenPosition() == position;
+    }
+};
+} // namespace
+
+TEST_F (ComponentConfigurationTest, AWindowComesBackWhereItWasLeftUnderAWindowManager)
+{
+    testsupport::WindowManager manager;
+    if (! manager.isRunning())
+        GTEST_SKIP() << "needs openbox on a display of the test's own";
+
+    const auto framedWithClientAt = [] (RememberedWindow& window, std::function<juce::Point<int>()> position)
+    {
+        return testsupport::runMessageLoopUntil ([&] { return window.isFramedWithClientAt (position()); }, 30000);
+    };
+
+    // Placed where it was never moved, then moved by the user, then left alone: each start
+    // brings it back where the last one left it, whether the window is restored before it
+    // shows or while it shows (its frame then known).
+    for (const bool restoredWhileShown : { false, true })
+    {
+        SCOPED_TRACE (restoredWhileShown ? "restored while shown" : "restored before it shows");
+        store ("window", "<value name=\"bounds\">50 60 300 200</value>");
+        juce::Point<int> left;
+        for (const auto& move : { juce::Point<int>(), juce::Point<int> (250, 170), juce::Point<int>() })
+        {
+            RememberedWindow window;
+            window.setBounds (400, 400, 300, 200);
+            ComponentConfiguration stored (window);
+            if (restoredWhileShown)
+            {
+                window.setVisible (true);
+                ASSERT_TRUE (framedWithClientAt (window, [&] { return window.getScreenPosition(); }));
+            }
+            stored.initialize ("window");
+            window.setVisible (true);
+            if (left != juce::Point<int>())
+            {
+                EXPECT_TRUE (framedWithClientAt (window, [&] { return left; }))
+                    << "left at " << left.toString() << ", back at " << window.getScreenPosition().toString();
+            }
+
+            if (move != juce::Point<int>())
+            {
+                const auto target = window.getScreenPosition() + move;
+                window.setTopLeftPosition (target);
+                ASSERT_TRUE (framedWithClientAt (window, [&] { return target; })) << window.getScreenPosition().toString();
+            }
+            // Where the user leaves it is where it stands once framed: a busy window manager
+            // may frame it a while after it shows.
+            ASSERT_TRUE (framedWithClientAt (window, [&] { return window.getScreenPosition(); }));
+            left = window.getScreenPosition();
+            ASSERT_TRUE (configuration.save());
+        }
+    }
 }

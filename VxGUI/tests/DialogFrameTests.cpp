@@ -308,6 +308,22 @@ TEST (DialogWindow, LaysOutItsBandsAndOwnsWhatItIsGiven)
     EXPECT_EQ (kept.getParentComponent(), nullptr);
 }
 
+TEST (DialogWindow, ContentThatGoesFirstIsLeftOutOfTheLayout)
+{
+    DialogTestEnvironment env;
+    auto content = std::make_unique<Content> (300, 200);
+    auto* given = content.get();
+    gui::DialogWindow window ("dialogs/common", "Title", given, nullptr, false);
+    EXPECT_EQ (&window.getContent(), given);
+
+    content.reset();
+    window.setSize (window.getWidth() - 20, window.getHeight() - 20);
+    window.resized();
+    EXPECT_NE (&window.getContent(), given);
+    EXPECT_EQ (window.getContent().getParentComponent(), nullptr) << "an empty stand-in, outside the window";
+    EXPECT_EQ (window.getTitleLabel().getBounds(), juce::Rectangle<int> (0, 50, 380, 40));
+}
+
 TEST (DialogWindow, OnTabletsItCannotBeDraggedByItsBackground)
 {
     DialogTestEnvironment env;

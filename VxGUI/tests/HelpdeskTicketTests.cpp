@@ -41,6 +41,7 @@ juce::String helpdeskMessages()
       <string id="Subject">no subject</string><string id="Message">no message</string>
     </group>
   </group></group>
+  <group id="Helpdesk"><group id="Errors"><string id="ServerError">It could not be reached.</string></group></group>
   <group id="Words"><string id="OK">OK</string><string id="Cancel">Cancel</string></group>)");
 }
 
@@ -188,6 +189,8 @@ TEST (HelpdeskTicket, ASubmittedTicketIsPostedWithItsLogAndItsPageOpened)
 
     EXPECT_EQ (env.run (env.ticketWithLog()), model::Command::statusFinished);
     EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_TRUE (TicketCreationComponent::previousSubject_.isEmpty()) << "a created ticket is not offered again";
+    EXPECT_TRUE (TicketCreationComponent::previousMessage_.isEmpty());
 
     const auto requests = env.server.getRequests();
     ASSERT_EQ (requests.size(), 1u);
@@ -227,7 +230,7 @@ TEST (HelpdeskTicket, WithTheToggleOffNothingIsAttached)
     EXPECT_TRUE (env.getLauncher().opened.empty());
 }
 
-TEST (HelpdeskTicket, AnUnusableReplyOrARefusedConnectionShowsTheServerError)
+TEST (HelpdeskTicket, AnUnusableReplyOrARefusedConnectionShowsAPlainErrorAndKeepsTheTypedText)
 {
     Helpdesk env;
     struct Case { WebReply reply; bool refused; };
@@ -236,18 +239,31 @@ TEST (HelpdeskTicket, AnUnusableReplyOrARefusedConnectionShowsTheServerError)
     {
         env.server.clearRoutes();
         env.server.addRoute ("POST", "/hesk/submit_ticket.php", {}, c.reply);
+        TicketCreationComponent::previousSubject_ = {};
+        TicketCreationComponent::previousMessage_ = {};
         ModalDriver driver;
         driver.answer().then ([] (ModalView& view) { Helpdesk::fill (view, {}, "Ada", "Hum", "It hums."); }).click ("Submit");
-        driver.answer().then ([] (ModalView& view)
+        juce::String shown;
+        driver.answer().then ([&shown] (ModalView& view)
         {
             EXPECT_EQ (view.getTitle(), "Support ticket");
-            EXPECT_TRUE (view.getMessage().startsWith ("The helpdesk failed: ")) << view.getMessage();
-            EXPECT_GT (view.getMessage().length(), juce::String ("The helpdesk failed: ").length());
+            shown = view.getMessage();
         }).click ("OK");
         EXPECT_EQ (env.run (env.ticketWithLog ("ada@example.com")), model::Command::statusFinished);
         EXPECT_TRUE (driver.runUntilAnswered());
-        // A successful Submit clears the remembered texts, whatever happens to the upload.
-        EXPECT_TRUE (TicketCreationComponent::previousSubject_.isEmpty());
+
+        EXPECT_TRUE (shown.startsWith ("The helpdesk failed: ")) << shown;
+        EXPECT_GT (shown.length(), juce::String ("The helpdesk failed: ").length());
+        // Neither the request's address nor what it carries.
+        EXPECT_FALSE (shown.containsIgnoreCase ("http") || shown.contains ("127.0.0.1") || shown.contains ("hesk")) << shown;
+        if (c.refused)
+        {
+            EXPECT_EQ (shown, "The helpdesk failed: It could not be reached.");
+        }
+
+        // What was typed waits in the next form.
+        EXPECT_EQ (TicketCreationComponent::previousSubject_, "Hum");
+        EXPECT_EQ (TicketCreationComponent::previousMessage_, "It hums.");
     }
 }
 

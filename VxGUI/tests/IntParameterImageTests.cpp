@@ -192,3 +192,25 @@ TEST (SoftenedIntParameterGauge, ItsTimerRunsTheDecay)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return shown.getValue() == 0; }));
     EXPECT_EQ (gauge.getKnob().getScreenOffset(), 0);
 }
+
+TEST (SoftenedIntParameterGauge, AtRestItStopsTickingUntilAValueComesOrItsKnobIsTurned)
+{
+    KnobEnvironment knobs;
+    TestInt source (0, 200, 0);
+    knobs.env.writeImage ("ui/default/meter_20x10.png", guitest::makeFilmStrip (20, 10, 51));
+    gui::SoftenedIntParameterGauge gauge (source, "meter_20x10.png");
+    auto& shown = gauge.getSoftenedParameter();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! gauge.isTicking(); })) << "a gauge at its floor rests";
+
+    // A value held high by its source still falls, then rests.
+    source.setValue (150);
+    EXPECT_TRUE (gauge.isTicking());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shown.getValue() > 100; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shown.getValue() == 0 && ! gauge.isTicking(); }));
+    EXPECT_EQ (source.getValue(), 150);
+
+    // The user turning the knob of a resting gauge: the ticks bring it back to the floor.
+    gauge.getKnob().getEditor().setToValue (120);
+    ASSERT_GT (shown.getValue(), 0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shown.getValue() == 0 && ! gauge.isTicking(); }));
+}

@@ -72,6 +72,14 @@ struct MockupFixture : ::testing::Test
             gui::layout::ComponentTemplateDictionary::serviceKey, &templates, false);
     }
 
+    // The factory is the process's: the tests after this one find it as the library filled it.
+    ~MockupFixture() override
+    {
+        auto& widgets = gui::layout::XmlComponentBuilderFactory::instance();
+        widgets.unregisterBuilder ("TestBox");
+        widgets.unregisterBuilder ("Nothing");
+    }
+
     void addTemplate (const juce::String& text) { EXPECT_TRUE (templates.addTemplate (text, "test template")) << text; }
 
     /** Writes the mockup as a resource of the default skin and returns its path. */

@@ -259,6 +259,33 @@ TEST_F (Mockup, TemplateInstancesMergeWithTheirTemplates)
     EXPECT_EQ (aliased->getWidth(), 77);
 }
 
+TEST_F (Mockup, AnInstanceInsideAnInstanceOfTheSameTemplateIsNoCycle)
+{
+    addTemplate (R"(<panel name="PanelGroup" type="Stack"><layout-data><space value="5"/></layout-data><component-list/></panel>)");
+    // A template whose own content holds an instance of itself would never end.
+    addTemplate (R"(<panel name="Doll" type="Stack"><layout-data/><component-list><i template="Doll" name="inner"/></component-list></panel>)");
+
+    auto panel = build (R"(<m>
+        <g template="PanelGroup" name="outer">
+          <component-list>
+            <g template="PanelGroup" name="inner">
+              <component-list><component type="TestBox" name="leaf"><component-data w="10" h="10"/></component></component-list>
+            </g>
+          </component-list>
+        </g>
+      </m>)");
+    EXPECT_TRUE (environment.getLoggedErrors().empty()) << environment.getLoggedErrors()[0];
+    ASSERT_NE (box (*panel, "outer/inner/leaf"), nullptr);
+    EXPECT_EQ (box (*panel, "outer/inner/leaf")->getBounds(), Rect (0, 0, 10, 10));
+
+    environment.clearLoggedErrors();
+    auto dolls = build (R"(<m><d template="Doll" name="outer"/></m>)");
+    const auto errors = environment.getLoggedErrors();
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_TRUE (errors[0].contains ("nest deeper than 16")) << errors[0];
+    EXPECT_NE (dolls->findChildByName ("outer"), nullptr) << "the dolls up to the limit are built";
+}
+
 TEST_F (Mockup, UnknownNamesAreLoggedAndOnlyTheirElementIsLeftOut)
 {
     auto panel = build (R"(<m>
@@ -371,7 +398,13 @@ TEST_F (Mockup, WidgetsGetTheSessionSetOnlyWhenOneIsGiven)
             return component;
         }
     };
-    gui::layout::XmlComponentBuilderFactory::instance().registerBuilderClass<SessionRecorder> ("SessionRecorder");
+    // The factory is the process's: the tests after this one find it without this test's widget.
+    struct Registration
+    {
+        static auto& widgets() { return gui::layout::XmlComponentBuilderFactory::instance(); }
+        Registration() { EXPECT_TRUE (widgets().template registerBuilderClass<SessionRecorder> ("SessionRecorder")); }
+        ~Registration() { widgets().unregisterBuilder ("SessionRecorder"); }
+    } registration;
     guitest::ParameterSetFixture session { R"(<parameter-set name="session"/>)" };
 
     const auto path = writeMockup (R"(<m><component type="SessionRecorder" name="w"/></m>)");

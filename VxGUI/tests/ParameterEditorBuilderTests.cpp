@@ -121,7 +121,9 @@ TEST_F (EditorBuilders, EachParameterGetsTheEditorOfItsKindFlagAndConverter)
     }
     // The units' "pod_int" numbers have no editor of their own: the knob edits them as ints.
     if (auto* knob = dynamic_cast<GenericKnob*> (editors.back().component.get()))
+    {
         EXPECT_EQ (typeid (knob->getEditor()), typeid (DefaultScreenOffsetParameterEditor<int>));
+    }
 }
 
 TEST_F (EditorBuilders, APanelLaysOutItsTitleAndOneColumnPerEditor)

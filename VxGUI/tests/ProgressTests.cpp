@@ -160,6 +160,21 @@ TEST (ProgressWindow, TakesTheUpperImagesWidthWithinTheDialogArea)
     }
 }
 
+TEST (ProgressWindow, ContentThatGoesFirstIsLeftOutOfTheLayout)
+{
+    DialogTestEnvironment env;
+    auto progress = std::make_unique<gui::ProgressComponent> (std::vector<common::ProgressBarContext> { "overall" });
+    gui::ProgressWindow window ("dialogs/common", "Sending", progress.get(), nullptr);
+    ASSERT_EQ (progress->getParentComponent(), &window);
+    const int children = window.getNumChildComponents();
+
+    progress.reset();
+    window.setSize (window.getWidth(), window.getHeight() + 10);
+    window.resized();
+    EXPECT_EQ (window.getNumChildComponents(), children - 1);
+    EXPECT_EQ (window.getMessageLabel().getBottom(), 90);
+}
+
 TEST (ProgressWindow, EscapeAndACloseRequestDoNothing)
 {
     DialogTestEnvironment env;

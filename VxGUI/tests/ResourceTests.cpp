@@ -234,6 +234,15 @@ TEST (ImageCache, ABudgetEvictsTheLeastRecentlyUsedButNeverTheLastImage)
     EXPECT_EQ (cache.getSize(), 128u);
     EXPECT_FALSE (cache.getImage ("b").isValid());
 
+    // Emptied, it keeps its budget from a clean count.
+    cache.clear();
+    EXPECT_EQ (cache.getNumImages(), 0u);
+    EXPECT_EQ (cache.getSize(), 0u);
+    for (const auto* key : { "d", "e", "f" })
+        cache.addImage (key, fourByFour (juce::Colours::red));
+    EXPECT_EQ (cache.getSize(), 128u);
+    EXPECT_FALSE (cache.contains ("d"));
+
     // Larger than the whole budget: kept while it is the only one.
     gui::ImageCache small (10);
     small.addImage ("big", fourByFour (juce::Colours::red));

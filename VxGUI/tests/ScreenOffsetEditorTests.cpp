@@ -259,17 +259,18 @@ TEST (ScreenOffsetEditors, ATypeWithoutItsOwnEditorGetsTheOneOfItsValueType)
     gui::editors::registerScreenOffsetEditors();
     guitest::GuiTestEnvironment env;
 
-    TestInt podInt (0, 10, 5, 0, 1, 1, "pod_int");
+    TestInt podInt (0, 10, 5, 0, 1, 1, "fallback_int");
     auto editor = gui::editors::createDefaultScreenOffsetEditor (podInt);
     EXPECT_NE (dynamic_cast<gui::DefaultScreenOffsetParameterEditor<int>*> (editor.get()), nullptr);
 
-    TestNumber<double> podDouble (0.0, 1.0, 0.5, 0.0, 0.1, 1.0, "pod_double");
+    TestNumber<double> podDouble (0.0, 1.0, 0.5, 0.0, 0.1, 1.0, "fallback_double");
     EXPECT_NE (dynamic_cast<gui::DefaultScreenOffsetParameterEditor<double>*> (
                    gui::editors::createDefaultScreenOffsetEditor (podDouble).get()),
                nullptr);
 
-    // One warning per type name, however many parameters have it.
-    TestInt another (0, 10, 5, 0, 1, 1, "pod_int");
+    // One warning per type name, however many parameters have it, and per process: names no
+    // other test gives a parameter.
+    TestInt another (0, 10, 5, 0, 1, 1, "fallback_int");
     gui::editors::createDefaultScreenOffsetEditor (another);
     TestInt plain (0, 10, 5);
     EXPECT_NE (dynamic_cast<gui::DefaultScreenOffsetParameterEditor<int>*> (
@@ -277,6 +278,6 @@ TEST (ScreenOffsetEditors, ATypeWithoutItsOwnEditorGetsTheOneOfItsValueType)
                nullptr);
     const auto messages = env.getLoggedWarnings();
     ASSERT_EQ (messages.size(), 2u);
-    EXPECT_TRUE (messages[0].contains ("DEFAULT_SCREEN_OFFSET_EDITOR_POD_INT"));
-    EXPECT_TRUE (messages[1].contains ("DEFAULT_SCREEN_OFFSET_EDITOR_POD_DOUBLE"));
+    EXPECT_TRUE (messages[0].contains ("DEFAULT_SCREEN_OFFSET_EDITOR_FALLBACK_INT"));
+    EXPECT_TRUE (messages[1].contains ("DEFAULT_SCREEN_OFFSET_EDITOR_FALLBACK_DOUBLE"));
 }

@@ -99,6 +99,32 @@ TEST (TabbedDocumentWindow, PublishesEachChangeButNotASwitchToTheCurrentTab)
     EXPECT_EQ (recorder.windows.size(), 2u);
 }
 
+TEST (TabbedDocumentWindow, AnIdInUseKeepsItsPageAndHandsItBackOnlyAsItsOwnType)
+{
+    guitest::GuiTestEnvironment env;
+    gui::TabbedDocumentWindow window ("Unit");
+    auto& content = window.getTabbedContent();
+
+    struct Other : juce::Component
+    {
+        explicit Other (bool& made) { made = true; }
+    };
+
+    auto* first = content.addTab<Page> (1, false, 10, 10);
+    auto* again = content.addTab<Page> (1, true, 20, 20);
+    EXPECT_EQ (again, first) << "the page in place";
+    EXPECT_EQ (content.getTab (1), first);
+    EXPECT_DOUBLE_EQ (content.getAspectRatio (1), 0.0) << "the first page's settings stay";
+
+    bool made = false;
+    EXPECT_EQ (content.addTab<Other> (1, false, made), nullptr) << "not an Other";
+    EXPECT_FALSE (made) << "no page is made for an id in use";
+    EXPECT_EQ (content.getTab (1), first);
+    EXPECT_EQ (content.getNumChildComponents(), 1);
+    const auto warnings = env.getLoggedWarnings();
+    EXPECT_NE (std::find (warnings.begin(), warnings.end(), "addTab: tab 1 exists already"), warnings.end());
+}
+
 TEST (WindowContentBoundsConstrainer, KeepsTheRatioForTheAreaBelowTheFrame)
 {
     gui::WindowContentBoundsConstrainer constrainer ({ 22, 0, 0, 0 });

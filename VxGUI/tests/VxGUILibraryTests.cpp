@@ -17,14 +17,6 @@ std::set<juce::String> namesOf (const Registry& registry)
     registry.forEachKey ([&] (const juce::String& name) { names.insert (name); });
     return names;
 }
-
-/** Widgets the mockup tests register beside the library's own; they are not the library's. */
-std::set<juce::String> withoutTestWidgets (std::set<juce::String> names)
-{
-    names.erase ("TestBox");
-    names.erase ("Nothing");
-    return names;
-}
 } // namespace
 
 TEST (VxGUILibrary, UsedTwiceItListsItselfOnceAndFillsTheRegistriesWithTheMockupVocabulary)
@@ -55,7 +47,7 @@ TEST (VxGUILibrary, UsedTwiceItListsItselfOnceAndFillsTheRegistriesWithTheMockup
             "FADER_SCREEN_OFFSET_EDITOR_INT", "FADER_SCREEN_OFFSET_EDITOR_FLOAT", "FADER_SCREEN_OFFSET_EDITOR_DOUBLE",
             "OUTPUT_SCREEN_OFFSET_EDITOR" } },
         { "widgets",
-          withoutTestWidgets (namesOf (gui::layout::XmlComponentBuilderFactory::instance())),
+          namesOf (gui::layout::XmlComponentBuilderFactory::instance()),
           { "GenericKnob", "BackgroundImage", "IntParameterImage", "IntParameterMultiStateKnob", "IntParameterThresholdedImage",
             "Placeholder", "Button", "ToggleButton", "MultiStateKnob", "SoftenIntParameterGauge" } },
         { "layouts",

@@ -1,6 +1,7 @@
 #include <VxGUI/GenericKnob.h>
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/IntParameterImages.h>
+#include <VxGUI/ListedValues.h>
 #include <VxGUI/MultiStateKnob.h>
 #include <VxGUI/UITheme.h>
 #include <VxGUI/layout/WidgetBuilders.h>
@@ -301,6 +302,24 @@ TEST_F (WidgetBuilders, AnIntegerMultiStateKnobHasOneStatePicturePerValue)
     EXPECT_EQ (knob->getNumStates(), 2);
     knob->setEnabled (false);
     EXPECT_EQ (knob->getImage().getWidth(), 32);
+}
+
+TEST_F (WidgetBuilders, AnIntegerMultiStateKnobOverTheWidestRangeKeepsACappedListOfStates)
+{
+    writePicture ("panel/s0.png", 10, 10);
+    guitest::ParameterSetFixture wide (R"(<parameter-set name="unit">
+        <parameter name="count" type="int" min="0" max="2147483647" value="1"/>
+      </parameter-set>)");
+    const auto path = writeMockup (R"(<mockup><component type="IntParameterMultiStateKnob" name="w"><component-data>
+        <parameter name="count"/><image-list><i path="s0.png"/></image-list></component-data></component></mockup>)");
+    gui::ParameterSetComponent panel ("panel", wide.get());
+    XmlParameterSetComponentHelper::updateComponentWithXmlFile (panel, panel.getParameterSet(), "panel", path);
+
+    auto* knob = widget<gui::IntParameterMultiStateKnob> (panel);
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getNumStates(), gui::maximumListedValues);
+    wide.intParameter ("count").setValue (0);
+    EXPECT_EQ (knob->getImage().getWidth(), 10);
 }
 
 TEST_F (WidgetBuilders, AnIntegerMultiStateKnobFollowsTheSessionsParameterWhenItsSourceSaysSo)

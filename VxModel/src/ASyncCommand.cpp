@@ -112,6 +112,8 @@ Command::Status CommandSequenceCommand::setNextCommand (std::unique_ptr<Command>
 
 Command::Status CommandSequenceCommand::sequenceCommandFailed (const Command& command)
 {
+    if (command.isFailureReported())
+        setFailureReported();
     return failed (command.getMessage());
 }
 

@@ -43,6 +43,8 @@ Command::Status CommandBatch::execute (Model& model, common::ProgressBarProvider
             return status_;
 
         case statusFailed:
+            if (first.isFailureReported())
+                setFailureReported();
             return failed (first.getMessage());
 
         case statusFinished:

@@ -12,11 +12,13 @@ ModelCommandRunner::ModelCommandRunner (Model& model, TriggerMode)
 ModelCommandRunner::~ModelCommandRunner()
 {
     pendindExecutionTimer_.stopTimer();
+    // Goes untold, as the commands still queued on a model that goes.
+    endedCommand_.reset();
 }
 
 void ModelCommandRunner::startTimerIfIdle()
 {
-    if (enabled_ && ! inputPending_ && ! pendindExecutionTimer_.isTimerRunning())
+    if (enabled_ && ! inputPending_ && endedCommand_ == nullptr && ! pendindExecutionTimer_.isTimerRunning())
         pendindExecutionTimer_.startTimer (timerPeriodMs);
 }
 
@@ -44,7 +46,7 @@ common::observer::ObserveResult ModelCommandRunner::observe (const CommandInputE
 void ModelCommandRunner::executeSlice()
 {
     auto& queue = model_.getCommands();
-    if (queue.empty() || model_.isSuspended())
+    if (queue.empty() || model_.isSuspended() || endedCommand_ != nullptr)
         return;
 
     Editor editor (model_);
@@ -62,11 +64,12 @@ void ModelCommandRunner::executeSlice()
             command->execute (model_, editor.getProgressBarProvider());
 
             if (! Command::isActive (command->getStatus()))
-                command->notifyExecution();
-
-            // Observers may have revived the command.
-            if (! Command::isActive (command->getStatus()))
-                model_.takeCommand (command).reset();
+            {
+                endedCommand_ = model_.takeCommand (command);
+                pendindExecutionTimer_.stopTimer();
+                asyncCaller_.call ([this] { notifyEndedCommand(); });
+                break;
+            }
         }
 
         if (queue.empty())
@@ -81,5 +84,24 @@ void ModelCommandRunner::executeSlice()
             break;
         }
     }
+}
+
+void ModelCommandRunner::notifyEndedCommand()
+{
+    if (endedCommand_ == nullptr)
+        return;
+
+    // Still pending while its observers run: nothing of the queue steps meanwhile, should one
+    // of them wait for the user.
+    endedCommand_->notifyExecution();
+    auto command = std::move (endedCommand_);
+
+    // Observers may have revived the command: it goes back to the front.
+    if (Command::isActive (command->getStatus()))
+        model_.getCommands().push_front (std::move (command));
+    command.reset();
+
+    if (! model_.getCommands().empty())
+        startTimerIfIdle();
 }
 } // namespace model

@@ -223,6 +223,41 @@ TEST (ModelCommandRunner, SkipsSlicesWhileSuspended)
     EXPECT_EQ (journal.entries, (Entries { "A.step" }));
 }
 
+/** A command's end is told once the runner's timer callback returned: an observer that waits
+    in a nested loop there (a box the user must answer) sees the program's other timers fire,
+    repaints among them; the queue waits meanwhile, so commands still end in posting order. */
+TEST (ModelCommandRunner, TellsACommandsEndFromTheMessageLoopWhereOtherTimersFire)
+{
+    TestModel model;
+    model::ModelCommandRunner runner (model);
+    runner.setEnabled (true);
+    Journal journal;
+
+    struct Ticker : juce::Timer
+    {
+        void timerCallback() override { ++ticks; }
+        int ticks = 0;
+    } ticker;
+    bool otherTimersFired = false;
+    common::ObserverFunction<model::CommandExecutionEvent> waitsForTheUser ([&] (const model::CommandExecutionEvent&)
+    {
+        journal.add ("A.end");
+        ticker.startTimer (5);
+        otherTimersFired = testsupport::runMessageLoopUntil ([&] { return ticker.ticks > 0; }, 3000);
+        ticker.stopTimer();
+        EXPECT_TRUE (runner.isEndPending());
+    });
+    EndRecorder ends (journal);
+    {
+        model::Editor editor (model);
+        editor.post (std::make_unique<ScriptedCommand> (journal, "A", std::vector<Command::Status> { 1 }), &waitsForTheUser);
+        editor.post (std::make_unique<ScriptedCommand> (journal, "B", std::vector<Command::Status> { 1 }), &ends);
+    }
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return model.getCommands().empty() && ! runner.isEndPending(); }));
+    EXPECT_TRUE (otherTimersFired);
+    EXPECT_EQ (journal.entries, (Entries { "A.step", "A.end", "B.step", "B.end1" }));
+}
+
 namespace
 {
 struct TimerWaitCommand : model::ASyncCommand

@@ -285,7 +285,9 @@ TEST (VxModelLibrary, RegistersOnceAndIsListedBeforeVxCommon)
     EXPECT_EQ (listed ("VxModel"), 1);
     EXPECT_EQ (listed ("VxCommon"), 1);
     if (freshStart)
+    {
         EXPECT_LT (packages.indexOf ("VxModel"), packages.indexOf ("VxCommon"));
+    }
 
     using Keys = std::vector<juce::String>;
     EXPECT_EQ (keysOf (model::ParameterEditorFactory::instance()),

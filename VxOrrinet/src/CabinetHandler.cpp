@@ -377,10 +377,10 @@ void CabinetHandler::launchPreview (const common::UserMessageAccessor& messages,
         option, [self, fallback] (const PreviewCommand& command)
         {
             if (auto* handler = self.get())
-                handler->previewEnded (command.getStatus() == model::Command::statusFailed, fallback);
+                handler->previewEnded (command.getStatus() == model::Command::statusFailed, command.getCabinet(), fallback);
         },
         std::forward<Leading> (leading)..., cabinet, microphone, position != nullptr ? position->getValue() : 0,
-        SharedFlagSaver (sendingCabinet_, true), bar, parameters_);
+        SharedCountToken (sendingCabinet_), bar, parameters_);
 }
 
 void CabinetHandler::sendComputerCabinet (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone,
@@ -398,14 +398,27 @@ void CabinetHandler::sendStoreCabinet (const ecosystem::Cabinet& cabinet, const 
     launchPreview<SelectStoreCabinetCommand> (messages, false, cabinet, microphone, fallback, messages);
 }
 
-void CabinetHandler::previewEnded (bool failed, const ecosystem::Cabinet* fallback)
+void CabinetHandler::previewEnded (bool failed, const ecosystem::Cabinet& previewed, const ecosystem::Cabinet* fallback)
 {
-    if (! failed)
+    // A choice made since the preview started stands, whatever became of the preview.
+    if (! failed || currentCabinet_ != &previewed)
         return;
-    // The fall-back may have left the library since the preview started.
+
+    // Falling back never previews again: two cabinets that both fail (the store out of reach,
+    // the unit refusing) would hand the choice back and forth without end, and a preview sent
+    // again for a new microphone would fall back to itself. The fall-back is taken only when
+    // the unit holds it; otherwise the unit's own slot plays.
     const auto& cabinets = library_.getCabinets();
-    if (fallback != nullptr && std::find (cabinets.begin(), cabinets.end(), fallback) != cabinets.end())
-        setCurrentCabinet (*fallback);
+    const auto inLibrary = [&cabinets] (const ecosystem::Cabinet* cabinet)
+    { return cabinet != nullptr && std::find (cabinets.begin(), cabinets.end(), cabinet) != cabinets.end(); };
+    const ecosystem::Cabinet* next = nullptr;
+    if (inLibrary (fallback) && fallback != &previewed && fallback->location.get() == Location::Hardware)
+        next = fallback;
+    else if (auto* speaker = intParameter ("speaker"))
+        next = getCabinetAtSlot (speaker->getValue());
+
+    if (next != nullptr && next != &previewed && next->location.get() == Location::Hardware)
+        setCurrentCabinet (*next);
     else if (currentCabinet_ != nullptr)
     {
         currentCabinet_ = nullptr;
@@ -478,6 +491,7 @@ void CabinetHandler::uploadComputerCabinet (const std::list<const ecosystem::Cab
             if (handler == nullptr || command.getStatus() != model::Command::statusFailed)
                 return;
             // No command of the unit runs while the user reads why the upload failed.
+            command.setFailureReported();
             auto& model = handler->model_;
             model.setSuspended (true);
             const common::UserMessageAccessor upload ("AudioComponents/Upload");

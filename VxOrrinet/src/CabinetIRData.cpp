@@ -23,22 +23,20 @@ Outcome fromCabinetFile (const juce::MemoryBlock& file, juce::MemoryBlock& data)
     return data.isEmpty() ? Outcome::notDeciphered : Outcome::obtained;
 }
 
-Outcome fromStore (const ecosystem::Cabinet& cabinet, juce::MemoryBlock& data)
+/** The address the store synchronisation gave the cabinet, else the store's own. */
+common::URIInfo storeAddress (const ecosystem::Cabinet& cabinet)
 {
     auto* store = dynamic_cast<ecosystem::DefaultStore*> (
         common::ServiceLocator::instance().getServiceInstance<ecosystem::Store> (ecosystem::DefaultStore::serviceKey));
     if (store == nullptr)
-        return Outcome::notObtained;
+        return {};
 
-    // The address the store synchronisation gave the cabinet, else the store's own.
     common::URIInfo address = cabinet.zelUri.get();
     if (const auto* offered = address.getURI().isEmpty() ? store->getCabinetWithName (cabinet.name.get()) : nullptr)
         address = offered->fileURI;
     if (address.getURI().isEmpty())
         address = store->getVxcabURI (cabinet.name.get());
-    if (address.getURI().isEmpty())
-        return Outcome::notObtained;
-    return fromCabinetFile (store->loadURI (address), data);
+    return address;
 }
 
 /** The ".zel" file the cabinet library keeps for the signed-in user. */
@@ -53,19 +51,35 @@ juce::File userZelFile (const ecosystem::Cabinet& cabinet)
 }
 } // namespace
 
-Outcome fetch (const ecosystem::Cabinet& cabinet, juce::MemoryBlock& data)
+Source locate (const ecosystem::Cabinet& cabinet)
 {
-    data.reset();
+    Source source;
     if (cabinet.location.get() == ecosystem::Cabinet::Location::Store)
-        return fromStore (cabinet, data);
+    {
+        source.fromStore = true;
+        source.address = storeAddress (cabinet);
+        return source;
+    }
 
-    juce::File file;
     const auto& address = cabinet.zelUri.get();
     if (address.getScheme() == "file")
-        file = juce::File (juce::URL (address.getURI()).getLocalFile());
-    if (! file.existsAsFile())
-        file = userZelFile (cabinet);
-    if (file == juce::File() || ! file.existsAsFile() || ! file.loadFileAsData (data))
+        source.file = juce::File (juce::URL (address.getURI()).getLocalFile());
+    if (! source.file.existsAsFile())
+        source.file = userZelFile (cabinet);
+    return source;
+}
+
+Outcome fetch (const Source& source, juce::MemoryBlock& data)
+{
+    data.reset();
+    if (source.fromStore)
+    {
+        if (source.address.getURI().isEmpty())
+            return Outcome::notObtained;
+        return fromCabinetFile (ecosystem::DefaultStore::loadURI (source.address), data);
+    }
+
+    if (source.file == juce::File() || ! source.file.existsAsFile() || ! source.file.loadFileAsData (data))
     {
         data.reset();
         return Outcome::notObtained;
@@ -73,10 +87,10 @@ Outcome fetch (const ecosystem::Cabinet& cabinet, juce::MemoryBlock& data)
     return data.isEmpty() ? Outcome::notObtained : Outcome::obtained;
 }
 
-juce::MemoryBlock get (const ecosystem::Cabinet& cabinet)
+juce::MemoryBlock get (const Source& source)
 {
     juce::MemoryBlock data;
-    fetch (cabinet, data);
+    fetch (source, data);
     return data;
 }
 } // namespace remote::cabinet_ir_data

@@ -165,6 +165,6 @@ model::Command::Status DefragmentDravonMemoryCommand::anErrorOccurs (const juce:
 {
     logLine (common::Logger::Error, dravon::logPrefix ("anErrorOccurs", __LINE__) + "Failed to optimize memory: " + text);
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, accessor_ ("Title"), text, word ("Ok"),
-                                                        [this, text] { return failed (text); }));
+                                                        [this, text] { return failedAfterTellingUser (text); }));
 }
 } // namespace remote::defragmentation

@@ -1,4 +1,5 @@
 #include <VxOrrinet/DravonBackup.h>
+#include <VxOrrinet/CabinetIRData.h>
 
 #include <VxOrrinet/SafeFileName.h>
 
@@ -73,6 +74,11 @@ juce::String DravonBackup::encodeId (const juce::String& first, const juce::Stri
 
 bool DravonBackup::create (const ecosystem::UserSession& session, const dravon::Dravon& unit)
 {
+    return create (session.getLogin(), unit);
+}
+
+bool DravonBackup::create (const juce::String& login, const dravon::Dravon& unit)
+{
     const auto file = getDetailsFile();
     if (file.existsAsFile() && ! file.deleteFile())
         return false;
@@ -90,7 +96,7 @@ bool DravonBackup::create (const ecosystem::UserSession& session, const dravon::
         product.setAttribute ("sub-type", description.embeddedProductType);
     addTextElement (*header, "backup-type", "dravon");
     addTextElement (*header, "dravon-id", encodeId (date, description.serialNumber));
-    addTextElement (*header, "user-id", encodeId (date, session.getLogin()));
+    addTextElement (*header, "user-id", encodeId (date, login));
     addTextElement (*header, "firmware", description.firmwareVersion.toString());
 
     valid_ = save();
@@ -239,6 +245,23 @@ std::map<dravon::Banks, std::vector<DravonBackup::UserIR>> DravonBackup::getBack
     return irs;
 }
 
+namespace
+{
+/** Whether the cabinet can be sent from this computer. One the unit holds is listed as the
+    unit's, yet its files stay here: a backup of the unit names exactly those, and restoring it
+    must not find them missing. Its IR data has to be here too, since the restore may erase the
+    unit's copy before it sends this one. */
+bool isOnThisComputer (const ecosystem::Cabinet& cabinet)
+{
+    if (cabinet.status.get() != ecosystem::CabinetStatus::Ready)
+        return false;
+    const auto location = cabinet.location.get();
+    if (location == ecosystem::CabinetLocation::Computer)
+        return true;
+    return location == ecosystem::CabinetLocation::Hardware && cabinet_ir_data::locate (cabinet).file.existsAsFile();
+}
+} // namespace
+
 std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> DravonBackup::getBackedupCabinets (const ecosystem::CabinetLibrary& library) const
 {
     std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> result;
@@ -246,8 +269,7 @@ std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> DravonBackup::get
     {
         const auto name = textOf (findChild (&entry, "name"));
         auto* cabinet = library.getCabinet (name);
-        if (cabinet != nullptr && cabinet->location.get() == ecosystem::CabinetLocation::Computer
-            && cabinet->status.get() == ecosystem::CabinetStatus::Ready)
+        if (cabinet != nullptr && isOnThisComputer (*cabinet))
             result.first.push_back (cabinet);
         else
             result.second.add (name);

@@ -4,6 +4,7 @@
 #include <VxOrrinet/DravonBackup.h>
 #include <VxOrrinet/DravonSession.h>
 #include <VxOrrinet/ExecutionContexts.h>
+#include <VxOrrinet/UnitModelPause.h>
 
 #include <VxGUI/dialogs/DialogHelper.h>
 
@@ -96,6 +97,10 @@ void DravonBackupManager::launch (juce::Component* parent, EndFunction endFuncti
         return;
     }
 
+    // The dialog waits for the user in a nested modal loop: the unit stays racked meanwhile,
+    // so that the session and its unit are still there when the answer comes.
+    const DravonSession::QuestionHold hold (session_);
+
     const common::UserMessageAccessor saveTexts (backupGroup + "/SaveBackupFile");
     const auto& extension = vx::public_file_extension::DravonBackup;
     const auto initialFile = common::RuntimeEnvironment::instance().getBackupDirectory().getChildFile (defaultFileName (*unit_, now()));
@@ -112,9 +117,10 @@ void DravonBackupManager::launch (juce::Component* parent, EndFunction endFuncti
     if (chosenFile == juce::File())
         return;
 
-    // The unit may have gone while the dialog was open.
+    // The unit may have been replaced, or its window closed, while the dialog was open.
     if (session_.getDravon() != unit_ || session_.getDravonModel() == nullptr)
         return;
+    parent = parent_.getComponent();
 
     const auto workFolder = makeWorkFolder();
     if (chosenFile.existsAsFile())
@@ -192,16 +198,21 @@ void DravonBackupManager::startFullBackup (juce::Component* parent, EndFunction 
     option.component = parent;
     option.hideProgressWindow = 0;
     juce::Component::SafePointer<juce::Component> safeParent (parent);
+    // The context stays queued on the session's model until its callback returned: the unit
+    // stays racked, and the session alive, while it runs.
+    auto* session = &session_;
     context->launch<model::CommandBatch> (option,
-                                          [safeParent, model, endFunction, showMessages, chosenFile] (const model::CommandBatch& batch)
-                                          { backupEnded (safeParent, *model, endFunction, showMessages, batch, chosenFile); },
+                                          [safeParent, session, endFunction, showMessages, chosenFile] (const model::CommandBatch& batch)
+                                          { backupEnded (safeParent, *session, endFunction, showMessages, batch, chosenFile); },
                                           std::move (commands));
 }
 
-void DravonBackupManager::backupEnded (juce::Component::SafePointer<juce::Component> parent, model::Model& model, EndFunction endFunction,
+void DravonBackupManager::backupEnded (juce::Component::SafePointer<juce::Component> parent, DravonSession& session, EndFunction endFunction,
                                        bool, const model::Command& batch, const juce::File& chosenFile)
 {
-    model.setSuspended (true);
+    // The model waits until the user has read the closing box; the box is handed to the
+    // message loop, never run in a nested loop from inside the end of a command.
+    const auto resume = pauseUnitModelUntilAnswered (session);
 
     const auto signature = sign (chosenFile);
     if (signature.failed())
@@ -217,22 +228,24 @@ void DravonBackupManager::backupEnded (juce::Component::SafePointer<juce::Compon
         failure = batch.getMessage();
     else if (signature.failed())
         failure = "Failed to compress backup";
+    if (batchFailed)
+        batch.setFailureReported();
 
-    // Modal boxes, as the file dialog was: the model waits until the user has read them.
+    // The end function gets the batch now: it is gone once this call returned.
+    if (endFunction)
+        endFunction (batch);
+
     if (failure.isNotEmpty())
     {
         const common::UserMessageAccessor error (backupGroup + "/Error");
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, error ("Title"), error ("Message", failure), {}, parent.getComponent());
+        gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, error ("Title"), error ("Message", failure), {},
+                                                parent.getComponent(), resume);
     }
     else
     {
         const common::UserMessageAccessor done (backupGroup + "/Done");
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon, done ("Title"), done ("Message"), {}, parent.getComponent());
+        gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, done ("Title"), done ("Message"), {}, parent.getComponent(),
+                                                resume);
     }
-
-    if (endFunction)
-        endFunction (batch);
-    model.setSuspended (false);
-    model.notifyCommandPending();
 }
 } // namespace remote

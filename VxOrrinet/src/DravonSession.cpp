@@ -102,14 +102,41 @@ juce::String DravonSession::getSessionFileName (dravon::Dravon::Type type, dravo
     }
 }
 
-DravonSession::DravonSession()
+DravonSession::QuestionHold::QuestionHold (DravonSession& session) : state_ (session.questionState_)
 {
+    ++state_->openQuestions;
+}
+
+DravonSession::QuestionHold::QuestionHold (const QuestionHold& other) : state_ (other.state_)
+{
+    ++state_->openQuestions;
+}
+
+DravonSession::QuestionHold::~QuestionHold()
+{
+    --state_->openQuestions;
+}
+
+DravonSession* DravonSession::QuestionHold::getSession() const noexcept
+{
+    return state_->session;
+}
+
+bool DravonSession::hasOpenQuestion() const noexcept
+{
+    return questionState_->openQuestions > 0;
+}
+
+DravonSession::DravonSession() : questionState_ (std::make_shared<QuestionState>())
+{
+    questionState_->session = this;
     trackingURIObserver_.setFunction ([this] (const common::URILoadedEvent& event) { onTrackingReply (event); });
     uriLoader_.start();
 }
 
 DravonSession::~DravonSession()
 {
+    questionState_->session = nullptr;
     featureTracker_.reset();
     eventManager_.reset();
     // The unit model's managers and the handlers observe the unit: they go before it does.
@@ -232,20 +259,23 @@ bool DravonSession::initializeDravonModel (const juce::String& modelRoot)
     replaceModel (std::move (built));
     installEventManager();
 
-    auto tracker = std::make_unique<feature::SessionFeatureTracker> (*this);
+    // The old tracker's end closes the unit's interval: it goes before the new model starts
+    // timing, or it would close the new interval at once.
+    featureTracker_.reset();
     auto* usage = common::ServiceLocator::instance().getServiceInstance<feature::FeatureUsageService> (feature::FeatureUsageService::serviceKey);
     auto playMode = dravonModel_->getParameterSet()->getParameter ("/play-mode");
     if (usage != nullptr && playMode != nullptr)
         usage->track (*playMode, *dravon_);
-    std::swap (featureTracker_, tracker);
-    tracker.reset();
+    featureTracker_ = std::make_unique<feature::SessionFeatureTracker> (*this);
     return true;
 }
 
 //==============================================================================
 bool DravonSession::initializeWithSession (const ecosystem::UserSession& userSession)
 {
-    logInformation ("Account: " + userSession.getLogin() + ", User status:" + getUserStatusName (userSession.getUserStatus()));
+    // The account name is the user's e-mail address: logs travel with helpdesk tickets.
+    logInformation ("Account: " + common::Logger::protectSecret (userSession.getLogin()) + ", User status:"
+                    + getUserStatusName (userSession.getUserStatus()));
 
     if (dravon_ == nullptr)
         return false;

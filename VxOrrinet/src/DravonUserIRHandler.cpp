@@ -430,6 +430,7 @@ void DravonUserIRHandler::sendComputerIR (const UserIR& ir)
             return;
         }
         handler->mode_ = 1;
+        command.setFailureReported();
         const common::UserMessageAccessor texts (computerPreviewGroup);
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("Error", command.getMessage()));
     }, ir, latency, parameterSet_, bar);
@@ -499,14 +500,27 @@ void DravonUserIRHandler::doRetrieveDravonIRWaveform (dravon::Banks bank, int sl
             return;
         if (command.getStatus() == model::Command::statusFailed)
         {
+            command.setFailureReported();
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                     common::UserMessageAccessor ("Dialogs/RetrieveIRFromDravon") ("Error"), command.getMessage(),
                                                     {}, handler->parent());
             return;
         }
         handler->irDataCache_.store (command.getBank(), command.getSlot(), command.getData());
-        handler->notifyWaveformReceived (handler->irIndex_, command.getData(), IRWaveformReceivedEvent::FromDevice);
+        // A slow answer for an IR the user has since left would replace the waveform shown.
+        if (handler->isCurrentDravonIR (command.getBank(), command.getSlot()))
+            handler->notifyWaveformReceived (handler->irIndex_, command.getData(), IRWaveformReceivedEvent::FromDevice);
     }, bank, slot);
+}
+
+bool DravonUserIRHandler::isCurrentDravonIR (dravon::Banks bank, int slot) const
+{
+    return mode_ == 1 && enabled_ && userIRBankFromParameterValue (getBankParameterValue()) == bank && getSlotParameterValue() == slot;
+}
+
+bool DravonUserIRHandler::isCurrentFile (const juce::File& file) const
+{
+    return mode_ == 0 && file == juce::File::getCurrentWorkingDirectory().getChildFile (currentIRFile_);
 }
 
 void DravonUserIRHandler::retrieveWaveformFromFile (const juce::File& file)
@@ -525,10 +539,10 @@ void DravonUserIRHandler::retrieveWaveformFromFile (const juce::File& file)
     option.hideProgressWindow = 1;
     SendIROptions options { latencyMode(), SendIROptions::ms40 };
     juce::WeakReference<DravonUserIRHandler> self (this);
-    context->launch<ReadIRDataFromFileCommand> (option, [self] (const ReadIRDataFromFileCommand& command)
+    context->launch<ReadIRDataFromFileCommand> (option, [self, file] (const ReadIRDataFromFileCommand& command)
     {
         auto* handler = self.get();
-        if (handler == nullptr || command.getStatus() == model::Command::statusFailed)
+        if (handler == nullptr || command.getStatus() == model::Command::statusFailed || ! handler->isCurrentFile (file))
             return;
         handler->notifyWaveformReceived (handler->irIndex_, command.getData(), IRWaveformReceivedEvent::FromComputer);
     }, file, options);

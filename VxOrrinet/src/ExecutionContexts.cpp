@@ -1,5 +1,12 @@
 #include <VxOrrinet/ExecutionContexts.h>
 
+#include <VxGUI/dialogs/DialogHelper.h>
+
+#include <VxModel/ComponentModelService.h>
+
+#include <VxCommon/ServiceLocator.h>
+#include <VxCommon/UserMessages.h>
+
 namespace remote
 {
 ModalExecutionContext::ModalExecutionContext (model::Model& model, std::vector<common::ProgressBarContext> progressBarContexts)
@@ -56,14 +63,50 @@ void ModalExecutionContext::start()
 void ModalExecutionContext::stop()
 {
     unregister();
+    closeWindow();
+    model::ExecutionContext::stop();
+}
+
+void ModalExecutionContext::closeWindow()
+{
     if (auto* window = window_.getComponent())
     {
-        // The window goes asynchronously: it lets go of the bars at once.
+        // The modal manager deletes the window later: it lets go of the bars and leaves the
+        // screen at once.
         window->removeChildComponent (&progressComponent_);
+        window->setVisible (false);
         window->exitModalState (0);
     }
     window_ = nullptr;
-    model::ExecutionContext::stop();
+}
+
+void ModalExecutionContext::commandEnded (const model::Command&)
+{
+    closeWindow();
+}
+
+void ModalExecutionContext::commandHandled (const model::Command& command)
+{
+    // Operations without a window run in the background: their failures stay theirs.
+    const auto* option = getLaunchOption();
+    const bool windowed = option == nullptr || option->hideProgressWindow == 0;
+    if (! windowed || command.getStatus() != model::Command::statusFailed || command.isFailureReported())
+        return;
+    command.setFailureReported();
+
+    const common::UserMessageAccessor texts (failureGroup);
+    const auto title = option != nullptr && option->text.isNotEmpty() ? option->text : texts ("Title");
+    auto reason = command.getMessage();
+    if (reason.isEmpty())
+        reason = texts ("NoReason");
+
+    // Over the window that shows the model, when it still has one.
+    juce::Component* parent = nullptr;
+    if (auto* models = common::ServiceLocator::instance().getServiceInstance<model::ComponentModelService> (
+            model::ComponentModelService::serviceKey))
+        parent = models->getComponent (&getModel());
+    gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, texts ("Message", reason),
+                                            common::UserMessageAccessor ("Words") ("Ok"), parent, {});
 }
 
 void ModalExecutionContext::unregister()

@@ -9,6 +9,7 @@
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
 #include <VxOrrinet/SendDravonPresetCommand.h>
 #include <VxOrrinet/SendUserIRToDravonCommand.h>
+#include <VxOrrinet/UnitModelPause.h>
 #include <VxOrrinet/UpgradeFirmwareCommand.h>
 
 #include <VxGUI/dialogs/DialogHelper.h>
@@ -177,34 +178,50 @@ bool Firmware3To4UpgradeManager::setBackupToOpen()
     return backupFolder_.isDirectory();
 }
 
-void Firmware3To4UpgradeManager::startDowngrade (juce::File legacyFirmwareFolder, const model::ExecutionContext::LaunchOption& option, Done done)
+void Firmware3To4UpgradeManager::startDowngrade (juce::File legacyFirmwareFolder, const model::ExecutionContext::LaunchOption& launchOption,
+                                                 Done done)
 {
     auto* unit = session_.getDravon();
-    auto* model = session_.getDravonModel();
-    if (unit == nullptr || model == nullptr)
+    if (unit == nullptr || session_.getDravonModel() == nullptr)
         return;
     const common::UserMessageAccessor texts (downgradeGroup);
+
+    // Every question waits for the user in a nested modal loop: the unit stays racked until
+    // the last answer, and the boxes go over the window only while it is there.
+    const DravonSession::QuestionHold hold (session_);
+    const juce::Component::SafePointer<juce::Component> parent (launchOption.component);
+    auto option = launchOption;
+    const auto askUser = [&] (const juce::String& message)
+    {
+        option.component = parent.getComponent();
+        return Firmware3To4UpgradeManager::ask (downgradeGroup, message, option.component);
+    };
 
     const auto first = legacyFirmwareFolder.getChildFile (legacyFirmwareFileName (*unit, 29));
     const auto second = legacyFirmwareFolder.getChildFile (legacyFirmwareFileName (*unit, 32));
     if (! first.existsAsFile() || ! second.existsAsFile())
     {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("MissingFiles"), {}, option.component);
+        gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("MissingFiles"), {},
+                                                parent.getComponent(), {});
         return;
     }
 
     bool restore = false;
     if (setBackupToOpen())
     {
-        if (option.hideProgressWindow != 1 && ! ask (downgradeGroup, texts ("Confirm"), option.component))
+        if (option.hideProgressWindow != 1 && ! askUser (texts ("Confirm")))
             return;
         restore = true;
     }
-    else if (! ask (downgradeGroup, texts ("BackupFileMissing"), option.component))
+    else if (! askUser (texts ("BackupFileMissing")))
     {
         return;
     }
 
+    // Each answer may come after a reconnection rebuilt the model: the one there now runs it.
+    auto* model = session_.getDravonModel();
+    if (session_.getDravon() != unit || model == nullptr)
+        return;
     auto* context = new ModalExecutionContext (*model, progressContexts_);
     std::unique_ptr<ModalExecutionContext> unlaunched (context);
 
@@ -217,7 +234,7 @@ void Firmware3To4UpgradeManager::startDowngrade (juce::File legacyFirmwareFolder
         DravonBackup backup (backupFolder_);
         if (! backup.open() || ! backup.isValidFor (*unit))
         {
-            if (! ask (downgradeGroup, texts ("InvalidBackupFile"), option.component))
+            if (! askUser (texts ("InvalidBackupFile")))
                 return;
             restore = false;
         }
@@ -227,7 +244,7 @@ void Firmware3To4UpgradeManager::startDowngrade (juce::File legacyFirmwareFolder
             if (! cabinets.second.isEmpty())
             {
                 const auto names = cabinets.second.joinIntoString (", ");
-                if (! ask (downgradeGroup, texts (cabinets.second.size() > 1 ? "MissingCabinets" : "MissingCabinet", names), option.component))
+                if (! askUser (texts (cabinets.second.size() > 1 ? "MissingCabinets" : "MissingCabinet", names)))
                     return;
             }
             const common::UserMessageAccessor sendTexts (downgradeGroup + "/SendCommand");
@@ -255,46 +272,52 @@ void Firmware3To4UpgradeManager::startDowngrade (juce::File legacyFirmwareFolder
         }
     }
 
+    if (session_.getDravonModel() != &context->getModel())
+        return;
+    option.component = parent.getComponent();
     launch (std::move (commands), option, std::move (done), false, unlaunched.release());
 }
 
 void Firmware3To4UpgradeManager::launch (std::vector<std::unique_ptr<model::Command>> commands, const model::ExecutionContext::LaunchOption& option,
                                          Done done, bool upgrade, ModalExecutionContext* context)
 {
-    auto& model = context->getModel();
+    auto* session = &session_;
     const juce::Component::SafePointer<juce::Component> parent (option.component);
     const bool quiet = option.hideProgressWindow == 1;
+    // The context stays queued on the session's model until this callback returned: the
+    // session is there while it runs.
     context->launch<model::CommandBatch> (
         option,
-        [&model, parent, quiet, upgrade, done] (const model::CommandBatch& batch)
+        [session, parent, quiet, upgrade, done] (const model::CommandBatch& batch)
         {
-            // Queued commands wait while the closing message is open.
-            struct Pause
-            {
-                model::Model& model;
-                explicit Pause (model::Model& m) : model (m) { model.setSuspended (true); }
-                ~Pause()
-                {
-                    model.setSuspended (false);
-                    model.notifyCommandPending();
-                }
-            };
-            {
-                const Pause pause (model);
-                if (! quiet)
-                {
-                    const common::UserMessageAccessor texts (upgrade ? upgradeGroup : downgradeGroup);
-                    if (batch.getStatus() == model::Command::statusFailed)
-                        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"),
-                                                           texts (upgrade ? "Error" : "Failure", batch.getMessage()), {},
-                                                           upgrade ? parent.getComponent() : nullptr);
-                    else
-                        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon, texts ("Title"), texts (upgrade ? "Done" : "Success"), {},
-                                                           upgrade ? parent.getComponent() : nullptr);
-                }
-            }
+            // The batch is gone once this call returned: the caller hears of it now.
             if (done)
                 done (batch);
+            if (quiet)
+                return;
+
+            // Queued commands wait while the closing message is open; the message is handed
+            // to the message loop, never run in a nested loop from inside a command's end.
+            const auto resume = pauseUnitModelUntilAnswered (*session);
+
+            // Each way names its outcome with its own words.
+            const common::UserMessageAccessor upgradeTexts (upgradeGroup);
+            const common::UserMessageAccessor downgradeTexts (downgradeGroup);
+            const auto title = upgrade ? upgradeTexts ("Title") : downgradeTexts ("Title");
+            auto* over = upgrade ? parent.getComponent() : nullptr;
+            if (batch.getStatus() == model::Command::statusFailed)
+            {
+                batch.setFailureReported();
+                gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title,
+                                                        upgrade ? upgradeTexts ("Error", batch.getMessage())
+                                                                : downgradeTexts ("Failure", batch.getMessage()),
+                                                        {}, over, resume);
+            }
+            else
+            {
+                gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title,
+                                                        upgrade ? upgradeTexts ("Done") : downgradeTexts ("Success"), {}, over, resume);
+            }
         },
         std::move (commands));
 }

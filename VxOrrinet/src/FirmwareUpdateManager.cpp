@@ -132,6 +132,9 @@ dravon::FirmwarePackage FirmwareUpdateManager::getNewFirmwareForDravon() const
 
 bool FirmwareUpdateManager::launchFirmwareUpdate (bool withoutConfirmation)
 {
+    // The boxes wait for the user in nested modal loops: the unit stays racked meanwhile, so
+    // that the session is still there when the answer comes.
+    const DravonSession::QuestionHold hold (session_);
     if (! withoutConfirmation)
     {
         const common::UserMessageAccessor confirm ("Dialogs/FirmwareUpgrade/Confirm");

@@ -1,5 +1,6 @@
 #include <VxOrrinet/LoadBackupCommand.h>
 
+#include <VxOrrinet/BackupCommands.h>
 #include <VxOrrinet/DeleteFromDravonCommands.h>
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
 #include <VxOrrinet/SendUserIRToDravonCommand.h>
@@ -16,11 +17,14 @@
 
 #include <VxModel/ParameterValuesXml.h>
 
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/SignedFile.h>
 #include <VxCommon/WellKnownFileExtension.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -151,19 +155,100 @@ juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juc
         return juce::Result::fail ("cannot create " + folder.getFullPathName());
     ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
 
+    // An entry is inflated to its real end, whatever its record declares: a half-written
+    // folder is no backup, and it goes whole.
+    juce::int64 written = 0;
     for (int i = 0; i < count; ++i)
     {
-        const auto* entry = archive.getEntry (i);
-        const auto target = folder.getChildFile (entry->filename);
-        if (! target.isAChildOf (folder))
-            return juce::Result::fail ("entry name " + entry->filename);
-        const auto result = archive.uncompressEntry (i, folder, true);
+        const auto result = unpackEntry (archive, i, folder, written);
         if (result.failed())
+        {
+            folder.deleteRecursively();
             return result;
-        if (target.existsAsFile() && target.getSize() > entry->uncompressedSize)
-            return juce::Result::fail ("entry size of " + entry->filename);
+        }
     }
     return juce::Result::ok();
+}
+
+LoadBackupCommand::ArchiveContent LoadBackupCommand::peekArchive (const juce::MemoryBlock& data)
+{
+    ArchiveContent content;
+    juce::MemoryInputStream stream (data, false);
+    juce::ZipFile archive (stream);
+    for (int i = 0; i < archive.getNumEntries() && i < maxArchiveEntries; ++i)
+    {
+        const auto* entry = archive.getEntry (i);
+        if (entry == nullptr || refusalOf (*entry).isNotEmpty())
+            continue;
+        const auto parts = juce::StringArray::fromTokens (entry->filename, "/", {});
+        if (parts.size() != 2 || ! parts[0].endsWithIgnoreCase (".klb") || parts[1] != DravonBackup::detailsFileName)
+            continue;
+        std::unique_ptr<juce::InputStream> details (archive.createStreamForEntry (i));
+        juce::MemoryBlock bytes;
+        if (details == nullptr || details->readIntoMemoryBlock (bytes, DravonBackup::maxDetailsBytes) == 0)
+            return content;
+        const auto root = common::GuardedXml::parse (bytes, common::GuardedXml::Options ("factory reset details"));
+        if (root == nullptr)
+            return content;
+        const auto forEach = [&root] (const char* list, const char* item, auto&& function)
+        {
+            for (const auto* parent : root->getChildIterator())
+                if (parent->getTagName().equalsIgnoreCase (list))
+                    for (const auto* child : parent->getChildIterator())
+                        if (child->getTagName().equalsIgnoreCase (item))
+                            function (*child);
+        };
+        forEach ("cabinets", "cabinet", [&content] (const juce::XmlElement& cabinet)
+        {
+            if (const auto* name = DravonBackup::findChild (&cabinet, "name"))
+                content.cabinets.add (name->getAllSubText());
+        });
+        forEach ("presets", "preset", [&content] (const juce::XmlElement&) { ++content.presets; });
+        return content;
+    }
+    return content;
+}
+
+juce::Result LoadBackupCommand::unpackEntry (juce::ZipFile& archive, int index, const juce::File& folder, juce::int64& written)
+{
+    const auto* entry = archive.getEntry (index);
+    const auto& name = entry->filename;
+    const auto target = folder.getChildFile (name);
+    if (! target.isAChildOf (folder))
+        return juce::Result::fail ("entry name " + name);
+    if (name.endsWithChar ('/'))
+        return target.createDirectory();
+
+    std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
+    if (in == nullptr)
+        return juce::Result::fail ("cannot read " + name);
+    if (! target.getParentDirectory().createDirectory() || (target.exists() && ! target.deleteFile()))
+        return juce::Result::fail ("cannot write " + target.getFullPathName());
+
+    juce::FileOutputStream out (target);
+    if (out.failedToOpen())
+        return juce::Result::fail ("cannot write " + target.getFullPathName());
+
+    // One byte past the declared size is enough to know the record lies; nothing past the
+    // declared size nor past the archive's cap reaches the disk.
+    const auto limit = juce::jmin ((juce::int64) entry->uncompressedSize, maxArchiveBytes - written);
+    juce::HeapBlock<char> buffer (copyBlockBytes);
+    juce::int64 copied = 0;
+    for (;;)
+    {
+        const auto wanted = (int) juce::jmin ((juce::int64) copyBlockBytes, limit + 1 - copied);
+        const int got = in->read (buffer.get(), wanted);
+        if (got <= 0)
+            break;
+        if (copied + got > limit)
+            return juce::Result::fail ((copied + got > entry->uncompressedSize ? "entry size of " : "archive size at ") + name);
+        if (! out.write (buffer.get(), (size_t) got))
+            return juce::Result::fail ("cannot write " + target.getFullPathName());
+        copied += got;
+    }
+    written += copied;
+    out.flush();
+    return out.getStatus().wasOk() ? juce::Result::ok() : juce::Result::fail ("cannot write " + target.getFullPathName());
 }
 
 //==============================================================================
@@ -213,7 +298,27 @@ model::Command::Status LoadBackupCommand::start()
         for (const auto& preset : unit->getPresetManager().getPresets())
             allUser = allUser && preset.name == "USER";
 
-        if (bankEmpty && allUser)
+        // Only what the data can fill is offered: a question whose yes writes nothing would
+        // end on a message that says the backup was loaded.
+        const auto content = peekArchive (resetData_);
+        // A cabinet comes from the computer: one the library holds, or is downloading for
+        // the user, can be written; any other would only end the fill with an error.
+        const bool fillsCabinets = bankEmpty && std::any_of (content.cabinets.begin(), content.cabinets.end(), [this] (const juce::String& name)
+        {
+            const auto* cabinet = library_ != nullptr ? library_->getCabinet (name) : nullptr;
+            return cabinet != nullptr && cabinet->location.get() == ecosystem::Cabinet::Location::Computer
+                   && (cabinet->status.get() == ecosystem::Cabinet::Status::Ready || cabinet->status.get() == ecosystem::Cabinet::Status::Pending);
+        });
+        // With its cabinets in place a unit lacks presets; without, what it lacks is cabinets,
+        // and presets too when none of its own is named.
+        const bool fillsPresets = (! bankEmpty || allUser) && content.presets > 0;
+        if (! fillsCabinets && ! fillsPresets)
+        {
+            logLine (common::Logger::Information, "The factory reset data hold nothing this empty unit lacks");
+            return finish();
+        }
+
+        if (fillsCabinets && fillsPresets)
         {
             title_ = messages_ ("TitleCabinetsAndPresets");
             return waitForInput (gui::UserInput::yesNoCancelAlertWindow (
@@ -232,7 +337,7 @@ model::Command::Status LoadBackupCommand::start()
                 },
                 [this] { return finish(); }));
         }
-        if (bankEmpty)
+        if (fillsCabinets)
         {
             title_ = messages_ ("TitleCabinets");
             return ask (juce::MessageBoxIconType::QuestionIcon, messages_ ("EmptyCabinets", product, identifier), [this]
@@ -377,7 +482,18 @@ model::Command::Status LoadBackupCommand::waitForCabinets()
         // none ended since the last look, waiting would never end.
         const bool active = loaderActive_.exchange (false);
         if (loader_ == nullptr || (loader_->getNumberOfPendingDownloads() == 0 && ! (downloadConfirmed_ && active)))
-            return anErrorOccurred ("Missing cabinets: " + cabinets.second.joinIntoString (", "));
+        {
+            // A restore that keeps the unit's cabinets writes none: the ones that cannot be
+            // had are no reason to stop it.
+            if (! restoreCabinets_)
+                cabinets.second.clear();
+            else
+                return anErrorOccurred ("Missing cabinets: " + cabinets.second.joinIntoString (", "));
+        }
+    }
+
+    if (! cabinets.second.isEmpty())
+    {
         if (! downloadConfirmed_)
             return ask (juce::MessageBoxIconType::QuestionIcon, messages_ ("ConfirmCabinetsDownload"), [this] { return downloadConfirmed(); });
         auto* overall = bar (overallProgressContextName_);
@@ -426,14 +542,129 @@ model::Command::Status LoadBackupCommand::waitForCabinets()
     if (auto* detail = bar (detailProgressContextName_))
         detail->setEnabled (false);
 
+    return keepWhatWillBeErased();
+}
+
+model::Command::Status LoadBackupCommand::keepWhatWillBeErased()
+{
+    auto* unit = getDravon();
+    if (unit == nullptr)
+        return failed ("Not connected");
+
+    // What the restore erases goes back onto the unit should a later step fail: its cabinets'
+    // names (their data is on the computer) and the samples of its user impulse responses.
+    std::vector<std::unique_ptr<model::Command>> commands;
+    const auto kept = extraction_->getFile().getChildFile (keptFolderName);
+    if (restoreCabinets_ && ! cabinetSlotsToDelete_.empty())
+        commands.push_back (std::make_unique<BackupCabinetsCommand> (kept));
+    auto& manager = unit->getUserIRBankManager();
+    for (const auto& [bank, slots] : userIRsToDelete_)
+    {
+        if (slots.empty())
+            continue;
+        // Read again: a listing older than the unit's content would keep slots that are no
+        // longer there, and reading those fails.
+        if (! manager.loadBank (bank, bankReadTimeoutMs))
+            return anErrorOccurred ("Cannot read the unit's user impulse responses before the restore");
+        if (! manager.hasBank (bank))
+            continue;
+        std::list<BackupDravonUserIRsCommand::Entry> entries;
+        for (const auto& slot : manager.getSlots (bank))
+            entries.push_back ({ slot.slot, slot.name });
+        if (! entries.empty())
+            commands.push_back (std::make_unique<BackupDravonUserIRsCommand> (kept, bank, entries, "Dialogs/DravonBackup/Progress"));
+    }
+    if (commands.empty())
+        return startErasing();
+
+    if (! DravonBackup (kept).create (juce::String(), *unit))
+        return anErrorOccurred ("Cannot keep the unit's content before the restore");
+    if (auto* overall = bar (overallProgressContextName_))
+        overall->putMessage ("Keeping the unit's content");
+    return executeNextCommand<model::CommandBatch> ([this] (const Command&) { return startErasing(); }, std::move (commands));
+}
+
+model::Command::Status LoadBackupCommand::startErasing()
+{
     if (restoreCabinets_ && ! cabinetSlotsToDelete_.empty())
     {
+        cabinetsErased_ = true;
         if (auto* overall = bar (overallProgressContextName_))
             overall->putMessage ("Deleting cabinets");
         return executeNextCommand<DeleteCabinetsFromDravonCommand> ([this] (const Command&) { return cabinetsDeleted(); }, messages_,
                                                                     cabinetSlotsToDelete_);
     }
     return cabinetsDeleted();
+}
+
+model::Command::Status LoadBackupCommand::sequenceCommandFailed (const Command& command)
+{
+    if (puttingBack_)
+        return anErrorOccurred (messages_ ("NotPutBack", failure_, command.getMessage()));
+    if (! cabinetsErased_ && erasedBanks_.empty())
+        return DravonBasedModelCommand::sequenceCommandFailed (command);
+    return putBack (command.getMessage());
+}
+
+model::Command::Status LoadBackupCommand::putBack (const juce::String& reason)
+{
+    puttingBack_ = true;
+    failure_ = reason;
+    logLine (common::Logger::Warning, dravon::logPrefix ("putBack", __LINE__) + "Putting back what the restore erased after: " + reason);
+    auto* unit = getDravon();
+    DravonBackup kept (extraction_->getFile().getChildFile (keptFolderName));
+    if (unit == nullptr || ! kept.open())
+        return anErrorOccurred (messages_ ("NotPutBack", reason, "Invalid backup details"));
+    if (auto* overall = bar (overallProgressContextName_))
+        overall->putMessage ("Putting back the unit's content");
+    if (auto* detail = bar (detailProgressContextName_))
+        detail->setEnabled (true);
+
+    // What the failed step left in a bank goes first; the listings are read again, as a
+    // transfer cut short may have left a slot the last listing does not show.
+    std::vector<std::unique_ptr<model::Command>> commands;
+    if (cabinetsErased_)
+    {
+        auto& cabinetBank = unit->getCabinetBankManager();
+        cabinetBank.loadBank (bankReadTimeoutMs);
+        putBackSlots_ = cabinetBank.getSlots();
+        std::list<const dravon::CabinetSlot*> current;
+        for (const auto& slot : putBackSlots_)
+            current.push_back (&slot);
+        if (! current.empty())
+            commands.push_back (std::make_unique<DeleteCabinetsFromDravonCommand> (messages_, current));
+        const auto cabinets = library_ != nullptr ? kept.getBackedupCabinets (*library_) : kept.getBackedupCabinets (ecosystem::DefaultCabinetLibrary());
+        cabinetsNotPutBack_ = cabinets.second;
+        if (! cabinets.first.empty())
+            commands.push_back (std::make_unique<SendCabinetsToDravonCommand> (
+                messages_, std::list<const ecosystem::Cabinet*> (cabinets.first.begin(), cabinets.first.end()), 0,
+                cabinetTimeoutMs * (int) cabinets.first.size(), false));
+    }
+    const auto irs = kept.getBackedUpIRs();
+    auto& irBanks = unit->getUserIRBankManager();
+    for (const auto bank : erasedBanks_)
+    {
+        std::list<int> current;
+        if (irBanks.loadBank (bank, bankReadTimeoutMs))
+            for (const auto& slot : irBanks.getSlots (bank))
+                current.push_back (slot.slot);
+        if (! current.empty())
+            commands.push_back (std::make_unique<DeleteUserIRsFromDravonCommand> (bank, current, userIRDeleteTimeoutMs));
+        const auto found = irs.find (bank);
+        if (found == irs.end() || found->second.empty())
+            continue;
+        const std::list<SendUserIRToDravonCommand::Entry> entries (found->second.begin(), found->second.end());
+        commands.push_back (std::make_unique<SendUserIRToDravonCommand> (common::UserMessageAccessor ("Dialogs/FirmwareUpgrade/From4To3/SendCommand"),
+                                                                         entries, SendUserIRToDravonCommand::Record, bank, 0,
+                                                                         1000 + 5000 * (int) entries.size()));
+    }
+    return executeNextCommand<model::CommandBatch> ([this] (const Command&)
+    {
+        auto message = messages_ ("PutBack", failure_);
+        if (! cabinetsNotPutBack_.isEmpty())
+            message << " " << messages_ ("CabinetsNotPutBack", cabinetsNotPutBack_.joinIntoString (", "));
+        return anErrorOccurred (message);
+    }, std::move (commands));
 }
 
 model::Command::Status LoadBackupCommand::downloadConfirmed()
@@ -472,6 +703,7 @@ model::Command::Status LoadBackupCommand::deleteUserIRs()
     if (slots.empty())
         return deleteUserIRs();
     logLine (common::Logger::Information, "Deleting user IR bank #" + juce::String (bank));
+    erasedBanks_.push_back (bank);
     return executeNextCommand<DeleteUserIRsFromDravonCommand> ([this] (const Command&) { return deleteUserIRs(); }, bank, slots,
                                                                userIRDeleteTimeoutMs);
 }
@@ -587,6 +819,6 @@ model::Command::Status LoadBackupCommand::anErrorOccurred (const juce::String& m
 {
     logLine (common::Logger::Error, "Factory reset or backup file loading error:" + message);
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, title_, message, word ("Ok"),
-                                                        [this, message] { return failed (message); }));
+                                                        [this, message] { return failedAfterTellingUser (message); }));
 }
 } // namespace remote

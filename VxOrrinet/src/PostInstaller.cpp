@@ -17,11 +17,6 @@ void inform (const juce::String& text)
     common::Logger::instance().log (common::Logger::Information, text);
 }
 
-juce::File absoluteOrNone (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
 void replaceContent (common::Configuration::Section& section, juce::StringRef name, const juce::String& text)
 {
     auto& element = section.getElement (name);
@@ -51,8 +46,10 @@ bool PostInstaller::run (const common::Configuration* configuration)
     {
         const auto& section = configuration->getSection (sectionName);
         installDone_ = section.getValue<int> ("InstallDone", 0) != 0;
-        installFolder_ = absoluteOrNone (section.getValue<juce::String> ("InstallFolder", {}));
-        recordedSourceFolder_ = absoluteOrNone (section.getValue<juce::String> ("SourceFolder", {}));
+        // Kept as written: any folder recorded, even one not written as an absolute path,
+        // differs from this installation's (none) and runs the copy.
+        installFolder_ = section.getValue<juce::String> ("InstallFolder", {});
+        recordedSourceFolder_ = section.getValue<juce::String> ("SourceFolder", {});
         version_ = section.getValue<juce::String> ("Version", "NoVersion");
     }
 
@@ -60,23 +57,23 @@ bool PostInstaller::run (const common::Configuration* configuration)
     auto& environment = common::RuntimeEnvironment::instance();
     const auto firmwareFolder = environment.getApplicationDataSubDirectory ("Firmware");
 
-    if (installDone_ && installFolder_ == juce::File()
-        && recordedSourceFolder_.getFullPathName().equalsIgnoreCase (sourceFolder_.getFullPathName())
+    if (installDone_ && installFolder_.isEmpty() && recordedSourceFolder_.equalsIgnoreCase (sourceFolder_.getFullPathName())
         && version_ == environment.getFullVersion())
         return true;
 
-    installDone_ = false;
+    // A run that stops early leaves "install done" as it was: an update that cannot copy
+    // still lets the user in, with what an earlier run installed.
     inform ("Starting post-installer from " + sourceFolder_.getFullPathName());
 
     if (! firmwareFolder.isDirectory() && (firmwareFolder == juce::File() || firmwareFolder.createDirectory().failed()))
     {
         log (common::Logger::Error, "run", __LINE__, "Fail to create " + firmwareFolder.getFullPathName());
-        return false;
+        return installDone_;
     }
 
     inform ("Copying firmwares to " + firmwareFolder.getFullPathName());
     if (! copyFolder (sourceFolder_.getChildFile ("Firmware"), firmwareFolder))
-        return false;
+        return installDone_;
 
     auto presetsFolder = juce::File (environment.getCompanyDocumentsFolder()).getChildFile ("Presets");
     inform ("Copying presets to " + presetsFolder.getFullPathName());
@@ -95,8 +92,8 @@ bool PostInstaller::run (const common::Configuration* configuration)
         log (common::Logger::Warning, "run", __LINE__, "Failed to copy presets to " + presetsFolder.getFullPathName());
 
     inform ("Post-installer done");
-    installFolder_ = juce::File();
-    recordedSourceFolder_ = sourceFolder_;
+    installFolder_ = {};
+    recordedSourceFolder_ = sourceFolder_.getFullPathName();
     installDone_ = true;
     version_ = environment.getFullVersion();
     return true;
@@ -131,8 +128,8 @@ common::observer::ObserveResult PostInstaller::observe (const common::Configurat
 {
     auto& section = event.configuration.getSection (sectionName);
     replaceContent (section, "InstallDone", juce::String (installDone_ ? 1 : 0));
-    replaceContent (section, "InstallFolder", installFolder_.getFullPathName());
-    replaceContent (section, "SourceFolder", recordedSourceFolder_.getFullPathName());
+    replaceContent (section, "InstallFolder", installFolder_);
+    replaceContent (section, "SourceFolder", recordedSourceFolder_);
     replaceContent (section, "Version", common::RuntimeEnvironment::instance().getFullVersion());
     return {};
 }

@@ -75,6 +75,12 @@ PresetAndIRPanel::PresetAndIRPanel (DravonSession& session, const model::Paramet
     const std::vector<juce::String> pictures { "ir_screen_off.png", "ir_screen_on.png" };
     irScreen1_ = &addChild<gui::IntParameterSwitchableScreen> (screenX, firstScreenY, name, userIRSwitch_, pictures, "");
     irScreen2_ = &addChild<gui::IntParameterSwitchableScreen> (screenX, secondScreenY, name, userIRSwitch_, pictures, "");
+    // The unit plays its user IRs only while they are switched on; the switch sits beside the
+    // screens it lights, as the miking switch does beside the cabinet screen.
+    if (missingSwitch_ == nullptr)
+        userIRSwitchKnob_ = &addChild<gui::IntParameterMultiStateKnob> (
+            switchX, switchY, userIRSwitch_, getResourceFolder(), std::vector<juce::String> { "simu_on_up_off.png", "simu_on_up_on.png" },
+            std::vector<juce::String> { "simu_on_down_off.png", "simu_on_down_on.png" }, juce::String());
 
     auto* h1 = userIRHandler (session_, 0);
     auto* h2 = userIRHandler (session_, 1);

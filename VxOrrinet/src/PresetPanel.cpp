@@ -154,8 +154,10 @@ void PresetPanel::init (gui::CompositeComponent& host)
     nameScreen_->setColour (juce::TextEditor::highlightColourId, juce::Colour (highlightColour));
 
     slotScreen_ = &addChild<PresetSlotScreen> (placeholderArea (host, "screens/slot-screen"));
-    slotScreen_->setJustificationType (juce::Justification::centredTop);
-    slotScreen_->setFont (screenFont_.withHeight (14.0f));
+    // The number reads as large as the name beside it and sits in the middle of its screen,
+    // as the name does; the edited copy's star goes on a second line.
+    slotScreen_->setJustificationType (juce::Justification::centred);
+    slotScreen_->setFont (screenFont_.withHeight (nameScreen_->getLabel().getFont().getHeight()));
     slotScreen_->setMinimumHorizontalScale (1.0f);
     slotScreen_->setColour (juce::Label::textColourId, juce::Colours::white);
     slotScreen_->setInterceptsMouseClicks (false, false);

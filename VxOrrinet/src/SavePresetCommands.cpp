@@ -28,10 +28,11 @@ juce::String word (const char* id)
     return common::UserMessageAccessor ("Words") (id);
 }
 
-const common::UserMessageAccessor& savingMessages()
+// Looked up at each use: an accessor keeps the library registered when it was made, which a
+// later registration replaces.
+common::UserMessageAccessor savingMessages()
 {
-    static const common::UserMessageAccessor messages (SavePresetOnComputerCommand::messageGroup);
-    return messages;
+    return common::UserMessageAccessor (SavePresetOnComputerCommand::messageGroup);
 }
 } // namespace
 

@@ -132,7 +132,7 @@ model::Command::Status SelectDravonCabinetCommand::sendCabinet()
 
 //==============================================================================
 SelectComputerCabinetCommand::SelectComputerCabinetCommand (const ecosystem::Cabinet& cabinetToSelect, const ecosystem::Microphone* mic,
-                                                            int micPosition, SharedFlagSaver flag, common::ProgressBar* bar,
+                                                            int micPosition, SharedCountToken flag, common::ProgressBar* bar,
                                                             std::shared_ptr<model::ParameterSet> set)
     : SelectCabinetBaseCommand (cabinetToSelect, 1, std::move (set)),
       position (micPosition),
@@ -144,7 +144,7 @@ SelectComputerCabinetCommand::SelectComputerCabinetCommand (const ecosystem::Cab
 
 model::Command::Status SelectComputerCabinetCommand::sendCabinet()
 {
-    const auto block = extractPreview (cabinet_ir_data::get (cabinet), microphone, position);
+    const auto block = extractPreview (cabinet_ir_data::get (cabinet_ir_data::locate (cabinet)), microphone, position);
     if (block.isEmpty())
         return failed ("Failed to extract cabinet data");
     return sendPreview (block, computerPreviewBank, progressBar);
@@ -152,7 +152,7 @@ model::Command::Status SelectComputerCabinetCommand::sendCabinet()
 
 //==============================================================================
 SelectStoreCabinetCommand::SelectStoreCabinetCommand (common::UserMessageAccessor accessor, const ecosystem::Cabinet& cabinetToSelect,
-                                                      const ecosystem::Microphone* mic, int micPosition, SharedFlagSaver flag,
+                                                      const ecosystem::Microphone* mic, int micPosition, SharedCountToken flag,
                                                       common::ProgressBar* bar, std::shared_ptr<model::ParameterSet> set)
     : SelectCabinetBaseCommand (cabinetToSelect, 2, std::move (set)),
       messages (std::move (accessor)),
@@ -172,6 +172,8 @@ model::Command::Status SelectStoreCabinetCommand::start()
             progressBar->setMode (common::ProgressBar::indeterminate);
     }
     orvel_ = isOrvel();
+    // The worker gets what it reads: the cabinet and the store stay on the message thread.
+    source_ = cabinet_ir_data::locate (cabinet);
     // The runner waits while the worker runs: no other command of the unit starts meanwhile.
     return waitForInput<model::edition::BackgroundProcessingInput> ([this] { prepareData(); }, [this] { return cabReady(); });
 }
@@ -179,7 +181,7 @@ model::Command::Status SelectStoreCabinetCommand::start()
 void SelectStoreCabinetCommand::prepareData()
 {
     juce::MemoryBlock cabinetData;
-    const auto outcome = cabinet_ir_data::fetch (cabinet, cabinetData);
+    const auto outcome = cabinet_ir_data::fetch (source_, cabinetData);
     if (outcome == cabinet_ir_data::Outcome::notObtained)
     {
         errorMessage = messages ("DownloadError");
@@ -204,7 +206,7 @@ model::Command::Status SelectStoreCabinetCommand::cabReady()
         const auto text = messages ("Error", errorMessage);
         return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, messages ("Title"), text,
                                                             common::UserMessageAccessor ("Words") ("OK"),
-                                                            [this, text] { return failed (text); }));
+                                                            [this, text] { return failedAfterTellingUser (text); }));
     }
     if (progressBar != nullptr && progressBar->getMode() != common::ProgressBar::stepped)
         progressBar->setMode (common::ProgressBar::stepped);

@@ -156,16 +156,17 @@ model::Command::Status SendCabinetsToDravonCommand::extractNextCabinetData()
 
     const auto* dravon = getDravon();
     const bool orvel = dravon != nullptr && dravon->getHardwareDescription().type == 6;
-    const auto* cabinet = currentCabinet_;
+    const auto name = currentCabinet_->name.get();
+    const auto source = cabinet_ir_data::locate (*currentCabinet_);
     waitForExtractor();
     // The worker reads only what it was given, so a command that goes first waits for it
     // but nothing it holds is touched from there.
-    extractor_ = std::make_unique<vx::future<juce::MemoryBlock>> ([cabinet, orvel]
+    extractor_ = std::make_unique<vx::future<juce::MemoryBlock>> ([source, name, orvel]
     {
-        const auto data = cabinet_ir_data::get (*cabinet);
+        const auto data = cabinet_ir_data::get (source);
         if (data.isEmpty())
         {
-            logLine (common::Logger::Error, "extractNextCabinetData", __LINE__, "No IR data for the cabinet " + cabinet->name.get());
+            logLine (common::Logger::Error, "extractNextCabinetData", __LINE__, "No IR data for the cabinet " + name);
             return juce::MemoryBlock();
         }
         return convert (data, orvel);

@@ -50,6 +50,10 @@ std::unique_ptr<dravonmodel::PresetReader> readPresetFile (const juce::File& fil
     auto reader = std::make_unique<dravonmodel::PresetReader> (description);
     if (! reader->read (*root))
         return {};
+    // A unit that plays several instances at once (the Orvel's two channels) gets a file
+    // that holds all of them, never one whose missing channels are made up.
+    if (description.presetInstanceCount > 1 && reader->getInstancesRead() < description.presetInstanceCount)
+        return {};
     return reader;
 }
 
@@ -65,7 +69,7 @@ SendComputerPresetCommand::~SendComputerPresetCommand() = default;
 model::Command::Status SendComputerPresetCommand::refuse (const juce::String& title, const juce::String& text)
 {
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::InfoIcon, title, text, word ("OK"),
-                                                        [this] { return failed ("Preset read error"); }));
+                                                        [this] { return failedAfterTellingUser ("Preset read error"); }));
 }
 
 model::Command::Status SendComputerPresetCommand::start()
@@ -268,7 +272,8 @@ model::Command::Status SendFilePresetsToDravonCommand::readFiles()
         return sendPresets (std::move (presets));
     }
 
-    auto text = messages_ ("GenericMessage", messages_ ("OK"), messages_ ("Cancel"));
+    // The list starts on a line of its own, below the sentence that asks about it.
+    auto text = messages_ ("GenericMessage", messages_ ("OK"), messages_ ("Cancel")) + "\n\n";
     for (const auto& message : report)
     {
         text << juce::String::fromUTF8 ("\xe2\x80\xa2") << " " << message.fileName << "\n";

@@ -119,6 +119,12 @@ model::Command::Status SwitchToPresetCommand::setPresetFromComputer()
             if (sent == nullptr || command.getStatus() == statusFailed)
                 return failed ("unable to send preset");
             description_ = sent->getPreset();
+            // The unit now plays its star preset, which holds the file's: its slot is the
+            // current one, so the panels name the file's preset, not the slot left behind.
+            // (An Orvel names its star preset whatever its current slot.)
+            if (! isOrvel())
+                if (const auto* dravon = session_.getDravon())
+                    setUnitParameter ("preset/current", (int) dravon->getHardwareDescription().presetCount);
             return LoadPresetCabinetInPreviewOrStore();
         },
         session_, presetFile_.getFullPathName());

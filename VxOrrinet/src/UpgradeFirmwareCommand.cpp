@@ -289,6 +289,10 @@ model::Command::Status UpgradeFirmwareCommand::dravonCommandFailure()
     const common::UserMessageAccessor error ("Dialogs/FirmwareUpgrade/Error");
     const auto reason = getMessage();
     return showWindow (juce::MessageBoxIconType::WarningIcon, error ("Title"), error ("Message", reason), word ("Ok"),
-                       [this] { return status_ = statusFailed; });
+                       [this]
+                       {
+                           setFailureReported();
+                           return status_ = statusFailed;
+                       });
 }
 } // namespace remote

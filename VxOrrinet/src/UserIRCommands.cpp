@@ -3,6 +3,10 @@
 #include <VxEcosystem/DeviceIRBlocks.h>
 #include <VxEcosystem/KuvFileReader.h>
 
+#include <VxDravonModel/ChangeParameterCommands.h>
+#include <VxDravonModel/Model.h>
+#include <VxDravonModel/ParameterChangeManager.h>
+
 #include <VxDravonHardware/AudioDataMessages.h>
 #include <VxDravonHardware/PresetMessages.h>
 
@@ -35,6 +39,30 @@ int slotFromDescription (const juce::String& description)
 {
     return description.fromLastOccurrenceOf ("_", false, false).getIntValue();
 }
+
+namespace
+{
+/** Writes what the unit was told to play into every parameter bound to that unit parameter,
+    as a report of the unit would: the views follow at once, and nothing is sent back. A unit
+    that echoes the value later changes nothing more. */
+void takeAsReported (model::Model* model, dravon::symbolic::ParameterIndex index, int value)
+{
+    auto* unitModel = dynamic_cast<dravonmodel::Model*> (model);
+    if (unitModel == nullptr)
+        return;
+    auto& manager = unitModel->getParameterChangeManager();
+    const auto& bound = manager.getParameters (dravonmodel::IntParameterValue::Parameter);
+    const auto range = bound.equal_range ((int) index);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        const auto* binding = dynamic_cast<const dravonmodel::IntParameterValue*> (&it->second->getParameterValueReference());
+        if (binding != nullptr && binding->getChannel() > 0)
+            continue;
+        dravonmodel::ChangeParameterValue change (manager, *it->second, value);
+        change.execute (*unitModel, unitModel->getDefaultProgressBarProvider());
+    }
+}
+} // namespace
 
 model::NumericalParameter<int>* findHandlerIntParameter (const model::ParameterSet& set, const juce::String& name)
 {
@@ -118,10 +146,15 @@ model::Command::Status SelectDravnoUserIRCommand::sendUserIR()
     using namespace dravon::symbolic;
     const auto folderIndex = speaker == 0 ? PARAM_SIMUHP_FOLDER_IR_0 : PARAM_SIMUHP_FOLDER_IR_1;
     const auto waveIndex = speaker == 0 ? PARAM_SIMUHP_WAVE0 : PARAM_SIMUHP_WAVE1;
-    sendMessage<dravon::protocol::SetParameterCommand> (sendTimeout, folderIndex, bank).function_ = [this, waveIndex, slot] (const auto&)
+    sendMessage<dravon::protocol::SetParameterCommand> (sendTimeout, folderIndex, bank).function_ = [this, folderIndex, waveIndex, bank, slot] (const auto&)
     {
-        sendMessage<dravon::protocol::SetParameterCommand> (sendTimeout, waveIndex, slot).function_ = [this] (const auto&)
-        { return status_ = statusFinished; };
+        sendMessage<dravon::protocol::SetParameterCommand> (sendTimeout, waveIndex, slot).function_ = [this, folderIndex, waveIndex, bank, slot] (const auto&)
+        {
+            // The unit plays the slot now; the handler and its views take it from the model.
+            takeAsReported (getModel(), folderIndex, bank);
+            takeAsReported (getModel(), waveIndex, slot);
+            return status_ = statusFinished;
+        };
         return getStatus();
     };
     return getStatus();

@@ -23,6 +23,12 @@ bool isOn (const model::NumericalParameter<int>* parameter)
 {
     return parameter != nullptr && parameter->getValue() == 1;
 }
+
+void logSearchFailure (const char* function, int line, const juce::String& what)
+{
+    common::Logger::instance().log (common::Logger::Error,
+                                    juce::String (function) + "@" + juce::String (line) + ": the user IR search failed: " + what);
+}
 } // namespace
 
 UserIRLibraryFilter::UserIRLibraryFilter (DravonSession& session, const model::ParameterSet& filteringSet)
@@ -106,6 +112,21 @@ void UserIRLibraryFilter::updateFilter()
 
 void UserIRLibraryFilter::rerun()
 {
+    // Handing over stops the previous search, which throws again what ended it: that failure
+    // is logged here, on the message thread, and the new search started all the same.
+    try
+    {
+        filtering_.runFilter (getAllUserIRs());
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        logSearchFailure ("rerun", __LINE__, e.what());
+    }
+    catch (...)
+    {
+        logSearchFailure ("rerun", __LINE__, "unknown failure");
+    }
     filtering_.runFilter (getAllUserIRs());
 }
 
@@ -146,12 +167,11 @@ std::list<UserIRLibraryFilter::UserIR> UserIRLibraryFilter::getFilteredIRs() con
     }
     catch (const std::exception& e)
     {
-        common::Logger::instance().log (common::Logger::Error,
-                                        "getFilteredIRs@" + juce::String (__LINE__) + ": the user IR search failed: " + e.what());
+        logSearchFailure ("getFilteredIRs", __LINE__, e.what());
     }
     catch (...)
     {
-        common::Logger::instance().log (common::Logger::Error, "getFilteredIRs@" + juce::String (__LINE__) + ": the user IR search failed");
+        logSearchFailure ("getFilteredIRs", __LINE__, "unknown failure");
     }
     return {};
 }

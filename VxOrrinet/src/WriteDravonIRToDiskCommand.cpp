@@ -131,7 +131,7 @@ model::Command::Status WriteDravonIRToDiskCommand::irRetrieved (const dravon::pr
     if (result == nullptr)
         return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("RetrieveError"),
                                                             common::UserMessageAccessor ("Words") ("OK"),
-                                                            [this] { return failed ("Unable to retrieve IR from the dravon."); }));
+                                                            [this] { return failedAfterTellingUser ("Unable to retrieve IR from the dravon."); }));
 
     std::shared_ptr<IRWritingStrategy> strategy;
     if (result->studioId.isNotEmpty() && result->studioId == ecosystem::DravonUserIRHelper::wavStudioId)

@@ -105,7 +105,7 @@ TEST_F (CabinetAndIRPanelTest, TheCombinedMenuListsCabinetsThenTheUserIRsAndMark
     guitest::ScriptedMenuPresenter presenter;
 
     menu.show (panel.getScreen(), CabinetAndIRPopupMenu::CabinetCurrent);
-    testsupport::runMessageLoopFor (100);
+    testsupport::runMessageLoopUntil ([&] { return presenter.getNumShown() >= 1; });
     ASSERT_EQ (presenter.getNumShown(), 1);
     EXPECT_TRUE (isTicked (presenter.getLastMenu(), "A"));
     const auto items = orrinettest::entriesOf (presenter.getLastMenu());
@@ -114,7 +114,7 @@ TEST_F (CabinetAndIRPanelTest, TheCombinedMenuListsCabinetsThenTheUserIRsAndMark
     EXPECT_TRUE (items.back().subMenu);
 
     menu.show (panel.getScreen(), CabinetAndIRPopupMenu::UserIRCurrent);
-    testsupport::runMessageLoopFor (100);
+    testsupport::runMessageLoopUntil ([&] { return presenter.getNumShown() >= 2; });
     EXPECT_FALSE (isTicked (presenter.getLastMenu(), "A")) << "a user IR plays: no cabinet is marked";
 
     // A cabinet's id plays it; an id nobody handed out does nothing.
@@ -135,7 +135,7 @@ TEST_F (CabinetAndIRPanelTest, WithoutUserIRsOrCabinetsTheMenuHoldsOnlyTheDisabl
     auto& panel = makeArcadePanel();
     guitest::ScriptedMenuPresenter presenter;
     panel.getPopupMenu().show (panel.getScreen(), CabinetAndIRPopupMenu::CabinetCurrent);
-    testsupport::runMessageLoopFor (100);
+    testsupport::runMessageLoopUntil ([&] { return presenter.getNumShown() >= 1; });
     ASSERT_EQ (presenter.getNumShown(), 1);
     const auto items = orrinettest::entriesOf (presenter.getLastMenu());
     ASSERT_EQ (items.size(), 1u);
@@ -159,6 +159,7 @@ TEST_F (CabinetAndIRPanelTest, TheMenuOpensWhateverMikingSaysAndTheWheelSteps)
     input.click (panel.getScreen());
     testsupport::InputInjector::advanceClock (1000);
     input.click (*panel.findChildByName<gui::Button> ("select"));
+    testsupport::runMessageLoopUntil ([&] { return presenter.getNumShown() >= 2; });
     testsupport::runMessageLoopFor (200);
     EXPECT_EQ (presenter.getNumShown(), 2);
 

@@ -43,6 +43,22 @@ inline juce::MemoryBlock patternImage (const juce::String& name, const juce::Str
     return image;
 }
 
+/** A complete cabinet of the computer's library for the user of the login: its document,
+    four pictures and IR data, as the library reads them when a session starts. */
+inline void placeOnComputer (const juce::String& name, const juce::String& login = {})
+{
+    namespace cf = ecosystem::catalogue_files;
+    const auto library = common::RuntimeEnvironment::instance().getVelaruneDataSubDirectory ("Cabinets");
+    library.createDirectory();
+    cf::replaceFileContent (library.getChildFile (name + ".cabmeta"),
+                            cf::deflateZlib (cf::bytesWithTerminator ("<DravonCab Version=\"2\" Instrument=\"0\" Size=\"0\"/>")));
+    for (const auto* extension : { ".fim", ".bim", ".tim", ".cim" })
+        cf::replaceFileContent (library.getChildFile (name + extension), juce::MemoryBlock ("picture", 7));
+    const auto folder = library.getChildFile (cf::loginDigest (login));
+    folder.createDirectory();
+    cf::replaceFileContent (folder.getChildFile (name + ".zel"), patternImage (name, { "m57" }));
+}
+
 /** A listing entry as a unit sends it for one cabinet slot: the name from byte 3, the
     microphone aliases from byte 84. */
 inline std::vector<std::uint8_t> listingEntry (const std::string& name, const std::vector<std::string>& aliases)

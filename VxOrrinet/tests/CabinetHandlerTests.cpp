@@ -237,6 +237,50 @@ TEST_F (CabinetHandlerTest, AReplyThatHoldsNoCabinetDataIsReportedAsUnreadable)
     EXPECT_EQ (handler->currentName(), "A");
 }
 
+TEST_F (CabinetHandlerTest, AFailedPreviewFallsBackOnceWithoutPreviewingAgain)
+{
+    // D plays as a computer preview; then neither it nor the store's E can play any more.
+    unitInt ("cabinet-handler/mic-1/position").setValue (1);
+    handler->setCurrentCabinet (cabinet ("D"));
+    ASSERT_TRUE (settle());
+    ASSERT_EQ (handler->currentName(), "D");
+    environment.getServer().addRoute ("/preview/E.vxcab", testsupport::WebReply::withStatus (404));
+    namespace cf = ecosystem::catalogue_files;
+    ASSERT_TRUE (common::RuntimeEnvironment::instance().getVelaruneDataSubDirectory ("Cabinets").getChildFile (cf::loginDigest ({}))
+                     .getChildFile ("D.zel")
+                     .deleteFile());
+    plugged.unit->clearWrittenReports();
+
+    // One warning for E, and no second one: the fall-back to D is not previewed again.
+    EXPECT_EQ (previewWarning(), "The preview could not be played: The preview could not be downloaded.");
+    EXPECT_TRUE (settle()) << "nothing keeps retrying";
+    EXPECT_TRUE (audioHeaders().empty());
+    EXPECT_EQ (handler->currentName(), "A") << "the unit plays its own slot again";
+    EXPECT_EQ (unitInt ("speaker_mode").getValue(), 0);
+    EXPECT_FALSE (handler->isSendingCabinet());
+
+    unitInt ("cabinet-handler/speaker").setValue (2);
+    EXPECT_EQ (handler->currentName(), "C") << "the unit's slot changes are followed again";
+}
+
+TEST_F (CabinetHandlerTest, OverlappingPreviewsLeaveTheUnitsSlotFollowedOnceTheyAreGone)
+{
+    unitInt ("cabinet-handler/mic-1/position").setValue (1);
+    handler->setCurrentCabinet (cabinet ("D"));
+    handler->setCurrentCabinet (cabinet ("E"));
+    EXPECT_TRUE (handler->isSendingCabinet());
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (handler->currentName(), "E");
+    EXPECT_FALSE (handler->isSendingCabinet()) << "no preview command is left";
+
+    unitInt ("cabinet-handler/speaker").setValue (1);
+    EXPECT_EQ (handler->currentName(), "B");
+    unitInt ("speaker_mode").setValue (1);
+    unitInt ("cabinet-handler/speaker").setValue (2);
+    unitInt ("speaker_mode").setValue (0);
+    EXPECT_EQ (handler->currentName(), "C");
+}
+
 TEST_F (CabinetHandlerTest, SpeakerModeBackToZeroBringsBackTheCabinetOfTheUnitsSlot)
 {
     unitInt ("cabinet-handler/mic-1/position").setValue (1);
@@ -332,5 +376,34 @@ TEST_F (OrvelCabinetHandlerTest, InModeThreeTheCabinetDataTheUnitNamesBecomesCur
         EXPECT_EQ (handler->currentName(), "C") << text;
         EXPECT_EQ (handler->getCurrentMicrophone (0), mic ("c414")) << text;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F (OrvelCabinetHandlerTest, APreviewThatFailsForANewPositionIsNotSentAgain)
+{
+    unitInt (path ("mic-1/position")).setValue (0);
+    handler->setCurrentCabinet (cabinet ("D"));
+    ASSERT_TRUE (settle());
+    ASSERT_EQ (mode().getValue(), 4);
+    namespace cf = ecosystem::catalogue_files;
+    ASSERT_TRUE (common::RuntimeEnvironment::instance().getVelaruneDataSubDirectory ("Cabinets").getChildFile (cf::loginDigest ({}))
+                     .getChildFile ("D.zel")
+                     .deleteFile());
+    plugged.unit->clearWrittenReports();
+
+    // The position changes: D is sent again, fails, and is not tried once more.
+    unitInt (path ("mic-1/position")).setValue (1);
+    EXPECT_TRUE (settle()) << "the failed cabinet is never retried";
+    EXPECT_TRUE (audioHeaders().empty());
+    EXPECT_EQ (mode().getValue(), 1) << "the channel plays its unit cabinet again";
+    EXPECT_EQ (handler->currentName(), "A");
+
+    // The failure is told in one box, which is closed here so the next test starts without it.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    EXPECT_EQ (modals.getNumModalComponents(), 1);
+    modals.cancelAllModalComponents();
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return modals.getNumModalComponents() == 0; }));
 }
 } // namespace

@@ -204,6 +204,61 @@ TEST_F (HandlerTest, AUnitIRIsReadOnceUntilItsBankChanges)
     EXPECT_EQ (fixture.uploadRequests(), 2);
 }
 
+TEST_F (HandlerTest, ALateAnswerForAnIRTheHandlerNoLongerShowsIsDropped)
+{
+    auto& h = handler (0);
+    fixture.unitInt ("user-ir-handler/wave0-bank").setValue (1); // bank 2: WIDE 0, TIGHT 5, DARK 7
+    fixture.unitInt ("user-ir-handler/wave0").setValue (5);
+    Recorder events (h);
+    h.requestIRData();
+    ASSERT_TRUE (events.waitForWaveforms (1));
+    const auto tight = events.waveforms[0].samples;
+
+    // DARK must be read from the unit; before its answer comes, TIGHT is shown again from
+    // the cache.
+    fixture.unitInt ("user-ir-handler/wave0").setValue (7);
+    h.requestIRData();
+    fixture.unitInt ("user-ir-handler/wave0").setValue (5);
+    h.requestIRData();
+    ASSERT_EQ (events.waveforms.size(), 2u);
+    auto& model = *fixture.session().getDravonModel();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
+    { return fixture.uploadRequests() == 2 && model.getCommands().empty() && model.getExecutionContexts().empty(); }, 20000));
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (events.waveforms.size(), 2u) << "DARK's answer came for an IR no longer shown";
+    EXPECT_EQ (events.waveforms.back().samples, tight);
+
+    // Read once all the same: showing DARK later needs no second read.
+    fixture.unitInt ("user-ir-handler/wave0").setValue (7);
+    h.requestIRData();
+    ASSERT_EQ (events.waveforms.size(), 3u);
+    EXPECT_NE (events.waveforms.back().samples, tight);
+    EXPECT_EQ (fixture.uploadRequests(), 2);
+}
+
+TEST_F (HandlerTest, ASearchThatFailsEndsAndTheNextOneStillRuns)
+{
+    auto& h = handler (0);
+    struct Throwing : ecosystemgui::UserIRFiltering::Filter
+    {
+        bool filter (const ecosystemgui::UserIRFiltering::UserIR&) const override { throw std::runtime_error ("filter broke"); }
+    };
+    ecosystemgui::UserIRFiltering::Filters filters;
+    filters.push_back (std::make_unique<Throwing>());
+    h.getFilter().getFiltering().setFilters (std::move (filters));
+
+    // A new listing searches again; that search fails on its worker.
+    fixture.reloadBanks();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! h.isFiltering(); }, 5000)) << "the failed search ended";
+
+    // The next listing hands the failure over on the message thread: logged, not thrown.
+    EXPECT_NO_THROW (fixture.reloadBanks());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! h.isFiltering(); }, 5000));
+    EXPECT_TRUE (h.getIRs().empty());
+    const auto errors = fixture.environment().getGui().getLoggedErrors();
+    EXPECT_TRUE (std::any_of (errors.begin(), errors.end(), [] (const juce::String& e) { return e.contains ("filter broke"); }));
+}
+
 TEST_F (HandlerTest, SteppingWrapsAroundTheBankAndTheLibrary)
 {
     using namespace dravon::symbolic;

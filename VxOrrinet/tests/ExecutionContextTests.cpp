@@ -2,6 +2,10 @@
 
 #include <VxOrrinet/ExecutionContexts.h>
 
+#include <VxGUI/dialogs/AlertWindow.h>
+
+#include <VxCommon/UserMessages.h>
+
 #include <VxModel/ModelCommandRunner.h>
 
 #include <testsupport/MessageLoop.h>
@@ -62,6 +66,7 @@ TEST_F (ExecutionContextTest, ContextsOfOneModelShowTheirWindowsOneAfterTheOther
     auto* first = launch ({ "overall" }, releaseFirst, firstEnded, "First");
     auto* second = launch ({ "overall" }, releaseSecond, secondEnded, "Second");
 
+    testsupport::runMessageLoopUntil ([] { return ! progressWindows().empty(); });
     testsupport::runMessageLoopFor (200);
     ASSERT_EQ (progressWindows().size(), 1u);
     EXPECT_EQ (progressWindows()[0]->getMessageLabel().getText(), "First");
@@ -90,6 +95,7 @@ TEST_F (ExecutionContextTest, EachProgressContextGetsABarStackedInOneWindow)
     auto release = std::make_shared<bool> (false);
     bool ended = false;
     auto* context = launch ({ "overall", "detail" }, release, ended, "Two");
+    testsupport::runMessageLoopUntil ([] { return ! progressWindows().empty(); });
     testsupport::runMessageLoopFor (100);
 
     auto* overall = context->getBar ("overall");
@@ -137,13 +143,54 @@ TEST_F (ExecutionContextTest, ASuppressedWindowNeverShowsAndNothingBlocks)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
 }
 
-TEST_F (ExecutionContextTest, AFailingCommandStillClosesTheWindow)
+/** The progress window is gone when the launcher's callback runs, so that a box it shows never
+    comes up behind a window that looks frozen; a failure nobody told the user of is told in
+    a box of the operation's title once the callback ran, background operations aside. */
+TEST_F (ExecutionContextTest, TheWindowGoesBeforeTheCallbackAndAFailureNobodyToldIsTold)
 {
-    bool ended = false;
-    auto* context = new ModalExecutionContext (model, { "overall" });
-    context->launch<model::LambdaCommand> ({ "Failing" }, [&ended] (const model::LambdaCommand&) { ended = true; },
-                                           model::LambdaCommand::Function ([] { return model::Command::statusFailed; }));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+    struct Case
+    {
+        const char* what;
+        bool toldByTheCallback;
+        bool hidden;
+        bool told;
+    };
+    const Case cases[] = {
+        { "failure nobody told", false, false, true },
+        { "failure the callback told", true, false, false },
+        { "background operation", false, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bool ended = false, windowGoneAtCallback = false;
+        auto* context = new ModalExecutionContext (model, { "overall" });
+        model::ExecutionContext::LaunchOption option;
+        option.text = "Sending";
+        option.hideProgressWindow = c.hidden ? 1 : 0;
+        context->launch<model::LambdaCommand> (option, [&] (const model::LambdaCommand& command)
+        {
+            ended = true;
+            windowGoneAtCallback = progressWindows().empty();
+            if (c.toldByTheCallback)
+                command.setFailureReported();
+        }, model::LambdaCommand::Function ([] { return model::Command::statusFailed; }));
+
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+        EXPECT_TRUE (windowGoneAtCallback);
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_EQ (box != nullptr, c.told);
+        if (box == nullptr)
+            continue;
+        EXPECT_EQ (box->getName(), "Sending");
+        const auto* alert = dynamic_cast<gui::AlertWindow*> (box);
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getOptions().message,
+                   common::UserMessageAccessor (ModalExecutionContext::failureGroup) ("Message", "No information about the error"));
+        juce::Component::SafePointer<juce::Component> gone (box);
+        box->exitModalState (0);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return gone == nullptr; }, 5000));
+    }
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return progressWindows().empty(); }, 5000));
 }
 } // namespace

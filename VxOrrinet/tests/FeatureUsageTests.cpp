@@ -66,6 +66,26 @@ TEST_F (FeatureUsageTest, PlayModesAreCountedPerProductAndSavedEnciphered)
     EXPECT_EQ (status.st_mode & 0777, 0600u);
 }
 
+TEST_F (FeatureUsageTest, ARebuiltModelKeepsTheUnitsPlayModeTimed)
+{
+    auto session = environment.openSession ("tessel");
+    ASSERT_NE (session, nullptr);
+    const auto serial = session->getDravon()->getHardwareDescription().serialNumber;
+    const auto timed = [this, &serial]
+    {
+        const auto& devices = service().getUsage().getDevices();
+        const auto found = devices.find (serial);
+        return found != devices.end() ? found->second.currentFeature : juce::String();
+    };
+
+    ASSERT_TRUE (session->initializeDravonModel ("config/parameters"));
+    EXPECT_EQ (timed(), "Simulation");
+    ASSERT_TRUE (session->initializeDravonModel ("config/parameters"));
+    EXPECT_EQ (timed(), "Simulation") << "the second model's interval stays open";
+    session.reset();
+    EXPECT_EQ (timed(), "") << "a session that ends stops the timing";
+}
+
 TEST_F (FeatureUsageTest, AnUnknownModeAndAnUnknownProductHaveTheirNames)
 {
     EXPECT_EQ (FeatureUsageService::getFeatureName (3), "Unknown");

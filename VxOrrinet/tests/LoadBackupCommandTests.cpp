@@ -1,5 +1,7 @@
 #include "RestoreFixtures.h"
 
+#include <VxOrrinet/CabinetIRData.h>
+
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/SignedFile.h>
 
@@ -136,8 +138,60 @@ TEST (LoadBackupArchives, EntriesThatLeaveTheFolderOrAreTooLargeAreRefused)
     EXPECT_EQ (info.st_mode & 0777, 0700u);
 }
 
+/** An archive whose second entry declares far fewer bytes than it inflates to. */
+juce::MemoryBlock understatedArchive (juce::uint32 declaredBytes, size_t realBytes)
+{
+    juce::MemoryBlock zeros (realBytes, true);
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream ("fine", 4, true), 9, "B.klb/BackupDetails.xml", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream (zeros, true), 9, "B.klb/Presets/000-A.kop", juce::Time());
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    auto block = out.getMemoryBlock();
+    // The last central-directory record describes the lying entry: its uncompressed size.
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    for (int i = (int) block.getSize() - 46; i >= 0; --i)
+        if (bytes[i] == 0x50 && bytes[i + 1] == 0x4b && bytes[i + 2] == 1 && bytes[i + 3] == 2)
+        {
+            for (int k = 0; k < 4; ++k)
+                bytes[i + 24 + k] = (juce::uint8) (declaredBytes >> (8 * k));
+            break;
+        }
+    return block;
+}
+
+juce::int64 largestFileIn (const juce::File& folder)
+{
+    juce::int64 largest = 0;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        largest = juce::jmax (largest, file.getSize());
+    return largest;
+}
+
+TEST (LoadBackupArchives, AnEntryThatInflatesPastItsDeclaredSizeStopsTheUnpackingBeforeTheExcessIsWritten)
+{
+    const testsupport::TempFolder temp;
+    const auto data = understatedArchive (100, 8 * 1024 * 1024);
+    ASSERT_LT (data.getSize(), 64u * 1024) << "a small archive";
+    juce::ZipFile archive (new juce::MemoryInputStream (data, false), true);
+    const auto folder = temp.getChildFile ("out");
+    const auto result = LoadBackupCommand::unpackChecked (archive, folder);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().startsWith ("entry size of")) << result.getErrorMessage();
+    EXPECT_LE (largestFileIn (folder), 100) << "nothing past the declared size stays on the disk";
+    EXPECT_FALSE (folder.exists()) << "a half-unpacked folder goes whole";
+
+    // The same entry declared at its true size unpacks.
+    juce::ZipFile honest (new juce::MemoryInputStream (understatedArchive (8 * 1024 * 1024, 8 * 1024 * 1024), true), true);
+    ASSERT_TRUE (LoadBackupCommand::unpackChecked (honest, temp.getChildFile ("honest")).wasOk());
+    EXPECT_EQ (temp.getChildFile ("honest/B.klb/Presets/000-A.kop").getSize(), 8 * 1024 * 1024);
+}
+
 struct RestoreTest : ::testing::Test, RestoreSession
 {
+    /** The cabinet the program's factory data put into every unit. */
+    static constexpr const char* factoryCabinet = "Brit 4x12";
+
     /** A signed backup of the unit, with A, B and C known on the computer; no file when the
         backup failed. */
     juce::File signedBackup (const juce::String& name, const std::list<int>& positions = { 0 }, bool withSetup = true)
@@ -161,13 +215,14 @@ TEST_F (RestoreTest, AFactoryResetWritesTheResourcesPresetsAndSetup)
 
     const auto data = LoadBackupCommand::getFactoryResetData (unit());
     ASSERT_FALSE (data.isEmpty());
+    onComputer ({ factoryCabinet });
     ASSERT_EQ (restore (fromData (data), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
     EXPECT_EQ (lastMessage(), loadText ("ResetDone"));
     EXPECT_EQ (driver.getRecords().front().title, loadText ("ResetTitle"));
 
     EXPECT_EQ (simPresetNames (4).joinIntoString (","), "CLEAN ROOM,CRUNCH,LEAD,BASS");
     EXPECT_EQ (unit().getPresetManager().getPresets().at (2).name.toUpperCase(), "LEAD") << "the preset list is read again";
-    EXPECT_TRUE (sim().getBank (0).empty()) << "the factory data hold no cabinet: the unit's go";
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), factoryCabinet) << "the factory cabinet replaces the unit's";
     EXPECT_TRUE (sim().getBank (1).empty()) << "a reset clears the user-IR banks";
     auto setup = unitModel().getParameterSet()->getParameterSetReference (juce::String ("dravon-setup"));
     EXPECT_EQ (setup->getParameter ("level")->getParameterValueReference().toString(), "100");
@@ -199,21 +254,52 @@ TEST_F (RestoreTest, AnEmptyUnitIsFilledAsTheUserChooses)
     ASSERT_TRUE (unit().getPresetManager().loadPresets (5000));
 
     const auto data = LoadBackupCommand::getFactoryResetData (unit());
+    onComputer ({ factoryCabinet });
     ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { loadText ("OnlyCabinets"), word ("Ok") }), model::Command::statusFinished)
         << restores.reason;
     ASSERT_GE (driver.getRecords().size(), 2u);
     EXPECT_EQ (driver.getRecords()[0].title, loadText ("TitleCabinetsAndPresets"));
     EXPECT_TRUE (driver.getRecords()[0].message.startsWith (loadText ("EmptyCabinetAndPresets").upToFirstOccurrenceOf ("{", false, false)));
     EXPECT_EQ (lastMessage(), loadText ("InstallDone"));
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), factoryCabinet) << "the cabinets were written";
     EXPECT_EQ (simPresetNames (3).joinIntoString (","), "USER,USER,USER") << "only the cabinets were asked for";
     EXPECT_EQ (sim().getBank (1).size(), 1u) << "filling never clears user-IR banks";
 
     // "CabinetsAndPresets" writes the presets and still keeps the impulse responses.
+    sim().clearBank (0);
+    ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
     ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { loadText ("CabinetsAndPresets"), word ("Ok") }),
                model::Command::statusFinished)
         << restores.reason;
     EXPECT_EQ (simPresetNames (2).joinIntoString (","), "CLEAN ROOM,CRUNCH");
     EXPECT_EQ (sim().getBank (1).size(), 1u);
+}
+
+TEST_F (RestoreTest, AnEmptyUnitIsAskedOnlyForWhatTheDataCanFill)
+{
+    // No cabinet on the unit, its presets named: only cabinets are missing.
+    ASSERT_TRUE (open ("tessel", { "CLEAN", "DRIVE", "SOLO" }, {}));
+    const auto data = LoadBackupCommand::getFactoryResetData (unit());
+    ASSERT_EQ (LoadBackupCommand::peekArchive (data).cabinets, juce::StringArray (factoryCabinet));
+
+    // The factory cabinet is not on this computer: nothing to fill, nothing asked or said.
+    sim().clearWrittenReports();
+    ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), {}), model::Command::statusFinished) << restores.reason;
+    EXPECT_TRUE (driver.getRecords().empty());
+    EXPECT_EQ (framesOf (4, 0) + framesOf (110, 0), 0);
+
+    // Once it is, the question comes and its yes writes it.
+    onComputer ({ factoryCabinet });
+    ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { word ("Yes"), word ("Ok") }), model::Command::statusFinished)
+        << restores.reason;
+    EXPECT_EQ (driver.getRecords().front().title, loadText ("TitleCabinets"));
+    EXPECT_EQ (lastMessage(), loadText ("InstallDone"));
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), factoryCabinet);
+    EXPECT_EQ (simPresetNames (3).joinIntoString (","), "CLEAN,DRIVE,SOLO");
+
+    // Data without cabinets or presets fill nothing.
+    EXPECT_TRUE (LoadBackupCommand::peekArchive ({}).cabinets.isEmpty());
+    EXPECT_EQ (LoadBackupCommand::peekArchive (juce::MemoryBlock ("not an archive", 14)).presets, 0);
 }
 
 TEST_F (RestoreTest, AUnitWithCabinetsIsAskedForItsPresetsOnly)
@@ -262,6 +348,59 @@ TEST_F (RestoreTest, OneDifferentNameClearsEverySlotAndSendsAllFromSlotZero)
     EXPECT_EQ (bank.rbegin()->first, 2);
 }
 
+/** A step that fails once the restore erased the unit's cabinets and user impulse responses
+    puts them back before the restore ends failed, and the closing box says so: the unit is
+    never left emptier than the restore found it. */
+struct PutBackTest : RestoreTest
+{
+    /** The unit's own content differs from its backup's; the send after @p goodSends fails. */
+    void restoreFailingAfter (int goodSends)
+    {
+        ASSERT_TRUE (open ("tessel"));
+        sim().setUserIR (1, 0, "Backed", irSamples (1));
+        ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+        const auto file = signedBackup ("mine");
+        ASSERT_TRUE (file.existsAsFile());
+
+        // The unit now holds other cabinets and other impulse responses, the cabinets on the
+        // computer too.
+        for (int slot = 0; slot < 3; ++slot)
+            sim().setBankSlot (0, slot, cabinettest::listingEntry (std::string (1, (char) ('X' + slot)), { "m57" }));
+        onComputer ({ "X", "Y", "Z" });
+        ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+        sim().clearBank (1);
+        sim().setUserIR (1, 0, "Hall", irSamples (2));
+        sim().setUserIR (1, 1, "Room", irSamples (3));
+        ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+
+        sim().setSendError (3, 1, goodSends);
+        EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+        const auto putBack = loadText ("PutBack");
+        EXPECT_TRUE (lastMessage().startsWith (putBack.upToFirstOccurrenceOf ("{1}", false, false))) << lastMessage();
+        EXPECT_TRUE (lastMessage().endsWith (putBack.fromFirstOccurrenceOf ("{1}", false, false))) << lastMessage();
+        EXPECT_EQ (restores.reason, lastMessage());
+
+        ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+        EXPECT_EQ (unitCabinetNames().joinIntoString (","), "X,Y,Z") << "the unit's own cabinets are back";
+        ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+        juce::StringArray irs;
+        for (const auto& slot : unit().getUserIRBankManager().getSlots (1))
+            irs.add (slot.name);
+        EXPECT_EQ (irs.joinIntoString (","), "Hall,Room") << "and its own impulse responses";
+    }
+};
+
+TEST_F (PutBackTest, AFailingCabinetSendPutsBackTheErasedCabinetsAndImpulseResponses)
+{
+    restoreFailingAfter (0);
+}
+
+TEST_F (PutBackTest, AFailingImpulseResponseSendPutsBackTheErasedCabinetsAndImpulseResponses)
+{
+    // The three cabinets go out first.
+    restoreFailingAfter (3);
+}
+
 TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
 {
     ASSERT_TRUE (open ("tessel"));
@@ -289,12 +428,23 @@ TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
     }
     ASSERT_TRUE (DravonBackup::appendChecksumTrailer (escaping).wasOk());
 
+    // A signed archive whose entry inflates far past its declared size.
+    const auto understated = temp.getChildFile ("understated.vxtb");
+    {
+        const auto data = understatedArchive (100, 4 * 1024 * 1024);
+        understated.replaceWithData (data.getData(), data.getSize());
+    }
+    ASSERT_TRUE (DravonBackup::appendChecksumTrailer (understated).wasOk());
+
     struct Case
     {
         juce::File file;
         juce::String reason;
     };
-    const Case cases[] = { { noSetup, "Setup parameter not found" }, { tampered, validatorText }, { escaping, "Failed to extract data" } };
+    const Case cases[] = { { noSetup, "Setup parameter not found" },
+                           { tampered, validatorText },
+                           { escaping, "Failed to extract data" },
+                           { understated, "Failed to extract data" } };
     for (const auto& c : cases)
     {
         sim().clearWrittenReports();
@@ -320,6 +470,35 @@ TEST_F (RestoreTest, MissingCabinetsWithNoDownloadOnTheWayEndTheRestore)
     EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
     EXPECT_EQ (restores.reason, "Missing cabinets: B, C");
     EXPECT_EQ (framesOf (110, 0), 0);
+}
+
+/** The cabinets a unit holds are listed as the unit's, yet their files stay on the computer:
+    the backup just made of the unit comes back from them. One whose IR data is not here is
+    missing, and the restore stops before it erases anything of the unit. */
+TEST_F (RestoreTest, CabinetsTheUnitHoldsComeBackFromTheComputer)
+{
+    ASSERT_TRUE (open ("tessel"));
+    const auto file = signedBackup ("held", { 0, 1 });
+    ASSERT_TRUE (file.existsAsFile());
+
+    // The unit now holds A, X and C: A and C are the unit's, B is only on the computer.
+    sim().setBankSlot (0, 1, cabinettest::listingEntry ("X", { "m57" }));
+    ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+    onComputer ({ "A", "B", "C" });
+    for (const auto* name : { "A", "C" })
+        library().getCabinet (juce::String (name))->location.set (ecosystem::Cabinet::Location::Hardware);
+    ASSERT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,B,C");
+
+    auto& held = *library().getCabinet (juce::String ("C"));
+    held.location.set (ecosystem::Cabinet::Location::Hardware);
+    ASSERT_TRUE (remote::cabinet_ir_data::locate (held).file.deleteFile());
+    sim().setBankSlot (0, 1, cabinettest::listingEntry ("X", { "m57" }));
+    ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+    sim().clearWrittenReports();
+    EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    EXPECT_EQ (restores.reason, "Missing cabinets: C");
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,X,C") << "nothing of the unit erased";
 }
 
 TEST_F (RestoreTest, ABackupForAnotherModelIsRefused)

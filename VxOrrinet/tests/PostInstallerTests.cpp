@@ -110,6 +110,47 @@ TEST_F (PostInstallerTest, MissingFirmwareFailsTheRun)
     EXPECT_EQ (configuration.getSection (PostInstaller::sectionName).getValue<int> ("InstallDone", 1), 0);
 }
 
+TEST_F (PostInstallerTest, AnUpdateThatStopsEarlyKeepsTheInstallationDoneAndIsNotRetriedForThatVersion)
+{
+    ASSERT_TRUE (start());
+
+    // The next version's source lacks its firmware folder.
+    source.getChildFile ("Firmware").deleteRecursively();
+    common::RuntimeEnvironment::instance().setVersion ({ 2, 2, 0 });
+    log.clear();
+    EXPECT_TRUE (start()) << "an earlier complete run still counts";
+    EXPECT_TRUE (log.contains (common::Logger::Error, source.getChildFile ("Firmware").getFullPathName() + " not found"));
+    EXPECT_FALSE (log.information().contains ("Post-installer done"));
+    const auto& section = configuration.getSection (PostInstaller::sectionName);
+    EXPECT_EQ (section.getValue<int> ("InstallDone", 0), 1);
+    EXPECT_EQ (section.getValue<juce::String> ("Version", {}), "2.2.0");
+
+    log.clear();
+    EXPECT_TRUE (start());
+    EXPECT_TRUE (log.information().isEmpty()) << "skipped: " << log.information().joinIntoString ("\n");
+}
+
+TEST_F (PostInstallerTest, ARecordedFolderNotWrittenAsAnAbsolutePathStillRunsTheCopy)
+{
+    for (const auto* key : { "InstallFolder", "SourceFolder" })
+    {
+        SCOPED_TRACE (key);
+        ASSERT_TRUE (start());
+        firmwareFolder().getChildFile ("orvel.fwp").deleteFile();
+        auto& element = configuration.getSection (PostInstaller::sectionName).getElement (key);
+        element.deleteAllChildElements();
+        element.addTextElement ("relative/folder");
+
+        log.clear();
+        ASSERT_TRUE (start());
+        EXPECT_TRUE (firmwareFolder().getChildFile ("orvel.fwp").existsAsFile()) << "copied again";
+        EXPECT_TRUE (log.information().contains ("Post-installer done"));
+        const auto& section = configuration.getSection (PostInstaller::sectionName);
+        EXPECT_EQ (section.getValue<juce::String> ("InstallFolder", "x"), "x") << "written empty";
+        EXPECT_EQ (section.getValue<juce::String> ("SourceFolder", {}), source.getFullPathName());
+    }
+}
+
 TEST_F (PostInstallerTest, TheSourceIsTheInstalledShareFolderElseTheProgramsFolder)
 {
     const auto root = environment.getTemp().getFolder().getChildFile ("prefix");

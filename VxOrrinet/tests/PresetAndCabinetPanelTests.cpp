@@ -174,6 +174,7 @@ TEST_F (PresetAndCabinetPanelTest, WithMikingOnATapOrSelectOpensTheCabinetMenuAn
 
     // Dismissed: nothing changes.
     input.click (panel.getCabinetScreen());
+    testsupport::runMessageLoopUntil ([&] { return presenter.getNumShown() >= 1; });
     testsupport::runMessageLoopFor (200);
     ASSERT_EQ (presenter.getNumShown(), 1);
     EXPECT_TRUE (isTicked (presenter.getLastMenu(), "A")) << "the current cabinet is marked";

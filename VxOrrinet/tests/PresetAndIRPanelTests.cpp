@@ -191,6 +191,40 @@ TEST_F (PanelTest, TheButtonsAndScreensOpenTheSlotsMenusOnlyWhileTheUserIRsAreOn
     EXPECT_EQ (presenter.getNumShown(), 3) << "a click on a screen opens its menu too";
 }
 
+TEST_F (PanelTest, TheSwitchBesideTheScreensTurnsTheUnitsUserIRsOnAndOff)
+{
+    userIRSwitch().setValue (0);
+    auto* knob = panel->getUserIRSwitch();
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getPosition(), juce::Point<int> (PresetAndIRPanel::switchX, PresetAndIRPanel::switchY));
+    EXPECT_FALSE (knob->getBounds().intersects (panel->getIRScreen1().getBounds()));
+    EXPECT_FALSE (knob->getBounds().intersects (panel->getIRScreen2().getBounds()));
+    EXPECT_TRUE (panel->getLocalBounds().contains (knob->getBounds()));
+    EXPECT_TRUE (shows (panel->getIRScreen1(), "ir_screen_off.png"));
+
+    // A click switches them on: the unit is told, the screens light and choose again.
+    fixture.simulated().clearWrittenReports();
+    click (*knob);
+    EXPECT_EQ (userIRSwitch().getValue(), 1);
+    const auto on = std::make_pair (fixture.hardwareIndex (dravon::symbolic::PARAM_SIMUHP), 1);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
+    {
+        const auto writes = fixture.parameterWrites();
+        return std::find (writes.begin(), writes.end(), on) != writes.end();
+    }, 20000));
+    EXPECT_TRUE (shows (panel->getIRScreen1(), "ir_screen_on.png"));
+    guitest::ScriptedMenuPresenter presenter;
+    click (panel->getIRScreen1());
+    EXPECT_EQ (presenter.getNumShown(), 1);
+
+    // The unit's own value is shown too, and a second click switches them off.
+    userIRSwitch().setValue (0);
+    EXPECT_EQ (knob->getState(), 0);
+    click (*knob);
+    click (*knob);
+    EXPECT_EQ (userIRSwitch().getValue(), 0);
+}
+
 TEST_F (PanelTest, AnIRChosenInTheSecondSlotsMenuIsSelectedOnTheUnitAndShown)
 {
     guitest::ScriptedMenuPresenter presenter;
@@ -202,6 +236,13 @@ TEST_F (PanelTest, AnIRChosenInTheSecondSlotsMenuIsSelectedOnTheUnitAndShown)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return fixture.parameterWrites().size() >= 3; }, 20000));
     EXPECT_EQ (fixture.parameterWrites(),
                (std::vector<std::pair<int, int>> { write (PARAM_SIMUHP_PREVIEW, 0), write (PARAM_SIMUHP_FOLDER_IR_1, 1), write (PARAM_SIMUHP_WAVE1, 7) }));
+
+    // Chosen, it stays shown: the model holds what the unit was told to play.
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return text (panel->getIRScreen2()) == "DARK"; }, 20000));
+    EXPECT_EQ (fixture.unitInt ("user-ir-handler/wave1").getValue(), 7);
+    EXPECT_EQ (fixture.unitInt ("user-ir-handler/wave1-bank").getValue(), 1);
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (fixture.parameterWrites().size(), 3u) << "nothing is sent twice";
 
     // The unit reports the slot it now plays.
     fixture.unitInt ("user-ir-handler/wave1-bank").setValue (1);

@@ -194,7 +194,7 @@ TEST_F (PresetCommandTest, TheReportListsEveryFileWithRemarksAndOkSendsTheReadab
 
     const auto bullet = juce::String::fromUTF8 ("\xe2\x80\xa2 ");
     const common::UserMessageAccessor messages (remote::SendFilePresetsToDravonCommand::messageGroup);
-    const auto expected = messages ("GenericMessage", messages ("OK"), messages ("Cancel")) + bullet + "b.kop\n- " + messages ("InvalidFile")
+    const auto expected = messages ("GenericMessage", messages ("OK"), messages ("Cancel")) + "\n\n" + bullet + "b.kop\n- " + messages ("InvalidFile")
                           + "\n\n" + bullet + "c.kop\n- " + messages ("CannotPlayOnDravon") + "\n\n" + bullet + "d.kop\n- "
                           + messages ("MissingCabinet", "Z") + "\n- " + messages ("CustomEQReset") + "\n\n";
     EXPECT_EQ (report, expected);
@@ -295,7 +295,7 @@ TEST_F (PresetCommandTest, AFileWhoseCabinetIsInTheStoreSaysSoThenPreviewsItWith
     ASSERT_TRUE (driver.runUntilAnswered (20000));
     ASSERT_TRUE (run.waitForEnd());
     EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
-    EXPECT_EQ (driver.getRecords().front().message, text ("Dialogs/PresetSelection", "StoreCab"));
+    EXPECT_EQ (driver.getRecords().front().message, text ("Dialogs/PresetSelection", "StoreCab").replace ("{1}", "E"));
     EXPECT_EQ (driver.getRecords().front().title, text ("Dialogs/PresetSelection", "Title"));
 
     // The preview of E runs in its own context, with its progress window.
@@ -319,6 +319,27 @@ TEST_F (PresetCommandTest, AFileWhoseCabinetIsOnTheUnitShowsAndPreviewsNothing)
     EXPECT_TRUE (audioHeaders().empty());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (unitName (dravon().getHardwareDescription().presetCount), "OWN") << "the file's preset went into the star preset";
+}
+
+TEST_F (PresetCommandTest, AFileLoadedToPlayIsNamedByThePanelsInPlaceOfTheSlotLeft)
+{
+    auto* presets = session->getPresetHandler();
+    ASSERT_NE (presets, nullptr);
+    unitInt ("preset/current").setValue (2);
+    ASSERT_EQ (presets->getCurrentPresetName(), dravon().getPresetManager().getPresets()[2].name);
+    juce::StringArray announced;
+    common::ObserverFunction<remote::PresetHandler::CurrentPresetNameChangedEvent> names (
+        presets->getCurrentPresetNameChangedSubject(), [&] (const auto&) { announced.add (presets->getCurrentPresetName()); });
+
+    const auto file = write ("Loaded Tone.kop", *document (preset (0, "B")));
+    ASSERT_EQ (run.run<remote::SwitchToPresetCommand> (*unitModel, *session, file.getFullPathName(), -1), model::Command::statusFinished)
+        << run.reason;
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (unitInt ("preset/current").getValue(), (int) description().presetCount) << "the unit plays its star preset";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return presets->getCurrentPresetName() == "LOADED TONE"; }, 10000))
+        << presets->getCurrentPresetName();
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return announced.contains ("LOADED TONE"); }, 10000))
+        << announced.joinIntoString (", ");
 }
 
 TEST_F (PresetCommandTest, AnUnreadableOrUnplayableFileIsShownAndTheSwitchFails)
@@ -572,6 +593,38 @@ TEST_F (OrvelPresetCommandTest, AChannelPlayingAUserIRTheUnitLacksIsReportedAndT
     EXPECT_TRUE (report.contains ("two channels.kop\n- " + messages ("MissingIR", "ROOM IR") + "\n")) << report;
     EXPECT_FALSE (report.contains (messages ("MissingCabinet", "A"))) << "A is in the unit's bank";
     EXPECT_EQ (unitName (0), "TWO CHANNELS");
+}
+
+TEST_F (OrvelPresetCommandTest, AFileWithoutBothChannelsIsRefusedAsInvalid)
+{
+    markUnused ({ 0 });
+    auto oneChannel = preset (0, "A");
+    oneChannel.values.resize (1);
+    const auto file = write ("one channel.kop", *document (oneChannel));
+    ASSERT_EQ (remote::readPresetFile (file, description()), nullptr);
+
+    // Sent into the unit's slots: listed as invalid, and nothing is written.
+    plugged.unit->clearWrittenReports();
+    {
+        juce::String report;
+        testsupport::ModalDriver driver;
+        driver.answer().then ([&] (testsupport::ModalView& view) { report = view.getMessage(); }).click (sendText ("OK"));
+        run.post<remote::SendFilePresetsToDravonCommand> (*unitModel, *session, std::vector<juce::File> { file }, 0);
+        ASSERT_TRUE (driver.runUntilAnswered());
+        ASSERT_TRUE (run.waitForEnd());
+        EXPECT_TRUE (report.contains ("one channel.kop\n- " + sendText ("InvalidFile") + "\n")) << report;
+        EXPECT_TRUE (slotsWritten().empty());
+    }
+
+    // Loaded to play: refused before the unit is touched.
+    testsupport::ModalDriver refusal;
+    refusal.answer().click (text ("Words", "OK"));
+    run.post<remote::SwitchToPresetCommand> (*unitModel, *session, file.getFullPathName(), -1);
+    ASSERT_TRUE (refusal.runUntilAnswered (20000));
+    ASSERT_TRUE (run.waitForEnd());
+    EXPECT_EQ (run.status, model::Command::statusFailed);
+    EXPECT_EQ (refusal.getRecords().front().message, text ("Dialogs/PresetManager/PresetUpdateErrorWindow", "Message_file_invalid"));
+    EXPECT_TRUE (slotsWritten().empty());
 }
 
 TEST_F (OrvelPresetCommandTest, SavingOnTheComputerNamesTheCabinetsOfBothChannels)

@@ -8,6 +8,7 @@
 
 #include <testsupport/InputInjector.h>
 #include <testsupport/ModalDriver.h>
+#include <testsupport/Snapshot.h>
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,21 @@ TEST (PresetPanel, TheScreensCoverThePlaceholdersAndShowTheCurrentPresetsNameAnd
     EXPECT_EQ (panel.getNameScreen().getLabel().getBounds(), juce::Rectangle<int> (0, 15, 260, 20));
     EXPECT_EQ (panel.getNameScreen().findColour (juce::TextEditor::highlightColourId), juce::Colour (0xccc4c4ff));
     EXPECT_EQ (panel.getNameScreen().getLabel().getFont().getHeight(), 19.0f);
-    EXPECT_EQ (panel.getSlotScreen().getFont().getHeight(), 14.0f);
-    EXPECT_EQ (panel.getSlotScreen().getJustificationType(), juce::Justification::centredTop);
+    EXPECT_EQ (panel.getSlotScreen().getFont().getHeight(), 19.0f) << "the number reads as large as the name";
+    EXPECT_EQ (panel.getSlotScreen().getJustificationType(), juce::Justification::centred);
 
     EXPECT_EQ (panel.getNameScreen().getLabel().getText(), "P1");
     EXPECT_EQ (panel.getSlotScreen().getText(), "001");
+    {
+        // Drawn in the middle of its screen, as tall as the name's letters.
+        auto& slot = panel.getSlotScreen();
+        const testsupport::Snapshot shot (slot);
+        const auto text = shot.boundsOfPixelsOtherThan (shot.pixelAt (0, 0), 40);
+        ASSERT_FALSE (text.isEmpty());
+        EXPECT_LE (std::abs (text.getY() - (slot.getHeight() - text.getBottom())), 3) << text.toString() << " in " << slot.getLocalBounds().toString();
+        EXPECT_LE (std::abs (text.getCentreX() - slot.getWidth() / 2), 3) << text.toString();
+        EXPECT_GE (text.getHeight(), 12) << text.toString();
+    }
 
     // The unit goes to another slot: both screens follow.
     f.current().setValue (11);
@@ -171,6 +182,7 @@ TEST (PresetPanel, OnTheDesktopTheWheelStepsAClickOpensTheMenuAndADragDoesNothin
     // A click opens the menu; dismissing it switches nothing.
     testsupport::InputInjector::advanceClock (1000);
     input.click (screen);
+    testsupport::runMessageLoopUntil ([&] { return presenter.getNumShown() >= 1; });
     testsupport::runMessageLoopFor (200);
     EXPECT_EQ (presenter.getNumShown(), 1);
     EXPECT_EQ (f.current().getValue(), 11);

@@ -1,6 +1,7 @@
 #include "SessionTestEnvironment.h"
 
 #include "FakeImpulseResponseHandlers.h"
+#include "LogLines.h"
 
 #include <VxOrrinet/OrvelImpulseResponseTypeGetter.h>
 #include <VxOrrinet/SessionInitializationCommand.h>
@@ -219,6 +220,22 @@ TEST_F (SessionHandlerTest, TheDumpIsWrittenOnlyWithItsFlag)
     EXPECT_TRUE (lines.contains ("  ==== Begin of cabinets library dump  ===="));
     EXPECT_TRUE (lines.contains ("  ==== End of cabinets library dump ===="));
     EXPECT_TRUE (lines.contains ("  - Plain ignored")) << lines.joinIntoString ("\n");
+}
+
+TEST_F (SessionHandlerTest, TheAccountNameIsLoggedOnlyEnciphered)
+{
+    orrinettest::LogLines log;
+    ASSERT_EQ (environment.getUserSession().login ("ada@example.com", ecosystem::Password ("secret")).code, 1);
+    auto session = initializedSession ("tessel");
+    ASSERT_NE (session, nullptr);
+
+    juce::StringArray accountLines;
+    for (const auto& [type, line] : log.lines)
+        if (line.startsWith ("Account: "))
+            accountLines.add (line);
+    ASSERT_EQ (accountLines.size(), 1) << accountLines.joinIntoString ("\n");
+    EXPECT_FALSE (accountLines[0].contains ("ada@example.com"));
+    EXPECT_EQ (accountLines[0], "Account: " + common::Logger::protectSecret ("ada@example.com") + ", User status:Logged");
 }
 
 TEST_F (SessionHandlerTest, TheOrvelTypeGetterFollowsHpType)

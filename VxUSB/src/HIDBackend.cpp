@@ -29,7 +29,14 @@ std::shared_ptr<HIDBackend> chooseFromEnvironment()
     for (const auto& name : unknown)
         logger.log (common::Logger::Warning, "Unknown simulated unit model '" + juce::String (name) + "' in " + HIDBackend::simulatedUnitsVariable);
     logger.log (common::Logger::Information, "Using simulated units: " + juce::String (models));
-    return std::make_shared<SimulatedHIDBackend> (std::move (bus));
+    const char* const control = std::getenv (SimulatedHIDBackend::controlFileVariable);
+    juce::File controlFile;
+    if (control != nullptr && juce::File::isAbsolutePath (control))
+    {
+        controlFile = juce::File (control);
+        logger.log (common::Logger::Information, "The simulated units follow " + controlFile.getFullPathName());
+    }
+    return std::make_shared<SimulatedHIDBackend> (std::move (bus), controlFile);
 }
 } // namespace
 

@@ -126,7 +126,24 @@ void HIDEnumerator::run()
             result.kind = request.kind;
             result.requestId = request.id;
             if (auto backend = HIDBackend::getInstance())
-                result.devices = enumerate (*backend, request.kind);
+            {
+                if (request.kind == knownUnits)
+                {
+                    // Asked before the walk, so that a change during it shows at the next scan.
+                    const bool changed = backend->devicesMayHaveChanged();
+                    if (changed || ! unitsKnown_ || unitsBackend_.lock() != backend)
+                    {
+                        units_ = enumerate (*backend, request.kind);
+                        unitsBackend_ = backend;
+                        unitsKnown_ = true;
+                    }
+                    result.devices = units_;
+                }
+                else
+                {
+                    result.devices = enumerate (*backend, request.kind);
+                }
+            }
             results_.push_back (std::move (result));
             requests_.pop_front();
         }

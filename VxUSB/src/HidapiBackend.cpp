@@ -1,3 +1,4 @@
+#include <VxUSB/DeviceNodeWatch.h>
 #include <VxUSB/HIDBackend.h>
 
 #include <hidapi.h>
@@ -92,9 +93,14 @@ public:
 
     juce::String getName() const override { return "hidapi"; }
 
+    // hidapi walks every hidraw device's records in sysfs on each enumeration: the rack's
+    // scans ask the kernel's change reports first, and the walk happens only after one.
+    bool devicesMayHaveChanged() override { return nodes_.hasChanged(); }
+
 private:
     juce::CriticalSection errorLock_;
     juce::String lastError_;
+    DeviceNodeWatch nodes_ { juce::File ("/dev"), "hidraw" };
 };
 } // namespace
 

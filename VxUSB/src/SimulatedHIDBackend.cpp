@@ -28,13 +28,58 @@ private:
 };
 } // namespace
 
-SimulatedHIDBackend::SimulatedHIDBackend (std::shared_ptr<dravonsim::Bus> bus) : bus_ (std::move (bus))
+const char* const SimulatedHIDBackend::controlFileVariable = "VX_SIMULATED_UNITS_CONTROL";
+
+SimulatedHIDBackend::SimulatedHIDBackend (std::shared_ptr<dravonsim::Bus> bus, juce::File controlFile)
+    : bus_ (std::move (bus)), controlFile_ (std::move (controlFile))
 {
     jassert (bus_ != nullptr);
 }
 
+void SimulatedHIDBackend::followControlFile()
+{
+    if (controlFile_ == juce::File() || ! controlFile_.existsAsFile())
+        return;
+    const auto text = controlFile_.loadFileAsString();
+    // A line still being written waits for its line feed.
+    if (! text.containsChar ('\n'))
+        return;
+    const auto complete = text.upToLastOccurrenceOf ("\n", false, false);
+    const auto lines = juce::StringArray::fromLines (complete);
+    const std::lock_guard<std::mutex> lock (mutex_);
+    for (int i = controlLinesDone_; i < lines.size(); ++i)
+    {
+        const auto words = juce::StringArray::fromTokens (lines[i].trim(), " ", {});
+        const auto serial = words[1].toStdString();
+        if (words[0] == "unplug")
+        {
+            for (const auto& unit : bus_->getUnits())
+                if (serial.empty() || unit->getSerialNumber() == serial)
+                {
+                    unpluggedUnits_.push_back (unit);
+                    bus_->unplug (unit->getSerialNumber());
+                }
+        }
+        else if (words[0] == "plug")
+        {
+            for (auto unit = unpluggedUnits_.begin(); unit != unpluggedUnits_.end();)
+            {
+                if ((*unit)->getSerialNumber() == serial)
+                {
+                    bus_->plug (*unit);
+                    unit = unpluggedUnits_.erase (unit);
+                }
+                else
+                    ++unit;
+            }
+        }
+    }
+    controlLinesDone_ = juce::jmax (controlLinesDone_, lines.size());
+}
+
 std::vector<HIDDeviceInfo> SimulatedHIDBackend::enumerate (juce::uint16 vendorId, juce::uint16 productId)
 {
+    followControlFile();
     std::vector<HIDDeviceInfo> found;
     for (const auto& record : bus_->enumerate (vendorId, productId))
     {

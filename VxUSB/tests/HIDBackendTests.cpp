@@ -49,6 +49,38 @@ TEST (SimulatedHIDBackend, ShowsTheBusRecordsAndOpensByPath)
     EXPECT_TRUE (backend.getLastError().contains ("/dev/elsewhere"));
 }
 
+TEST (SimulatedHIDBackend, AControlFileUnplugsAndPlugsBackUnitsAtTheNextEnumeration)
+{
+    auto bus = std::make_shared<dravonsim::Bus>();
+    auto tessel = bus->plugModel ("tessel");
+    auto orvel = bus->plugModel ("orvel");
+    const auto control = juce::File::createTempFile ("control");
+    SimulatedHIDBackend backend (bus, control);
+    const auto serials = [&]
+    {
+        juce::StringArray found;
+        for (const auto& record : backend.enumerate (0, 0))
+            found.add (record.serialNumber);
+        return found;
+    };
+    const juce::String tesselSerial (tessel->getSerialNumber()), orvelSerial (orvel->getSerialNumber());
+    EXPECT_EQ (serials(), juce::StringArray (tesselSerial, orvelSerial)) << "no file: nothing to do";
+
+    control.replaceWithText ("unplug " + tesselSerial + "\nunplug " + orvelSerial, false, false, "\n");
+    EXPECT_EQ (serials(), juce::StringArray (orvelSerial)) << "a line without its line feed waits";
+    control.appendText ("\nbogus line\n", false, false, "\n");
+    EXPECT_TRUE (serials().isEmpty());
+
+    control.appendText ("plug " + tesselSerial + "\n", false, false, "\n");
+    EXPECT_EQ (serials(), juce::StringArray (tesselSerial));
+    EXPECT_EQ (bus->findUnit (tesselSerial.toStdString()), tessel) << "the same unit comes back";
+    EXPECT_EQ (serials(), juce::StringArray (tesselSerial)) << "each line is carried out once";
+
+    control.appendText ("unplug\n", false, false, "\n");
+    EXPECT_TRUE (serials().isEmpty());
+    control.deleteFile();
+}
+
 TEST (HIDBackendChoice, TheEnvironmentSelectsSimulatedUnitsElseHidapi)
 {
     ::unsetenv (HIDBackend::simulatedUnitsVariable);

@@ -1,6 +1,9 @@
 #include "SimulatedUnitsFixture.h"
 
+#include <VxUSB/DeviceNodeWatch.h>
 #include <VxUSB/HIDDevice.h>
+
+#include <testsupport/TempFolder.h>
 
 #include <set>
 #include <thread>
@@ -130,6 +133,75 @@ TEST_F (HIDEnumeratorTest, AStoppedEnumeratorAnswersEmptyUntilStartedAgain)
     enumerator.start();
     EXPECT_TRUE (enumerator.hasThread());
     EXPECT_EQ (enumerator.requestScan (HIDEnumerator::knownUnits).devices.size(), 1u);
+}
+
+TEST (HIDEnumeratorReuse, AKnownUnitScanWalksTheDevicesOnlyAfterTheBackendSawAChange)
+{
+    // A backend that knows when its devices change, as hidapi does from the kernel's reports.
+    struct Watching : usbtest::CountingBackend
+    {
+        using CountingBackend::CountingBackend;
+        bool devicesMayHaveChanged() override { return changed.exchange (false); }
+        std::atomic<bool> changed { false };
+    };
+    auto bus = std::make_shared<dravonsim::Bus>();
+    auto watching = std::make_shared<Watching> (bus);
+    HIDBackend::setInstance (watching);
+    auto& enumerator = HIDEnumerator::getInstance();
+    enumerator.start();
+
+    const auto scan = [&enumerator] { return serialsOf (enumerator.requestScan (HIDEnumerator::knownUnits).devices); };
+    const auto first = bus->plugModel ("orvel");
+    EXPECT_EQ (scan(), juce::StringArray (juce::String (first->getSerialNumber()))) << "the first scan walks";
+    EXPECT_EQ (watching->knownUnitScans(), 1u);
+
+    // Unannounced, a new unit stays unseen: nothing was walked.
+    const auto second = bus->plugModel ("lunet");
+    EXPECT_EQ (scan(), juce::StringArray (juce::String (first->getSerialNumber())));
+    EXPECT_EQ (watching->knownUnitScans(), 1u);
+
+    watching->changed = true;
+    EXPECT_EQ (scan().size(), 2);
+    EXPECT_EQ (watching->knownUnitScans(), 2u);
+    EXPECT_EQ (enumerator.requestScan (HIDEnumerator::allDevices).devices.size(), 2u) << "a scan of all devices always walks";
+
+    // Another backend is walked at once, whatever the last one said.
+    auto other = std::make_shared<Watching> (std::make_shared<dravonsim::Bus>());
+    HIDBackend::setInstance (other);
+    EXPECT_TRUE (scan().isEmpty());
+    EXPECT_EQ (other->knownUnitScans(), 1u);
+    HIDBackend::setInstance (nullptr);
+}
+
+TEST (DeviceNodeWatch, ReportsNodesOfItsKindThatComeGoOrChangeTheirAccessOnce)
+{
+    testsupport::TempFolder temp;
+    DeviceNodeWatch watch (temp.getFolder(), "hidraw");
+    ASSERT_TRUE (watch.isWatching());
+    EXPECT_FALSE (watch.hasChanged());
+
+    temp.writeFile ("tty7", "x");
+    EXPECT_FALSE (watch.hasChanged()) << "another kind of node";
+
+    const auto node = temp.writeFile ("hidraw3", "x");
+    EXPECT_TRUE (watch.hasChanged());
+    EXPECT_FALSE (watch.hasChanged()) << "told once";
+
+    ASSERT_TRUE (node.setReadOnly (true));
+    EXPECT_TRUE (watch.hasChanged()) << "its access changed";
+    ASSERT_TRUE (node.deleteFile());
+    EXPECT_TRUE (watch.hasChanged());
+    EXPECT_FALSE (watch.hasChanged());
+
+    // A folder that goes ends the watch: every later question rescans.
+    ASSERT_TRUE (temp.getFolder().deleteRecursively());
+    EXPECT_TRUE (watch.hasChanged());
+    EXPECT_TRUE (watch.hasChanged());
+    EXPECT_FALSE (watch.isWatching());
+
+    DeviceNodeWatch missing (temp.getChildFile ("none"), "hidraw");
+    EXPECT_FALSE (missing.isWatching());
+    EXPECT_TRUE (missing.hasChanged());
 }
 
 //======================================================================================

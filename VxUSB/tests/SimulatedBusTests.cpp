@@ -1,4 +1,7 @@
 #include <VxDravonSim/SimulatedBus.h>
+#include <VxDravonSim/SimulatedUnit.h>
+
+#include <JuceHeader.h>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +273,13 @@ TEST_F (BusFixture, PacedEveryReportTakesAFrameInItsDirection)
     unit->queueReport ({ 3, 4 });
     connection->setNonBlocking (true);
     EXPECT_EQ (connection->read (buffer, 64, 0), 64);
+}
+
+TEST (SimulatedModels, EveryModelTheSimulatorKnowsIsListedInTheReadme)
+{
+    const auto readme = juce::File (VX_README).loadFileAsString();
+    ASSERT_TRUE (readme.contains ("VX_SIMULATED_UNITS"));
+    const auto list = readme.fromFirstOccurrenceOf ("set `VX_SIMULATED_UNITS` to", false, false).upToFirstOccurrenceOf (", e.g.", false, false);
+    for (const auto& model : dravonsim::knownModels())
+        EXPECT_TRUE (list.contains ("`" + juce::String (model) + "`")) << model;
 }

@@ -28,7 +28,6 @@ struct PresetWire : usbtest::UnitWireFixture
         unit->setIdentity (identity);
         if (parameterCount > 0)
             unit->setParameterCount (parameterCount);
-        unit->setPresetWriteAcknowledgements (-1);
         ASSERT_NO_FATAL_FAILURE (openWire());
         longForm = model == "orvel" || major * 100 + minor >= 422;
     }
@@ -151,6 +150,7 @@ TEST_F (PresetWire, AnOrvelAnswersAfterItsSecondInstance)
 
 TEST_F (PresetWire, AModelAsPluggedAcknowledgesAfterAsManyReportsAsItsParameterPositionsFill)
 {
+    // As plugged: no acknowledgement setting made, as the program's units from the model list.
     // 51 positions fit in one report of 60 values; a Vostrel's 83 take two.
     for (const auto& [model, reports] : std::vector<std::pair<std::string, int>> { { "tessel", 1 }, { "lunet", 1 }, { "pivar", 1 }, { "vostrel", 2 } })
     {

@@ -23,6 +23,18 @@ juce::Image blank (int w, int h, bool opaque = false)
     return juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
 }
 
+/** The entry's "font" (the absolute path of a font file, one the build depends on) at that
+    height; the default bold sans-serif when the entry names none or it cannot be read. */
+juce::Font fontOf (const Entry& e, float height)
+{
+    const auto file = e.option ("font");
+    juce::MemoryBlock data;
+    if (juce::File::isAbsolutePath (file) && juce::File (file).loadFileAsData (data))
+        if (auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize()))
+            return juce::Font (typeface).withHeight (height);
+    return juce::Font (height, juce::Font::bold);
+}
+
 /** A brushed plate: vertical gradient, a bevel and, when asked, four screws. */
 void drawPlate (Graphics& g, Rectangle<float> r, Colour base, bool screws, float corner)
 {
@@ -75,6 +87,22 @@ void drawPanel (Graphics& g, const Entry& e)
             g.fillRoundedRectangle (p.x, p.y, c, c, 6.0f);
         g.setColour (Colour (0xff0e0e11));
         g.fillRoundedRectangle (r.reduced (juce::jmin (50.0f, r.getWidth() / 12), juce::jmin (50.0f, r.getHeight() / 24)), 4.0f);
+
+        // A rack case: the well is filled with vented blank plates, in the column the sections
+        // take (the "blanks" inset from the sides and the top), so that the part the sections
+        // leave free looks like an equipped rack and not a hole.
+        if (const auto inset = e.optionInt ("blanks", 0); inset > 0)
+        {
+            const float left = (float) inset, right = r.getWidth() - (float) inset;
+            for (float y = (float) e.optionInt ("blanks-top", inset); y + 40.0f <= r.getHeight() - (float) inset; y += 113.0f)
+            {
+                const auto plate = Rectangle<float> (left, y, right - left, juce::jmin (110.0f, r.getHeight() - (float) inset - y));
+                drawPlate (g, plate, panelDark.darker (0.25f), true, 3.0f);
+                g.setColour (Colour (0xff060607));
+                for (float x = plate.getX() + 60.0f; x + 8.0f < plate.getRight() - 60.0f; x += 18.0f)
+                    g.fillRoundedRectangle (x, plate.getCentreY() - 22.0f, 8.0f, 44.0f, 4.0f);
+            }
+        }
     }
     else if (style == "rack")
     {
@@ -310,9 +338,10 @@ void drawGlyph (Graphics& g, const juce::String& shape, Rectangle<float> r, Colo
         }
         else
         {
-            const float dir = shape == "info" ? -1.0f : 1.0f;
-            g.fillRect (cx - s * 0.05f, cy - s * 0.2f * -dir - s * 0.1f, s * 0.1f, s * 0.3f);
-            g.fillEllipse (cx - s * 0.06f, cy + dir * s * 0.22f - s * 0.06f, s * 0.12f, s * 0.12f);
+            // An "i" has its dot above the stem, a "!" below it, with a gap between.
+            const bool info = shape == "info";
+            g.fillRect (cx - s * 0.05f, info ? cy - s * 0.1f : cy - s * 0.14f, s * 0.1f, s * 0.3f);
+            g.fillEllipse (cx - s * 0.06f, (info ? cy - s * 0.26f : cy + s * 0.26f) - s * 0.06f, s * 0.12f, s * 0.12f);
         }
     }
     else if (shape == "cart" || shape == "cart-add" || shape == "cart-remove" || shape == "checkout")
@@ -660,12 +689,16 @@ void drawLogo (Graphics& g, const Entry& e)
     v.lineTo (c.x, c.y + s * 0.25f);
     v.lineTo (c.x + s * 0.28f, c.y - s * 0.22f);
     g.strokePath (v, juce::PathStrokeType (s * 0.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+
+    // The maker's name beside the mark, fitted to the rest of the picture.
+    const auto name = e.option ("name");
+    if (name.isEmpty())
+        return;
     const float x0 = c.x + s / 2 + 12;
-    for (int i = 0; i < 3; ++i)
-    {
-        g.setColour (Colour (0xffe8e6ee).withAlpha (1.0f - 0.25f * (float) i));
-        g.fillRoundedRectangle (x0, c.y - s * 0.3f + (float) i * s * 0.22f, (w - x0 - 12) * (1.0f - 0.2f * (float) i), s * 0.12f, 2.0f);
-    }
+    const auto area = Rectangle<float> (x0, 0, juce::jmax (0.0f, w - x0 - 8), h);
+    g.setColour (Colour (0xffe8e6ee));
+    g.setFont (fontOf (e, h * 0.45f).withExtraKerningFactor (0.12f));
+    g.drawFittedText (name, area.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
 }
 
 void drawCursor (Graphics& g, const Entry& e)

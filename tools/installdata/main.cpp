@@ -1,6 +1,6 @@
 // Writes the data folder that comes with an Orrinet installation, which the program's first
 // start copies into the user's folders:
-//   Firmware/Legacy/   the two generation-3 firmware files a Tessel can go back to
+//   Firmware/Legacy/   the two generation-3 firmware files a Tessel or a Lunet can go back to
 //   Presets/           a few factory presets of the Tessel (".kop")
 // Usage: orrinet-installdata <output folder>
 // The two folders are made anew on every run, so nothing stale is shipped.
@@ -34,6 +34,11 @@ juce::MemoryBlock firmwareBody (int minor)
     }
     return body;
 }
+
+/** The cabinet the presets play: the one the factory-reset data put into every unit. */
+const char* const factoryCabinet = "Brit 4x12";
+/** An equaliser band's value with neither boost nor cut. */
+constexpr int flatBand = 63;
 
 struct FactoryPreset
 {
@@ -77,22 +82,25 @@ int main (int argc, char** argv)
     if (legacy.createDirectory().failed() || presets.createDirectory().failed())
         return fail ("cannot create the folders in " + output.getFullPathName());
 
-    // The names and versions the generation change looks for.
-    for (const int minor : { 29, 32 })
-    {
-        const auto part = dravon::FirmwarePackageBuilder::makePartFile (dravon::Dravon::Tessel.type, { 3, minor }, firmwareBody (minor));
-        const auto file = legacy.getChildFile ("Dravon_Tessel_v3_" + juce::String (minor) + ".kfu");
-        if (! file.replaceWithData (part.getData(), part.getSize()))
-            return fail ("cannot write " + file.getFullPathName());
-        dravon::FirmwarePackage check (std::vector<juce::File> { file });
-        if (! check.isValid() || check.getType() != dravon::Dravon::Tessel.type)
-            return fail (file.getFullPathName() + " does not read back as a Tessel firmware");
-    }
+    // The names and versions the generation change looks for, for both models it moves back.
+    const std::pair<const char*, dravon::Dravon::Type> models[] { { "Tessel", dravon::Dravon::Tessel.type },
+                                                                  { "Lunet", dravon::Dravon::Lunet.type } };
+    for (const auto& [model, type] : models)
+        for (const int minor : { 29, 32 })
+        {
+            const auto part = dravon::FirmwarePackageBuilder::makePartFile (type, { 3, minor }, firmwareBody (minor + 100 * type));
+            const auto file = legacy.getChildFile ("Dravon_" + juce::String (model) + "_v3_" + juce::String (minor) + ".kfu");
+            if (! file.replaceWithData (part.getData(), part.getSize()))
+                return fail ("cannot write " + file.getFullPathName());
+            dravon::FirmwarePackage check (std::vector<juce::File> { file });
+            if (! check.isValid() || check.getType() != type)
+                return fail (file.getFullPathName() + " does not read back as a " + model + " firmware");
+        }
 
     using namespace dravon::symbolic;
     const FactoryPreset factory[] {
-        { "Studio Clean", 0, { { PARAM_SIMUHP_DISTANCE, 20 }, { PARAM_PRESET_LEVEL, 80 } } },
-        { "Room Lead", 0, { { PARAM_REVERB, 1 }, { PARAM_REVERB_DRYWET, 30 }, { PARAM_PRESET_LEVEL, 75 } } },
+        { "Studio Clean", 0, { { PARAM_SIMUHP_DISTANCE, 20 }, { PARAM_PRESET_LEVEL, 90 } } },
+        { "Room Lead", 0, { { PARAM_REVERB, 1 }, { PARAM_REVERB_DRYWET, 30 }, { PARAM_PRESET_LEVEL, 88 } } },
         { "Arcade Crunch", 1, { { PARAM_ARCADE_TONE, 60 }, { PARAM_ARCADE_LEVEL, 70 } } },
     };
 
@@ -101,11 +109,21 @@ int main (int argc, char** argv)
         return fail ("no parameter set for the Tessel");
     const auto& dictionary = *description.parameterDictionary;
 
+    // Every preset starts from the values a file leaves to the unit's defaults (output level
+    // at 0 dB, miking on, ...); the equaliser bands, which have none, sit flat.
+    const auto defaults = dravonmodel::PresetReader (description).getDefaultValues();
     for (const auto& preset : factory)
     {
         dravon::FullPresetDescription::Values values;
         for (const auto& entry : dictionary.getNamesWithIndices())
-            values[*dictionary.symbolicOf (entry.second)] = 0;
+        {
+            const auto index = *dictionary.symbolicOf (entry.second);
+            const auto found = defaults.find (index);
+            values[index] = found != defaults.end() ? found->second : 0;
+        }
+        for (const auto band : { PARAM_EQ_F0, PARAM_EQ_F1, PARAM_EQ_F2, PARAM_EQ_F3, PARAM_EQ_F4 })
+            if (values.count (band) != 0)
+                values[band] = flatBand;
         values[PARAM_PRESET_MODE] = preset.mode;
         for (const auto& [index, value] : preset.values)
             if (values.count (index) != 0) // only what the unit has: anything else makes the file unreadable
@@ -115,8 +133,8 @@ int main (int argc, char** argv)
         full.descriptor.mode = preset.mode;
         full.descriptor.name = preset.name;
         full.values.push_back (values);
-        full.speakerName0 = "A";
-        full.speakerName1 = "A";
+        // The cabinet every account owns, which the factory data put into the unit.
+        full.speakerName0 = factoryCabinet;
 
         dravonmodel::PresetWriter writer (description);
         const auto document = writer.createXmlDocument (full);

@@ -12,6 +12,7 @@
 
 #include <testsupport/ImageFixtures.h>
 
+#include <functional>
 #include <set>
 
 using guitest::buildPlainModel;
@@ -48,18 +49,21 @@ const MockupUse mockupUses[] = {
       "channel-0/data/simulation/power-amp", { "background", "tube-window", "buttons/presence" } },
     { "common_flightcase/eq/eq_simulation.vxcd", "common_flightcase/eq", "lunet", "simulation/eq", { "background" } },
     { "common_flightcase/eq/eq_simulation_orvel.vxcd", "common_flightcase/eq", "orvel", "channel-0/data/simulation/eq", { "background" } },
-    { "common_flightcase/reverb/reverb.vxcd", "common_flightcase/reverb", "lunet", "simulation/reverb", { "background", "screen" } },
-    { "common_flightcase/reverb/reverb_orvel.vxcd", "common_flightcase/reverb", "orvel", "channel-0/data/simulation/reverb", { "background", "screen" } },
+    { "common_flightcase/reverb/reverb.vxcd", "common_flightcase/reverb", "lunet", "simulation/reverb", { "background", "screen", "on-off" } },
+    { "common_flightcase/reverb/reverb_orvel.vxcd", "common_flightcase/reverb", "orvel", "channel-0/data/simulation/reverb",
+      { "background", "screen", "on-off" } },
     { "common_flightcase/compressor/compressor.vxcd", "common_flightcase/compressor", "orvel", "channel-0/data/simulation/compressor", { "background" } },
     { "common_flightcase/exciter/exciter.vxcd", "common_flightcase/exciter", "orvel", "channel-0/data/simulation/exciter", { "background" } },
-    { "common_flightcase/master-volume/master.vxcd", "common_flightcase/master-volume", "lunet", "simulation/monitors/output", { "background" } },
-    { "common_flightcase/preset-level/preset_level.vxcd", "common_flightcase/preset-level", "lunet", "simulation", { "background" } },
+    { "common_flightcase/master-volume/master.vxcd", "common_flightcase/master-volume", "lunet", "simulation/monitors/output",
+      { "background", "meters/volume", "meters/clipping" } },
+    { "common_flightcase/preset-level/preset_level.vxcd", "common_flightcase/preset-level", "lunet", "simulation", { "background", "knobs/level" } },
     { "common_flightcase/input/input.vxcd", "common_flightcase/input", "orvel", "channel-0/data", { "background" } },
     { "simulation-flightcase/mic-strip/mic-strip.vxcd", "simulation-flightcase/mic-strip", "lunet", "simulation/miking/mic-1",
       { "background", "main-group/screen", "main-group/placement/distance", "main-group/placement/center" } },
     { "simulation-flightcase/mic-strip/mic-strip_orvel.vxcd", "simulation-flightcase/mic-strip", "orvel", "channel-0/data/simulation/miking",
       { "background", "main-group/screen", "main-group/placement/distance", "main-group/placement/center" } },
-    { "user-ir/mic-ir-track/mic-strip-userir.vxcd", "user-ir/mic-ir-track", "lunet", "user-ir/user-ir/user-ir-1", { "background", "main-group/screen" } },
+    { "user-ir/mic-ir-track/mic-strip-userir.vxcd", "user-ir/mic-ir-track", "lunet", "user-ir/user-ir/user-ir-1",
+      { "background", "main-group/screen", "main-group/knobs/level" } },
     { "cab-preset-panel/preset_and_cabinet.vxcd", "cab-preset-panel", "lunet", "",
       { "preset", "preset/screens/name-screen", "preset/screens/slot-screen", "preset/select", "preset/save", "select", "favorite",
         "Filters/Computer", "Filters/Online", "Filters/Hardware" } },
@@ -73,7 +77,8 @@ const MockupUse mockupUses[] = {
       { "search-bar", "cabinet-screen", "select", "favorite", "microphone-screen", "mic-select" } },
     { "cab-preset-panel/orvel/cabinet_arcade.vxcd", "cab-preset-panel", "orvel", "channel-0/data/arcade",
       { "search-bar", "cabinet-screen", "select", "favorite" } },
-    { "orvel/mixer/mixer.vxcd", "orvel/mixer", "orvel", "mixer", { "background" } },
+    { "orvel/mixer/mixer.vxcd", "orvel/mixer", "orvel", "mixer",
+      { "background", "channel-0/output-level", "channel-0/pan", "channel-1/output-level", "channel-1/pan", "links/link-volume", "links/link-pan" } },
     { "vostrel/mockup.vxcd", "", "embedded/8", "mockup", { "mockup" } },
     { "vostrel/mockup_vumeter.vxcd", "", "embedded/8", "simulation", { "vumeter/background", "vumeter/input", "vumeter/output" } },
 };
@@ -129,7 +134,24 @@ TEST_F (PackTest, EveryMockupBuildsOnItsViewsSetWithTheChildrenItsViewNeeds)
         for (const char* child : use.children)
             EXPECT_NE (panel->findChildByName<juce::Component> (child), nullptr) << child;
         if (auto* background = panel->findChildByName<juce::Component> ("background"))
+        {
             EXPECT_GT (background->getWidth(), 0) << "the background's picture is in the pack";
+            // Every control stands on the panel's picture, none beyond its edges.
+            std::function<void (juce::Component&)> insideBackground = [&] (juce::Component& parent)
+            {
+                for (auto* child : parent.getChildren())
+                {
+                    const auto bounds = panel->getLocalArea (&parent, child->getBounds());
+                    if (child != background && ! bounds.isEmpty())
+                    {
+                        EXPECT_TRUE (background->getBounds().contains (bounds))
+                            << child->getName() << " at " << bounds.toString() << " beyond " << background->getBounds().toString();
+                    }
+                    insideBackground (*child);
+                }
+            };
+            insideBackground (*panel);
+        }
         checked.insert (use.mockup);
     }
 

@@ -114,6 +114,58 @@ TEST (ArtworkGenerator, DrawsTheSameBytesAsTheBuildDid)
     EXPECT_EQ (first.getLastModificationTime(), written - juce::RelativeTime::hours (1));
 }
 
+TEST (ArtworkGenerator, TheLogoWritesTheMakersNameBesideItsMark)
+{
+    // Along the middle of the text area, a written name is many strokes with gaps between
+    // them; a placeholder bar would be one run of light pixels or none.
+    const auto entries = manifest();
+    const auto logo = std::find_if (entries.begin(), entries.end(), [] (const assetgen::Entry& e) { return e.path.endsWith ("velarune_logo.png"); });
+    ASSERT_NE (logo, entries.end());
+    const auto picture = assetgen::draw (*logo, 0);
+    const int markRight = picture.getHeight() + 8;
+    for (const int y : { picture.getHeight() / 2 - 4, picture.getHeight() / 2, picture.getHeight() / 2 + 4 })
+    {
+        int strokes = 0;
+        bool inStroke = false;
+        for (int x = markRight; x < picture.getWidth(); ++x)
+        {
+            const bool light = picture.getPixelAt (x, y).getAlpha() > 128 && picture.getPixelAt (x, y).getBrightness() > 0.5f;
+            strokes += light && ! inStroke ? 1 : 0;
+            inStroke = light;
+        }
+        EXPECT_GE (strokes, 8) << "row " << y;
+    }
+}
+
+TEST (ArtworkGenerator, TheInfoIconDotsItsStemAboveAndTheWarningBelow)
+{
+    // Down the icon's middle the glyph is two dark runs with a gap: an "i" is a short dot
+    // over a long stem, a "!" a long stem over a short dot.
+    const auto entries = assetgen::parseManifest ("icon i.png 64x64 shape=info\nicon w.png 64x64 shape=warning\n");
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.path);
+        const auto icon = assetgen::draw (entry, 0);
+        std::vector<int> runs;
+        bool inRun = false;
+        for (int y = 0; y < icon.getHeight(); ++y)
+        {
+            const auto pixel = icon.getPixelAt (icon.getWidth() / 2, y);
+            const bool dark = pixel.getAlpha() > 128 && pixel.getBrightness() < 0.3f;
+            if (dark && ! inRun)
+                runs.push_back (0);
+            if (dark)
+                ++runs.back();
+            inRun = dark;
+        }
+        ASSERT_EQ (runs.size(), 2u);
+        if (entry.path == "i.png")
+            EXPECT_LT (runs[0], runs[1]);
+        else
+            EXPECT_GT (runs[0], runs[1]);
+    }
+}
+
 TEST (ArtworkGenerator, FilmStripsSweepFromFirstToLastFrame)
 {
     // A knob's pointer turns: the first and last frames differ from each other and from the

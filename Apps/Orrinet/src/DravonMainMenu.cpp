@@ -60,8 +60,8 @@ namespace
     }
 } // namespace
 
-DravonMainMenu::DravonMainMenu (remote::DravonSession& session, juce::Component& window, std::function<juce::Component*()> rackProvider)
-    : session_ (session), window_ (window), rackProvider_ (std::move (rackProvider))
+DravonMainMenu::DravonMainMenu (remote::DravonSession& session, juce::Component& window)
+    : session_ (session), window_ (window)
 {
 }
 
@@ -162,10 +162,9 @@ void DravonMainMenu::upgradeFirmware()
         return;
     }
 
+    // Over the unit's window, where the user asked: the rack may be a small window far off.
     const common::UserMessageAccessor none ("Dialogs/FirmwareUpgrade/NoNewFirmware");
-    auto* rack = rackProvider_ ? rackProvider_() : nullptr;
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon, none ("Title"), none ("Message"), word ("Ok"),
-                                       rack != nullptr ? rack : &window_);
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon, none ("Title"), none ("Message"), word ("Ok"), &window_);
 }
 
 void DravonMainMenu::installFromPackage()

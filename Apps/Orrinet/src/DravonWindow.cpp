@@ -57,7 +57,7 @@ DravonWindow::DravonWindow (const juce::String& name, remote::DravonSession& ses
     : gui::TabbedDocumentWindow (name),
       session_ (session),
       name_ (name),
-      mainMenu_ (std::make_unique<DravonMainMenu> (session, *this, [] { return static_cast<juce::Component*> (MainFlightCase::instance_); })),
+      mainMenu_ (std::make_unique<DravonMainMenu> (session, *this)),
       boundsConfiguration_ (*this),
       openGLActivator_ (*this),
       menuToPlayMode_ { { arcadeMenu, dravon::Dravon::arcade },

@@ -104,7 +104,8 @@ void MainMenu::login()
     auto* session = userSession();
     if (session == nullptr)
         return;
-    ecosystemgui::LoginManager manager (loginResourceFolder, nullptr);
+    // Its dialogs open over the window whose menu asked for them.
+    ecosystemgui::LoginManager manager (loginResourceFolder, &owner_);
     manager.login (*session);
 }
 

@@ -191,6 +191,7 @@ void MemoryManager::sendCabinet (int, const std::list<juce::String>& tokens)
         {
             if (auto* tab = self.get(); tab != nullptr && command.getStatus() == model::Command::statusFailed)
             {
+                command.setFailureReported();
                 const common::UserMessageAccessor send (sendMessageGroup);
                 tab->showWarning (send ("Title"), send ("Error", command.getMessage()));
             }

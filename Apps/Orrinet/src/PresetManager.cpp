@@ -95,6 +95,12 @@ void PresetManager::paint (juce::Graphics& g)
     TabLayout::paintBackground (*this, g);
 }
 
+void PresetManager::visibilityChanged()
+{
+    if (isVisible() && refresher_ != nullptr)
+        refresher_->refresh();
+}
+
 void PresetManager::resized()
 {
     TabLayout::Row row;

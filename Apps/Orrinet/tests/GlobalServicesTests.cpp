@@ -306,6 +306,10 @@ TEST (GlobalServices, AGuestGetsTheStoreListWithoutDetailsAndALogoutEmptiesIt)
 
     session.setUserStatus (ecosystem::UserSession::Guest);
     session.publishStatusChange();
+    const auto* context = store.getWebService().getContext();
+    ASSERT_NE (context, nullptr);
+    EXPECT_EQ (context->kind, 2) << "the store's context";
+    EXPECT_EQ (context->session, &session);
     ASSERT_EQ (store.getCabinets().size(), 2u);
     EXPECT_EQ (store.getCabinets().front().name, "Alpha 4x12");
     EXPECT_TRUE (requestsFor (f.server, "glcb").empty()) << "no product details for a guest";

@@ -216,6 +216,28 @@ TEST_F (PresetTabTest, ShowsTheMenuBarTheFolderTheTrashAndTheUnitsPresetsSideByS
     EXPECT_FALSE (tab->getTrash().isInterestedInDragSource (Details ("PresetFile", nullptr, {})));
 }
 
+TEST_F (PresetTabTest, APresetSavedWhileTheTabWasHiddenIsListedWhenItComesBack)
+{
+    const auto listed = [this] (const juce::String& name)
+    {
+        auto& files = tree();
+        for (int row = 0; row < files.getNumRowsInTree(); ++row)
+            if (auto* item = files.getItemOnRow (row); item != nullptr && juce::File (item->getUniqueName()).getFileName() == name)
+                return true;
+        return false;
+    };
+    writePresetFile ("Before.kop");
+    tab->getBrowser().refresh();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return listed ("Before.kop"); }, 10000));
+
+    // Saved from a play-mode view while another tab shows.
+    tab->setVisible (false);
+    writePresetFile ("Saved.kop");
+    tab->setVisible (true);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return listed ("Saved.kop"); }, 10000));
+    EXPECT_TRUE (listed ("Before.kop"));
+}
+
 TEST_F (PresetTabTest, FilesDroppedOnARowAreWrittenFromThatSlotAndOtherDropsChangeNothing)
 {
     writePresetFile ("Clean.kop");
@@ -445,6 +467,7 @@ TEST_F (PresetTabTest, UnitPresetsDraggedOntoTheBrowserAreSavedInItsFolder)
         input.mouseDrag (list, from + (to - from) * ((float) step / 8.0f));
         testsupport::runMessageLoopFor (10);
     }
+    testsupport::runMessageLoopUntil ([this] { return tab->isDragAndDropActive(); });
     EXPECT_TRUE (tab->isDragAndDropActive());
     input.mouseUp (list, to);
 
@@ -468,6 +491,7 @@ TEST_F (PresetTabTest, UnitPresetsDraggedOntoTheTrashAreReset)
         input.mouseDrag (list, from + (to - from) * ((float) step / 8.0f));
         testsupport::runMessageLoopFor (10);
     }
+    testsupport::runMessageLoopUntil ([&] { return trash.getState() == remote::TrashComponent::onState; });
     EXPECT_EQ (trash.getState(), remote::TrashComponent::onState) << "the trash lights up under an accepted drag";
     input.mouseUp (list, to);
 

@@ -86,6 +86,10 @@ public:
         return registerBuilder (key, std::make_unique<BuilderClass<T>>());
     }
 
+    /** Removes the key's builder, so that a later registration of the key wins; returns false
+        when the key had none. A process-wide factory outlives whoever extended it for a while. */
+    bool unregisterBuilder (const Key& key) { return builders_.erase (key) > 0; }
+
     bool isRegistered (const Key& key) const { return builders_.find (key) != builders_.end(); }
 
     /** The builder of the key, or null. */

@@ -23,8 +23,8 @@ public:
     virtual juce::MD5 getResourcesMD5() const = 0;
     virtual bool initialize() = 0;
 
-    /** Paths matching a pattern made of a folder path, "/" and a file-name wildcard with one
-        star, e.g. "ui/component_templates/*.vxct". */
+    // Paths matching a pattern made of a folder path, "/" and a file-name wildcard with one
+    // star, such as "ui/component_templates/" followed by "*.vxct".
     virtual std::list<juce::String> listResources (juce::StringRef pattern) const = 0;
 
     /** A resource path is accepted only when it stays inside its folder: not empty, not
@@ -150,10 +150,23 @@ public:
     /** Installs a handler directly (tests and tools). */
     void setHandler (std::unique_ptr<ResourceHandler> handler);
 
-    /** Where an installed program finds its pack "<appName>.dat": beside the executable, then
-        in the installation's "share/<appName in lower case>" folder, then in the folders above
-        the executable (a development build). An invalid file when none exists. */
+    /** Where the program finds its pack "<appName>.dat": beside the executable, then in the
+        installation's "share/<appName in lower case>" folder, then, for a program run from a
+        build folder, at the top of that build folder (findBuildTree). An invalid file when none
+        exists. Nothing else above the program is looked at. */
     static juce::File locatePackFile (const juce::String& appName, const juce::File& executable);
+
+    /** The file a build writes at the top of its build folder, beside the pack it makes:
+        "<appName>.buildtree", holding that folder's full path. */
+    static juce::String buildTreeMarkerName (const juce::String& appName);
+
+    /** How many folders above the executable's own a build folder's top is looked for. */
+    static constexpr int buildTreeSearchDepth = 6;
+
+    /** The top of the build folder the executable lies in: the nearest of the few folders
+        above it holding a build-tree marker that names that very folder. An invalid file
+        when there is none. */
+    static juce::File findBuildTree (const juce::String& appName, const juce::File& executable);
 
     ResourceManager (const ResourceManager&) = delete;
     ResourceManager& operator= (const ResourceManager&) = delete;

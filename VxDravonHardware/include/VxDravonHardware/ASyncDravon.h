@@ -2,6 +2,7 @@
 
 #include <VxDravonHardware/Notifier.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,6 +18,11 @@ class ASyncDravon : public Dravon
 {
 public:
     static constexpr int periodMs = 5;
+    /** A unit without traffic (nothing sent, nothing received) for quietAfterMs is read with
+        quietReadMs instead of periodMs: a report still comes the moment the unit sends it,
+        and a message posted meanwhile waits for at most that one read. */
+    static constexpr int quietAfterMs = 250;
+    static constexpr int quietReadMs = 50;
     static constexpr int constructionBudgetMs = 6000;
     /** How long destruction waits for the loop to end before it logs that it would not. */
     static constexpr int stopPollMs = 100;
@@ -73,5 +79,6 @@ private:
 
     std::unique_ptr<async::Notifier> notifier_;
     std::thread thread_;
+    std::chrono::steady_clock::time_point lastTraffic_;  // communication thread only
 };
 } // namespace dravon

@@ -28,6 +28,10 @@ public:
     juce::int32 getProduct() const noexcept { return product_; }
     juce::int32 getFileVersion() const noexcept { return fileVersion_; }
     juce::int32 getFileInstanceCount() const noexcept { return fileInstanceCount_; }
+    /** The instances the file itself held, before copies of the first filled the unit's count. */
+    int getInstancesRead() const noexcept { return instancesRead_; }
+    /** The value every parameter with a default takes when the file lacks it. */
+    const std::map<dravon::symbolic::ParameterIndex, juce::int32>& getDefaultValues() const noexcept { return defaultValues_; }
     /** True once custom equaliser bands were reset to neutral: callers tell the user. */
     bool wereEqBandsReset() const noexcept { return eqBandsReset_; }
 
@@ -69,6 +73,7 @@ private:
     juce::int32 product_ = 0;
     juce::int32 fileInstanceCount_ = 0;
     juce::int32 fileVersion_ = 0;
+    int instancesRead_ = 0;
     bool resetEqBands_ = false;
     std::map<int, bool> eqModeDecided_;
     std::map<dravon::symbolic::ParameterIndex, juce::int32> defaultValues_;

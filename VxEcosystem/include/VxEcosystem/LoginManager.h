@@ -30,6 +30,10 @@ public:
     /** Shows a failed login to the user and returns once it was acknowledged. */
     virtual void errorCallback (const UserSession::LoginResult& result) = 0;
 
+    /** Tells the user that the sign-in they asked for went offline (no connection), and
+        returns once it was acknowledged. A remembered login at start-up goes offline quietly. */
+    virtual void offlineCallback (const UserSession::LoginResult& result) {}
+
     /** Logs in with the remembered credentials when the user asked for it, else interactively.
         True when the user ends up logged in (or offline) or in guest mode. */
     bool autoLogin (UserSession& session);

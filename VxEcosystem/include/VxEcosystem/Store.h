@@ -119,8 +119,9 @@ public:
     /** The information file: the cabinet-info server's folder and name + ".infocab". */
     common::URIInfo getInfoURI (const juce::String& name);
 
-    /** The whole resource, loaded synchronously; empty (and a log line) on failure. */
-    juce::MemoryBlock loadURI (const common::URIInfo& uri) const;
+    /** The whole resource, loaded synchronously; empty (and a log line) on failure. Touches
+        no store: workers load addresses found on the message thread with it. */
+    static juce::MemoryBlock loadURI (const common::URIInfo& uri);
 
     /** Replaces the cabinets with those of the replies. True when the list was read and the
         details were absent or read. An empty list empties the store; a reply that cannot be

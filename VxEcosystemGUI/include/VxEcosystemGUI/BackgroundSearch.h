@@ -66,14 +66,10 @@ public:
 
         future_ = vx::future<Result> ([token, self, work = std::move (work)]() mutable
         {
-            auto result = work (*token);
-            if (! token->load())
-                juce::MessageManager::callAsync ([token, self]
-                {
-                    if (auto* search = self.get(); search != nullptr && ! token->load() && search->finished_)
-                        search->finished_();
-                });
-            return result;
+            // The end is told whether the work returns or throws: a search that failed has
+            // ended too, and its owner collects the failure with the result.
+            const Completion completion { token, self };
+            return work (*token);
         });
     }
 
@@ -100,6 +96,24 @@ public:
     static constexpr int handOffWaitMs = 500;
 
 private:
+    /** Posts the completion call when the worker leaves its work, unless the search was stopped. */
+    struct Completion
+    {
+        std::shared_ptr<StopToken> token;
+        juce::WeakReference<BackgroundSearch> self;
+
+        ~Completion()
+        {
+            if (token->load())
+                return;
+            juce::MessageManager::callAsync ([token = token, self = self]
+            {
+                if (auto* search = self.get(); search != nullptr && ! token->load() && search->finished_)
+                    search->finished_();
+            });
+        }
+    };
+
     std::function<void()> finished_;
     std::shared_ptr<StopToken> token_ = std::make_shared<StopToken> (true);
     vx::future<Result> future_;

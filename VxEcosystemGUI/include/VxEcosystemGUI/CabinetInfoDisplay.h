@@ -16,7 +16,9 @@ namespace ecosystemgui
     description and microphones. The close button collapses it to an info button, which opens
     it again. A panel bound to the "showCabinetInformation" preference shows what the preference
     says, and its buttons change the preference, so every bound panel follows; an unbound panel
-    keeps its own state and starts collapsed. Clicks on its empty parts reach what lies below. */
+    keeps its own state and starts collapsed. While no cabinet is current there is nothing to
+    tell: the panel shows nothing at all, neither its content nor its info button, and comes
+    back in its state once a cabinet is chosen. Clicks on its empty parts reach what lies below. */
 class CabinetInfoDisplay : public gui::CompositeComponent
 {
 public:
@@ -32,7 +34,8 @@ public:
 
     void setVisibility (Visibility visibility);
 
-    /** Fills the texts from the current cabinet; without one they stay as they were. */
+    /** Fills the texts from the current cabinet; without one they stay as they were and the
+        panel shows nothing. */
     void updateCabinet();
 
     bool isOpen() const noexcept { return content_.isVisible(); }
@@ -49,6 +52,8 @@ public:
 
 private:
     void applyPreference();
+    /** Shows the content (open) or the info button (collapsed), or neither without a cabinet. */
+    void show (bool open);
 
     common::ObserverFunction<common::PropertyChangeEvent> propertyChanged_;
     CabinetHandler& handler_;
@@ -59,6 +64,7 @@ private:
     gui::Button* closeButton_ = nullptr;
     gui::CompositeComponent content_;
     gui::Button* infoButton_ = nullptr;
+    bool open_ = false;
     common::ObserverFunction<CabinetHandler::CabinetChangedEvent> cabinetChanged_;
 };
 } // namespace ecosystemgui

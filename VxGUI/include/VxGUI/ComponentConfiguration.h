@@ -8,16 +8,18 @@ namespace gui
 {
 /** Keeps a component's bounds (typically a window's) in a section of the application's
     configuration: restored once by initialize(), written back whenever the configuration asks
-    its users to write their state, as the value "bounds" holding "x y width height". */
-class ComponentConfiguration : public common::Observer<common::ConfigurationNeedUpdateEvent>
+    its users to write their state, as the value "bounds" holding "x y width height". A window
+    is stored where its frame stands, so that it reopens where it was left. */
+class ComponentConfiguration : public common::Observer<common::ConfigurationNeedUpdateEvent>,
+                               private juce::ComponentListener
 {
 public:
     explicit ComponentConfiguration (juce::Component& component);
     ~ComponentConfiguration() override;
 
     /** Remembers the section, starts following the configuration service and restores the
-        stored bounds over the component's current ones. Without a configuration service,
-        nothing is restored or ever saved. */
+        stored bounds over the component's current ones (a window's frame goes back to its
+        stored corner). Without a configuration service, nothing is restored or ever saved. */
     void initialize (juce::StringRef sectionName);
 
     common::observer::ObserveResult observe (const common::ConfigurationNeedUpdateEvent& event) override;
@@ -27,8 +29,19 @@ public:
         above 0. */
     static juce::Rectangle<int> parseBounds (const juce::String& text);
 
+    /** The bounds stored for the component: its own, except that a window in a frame of the
+        window manager's is stored by its frame's top-left corner and its client area's size. */
+    static juce::Rectangle<int> getStoredBounds (const juce::Component& component);
+
 private:
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void stopWatchingForTheFrame();
+
     juce::Component& component_;
     juce::String sectionName_;
+    /** A window restored before its frame was known, watched until the window manager has
+        framed it, and its stored frame corner. */
+    juce::Component::SafePointer<juce::Component> watched_;
+    juce::Point<int> pendingFrameCorner_;
 };
 } // namespace gui

@@ -22,6 +22,9 @@ public:
         adding the key again counts as a use of it. */
     void addImage (juce::String key, juce::Image image);
 
+    /** Drops every image. */
+    void clear();
+
     juce::uint64 getCapacity() const noexcept { return capacity_; }
     juce::uint64 getSize() const noexcept { return size_; }
     size_t getNumImages() const noexcept { return images_.size(); }

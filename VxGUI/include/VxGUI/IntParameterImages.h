@@ -118,8 +118,10 @@ public:
 
     common::observer::ObserveResult observe (const model::ParameterValueChangedEvent&) override;
 
-    /** Lets the decay catch up with the clock and shows the result (the timer's work). */
+    /** Lets the decay catch up with the clock and shows the result (the timer's work). A
+        gauge that shows its floor stops ticking until a value comes or its knob is turned. */
     void tick();
+    bool isTicking() const noexcept { return timer_.isTimerRunning(); }
 
     double getSoftenedValue() const noexcept { return softenedValue_; }
     model::NumericalParameter<int>& getSoftenedParameter() noexcept { return softened_; }

@@ -118,6 +118,43 @@ AlertWindow::~AlertWindow()
     setLookAndFeel (nullptr);
 }
 
+namespace
+{
+/** Set while a question puts itself in front again, so that doing so starts no new pass. */
+bool restackingModalWindows = false;
+} // namespace
+
+void AlertWindow::broughtToFront()
+{
+    // When JUCE 7.0.5 brings the modal windows forward on X11 (a focus change, a click on a
+    // window they block), it restacks each lower one above the one that should cover it: its
+    // toBehind (a, b) stacks b beneath a, and a window manager may take that as "to the
+    // bottom". A question asked over a task's progress window would then lie beneath it, or
+    // beneath every window, never answered. Once that pass is over, the lower windows go back
+    // beneath this one (the same call with the windows the other way round), and this one is
+    // asked to the front.
+    if (restackingModalWindows)
+        return;
+    juce::Component::SafePointer<juce::Component> self (this);
+    juce::MessageManager::callAsync ([self]
+    {
+        auto* top = self.getComponent();
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        if (top == nullptr || top->getPeer() == nullptr || modals.getModalComponent (0) != top)
+            return;
+        auto* upper = top->getPeer();
+        for (int i = 1; i < modals.getNumModalComponents(); ++i)
+            if (auto* lower = modals.getModalComponent (i); lower != nullptr && lower->isShowing())
+                if (auto* peer = lower->getPeer(); peer != nullptr && peer != upper)
+                {
+                    upper->toBehind (peer);
+                    upper = peer;
+                }
+        const juce::ScopedValueSetter<bool> restacking (restackingModalWindows, true);
+        top->toFront (true);
+    });
+}
+
 void AlertWindow::paint (juce::Graphics& g)
 {
     g.fillAll (getWindowBackground (*this));

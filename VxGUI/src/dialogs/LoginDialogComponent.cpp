@@ -36,17 +36,17 @@ LoginDialogComponent::LoginDialogComponent (juce::StringRef resourceFolder, juce
 
     area.removeFromTop (20);
     const int labelWidth = juce::jmin (120, area.getWidth());
-    auto addRow = [&] (const juce::String& name, const char* messageId, juce::TextEditor& editor)
+    auto addRow = [&] (const juce::String& name, const juce::String& text, juce::TextEditor& editor)
     {
         auto row = area.removeFromTop (40);
-        auto* label = new juce::Label (name, messages (messageId));
+        auto* label = new juce::Label (name, text);
         addNamedChild (name, label);
         label->setFont (theme.getMediumFont());
         label->setBounds (row.removeFromLeft (labelWidth).reduced (8));
         editor.setBounds (row.reduced (8));
     };
-    addRow ("email", "Email", emailEditor_);
-    addRow ("password", "Password", passwordEditor_);
+    addRow ("email", messages ("Email"), emailEditor_);
+    addRow ("password", messages ("Password"), passwordEditor_);
 
     auto rest = area;
     auto toggleRow = rest.removeFromTop (40).reduced (8);

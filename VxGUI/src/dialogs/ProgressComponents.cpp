@@ -145,7 +145,8 @@ void ProgressComponent::performLayout()
 //==============================================================================
 ProgressWindow::ProgressWindow (juce::StringRef resourceFolder, const juce::String& message, juce::Component* content,
                                 const juce::Component* parent)
-    : juce::AlertWindow (message, {}, juce::MessageBoxIconType::NoIcon, content),
+    // The window places itself; the content, which it does not own, is no anchor for it.
+    : juce::AlertWindow (message, {}, juce::MessageBoxIconType::NoIcon, nullptr),
       resourceFolder_ (resourceFolder),
       content_ (content),
       upperImage_ (getResource (upperImage)),

@@ -114,23 +114,16 @@ IntChoiceGenericParameterEditor::IntChoiceGenericParameterEditor (model::Paramet
         {
             converter->initialize (converterInfo.element);
 
-            // Counted in 64 bits: a maximum of the largest int must end the loop.
-            int item = 0, examined = 0;
-            for (std::int64_t v = parameter_->getMin(); v <= (std::int64_t) parameter_->getMax(); ++v)
+            int item = 0;
+            for (const auto v : listedValues (parameter_->getMin(), parameter_->getMax(),
+                                              "IntChoiceGenericParameterEditor: \"" + source.getName() + "\""))
             {
-                if (++examined > maximumValueCount)
-                {
-                    common::Logger::instance().log (common::Logger::Warning,
-                                                    "IntChoiceGenericParameterEditor: \"" + source.getName() + "\" spans more than "
-                                                        + juce::String (maximumValueCount) + " values; only the first are listed");
-                    break;
-                }
-                const auto text = converter->convertForDisplay ((int) v);
+                const auto text = converter->convertForDisplay (v);
                 if (text.isEmpty())
                     continue;
                 comboBox_.addItem (text, ++item);
-                valueToItem_[(int) v] = item;
-                itemToValue_[item] = (int) v;
+                valueToItem_[v] = item;
+                itemToValue_[item] = v;
             }
         }
         else

@@ -173,14 +173,11 @@ void TicketCreationComponent::exitModalState (int result)
         ticket_.messageText = messageEditor_.getText();
         if (! addLogToggle_.getToggleState())
             ticket_.attachments.clear();
-        previousSubject_ = {};
-        previousMessage_ = {};
     }
-    else
-    {
-        previousSubject_ = subjectEditor_.getText();
-        previousMessage_ = messageEditor_.getText();
-    }
+
+    // Kept until the ticket is created: a ticket that cannot be sent is typed only once.
+    previousSubject_ = subjectEditor_.getText();
+    previousMessage_ = messageEditor_.getText();
 
     if (auto* window = findParentComponentOfClass<DialogWindow>())
         window->exitModalState (result);
@@ -296,6 +293,8 @@ model::Command::Status TicketCreationCommand::ticketSubmitted (const juce::Memor
         return showWarning (messages_ ("ServerError", created.result.getErrorMessage()));
 
     ticketUrl_ = created.ticketUrl;
+    TicketCreationComponent::previousSubject_ = {};
+    TicketCreationComponent::previousMessage_ = {};
     return waitForInput (UserInput::okCancelAlertWindow (juce::MessageBoxIconType::InfoIcon, messages_ ("Title"),
                                                          messages_ ("TicketCreated", created.trackingId),
                                                          messages_ ("ViewTicket"), messages_ ("Close"),
@@ -304,7 +303,10 @@ model::Command::Status TicketCreationCommand::ticketSubmitted (const juce::Memor
 
 model::Command::Status TicketCreationCommand::submissionError (const juce::String& error)
 {
-    return showWarning (messages_ ("ServerError", error));
+    // The loader's text names the request, whose address carries the helpdesk's account: the
+    // log gets it masked, the user a plain sentence.
+    common::Logger::instance().log (common::Logger::Warning, "submissionError: " + common::LogRedaction::redact (error));
+    return showWarning (messages_ ("ServerError", common::UserMessageAccessor ("Helpdesk/Errors") ("ServerError")));
 }
 
 model::Command::Status TicketCreationCommand::viewTicket()

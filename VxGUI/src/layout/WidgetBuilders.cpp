@@ -3,6 +3,7 @@
 #include <VxGUI/GenericKnob.h>
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/IntParameterImages.h>
+#include <VxGUI/ListedValues.h>
 #include <VxGUI/MultiStateKnob.h>
 #include <VxGUI/UITheme.h>
 #include <VxGUI/editors/ScreenOffsetParameterEditor.h>
@@ -239,7 +240,7 @@ std::unique_ptr<juce::Component> XmlIntParameterMultiStateKnobBuilder::build (Co
 
     // The state picture of value v is entry v: one entry per value, from 0 to the maximum.
     StateImages images (*list);
-    const auto entries = (size_t) juce::jmax (0, parameter->getMax() + 1);
+    const auto entries = listedValues (0, parameter->getMax(), "IntParameterMultiStateKnob: \"" + parameter->getName() + "\"").size();
     images.states.resize (entries);
     if (! images.pressed.empty())
         images.pressed.resize (entries);

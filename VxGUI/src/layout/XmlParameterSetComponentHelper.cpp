@@ -139,9 +139,14 @@ juce::Component* XmlParameterSetComponentHelper::parseElement (CompositeComponen
 {
     if (element.getStringAttribute ("template").isNotEmpty())
         return parseTemplateInstance (parent, element);
-    if (element.getTagName() == "component")
-        return parseWidget (parent, element);
-    return parseComponentLayout (parent, element);
+
+    // A widget or a container ends a chain of templates that are instances of each other: an
+    // instance inside its content (a group in a group) starts a chain of its own.
+    std::deque<juce::String> chain;
+    std::swap (chain, templatesExpanding_);
+    auto* built = element.getTagName() == "component" ? parseWidget (parent, element) : parseComponentLayout (parent, element);
+    std::swap (chain, templatesExpanding_);
+    return built;
 }
 
 juce::Component* XmlParameterSetComponentHelper::parseTemplateInstance (CompositeComponent& parent,
@@ -161,7 +166,7 @@ juce::Component* XmlParameterSetComponentHelper::parseTemplateInstance (Composit
         logError (element, "the templates " + chain() + " lead back to a template being expanded");
         return nullptr;
     }
-    if ((int) templatesExpanding_.size() >= maxTemplateDepth)
+    if (instanceDepth_ >= maxTemplateDepth)
     {
         logError (element, "the templates " + chain() + " nest deeper than " + juce::String (maxTemplateDepth));
         return nullptr;
@@ -214,7 +219,10 @@ juce::Component* XmlParameterSetComponentHelper::parseTemplateInstance (Composit
     XmlComponentTemplate::substituteAttributes (*expansion, values);
 
     const ScopedPush<std::deque<juce::String>> expanding (templatesExpanding_, name, true);
-    return parseElement (parent, *expansion);
+    ++instanceDepth_;
+    auto* built = parseElement (parent, *expansion);
+    --instanceDepth_;
+    return built;
 }
 
 juce::Component* XmlParameterSetComponentHelper::parseWidget (CompositeComponent& parent, const juce::XmlElement& element)

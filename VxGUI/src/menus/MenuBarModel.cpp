@@ -44,7 +44,8 @@ void MenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuIndex)
     if (menuItemID < 1 || menuItemID > (int) items.size())
         return;
     // A named entry always carries its action; a menu id outside the list comes from nowhere we built.
-    if (const auto& action = items[(size_t) menuItemID - 1].action)
+    // A copy runs: an action that waits for the user may outlive the menu.
+    if (const auto action = items[(size_t) menuItemID - 1].action)
         action();
 }
 

@@ -4,6 +4,7 @@
 #include <VxGUI/GenericKnob.h>
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/IntParameterImages.h>
+#include <VxGUI/ListedValues.h>
 #include <VxGUI/dialogs/DialogHelper.h>
 
 #include <VxCommon/RuntimeEnvironment.h>
@@ -126,17 +127,19 @@ void TubeWindow::selectPowerAmp()
     if (! isOn())
         return;
 
+    // Item k + 1 is the k-th model listed.
     juce::PopupMenu menu;
-    for (int i = amplifier_->getMin(); i <= amplifier_->getMax(); ++i)
-        menu.addItem (i + 1, getAmplifierName (i), true, false);
+    const auto models = listedValues (amplifier_->getMin(), amplifier_->getMax(), "TubeWindow: the model list");
+    for (size_t k = 0; k < models.size(); ++k)
+        menu.addItem ((int) k + 1, getAmplifierName (models[k]), true, false);
 
     // The unit may go (and this window with it) while the menu is open.
     juce::Component::SafePointer<TubeWindow> self (this);
     DialogHelper::showMenu (
         menu, getScreenBounds(),
-        [self] (int item) {
-            if (self != nullptr && self->amplifier_ != nullptr)
-                self->amplifier_->setValue (item - 1);
+        [self, models] (int item) {
+            if (self != nullptr && self->amplifier_ != nullptr && item >= 1 && item <= (int) models.size())
+                self->amplifier_->setValue (models[(size_t) item - 1]);
         },
         {}, this);
 }

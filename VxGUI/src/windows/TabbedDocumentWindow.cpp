@@ -20,14 +20,14 @@ TabbedDocumentWindowContent::TabbedDocumentWindowContent (TabbedDocumentWindow* 
 
 TabbedDocumentWindowContent::~TabbedDocumentWindowContent() = default;
 
+void TabbedDocumentWindowContent::logTabInUse (int tabId)
+{
+    common::Logger::instance().log (common::Logger::Warning, "addTab: tab " + juce::String (tabId) + " exists already");
+}
+
 void TabbedDocumentWindowContent::adoptTab (int tabId, bool keepAspectRatio, std::unique_ptr<juce::Component> page)
 {
-    if (tabs_.count (tabId) != 0)
-    {
-        common::Logger::instance().log (common::Logger::Warning,
-                                        "addTab: tab " + juce::String (tabId) + " exists already");
-        return;
-    }
+    jassert (tabs_.count (tabId) == 0);  // addTab keeps an id's first page
 
     auto* component = page.get();
     aspectRatios_[tabId] = keepAspectRatio && component->getHeight() > 0

@@ -212,7 +212,7 @@ TEST_F (PanelTest, CodeBuiltPowerAmplifierShowsLitOrDarkTubesInTheirWindow)
     auto& power = intParameter (arcade, "power-amp");
     power.setValue (1);
     gui::arcade::PowerAmplifier amplifier (arcade, "arcade-flightcase/power-amp", "");
-    EXPECT_EQ (amplifier.getBounds(), juce::Rectangle<int> (0, 0, 982, 130));
+    EXPECT_EQ (amplifier.getBounds(), juce::Rectangle<int> (0, 0, 653, 130)) << "as wide as the flight case's column";
 
     auto tubes = childrenOf<gui::IntParameterThresholdedImage> (amplifier);
     ASSERT_EQ (tubes.size(), 2u);

@@ -3,10 +3,13 @@
 #include <DeclarativeTestSupport.h>
 
 #include <VxGUI/ImageWidgets.h>
+#include <VxGUI/ListedValues.h>
 #include <VxGUI/Reverb.h>
 
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
+
+#include <climits>
 
 using paneltest::itemsOf;
 using paneltest::PanelTest;
@@ -224,6 +227,28 @@ TEST_F (PanelTest, TheRoomSelectorListsRoomsFromItsLowestToItsHighest)
     menus.answerWith (1);
     selector.showPopupMenu();
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return room.getValue() == 1; }));
+}
+
+TEST_F (PanelTest, RoomListsEndAtTheLargestRoomNumberAndAreCapped)
+{
+    // A selector whose rooms end at the largest int lists them and sets the last one.
+    guitest::ParameterSetFixture top (reverbSet (INT_MAX - 2, INT_MAX, INT_MAX - 2));
+    auto& topRoom = top.intParameter ("room");
+    SelectorOnScreen selector (top.get());
+    guitest::ScriptedMenuPresenter menus;
+    menus.answerWith (3);
+    selector.section.showPopupMenu();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return topRoom.getValue() == INT_MAX; }));
+    EXPECT_EQ (itemsOf (menus.getLastMenu()).size(), 3u);
+
+    // The reverb screen's list from room 0 stops at the cap.
+    guitest::ParameterSetFixture wide (reverbSet (0, INT_MAX, 3));
+    auto& room = wide.intParameter ("room");
+    ReverbOnScreen screen (wide.get(), "common_flightcase/reverb", "reverb.vxcd");
+    menus.answerWith (gui::maximumListedValues);
+    screen.section.getScreen()->selectNewRoom();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return room.getValue() == gui::maximumListedValues - 1; }));
+    EXPECT_EQ (itemsOf (menus.getLastMenu()).size(), (size_t) gui::maximumListedValues);
 }
 
 TEST_F (PanelTest, TheRoomSelectorLaysItselfOutForItsWidthOverATranslucentBox)

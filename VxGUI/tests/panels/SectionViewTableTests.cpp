@@ -66,7 +66,7 @@ TEST_F (PanelTest, EverySectionOfThePlayModeViewsBuildsFromThePackWithItsBounds)
     const std::vector<Row> rows {
         // The arcade play mode of the default models.
         { "arcade::PowerAmplifier", withMockup<arcade::PowerAmplifier>(), "lunet", "arcade", "arcade-flightcase/power-amp", "",
-          BoundsRule::fixed, { 0, 0, 982, 130 } },
+          BoundsRule::fixed, { 0, 0, 653, 130 } },
         { "arcade::ToneSelector", withMockup<arcade::ToneSelector>(), "lunet", "arcade", "arcade-flightcase/tone", "tone.vxcd",
           BoundsRule::backgroundBounds },
         { "arcade::DistancePanel", withMockup<arcade::DistancePanel>(), "lunet", "arcade", "arcade-flightcase/distance",

@@ -2,6 +2,7 @@
 
 #include <VxCommon/RuntimeEnvironment.h>
 
+#include <VxGUI/ImageCache.h>
 #include <VxGUI/UITheme.h>
 
 #include <VxCommon/ResourceManager.h>
@@ -69,6 +70,10 @@ GuiTestEnvironment::GuiTestEnvironment()
 
     auto handler = std::make_unique<common::FolderResourceHandler> (folder_.getFolder());
     common::ResourceManager::instance().setHandler (std::move (handler));
+    // The process's picture caches are keyed by resource path and outlive the resources of an
+    // earlier test: each test starts from empty caches, as a program does.
+    gui::ResourceImageCache::getInstance().clear();
+    gui::CabinetImageCache::getInstance().clear();
 
     fallback_.addStrategy<gui::FolderForTypeFallbackStrategy> ("common/fonts", std::list<juce::String> { "ttf", "otf" });
     fallback_.addStrategy<gui::FolderForTypeFallbackStrategy> ("common/images", std::list<juce::String> { "png", "jpeg", "jpg" });

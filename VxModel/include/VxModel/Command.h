@@ -85,9 +85,25 @@ public:
     /** Ends the command as failed with the reason, logs it and returns the failed status. */
     Status failed (juce::StringRef reason);
 
+    /** Whether the user was already told why the command failed, by a box of its own or of
+        whoever handled its end; the operation's context tells the user of any other failure. */
+    bool isFailureReported() const noexcept { return failureReported_; }
+    /** Const: handlers of an ended command see it const; the flag is not the command's state. */
+    void setFailureReported() const noexcept { failureReported_ = true; }
+
 protected:
+    /** Ends the command as failed with the reason the user was just shown. */
+    Status failedAfterTellingUser (juce::StringRef reason)
+    {
+        setFailureReported();
+        return failed (reason);
+    }
+
     Status status_ = statusNew;
     juce::String message_;
+
+private:
+    mutable bool failureReported_ = false;
 };
 
 /** Runs owned commands one after the other, one step of one command per call. */

@@ -42,9 +42,11 @@ public:
         Editor editor (model_);
         commandObserver_.setFunction ([this, onDone] (const CommandExecutionEvent& event)
         {
+            commandEnded (event.command);
             if (onDone)
                 if (const auto* command = dynamic_cast<const T*> (&event.command))
                     onDone (*command);
+            commandHandled (event.command);
             stop();
         });
 
@@ -60,6 +62,15 @@ public:
     const LaunchOption* getLaunchOption() const noexcept { return launchOption_.get(); }
     Model& getModel() const noexcept { return model_; }
     const std::vector<common::ProgressBarContext>& getProgressBarContexts() const noexcept { return progressBarContexts_; }
+
+protected:
+    /** The command ended: a context ends its display here, before the launcher's callback
+        runs, so that nothing the callback shows comes up behind it. */
+    virtual void commandEnded (const Command&) {}
+
+    /** After the launcher's callback, before stop(): a context may still speak of the end,
+        e.g. tell a failure nobody told. */
+    virtual void commandHandled (const Command&) {}
 
 private:
     common::ObserverFunction<CommandExecutionEvent> commandObserver_;

@@ -25,7 +25,13 @@ namespace remote
     names).
 
     Commands it launches may outlive it (the session rebuilds its handlers): they share the
-    preview flag with it and reach it for their completion through a weak reference only.
+    count of live preview commands with it and reach it for their completion through a weak
+    reference only.
+
+    A preview that fails falls back without previewing anything again: to the cabinet that
+    played before when the unit holds it, else to the cabinet of the unit's own slot, else to
+    no cabinet. The failed cabinet is never tried again, and a failure that comes after the
+    user chose another cabinet leaves that choice alone.
     Message thread only. */
 class CabinetHandler : public ecosystemgui::CabinetHandler, public PreviewEndingHandler
 {
@@ -80,7 +86,7 @@ public:
     common::Subject<MicrophoneChangedEvent>& getMicrophoneChangedSubject() override { return microphoneChangedSubject_; }
 
     // PreviewEndingHandler
-    bool isSendingCabinet() const override { return *sendingCabinet_; }
+    bool isSendingCabinet() const override { return *sendingCabinet_ > 0; }
     void restoreCabinetAtSlot (int slot, int microphoneIndex) override;
 
     /** The cabinet of the library stored in that slot of the unit's listing; null when the
@@ -114,7 +120,7 @@ private:
     template <class PreviewCommand, class... Leading>
     void launchPreview (const common::UserMessageAccessor& messages, bool announceSending, const ecosystem::Cabinet& cabinet,
                         const ecosystem::Microphone* microphone, const ecosystem::Cabinet* fallback, Leading&&... leading);
-    void previewEnded (bool failed, const ecosystem::Cabinet* fallback);
+    void previewEnded (bool failed, const ecosystem::Cabinet& previewed, const ecosystem::Cabinet* fallback);
     void uploadComputerCabinet (const std::list<const ecosystem::Cabinet*>& cabinets, int firstSlot);
 
     void updateOrvelModelParameters (const ecosystem::Cabinet* cabinet, const ecosystem::Microphone* microphone);
@@ -147,8 +153,8 @@ private:
     common::ObserverFunction<dravon::CabinetBankChangedEvent> bankChangedObserver_;
     common::ObserverFunction<model::ParameterValueChangedEvent> previewModeChangedCallback_;
     common::ObserverFunction<model::ParameterValueChangedEvent> orvelSpeakerModeChangedCallback_;
-    /** Shared with the preview commands, which give it back when they go. */
-    std::shared_ptr<bool> sendingCabinet_ = std::make_shared<bool> (false);
+    /** The preview commands alive, shared with them: each counts itself in while it exists. */
+    std::shared_ptr<int> sendingCabinet_ = std::make_shared<int> (0);
     common::Subject<ImpulseResponseChangedEvent> impulseResponseChangedSubject_;
     common::Subject<FilterChangedEvent> filterChangedSubject_;
     bool pendingOrvelResync_ = false;

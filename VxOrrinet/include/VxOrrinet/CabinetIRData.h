@@ -2,6 +2,8 @@
 
 #include <VxEcosystem/Cabinet.h>
 
+#include <VxCommon/URIInfo.h>
+
 #include <JuceHeader.h>
 
 namespace remote
@@ -11,7 +13,10 @@ namespace remote
       from the store's server and its IR data taken out of it;
     - any other cabinet: its ".zel" file, at the address its data URI gives, else in the
       signed-in user's folder of the cabinet library ("Cabinets" in the data folder).
-    Loads synchronously: the previews and the transfers call it on their workers. */
+
+    Finding the place reads the cabinet, the store and the signed-in user, which live on the
+    message thread: locate() runs there. Loading from the place found touches none of them, so
+    the previews and the transfers do it on their workers. */
 namespace cabinet_ir_data
 {
 enum class Outcome
@@ -21,10 +26,21 @@ enum class Outcome
     notDeciphered // something was loaded but it holds no IR data
 };
 
-/** Fills data (emptied first) with the cabinet's IR data. */
-Outcome fetch (const ecosystem::Cabinet& cabinet, juce::MemoryBlock& data);
+/** Where one cabinet's IR data is, as found on the message thread. */
+struct Source
+{
+    bool fromStore = false;
+    common::URIInfo address; // the cabinet file of a store cabinet
+    juce::File file;         // the ".zel" file of any other cabinet
+};
 
-/** The cabinet's IR data, empty when it cannot be had. */
-juce::MemoryBlock get (const ecosystem::Cabinet& cabinet);
+/** Message thread only. */
+Source locate (const ecosystem::Cabinet& cabinet);
+
+/** Fills data (emptied first) with the IR data at the source; any thread. */
+Outcome fetch (const Source& source, juce::MemoryBlock& data);
+
+/** The IR data at the source, empty when it cannot be had; any thread. */
+juce::MemoryBlock get (const Source& source);
 } // namespace cabinet_ir_data
 } // namespace remote

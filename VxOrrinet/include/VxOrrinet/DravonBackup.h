@@ -49,6 +49,8 @@ public:
 
     /** Starts a new backup of the unit in the folder: a fresh header, saved. */
     bool create (const ecosystem::UserSession& session, const dravon::Dravon& unit);
+    /** The same, with the login the user id is made of. */
+    bool create (const juce::String& login, const dravon::Dravon& unit);
 
     /** Loads the details and checks their header (version 1, a date and a firmware). */
     bool open();
@@ -74,8 +76,8 @@ public:
     /** The backed-up impulse responses per bank; records are not opened here. */
     std::map<dravon::Banks, std::vector<UserIR>> getBackedUpIRs() const;
 
-    /** The cabinets the backup names that the library holds on the computer, ready; and the
-        names of the others. */
+    /** The cabinets the backup names that the library holds on the computer, ready (one the
+        unit holds counts when its IR data is on the computer too); and the names of the others. */
     std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> getBackedupCabinets (const ecosystem::CabinetLibrary& library) const;
 
     /** The MD5 digest of the two texts joined, as 32 lower-case hexadecimal digits. */

@@ -60,7 +60,7 @@ public:
 private:
     void startFullBackup (juce::Component* parent, EndFunction endFunction, bool showMessages, const juce::File& workFolder,
                           const juce::File& chosenFile);
-    static void backupEnded (juce::Component::SafePointer<juce::Component> parent, model::Model& model, EndFunction endFunction,
+    static void backupEnded (juce::Component::SafePointer<juce::Component> parent, DravonSession& session, EndFunction endFunction,
                              bool showMessages, const model::Command& batch, const juce::File& chosenFile);
 
     DravonSession& session_;

@@ -33,6 +33,15 @@ class PresetManager;
 
 namespace remote
 {
+class DravonSession;
+
+/** What a session's question holds share with it. */
+struct QuestionState
+{
+    DravonSession* session = nullptr;
+    int openQuestions = 0;
+};
+
 namespace feature
 {
 class SessionFeatureTracker;
@@ -104,6 +113,26 @@ public:
     /** Names of the user statuses in the account log line, by status. */
     static juce::String getUserStatusName (int status);
 
+    /** Held while a question about the unit waits for the user in a nested modal loop (a
+        box, a file chooser): the rack keeps a unit that left, and does not reset its session,
+        while one is held, so that the code that asked finds the session, the unit object and
+        its model when the answer comes. It also tells whether the session is still there, for
+        a box whose answer comes later. Copies hold too. Message thread only. */
+    class QuestionHold
+    {
+    public:
+        explicit QuestionHold (DravonSession& session);
+        QuestionHold (const QuestionHold& other);
+        QuestionHold& operator= (const QuestionHold&) = delete;
+        ~QuestionHold();
+
+        /** The session, or null once it went. */
+        DravonSession* getSession() const noexcept;
+
+    private:
+        std::shared_ptr<QuestionState> state_;
+    };
+
     DravonSession();
     ~DravonSession();
 
@@ -164,6 +193,9 @@ public:
     Type getType() const noexcept { return type_; }
     void setType (Type type) noexcept { type_ = type; }
 
+    /** True while a QuestionHold on this session exists. */
+    bool hasOpenQuestion() const noexcept;
+
 private:
     void addCabinetsFromHardware();
     void linkCabinetSearchPreferences();
@@ -191,5 +223,6 @@ private:
     std::chrono::milliseconds modelTimeout_ { 0 };
     std::unique_ptr<feature::SessionFeatureTracker> featureTracker_;
     Type type_ = unset;
+    std::shared_ptr<QuestionState> questionState_;
 };
 } // namespace remote

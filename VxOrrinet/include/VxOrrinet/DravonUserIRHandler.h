@@ -92,6 +92,7 @@ public:
     /** 0 while a computer IR is current, 1 while a slot of the unit is. */
     int getMode() const noexcept { return mode_; }
     const UserIRLibraryFilter& getFilter() const noexcept { return filter_; }
+    UserIRLibraryFilter& getFilter() noexcept { return filter_; }
 
     /** Text shown as the name while a preview disables the handler. */
     static constexpr const char* disabledName = "Disabled (Preview mode)";
@@ -111,6 +112,10 @@ private:
     void sendComputerIR (const UserIR& ir);
     void step (int direction);
     void resolveLibraryIR (const juce::String& path);
+    /** Whether a waveform read back for the slot, or from the file, belongs to the IR the
+        handler shows now. */
+    bool isCurrentDravonIR (dravon::Banks bank, int slot) const;
+    bool isCurrentFile (const juce::File& file) const;
     void retrieveDravonIRWaveform (dravon::Banks bank, int slot);
     void doRetrieveDravonIRWaveform (dravon::Banks bank, int slot);
     bool isOrvel() const;

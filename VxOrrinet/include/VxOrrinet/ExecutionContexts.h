@@ -15,10 +15,17 @@ namespace remote
     option suppresses the window). While it runs, the model hands its commands this context's
     bars. Contexts of one model run one at a time, so one window per model shows at a time.
 
+    The window goes as soon as the command ended, before the launcher's callback runs. A
+    command that failed without the user being told why (no box of its own nor of the
+    launcher's callback) is told of in a warning box once the callback ran.
+
     Message thread only; created by a launcher and deleted by its base after stop(). */
 class ModalExecutionContext : public model::ExecutionContext
 {
 public:
+    /** The texts of the box that tells a failure nobody told. */
+    static constexpr const char* failureGroup = "Dialogs/OperationFailed";
+
     /** Foreground colour of every bar. */
     static constexpr juce::uint32 barColour = 0xff746192;
     /** Resource folder of the progress window's pictures. */
@@ -37,8 +44,13 @@ public:
     gui::ProgressWindow* getWindow() const noexcept { return dynamic_cast<gui::ProgressWindow*> (window_.getComponent()); }
     bool isStarted() const noexcept { return registered_; }
 
+protected:
+    void commandEnded (const model::Command& command) override;
+    void commandHandled (const model::Command& command) override;
+
 private:
     void unregister();
+    void closeWindow();
 
     gui::ProgressComponent progressComponent_;
     std::map<common::ProgressBarContext, gui::ProgressBarComponent*> bars_;

@@ -59,7 +59,10 @@ private:
     no absolute names, no "..", no backslash, bounded count and sizes), into a fresh private
     folder that goes with the command. The setup parameters are checked before the unit is
     touched. Each step posts a message, runs a sub-command or asks the user; a failing
-    sub-command fails the restore with its reason. Message thread only. */
+    sub-command fails the restore with its reason. What the restore is about to erase (the
+    unit's cabinets, its user impulse responses) is kept first, and put back when a later step
+    fails, so that a failed restore never leaves the unit emptier than it found it; the
+    closing box says how it went. Message thread only. */
 class LoadBackupCommand : public dravonmodel::DravonBasedModelCommand
 {
 public:
@@ -78,11 +81,15 @@ public:
     static constexpr int presetNamesTimeoutMs = 20000;
     static constexpr int cabinetTimeoutMs = 30000;
     static constexpr int userIRDeleteTimeoutMs = 30000;
+    static constexpr int bankReadTimeoutMs = 10000;
+    /** Where, inside the extraction folder, what the restore erases is kept until it ends. */
+    static constexpr const char* keptFolderName = "before-restore.klb";
 
     /** Limits of an archive taken from outside. */
     static constexpr int maxArchiveEntries = 10000;
     static constexpr juce::int64 maxArchiveBytes = 256 * 1024 * 1024;
     static constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+    static constexpr int copyBlockBytes = 64 * 1024;
 
     /** A ".vxtb" file (any letter case) is loaded as a backup file; any other file is read
         (up to maxArchiveBytes) as factory-reset data. */
@@ -96,8 +103,19 @@ public:
     static juce::MemoryBlock getFactoryResetData (const dravon::Dravon& unit);
     static juce::String getFactoryResetResourceName (const dravon::Dravon& unit);
 
+    /** What a factory-reset archive holds, read from the details of its first "*.klb"
+        folder without unpacking anything; nothing for data that cannot be read. */
+    struct ArchiveContent
+    {
+        juce::StringArray cabinets;
+        int presets = 0;
+    };
+    static ArchiveContent peekArchive (const juce::MemoryBlock& data);
+
     /** Unpacks the archive into the folder once every entry passed the checks; the folder is
-        made private (0700). Fails without writing anything when an entry is refused. */
+        made private (0700). Fails without writing anything when an entry is refused. An entry
+        that inflates past its declared size, or the archive past maxArchiveBytes, fails the
+        unpacking before the excess is written, and the folder goes. */
     static juce::Result unpackChecked (juce::ZipFile& archive, const juce::File& folder);
 
     /** Where the backed-up cabinets are looked up; the launcher gives the session's library.
@@ -106,6 +124,9 @@ public:
 
     Status start() override;
     bool canReplace (const Command&) const override { return false; }
+    /** Once the restore erased something from the unit, a failing step puts back what it
+        erased before the restore ends failed; before, it only ends failed. */
+    Status sequenceCommandFailed (const Command& command) override;
 
     Mode getMode() const noexcept { return mode_; }
     const juce::String& getTitle() const noexcept { return title_; }
@@ -114,6 +135,9 @@ private:
     Status confirmReset();
     Status doReset();
     Status waitForCabinets();
+    Status keepWhatWillBeErased();
+    Status startErasing();
+    Status putBack (const juce::String& reason);
     Status downloadConfirmed();
     Status cabinetsDeleted();
     Status deleteUserIRs();
@@ -130,6 +154,7 @@ private:
     juce::Result unpack (const juce::File& archiveFile);
     juce::Result unpack (const juce::MemoryBlock& data);
     juce::Result unpackInto (juce::ZipFile& archive);
+    static juce::Result unpackEntry (juce::ZipFile& archive, int index, const juce::File& folder, juce::int64& written);
     juce::String word (const char* id) const;
     common::ProgressBar* bar (const common::ProgressBarContext& context) const;
     void setCurrentPreset (int value);
@@ -158,5 +183,11 @@ private:
     bool checkFitness_ = false;
     common::ObserverFunction<common::AsyncURILoaderEvent> loaderActivity_;
     std::atomic<bool> loaderActive_ { false };
+    bool cabinetsErased_ = false;
+    std::vector<dravon::Banks> erasedBanks_;
+    bool puttingBack_ = false;
+    juce::String failure_;
+    std::vector<dravon::CabinetSlot> putBackSlots_;
+    juce::StringArray cabinetsNotPutBack_;
 };
 } // namespace remote

@@ -31,7 +31,8 @@ public:
     static juce::File findSourceFolder (const juce::File& executable);
 
     /** Reads the section from the configuration (none: a first run) and copies when needed.
-        The result is isInstallDone(). */
+        Only a run that completes marks the installation done; one that stops early leaves
+        it as read. The result is isInstallDone(). */
     bool run (const common::Configuration* configuration);
 
     /** Copies the whole content of the source folder into the destination, made when
@@ -50,8 +51,8 @@ public:
 
 private:
     juce::File sourceFolder_;
-    juce::File recordedSourceFolder_;
-    juce::File installFolder_;
+    juce::String recordedSourceFolder_;
+    juce::String installFolder_;
     bool installDone_ = false;
     juce::String version_ { "NoVersion" };
     bool started_ = false;

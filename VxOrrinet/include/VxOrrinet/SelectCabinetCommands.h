@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VxOrrinet/CabinetIRData.h>
 #include <VxOrrinet/SharedFlag.h>
 
 #include <VxDravonModel/DravonBasedModelCommand.h>
@@ -35,6 +36,8 @@ public:
 
     bool canReplace (const Command& other) const override;
     Status start() override;
+
+    const ecosystem::Cabinet& getCabinet() const noexcept { return cabinet; }
 
 protected:
     /** Puts the unit into the preview mode, then sendCabinet(). */
@@ -77,7 +80,7 @@ class SelectComputerCabinetCommand : public SelectCabinetBaseCommand
 {
 public:
     SelectComputerCabinetCommand (const ecosystem::Cabinet& cabinet, const ecosystem::Microphone* microphone, int position,
-                                  SharedFlagSaver sendingFlag, common::ProgressBar* progressBar,
+                                  SharedCountToken sendingFlag, common::ProgressBar* progressBar,
                                   std::shared_ptr<model::ParameterSet> parameterSet);
 
 protected:
@@ -86,7 +89,7 @@ protected:
 private:
     int position;
     int sendTimeout = sendTimeoutMs;
-    SharedFlagSaver sendingFlag;
+    SharedCountToken sendingFlag;
     common::ProgressBar* progressBar;
     const ecosystem::Microphone* microphone;
 };
@@ -98,7 +101,7 @@ class SelectStoreCabinetCommand : public SelectCabinetBaseCommand
 {
 public:
     SelectStoreCabinetCommand (common::UserMessageAccessor messages, const ecosystem::Cabinet& cabinet,
-                               const ecosystem::Microphone* microphone, int position, SharedFlagSaver sendingFlag,
+                               const ecosystem::Microphone* microphone, int position, SharedCountToken sendingFlag,
                                common::ProgressBar* progressBar, std::shared_ptr<model::ParameterSet> parameterSet);
 
     Status start() override;
@@ -114,10 +117,12 @@ private:
     juce::MemoryBlock data;
     int position;
     int sendTimeout = sendTimeoutMs;
-    SharedFlagSaver sendingFlag;
+    SharedCountToken sendingFlag;
     common::ProgressBar* progressBar;
     juce::String errorMessage;
     const ecosystem::Microphone* microphone;
-    bool orvel_ = false; // read on the message thread for the worker
+    // Read on the message thread for the worker.
+    bool orvel_ = false;
+    cabinet_ir_data::Source source_;
 };
 } // namespace remote

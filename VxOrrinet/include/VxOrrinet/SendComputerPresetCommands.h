@@ -25,7 +25,8 @@ namespace remote
 juce::String presetNameFromFile (const juce::File& file);
 
 /** Reads a preset file for the unit: null when the file is refused (too large, not a
-    document, a document type) or the reader cannot read it. */
+    document, a document type), the reader cannot read it, or it holds fewer instances than a
+    unit that plays several at once (the Orvel) needs. */
 std::unique_ptr<dravonmodel::PresetReader> readPresetFile (const juce::File& file, const dravon::Dravon::HardwareDescription& description);
 
 /** How many speakers a preset of the unit names, 0 to 2: its cabinet channels or, on a unit

@@ -5,51 +5,48 @@
 
 namespace remote
 {
-/** A flag a handler shares with the commands it launches. The handler may be rebuilt while a
-    command still runs, so the command never writes into the handler itself: it holds the flag
-    and gives it back, when it goes, the value it had when the command was launched. */
-class SharedFlagSaver
+/** One live preview command counted in a count its handler shares with the commands it
+    launches. The handler may be rebuilt while a command still runs, so the command never
+    writes into the handler itself: it holds the count, adds itself when made and takes itself
+    away when it goes. Previews overlap (a newer choice comes while an older one still sends),
+    so a count, not a saved flag, says whether any of them is still alive. */
+class SharedCountToken
 {
 public:
-    SharedFlagSaver() = default;
+    SharedCountToken() = default;
 
-    SharedFlagSaver (std::shared_ptr<bool> flag, bool newValue) : flag_ (std::move (flag))
+    explicit SharedCountToken (std::shared_ptr<int> count) : count_ (std::move (count))
     {
-        if (flag_ != nullptr)
-        {
-            oldValue_ = *flag_;
-            *flag_ = newValue;
-        }
+        if (count_ != nullptr)
+            ++*count_;
     }
 
-    SharedFlagSaver (SharedFlagSaver&& other) noexcept : flag_ (std::move (other.flag_)), oldValue_ (other.oldValue_) {}
+    SharedCountToken (SharedCountToken&& other) noexcept : count_ (std::move (other.count_)) {}
 
-    SharedFlagSaver& operator= (SharedFlagSaver&& other) noexcept
+    SharedCountToken& operator= (SharedCountToken&& other) noexcept
     {
         if (this != &other)
         {
-            restore();
-            flag_ = std::move (other.flag_);
-            oldValue_ = other.oldValue_;
+            release();
+            count_ = std::move (other.count_);
         }
         return *this;
     }
 
-    SharedFlagSaver (const SharedFlagSaver&) = delete;
-    SharedFlagSaver& operator= (const SharedFlagSaver&) = delete;
+    SharedCountToken (const SharedCountToken&) = delete;
+    SharedCountToken& operator= (const SharedCountToken&) = delete;
 
-    ~SharedFlagSaver() { restore(); }
+    ~SharedCountToken() { release(); }
 
-    /** Gives the flag back its former value now; nothing is restored afterwards. */
-    void restore()
+    /** Takes this command out of the count now; nothing is taken away afterwards. */
+    void release()
     {
-        if (flag_ != nullptr)
-            *flag_ = oldValue_;
-        flag_.reset();
+        if (count_ != nullptr && *count_ > 0)
+            --*count_;
+        count_.reset();
     }
 
 private:
-    std::shared_ptr<bool> flag_;
-    bool oldValue_ = false;
+    std::shared_ptr<int> count_;
 };
 } // namespace remote

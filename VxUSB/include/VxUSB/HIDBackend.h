@@ -61,6 +61,11 @@ public:
 
     virtual juce::String getName() const = 0;
 
+    /** Whether the devices may have changed since the last call: false only when the backend
+        knows that none came, went or changed, so that a scan can reuse the last enumeration.
+        Asked by the enumerator's thread alone, before each scan. */
+    virtual bool devicesMayHaveChanged() { return true; }
+
     //==================================================================================
     /** The backend in use. The first call chooses: the simulated bus when the environment
         variable "VX_SIMULATED_UNITS" names unit models (comma-separated), else hidapi. */

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -54,7 +55,8 @@ public:
     static HIDEnumerator& getInstance();
 
     /** Blocks until the worker has served this request, or until the enumerator stops
-        (the result is then empty). Starts the worker if it was never started. */
+        (the result is then empty). Starts the worker if it was never started. A scan of the
+        known units reuses the last one while the backend knows that no device changed. */
     GetResult requestScan (DeviceType kind);
 
     /** Creates the worker thread if there is none. */
@@ -86,5 +88,11 @@ private:
     bool everStarted_ = false;
     juce::uint64 nextRequestId_ = 1;
     std::unique_ptr<std::thread> thread_;
+
+    // The last scan of the known units, reused while its backend reports no change
+    // (worker thread only).
+    std::weak_ptr<HIDBackend> unitsBackend_;
+    std::vector<HIDDeviceInfo> units_;
+    bool unitsKnown_ = false;
 };
 } // namespace usb

@@ -2,18 +2,32 @@
 
 #include <VxUSB/HIDBackend.h>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace dravonsim
 {
 class Bus;
+class Unit;
 }
 
 namespace usb
 {
-/** The HID seam over a simulated bus of Dravon units. */
+/** The HID seam over a simulated bus of Dravon units.
+
+    A hand on the bus from outside the program, for trying a program on simulated units: with
+    a control file, each enumeration first carries out the lines added to the file since the
+    last one (only whole lines, ended by a line feed): "unplug <serial>" takes that unit off
+    the bus ("unplug" alone: every unit), "plug <serial>" puts back a unit taken off, with
+    what its memory held. Other lines are ignored. */
 class SimulatedHIDBackend : public HIDBackend
 {
 public:
-    explicit SimulatedHIDBackend (std::shared_ptr<dravonsim::Bus> bus);
+    explicit SimulatedHIDBackend (std::shared_ptr<dravonsim::Bus> bus, juce::File controlFile = {});
+
+    /** The environment variable that names the control file of the program's simulated bus. */
+    static const char* const controlFileVariable;
 
     bool initialise() override { return true; }
     void shutdown() override {}
@@ -25,8 +39,13 @@ public:
     const std::shared_ptr<dravonsim::Bus>& getBus() const { return bus_; }
 
 private:
+    void followControlFile();
+
     std::shared_ptr<dravonsim::Bus> bus_;
     juce::String lastError_;
     mutable std::mutex mutex_;
+    juce::File controlFile_;
+    int controlLinesDone_ = 0;
+    std::vector<std::shared_ptr<dravonsim::Unit>> unpluggedUnits_;
 };
 } // namespace usb

@@ -472,11 +472,12 @@ void MemoryUnit::setUploadFault (int flipOffset, int stopAfterReports)
     stopAfterReports_ = stopAfterReports;
 }
 
-void MemoryUnit::setSendError (std::uint8_t a, std::uint8_t b)
+void MemoryUnit::setSendError (std::uint8_t a, std::uint8_t b, int afterSends)
 {
     std::lock_guard<std::mutex> lock (memoryMutex_);
     sendErrorA_ = a;
     sendErrorB_ = b;
+    sendErrorAfter_ = std::max (0, afterSends);
 }
 
 // The stored block goes out as it was received: the header's 96 bytes in two reports (the
@@ -548,7 +549,9 @@ bool MemoryUnit::receiveAudio (const Report& r)
         in.block.insert (in.block.end(), r.begin() + (long) start, r.begin() + (long) (start + room));
         if (in.block.size() < in.headerLength)
             return false;
-        if (sendErrorA_ >= 0)
+        if (sendErrorA_ >= 0 && sendErrorAfter_ > 0)
+            --sendErrorAfter_;
+        else if (sendErrorA_ >= 0)
         {
             const auto error = makeReport ({ 8, 3, (std::uint8_t) sendErrorA_, (std::uint8_t) sendErrorB_ });
             sendErrorA_ = -1;

@@ -35,10 +35,8 @@ public:
     static constexpr int chooserWidth = 600;
     static constexpr int chooserHeight = 500;
 
-    /** @p window is the unit window, the parent of the unit's boxes and of the setup dialog;
-        @p rackProvider answers the rack component while there is one (the "nothing newer"
-        box of an update goes over it, else over the window). */
-    DravonMainMenu (remote::DravonSession& session, juce::Component& window, std::function<juce::Component*()> rackProvider = {});
+    /** @p window is the unit window, the parent of the unit's boxes and of the setup dialog. */
+    DravonMainMenu (remote::DravonSession& session, juce::Component& window);
     ~DravonMainMenu() override;
 
     void initializeMenu() override;
@@ -62,7 +60,6 @@ private:
 
     remote::DravonSession& session_;
     juce::Component& window_;
-    std::function<juce::Component*()> rackProvider_;
     /** Goes with the menu: an action that ran a modal loop checks it before going on, as the
         window may have closed meanwhile. */
     std::shared_ptr<bool> alive_ = std::make_shared<bool> (true);

@@ -60,7 +60,10 @@ public:
     ~OrvelSimulationComponent() override;
 
     /** Paints nothing: the children cover the whole view. */
-    void paint (juce::Graphics&) override {}
+    /** Fills the view with black: the gap between the two rooms shows as a dark line that
+        parts them (the rooms' walls are near the window background's grey), and nothing is
+        left undrawn where no child lies. */
+    void paint (juce::Graphics& g) override;
 
     /** The centre area as the view was built with it. */
     const CentreArea& getCentreArea() const noexcept { return centre_; }

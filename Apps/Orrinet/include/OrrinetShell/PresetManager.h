@@ -68,6 +68,9 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Coming into view reads the preset folder again: presets saved from the play-mode
+        views while the tab was hidden are listed. */
+    void visibilityChanged() override;
 
     /** Sends the files chosen in the browser into the unit from that slot on; nothing when no
         file is chosen. */

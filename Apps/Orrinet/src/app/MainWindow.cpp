@@ -32,7 +32,7 @@ void quitProgram()
 
 OrrinetApplication::MainWindow::MainWindow (const juce::String& title)
     : juce::DocumentWindow (title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false)
 {
     tooltipWindow_ = std::make_unique<juce::TooltipWindow> (nullptr, 700);
     tooltipWindow_->setOpaque (false);
@@ -40,7 +40,11 @@ OrrinetApplication::MainWindow::MainWindow (const juce::String& title)
     auto& theme = gui::UITheme::getInstance();
     if (auto* lookAndFeel = theme.getLookAndFeel())
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
+    // The title bar is chosen before the window goes on the desktop: changing it there makes a
+    // new native window and brings it to the front, which would show an empty window in the
+    // screen's corner during the login.
     setUsingNativeTitleBar (true);
+    addToDesktop();
 
     if (! logIn())
     {

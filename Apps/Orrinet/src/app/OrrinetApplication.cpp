@@ -82,7 +82,11 @@ bool OrrinetApplication::isPackInBuildTree (const juce::File& pack, const juce::
         return false;
     const auto programFolder = executable.getParentDirectory();
     const auto folder = pack.getParentDirectory();
-    return folder != programFolder && folder != programFolder.getParentDirectory().getChildFile ("share").getChildFile ("orrinet");
+    // An installed program's pack lies beside it or in its "share" folder: it never counts,
+    // whatever lies around it.
+    if (folder == programFolder || folder == programFolder.getParentDirectory().getChildFile ("share").getChildFile ("orrinet"))
+        return false;
+    return folder == common::ResourceManager::findBuildTree (applicationName, executable);
 }
 
 void OrrinetApplication::locateResources()

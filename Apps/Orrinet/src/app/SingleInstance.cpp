@@ -110,22 +110,23 @@ bool writeExactly (int fd, const char* data, size_t size)
     return true;
 }
 
-/** The longest start of the text whose UTF-8 form fits the limit. */
+/** The longest start of the text whose UTF-8 form fits the limit, cut between characters. */
 juce::String fitToLimit (const juce::String& text)
 {
     if (text.getNumBytesAsUTF8() <= SingleInstance::maximumMessageBytes)
         return text;
-    juce::String result;
+    // Measured first and copied once: a character at a time costs a copy of the whole
+    // prefix per character.
     size_t bytes = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    auto end = text.getCharPointer();
+    for (; ! end.isEmpty(); ++end)
     {
-        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor (*p);
+        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor (*end);
         if (bytes + size > SingleInstance::maximumMessageBytes)
             break;
         bytes += size;
-        result += *p;
     }
-    return result;
+    return juce::String (text.getCharPointer(), end);
 }
 } // namespace
 
@@ -216,6 +217,9 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
         return role_ = Role::unavailable;
     }
 
+    // Ready before connecting: the first instance gives a connection only a short while to
+    // deliver its line.
+    const auto message = fitToLimit (commandLine);
     const DecisionLock lock (getLockFile());
 
     const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -226,7 +230,7 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
     {
         uid_t uid = 0;
         const bool sameUser = peerCredentials_ (client, uid) && uid == ::geteuid();
-        const bool sent = sameUser && sendMessage (client, fitToLimit (commandLine));
+        const bool sent = sameUser && sendMessage (client, message);
         ::close (client);
         if (sent)
             return role_ = Role::second;
@@ -258,7 +262,8 @@ bool SingleInstance::listen()
         || ::chmod (address.sun_path, 0600) != 0 || ::listen (listenSocket_, 8) != 0
         || ::lstat (address.sun_path, &st) != 0 || ::pipe2 (wakePipe_, O_CLOEXEC) != 0)
     {
-        report (common::Logger::Warning, "Cannot listen on " + juce::String (address.sun_path) + ": " + std::strerror (errno));
+        const int error = errno;  // before anything else can change it
+        report (common::Logger::Warning, "Cannot listen on " + juce::String (address.sun_path) + ": " + juce::String (std::strerror (error)));
         ::close (std::exchange (listenSocket_, -1));
         ::unlink (address.sun_path);
         return false;

@@ -37,6 +37,13 @@ MainFlightCase::MainFlightCase()
 
     addAndMakeVisible (background_);
 
+    emptyRackHint_.setText (common::UserMessageAccessor (messageGroup) (emptyRackMessage), juce::dontSendNotification);
+    emptyRackHint_.setFont (juce::Font (emptyRackTextHeight));
+    emptyRackHint_.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
+    emptyRackHint_.setJustificationType (juce::Justification::centred);
+    emptyRackHint_.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (emptyRackHint_);
+
     // Without a loader (a test that registered none) there is nothing to follow: no line.
     if (auto* loader = common::ServiceLocator::instance().getServiceInstance<common::AsyncURILoader> (common::AsyncURILoader::serviceKey))
     {
@@ -72,6 +79,7 @@ common::observer::ObserveResult MainFlightCase::observe (const dravon::USBDravon
 
     for (const auto& device : event.removed)
     {
+        common::Logger::instance().log (common::Logger::Information, "Dravon #" + device.serialNumber + " disconnected");
         disconnectedDravons_.push_back (device.serialNumber);
         if (! removeDisconnectedDravonTimer_.isTimerRunning())
             removeDisconnectedDravonTimer_.startTimer (removalPeriodMs);
@@ -256,10 +264,7 @@ bool MainFlightCase::hasQueuedWork (const RackedDravon& unit) const
         auto& editable = const_cast<model::Model&> (model);
         return ! editable.getCommands().empty() || ! editable.getExecutionContexts().empty();
     };
-    if (busy (model_))
-        return true;
-    const auto* unitModel = unit.getSession().getDravonModel();
-    return unitModel != nullptr && busy (*unitModel);
+    return busy (model_) || commandRunner_.isEndPending() || unit.hasQueuedWork();
 }
 
 void MainFlightCase::removeDisconnectedDravons()
@@ -286,12 +291,19 @@ void MainFlightCase::removeDisconnectedDravons()
             auto unit = std::move (found->second);
             rackedDravons_.erase (found);
             unit.reset();
+            common::Logger::instance().log (common::Logger::Information, "Dravon #" + *serial + " left the rack");
         }
         dropDisconnected (*serial);
     }
 
     if (disconnectedDravons_.empty())
         removeDisconnectedDravonTimer_.stopTimer();
+    updateEmptyRackHint();
+}
+
+void MainFlightCase::updateEmptyRackHint()
+{
+    emptyRackHint_.setVisible (rackedDravons_.empty());
 }
 
 void MainFlightCase::updateLayout()
@@ -323,6 +335,10 @@ void MainFlightCase::updateLayout()
     }
     // Exactly as tall as the stack: nothing wraps.
     box.performLayout (juce::Rectangle<int> (margin, margin, width, stackHeight));
+
+    // Where the units will stand, above the progress line.
+    emptyRackHint_.setBounds (margin, margin, width, std::max (0, height - progressHeight));
+    updateEmptyRackHint();
 
     if (loaderProgress_ != nullptr)
     {

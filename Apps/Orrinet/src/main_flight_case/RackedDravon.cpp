@@ -84,6 +84,7 @@ RackedDravon::RackedDravon (model::Model& rackModel, const usb::HIDEnumerator::H
 
     rackFace_.setVisible (true);
     addChildComponent (rackFace_);
+    placeNameplate();
     // Clicks on the picture reach mouseUp through the listener; clicks on the unit itself reach
     // it directly. Listening to itself as well would deliver those twice and toggle the window
     // back at once.
@@ -164,6 +165,21 @@ void RackedDravon::chooseRackPicture()
     setBounds (getX(), getY(), rackFace_.getWidth(), rackFace_.getHeight());
 }
 
+void RackedDravon::placeNameplate()
+{
+    // One picture serves every unit of a model: the unit's own name and serial number are
+    // written on it, between the rack ears, as a label on the front panel would be.
+    const auto face = rackFace_.getBounds();
+    nameplate_.setText (name_, juce::dontSendNotification);
+    nameplate_.setFont (juce::Font ((float) face.getHeight() * nameplateTextScale, juce::Font::bold));
+    nameplate_.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.85f));
+    nameplate_.setJustificationType (juce::Justification::centredLeft);
+    nameplate_.setMinimumHorizontalScale (0.5f);
+    nameplate_.setInterceptsMouseClicks (false, false);
+    nameplate_.setBounds (face.reduced (juce::jmin (nameplateInset, face.getWidth() / 4), 0));
+    addAndMakeVisible (nameplate_);
+}
+
 bool RackedDravon::isDravonReachable() const
 {
     return session_.getDravonModel() != nullptr && session_.getDravon() != nullptr && session_.getDravon()->isConnected();
@@ -171,6 +187,12 @@ bool RackedDravon::isDravonReachable() const
 
 bool RackedDravon::hasQueuedWork() const
 {
+    if (session_.hasOpenQuestion())
+        return true;
+    // The end of a command is told from the message loop, where its observers may wait for
+    // the user: the model stays until they are through.
+    if (const auto* events = session_.getEventManager(); events != nullptr && events->isEndPending())
+        return true;
     auto* unitModel = session_.getDravonModel();
     return unitModel != nullptr && (! unitModel->getCommands().empty() || ! unitModel->getExecutionContexts().empty());
 }
@@ -202,6 +224,10 @@ void RackedDravon::showDravonWindow()
     // the first one is about to create.
     if (connecting_)
         return;
+
+    // The boxes below wait for the user in nested modal loops: the unit stays racked, and
+    // this object alive, until the opening is through them.
+    const remote::DravonSession::QuestionHold hold (session_);
 
     if (! isUserStatusValid())
     {
@@ -360,16 +386,27 @@ void RackedDravon::dravonReconnected()
     if (unit != nullptr && unit->getHardwareDescription().firmwareVersion == keepOpenOnReconnectionVersion_)
         return;
 
-    closeDravonWindow();
+    // A question over the window still waits for its answer: the window goes once it came.
+    if (! session_.hasOpenQuestion())
+        closeDravonWindow();
     sessionResetPending_ = true;
     reopenWindowTimer_.startTimer (reopenPeriodMs);
 }
 
 void RackedDravon::reopenWindow()
 {
+    if (session_.hasOpenQuestion())
+        return;
     if (auto* unitModel = session_.getDravonModel(); unitModel != nullptr && ! unitModel->getExecutionContexts().empty())
         return;
     reopenWindowTimer_.stopTimer();
-    showDravonWindow();
+    // Opened again meanwhile, by a click on the rack: nothing is left to do.
+    if (! sessionResetPending_)
+        return;
+    // A window kept while a question waited goes now.
+    closeDravonWindow();
+    // The opening may ask the user: never inside this timer's callback, where no other timer
+    // of the program fires while a box waits.
+    asyncCaller_.call ([this] { showDravonWindow(); });
 }
 } // namespace vx

@@ -163,6 +163,11 @@ OrvelSimulationComponent::~OrvelSimulationComponent()
     compareButtonManager_.reset();
 }
 
+void OrvelSimulationComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
 OrvelSimulationFlightCase* OrvelSimulationComponent::createFlightCase (const juce::String& channelSetPath)
 {
     auto* set = orvel::findSet (getParameterSet(), channelSetPath, simulationView);

@@ -65,8 +65,9 @@ UserIRManager::Placement UserIRManager::placeBatch (const std::vector<dravon::Us
         if (last == nullptr || entry.slot > last->slot)
             last = &entry;
     }
+    // Slots are numbered from 0 for the transfer: the first one past the last entry's slots.
     if (last != nullptr)
-        placement.start = last->slot + last->lengthCode + 1;
+        placement.start = last->slot + last->lengthCode;
     placement.needed = (juce::int64) slotsPerIR * (juce::int64) count + placement.used;
     return placement;
 }
@@ -291,6 +292,7 @@ void UserIRManager::senduserIR (dravon::Banks bank, int, const std::list<juce::S
         auto* tab = self.get();
         if (tab == nullptr || command.getStatus() != model::Command::statusFailed)
             return;
+        command.setFailureReported();
         const common::UserMessageAccessor sending (sendGroup);
         tab->showHeldAlert (sending ("Title"), sending ("Error", command.getMessage()));
     }, messages, irs, options, bank, placement.start, sendTimeoutMs);
@@ -317,7 +319,10 @@ void UserIRManager::trash (const std::pair<dravon::Banks, std::vector<int>>& slo
         if (tab == nullptr)
             return;
         if (command.getStatus() == model::Command::statusFailed)
+        {
+            command.setFailureReported();
             tab->showHeldAlert (deletionTitle, deletionFailure + command.getMessage());
+        }
         tab->slotList_.getTable().deselectAllRows();
     }, slots.first, std::list<int> (numbers.begin(), numbers.end()), deleteTimeoutMs);
 }

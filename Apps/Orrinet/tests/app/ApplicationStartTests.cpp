@@ -2,10 +2,18 @@
 
 #include <OrrinetShell/GlobalServices.h>
 
+#include <VxCommon/ResourceManager.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
 
+#include <OrrinetShell/main_flight_case/MainFlightCase.h>
+
 #include <VxGUI/desktop/UrlLauncher.h>
+
+#include <VxCommon/UserMessages.h>
+
+#include <testsupport/Snapshot.h>
+#include <testsupport/WindowManager.h>
 
 // Each test runs in a process of its own (ctest): the application object, the global services
 // and the theme are made once per process, and a quit that goes through ends the process's
@@ -42,6 +50,34 @@ juce::String softwareUpdate (const juce::String& product, const juce::String& ve
            "</downloads></update>";
 }
 } // namespace
+
+TEST (OrrinetApplication, OnlyAPackAtTheTopOfTheProgramsBuildFolderMeansDeveloperMode)
+{
+    testsupport::TempFolder temp;
+    const auto root = temp.getFolder();
+    const auto build = root.getChildFile ("build");
+    const auto executable = build.getChildFile ("Apps/Orrinet/Orrinet_artefacts/Release/Orrinet");
+    executable.create();
+    const auto atTop = build.getChildFile ("Orrinet.dat");
+    atTop.replaceWithText ("x");
+    const auto beside = executable.getSiblingFile ("Orrinet.dat");
+    beside.replaceWithText ("x");
+    const auto share = executable.getParentDirectory().getSiblingFile ("share/orrinet/Orrinet.dat");
+    share.create();
+    const auto marker = [] (const juce::File& folder) { folder.getChildFile ("Orrinet.buildtree").replaceWithText (folder.getFullPathName()); };
+
+    EXPECT_FALSE (OrrinetApplication::isPackInBuildTree (atTop, executable)) << "no marker: a folder like any other";
+    marker (build);
+    EXPECT_TRUE (OrrinetApplication::isPackInBuildTree (atTop, executable));
+    EXPECT_EQ (common::ResourceManager::locatePackFile ("Orrinet", executable), beside) << "the installed place comes first";
+
+    // An installed pack never counts, whatever marker lies beside it.
+    marker (executable.getParentDirectory());
+    marker (share.getParentDirectory());
+    EXPECT_FALSE (OrrinetApplication::isPackInBuildTree (beside, executable));
+    EXPECT_FALSE (OrrinetApplication::isPackInBuildTree (share, executable));
+    EXPECT_FALSE (OrrinetApplication::isPackInBuildTree ({}, executable));
+}
 
 TEST (OrrinetApplication, FirstStartInstallsTheBundledFilesOpensTheWindowAndRecordsTheInstallation)
 {
@@ -84,6 +120,51 @@ TEST (OrrinetApplication, FirstStartInstallsTheBundledFilesOpensTheWindowAndReco
     EXPECT_EQ (f.savedValue ("PostInstaller", "SourceFolder"), f.program.getFullPathName());
     EXPECT_EQ (f.savedValue ("PostInstaller", "Version"), "5.1.2");
     EXPECT_EQ (f.savedValue ("main-flight-case", "bounds").upToFirstOccurrenceOf (" ", false, false), "50");
+}
+
+TEST (OrrinetApplication, TheFirstScreensWelcomeBeforeAnySignInAloneOnScreenThenTheRackAsksForAUnit)
+{
+    ApplicationFixture f;
+    auto& app = f.make();
+
+    // While the first dialogs are up, the only window on the screen is theirs: no empty
+    // main window behind them.
+    const auto aloneOnScreen = [] (ModalView& view)
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != view.getComponent().getTopLevelComponent())
+                EXPECT_FALSE (testsupport::isMappedOnScreen (*window)) << window->getName().quoted() << " shows";
+    };
+    ModalDriver driver;
+    driver.answer()
+        .then ([&] (ModalView& view)
+        {
+            // The program's texts are loaded by its start, which is under way by now.
+            const common::UserMessageAccessor welcome ("Dialogs/UserAccount/Welcome");
+            EXPECT_EQ (view.getTitle(), "Welcome");
+            // Nobody has signed in yet: the welcome says what to do, not that an account is ready.
+            EXPECT_TRUE (view.showsText (welcome ("SubTitle"))) << view.getTexts().joinIntoString ("|");
+            EXPECT_TRUE (welcome ("SubTitle").containsIgnoreCase ("sign in")) << welcome ("SubTitle");
+            EXPECT_FALSE (view.getTexts().joinIntoString ("|").containsIgnoreCase ("account is ready"));
+            aloneOnScreen (view);
+        })
+        .close();
+    driver.answer().then (aloneOnScreen).click ("Continue as guest");
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+
+    auto* window = app.getMainWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (testsupport::isMappedOnScreen (*window));
+    auto* rack = dynamic_cast<vx::MainFlightCase*> (window->getRack());
+    ASSERT_NE (rack, nullptr);
+    EXPECT_TRUE (rack->getRackedDravons().empty());
+    const auto& hint = rack->getEmptyRackHint();
+    EXPECT_TRUE (hint.isVisible());
+    EXPECT_EQ (hint.getText(), common::UserMessageAccessor (vx::MainFlightCase::messageGroup) (vx::MainFlightCase::emptyRackMessage));
+    // Written in light letters on the dark case.
+    const testsupport::Snapshot shot (*rack, hint.getBounds());
+    EXPECT_GT (shot.countPixelsWhere (hint.getBounds(), [] (juce::Colour c) { return c.getBrightness() > 0.7f; }), 200);
 }
 
 TEST (OrrinetApplication, AStartOfTheSameVersionFromTheSamePlaceCopiesNothing)
@@ -205,6 +286,8 @@ TEST (OrrinetApplication, SignInWithTheWebServiceUnreachableWorksOfflineAndShows
     ModalDriver driver;
     driver.answer().close();
     driver.answer().typeInto (0, "ada@example.com").typeInto (1, "secret").click ("Sign in");
+    // The user is told there is no connection before the window comes.
+    driver.answer().click ("OK");
     app.initialise ({});
     ASSERT_TRUE (driver.runUntilAnswered (30000));
 

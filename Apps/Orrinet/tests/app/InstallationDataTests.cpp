@@ -2,6 +2,12 @@
 
 #include <VxOrrinet/PostInstaller.h>
 
+#include <VxDravonModel/PresetFile.h>
+#include <VxDravonModel/PresetReader.h>
+
+#include <VxDravonHardware/FirmwarePackage.h>
+#include <VxDravonHardware/SymbolicIndex.h>
+
 #include <VxCommon/Configuration.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
@@ -61,8 +67,18 @@ TEST_F (InstallationDataTest, AFirstStartCopiesTheShippedFirmwareAndPresetsOnce)
         << records.joinIntoString ("\n");
 
     const auto firmware = common::RuntimeEnvironment::instance().getApplicationDataSubDirectory ("Firmware");
-    for (const auto* name : { "Legacy/Dravon_Tessel_v3_29.kfu", "Legacy/Dravon_Tessel_v3_32.kfu" })
-        EXPECT_TRUE (firmware.getChildFile (name).existsAsFile()) << name;
+    // Both models that can go back to generation 3 find the two files the move looks for.
+    for (const auto& [model, type] : { std::pair<const char*, int> { "Tessel", 4 }, { "Lunet", 3 } })
+        for (const int minor : { 29, 32 })
+        {
+            const auto file = firmware.getChildFile ("Legacy").getChildFile ("Dravon_" + juce::String (model) + "_v3_" + juce::String (minor) + ".kfu");
+            ASSERT_TRUE (file.existsAsFile()) << file.getFileName();
+            dravon::FirmwarePackage package (std::vector<juce::File> { file });
+            EXPECT_TRUE (package.isValid()) << file.getFileName();
+            EXPECT_EQ (package.getType(), type) << file.getFileName();
+            ASSERT_NE (package.getMainHeader(), nullptr);
+            EXPECT_EQ (package.getMainHeader()->firmwareVersion, common::VersionNumber (3, minor)) << file.getFileName();
+        }
     juce::Array<juce::File> presets;
     documents.getChildFile ("Velarune/Presets").findChildFiles (presets, juce::File::findFiles, false, "*.kop");
     EXPECT_GE (presets.size(), 3);
@@ -72,5 +88,36 @@ TEST_F (InstallationDataTest, AFirstStartCopiesTheShippedFirmwareAndPresetsOnce)
     remote::PostInstaller again (installation);
     EXPECT_TRUE (again.run (&configuration));
     EXPECT_FALSE (records.joinIntoString ("\n").contains ("post-installer")) << "a second start copies nothing";
+}
+TEST_F (InstallationDataTest, TheShippedPresetsPlayTheFactoryCabinetAtAUsableLevel)
+{
+    const auto installation = temp.getChildFile ("program");
+    ASSERT_TRUE (writeInstallationData (installation));
+
+    dravon::Dravon::HardwareDescription tessel;
+    tessel.type = dravon::Dravon::Tessel.type;
+    tessel.embeddedProductType = dravon::Dravon::Tessel.embeddedProductType;
+    tessel.firmwareVersion = { 4, 32 };
+    tessel.channelCount = 2;
+    tessel.presetInstanceCount = 1;
+    tessel.buildIndexDictionaries();
+
+    const auto files = installation.getChildFile ("Presets").findChildFiles (juce::File::findFiles, false, "*.kop");
+    ASSERT_GE (files.size(), 3);
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        std::unique_ptr<juce::XmlElement> root;
+        ASSERT_TRUE (dravonmodel::PresetFile::load (file, root).wasOk());
+        dravonmodel::PresetReader reader (tessel);
+        ASSERT_TRUE (root != nullptr && reader.read (*root));
+        const auto& preset = reader.getDescription();
+        EXPECT_EQ (preset.speakerName0, "Brit 4x12") << "the cabinet the factory data put into the unit";
+        const auto& values = preset.values.front();
+        using namespace dravon::symbolic;
+        EXPECT_GE (values.at (PARAM_PRESET_LEVEL), 85) << "no quieter than -10 dB";
+        EXPECT_LE (values.at (PARAM_PRESET_LEVEL), 95);
+        EXPECT_EQ (values.at (PARAM_SIMUHP), 1) << "miking on";
+    }
 }
 } // namespace

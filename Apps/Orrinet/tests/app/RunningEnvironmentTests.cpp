@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 namespace
 {
@@ -86,7 +85,11 @@ TEST_F (RunningEnvironmentTest, ANewLogStartsWithTheHeaderBlockInCrLfLines)
     EXPECT_EQ (juce::String::repeatedString ("*", 38), header[2]);
     EXPECT_EQ (juce::String ("Orrinet 5.1.2 (64 bit)"), header[3]);
     EXPECT_TRUE (header[4].startsWith ("Build date: ") && header[4].length() > 12) << header[4];
-    EXPECT_TRUE (std::regex_match (header[5].toStdString(), std::regex (R"(Log started: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"))) << header[5];
+    const auto started = header[5].fromFirstOccurrenceOf ("Log started: ", false, false);
+    // dd/mm/yyyy hh:mm:ss
+    EXPECT_TRUE (header[5].startsWith ("Log started: ") && started.length() == 19 && started.removeCharacters ("0123456789") == "// ::"
+                 && started[2] == '/' && started[5] == '/' && started[10] == ' ' && started[13] == ':' && started[16] == ':')
+        << header[5];
     EXPECT_TRUE (header[6].startsWith ("Operating System: Linux") && header[6].endsWith (" (64 bit)")) << header[6];
     EXPECT_TRUE (header[7].startsWith ("Display language: ") && header[7].length() > 18) << header[7];
     EXPECT_EQ ("Num CPUs: " + juce::String (juce::SystemStats::getNumCpus()), header[8]);

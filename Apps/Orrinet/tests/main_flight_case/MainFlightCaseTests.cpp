@@ -14,6 +14,14 @@
 
 #include <OrrinetShell/main_flight_case/MainFlightCaseTicketCreationService.h>
 
+#include <VxOrrinet/DravonBackupManager.h>
+#include <VxOrrinet/Firmware3To4UpgradeManager.h>
+#include <VxOrrinet/FirmwareUpdateManager.h>
+
+#include <VxDravonHardware/FirmwarePackage.h>
+
+#include <VxGUI/dialogs/ProgressComponents.h>
+
 #include <VxGUI/dialogs/DialogFrames.h>
 #include <VxGUI/helpdesk/TicketCreation.h>
 
@@ -26,6 +34,7 @@
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
+#include <testsupport/Snapshot.h>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +330,45 @@ TEST_F (RackTest, UnitsStackFromTheMarginInTheOrderOfTheirSerials)
     EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (37, 37, width - 100, second->getHeight()));
 }
 
+TEST_F (RackTest, AnEmptyRackAsksForAUnitAndEveryRackedUnitShowsItsNameAndSerial)
+{
+    // Light pixels: text on the dark case and plates (the artwork itself stays darker).
+    const auto written = [] (juce::Component& component, juce::Rectangle<int> area)
+    {
+        const testsupport::Snapshot shot (component, area);
+        return shot.countPixelsWhere (area, [] (juce::Colour c) { return c.getBrightness() > 0.7f; });
+    };
+
+    auto& rack = makeRack();
+    const auto& hint = rack.getEmptyRackHint();
+    EXPECT_TRUE (hint.isVisible());
+    EXPECT_EQ (hint.getText(), common::UserMessageAccessor (MainFlightCase::messageGroup) (MainFlightCase::emptyRackMessage));
+    EXPECT_TRUE (hint.getText().containsIgnoreCase ("connect")) << hint.getText();
+    ASSERT_TRUE (rack.getBounds().contains (hint.getBounds()));
+    EXPECT_GT (written (rack, hint.getBounds()), 200) << "the invitation is drawn on the case";
+
+    plug ("tessel", "TN1");
+    ASSERT_TRUE (racked ("TN1"));
+    auto& unit = *rack.findRackedDravon ("TN1");
+    EXPECT_FALSE (hint.isVisible()) << "a rack with a unit asks for nothing";
+
+    const auto& plate = unit.getNameplate();
+    const auto& description = unit.getSession().getDravon()->getHardwareDescription();
+    EXPECT_EQ (plate.getText(), "Dravon Tessel #" + description.serialNumber);
+    EXPECT_EQ (plate.getText(), unit.getDravonName());
+    EXPECT_TRUE (plate.isVisible());
+    EXPECT_TRUE (unit.getRackFace().getBounds().contains (plate.getBounds()));
+    EXPECT_GT (written (unit, unit.getRackFace().getBounds()), 200) << "the name is drawn on the unit's front";
+
+    // Clicks on the name reach the unit as clicks on its picture.
+    EXPECT_EQ (unit.getComponentAt (plate.getBounds().getCentre()), &unit.getRackFace());
+
+    // The last unit gone, the rack asks again.
+    environment.getBus().unplug ("TN1");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TN1") == nullptr; }, 10000));
+    EXPECT_TRUE (hint.isVisible());
+}
+
 TEST_F (RackTest, ANewUnitIsAskedToOpenOnceAfterItIsRackedUnlessTheRackWentFirst)
 {
     auto& rack = makeRack();
@@ -510,6 +558,204 @@ TEST_F (RackTest, AnUnpluggedUnitStaysUntilNothingIsQueuedOnItsModelOrTheRacks)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TQ2") == nullptr; }, 10000));
     EXPECT_TRUE (rack.getDisconnectedDravons().empty());
     EXPECT_FALSE (rack.isRemovingDisconnectedDravons());
+}
+
+namespace
+{
+/** The first visible button of the component or its children with this caption. */
+juce::Button* findButton (juce::Component& root, const juce::String& caption)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (&root); button != nullptr && button->isShowing() && button->getButtonText() == caption)
+        return button;
+    for (auto* child : root.getChildren())
+        if (auto* found = findButton (*child, caption))
+            return found;
+    return nullptr;
+}
+
+/** Plays the user over a unit's question: the first box or dialog that comes (progress
+    windows aside) is the question; while it is up the unit is taken off the bus and the
+    rack given time to notice, then the question is answered. Every later box is closed with
+    its cancelling answer, as a user who only wants them gone. */
+struct UnpluggingUser : juce::Timer
+{
+    using Answer = std::function<void (juce::Component& question)>;
+
+    UnpluggingUser (MainFlightCase& r, dravonsim::Bus& b, juce::String s, Answer a)
+        : rack (r), bus (b), serial (std::move (s)), answer (std::move (a))
+    {
+        startTimer (20);
+    }
+    ~UnpluggingUser() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        auto* top = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        if (top == nullptr || ! top->isShowing() || dynamic_cast<gui::ProgressWindow*> (top) != nullptr || top == answering)
+            return;
+        if (asked)
+        {
+            top->exitModalState (0);
+            return;
+        }
+        asked = true;
+        answering = top;
+        question = top->getName();
+        // From a message of its own: the wait below runs a loop in which the timers must fire.
+        juce::Component::SafePointer<juce::Component> modal (top);
+        juce::MessageManager::callAsync ([this, modal]
+        {
+            bus.unplug (serial.toStdString());
+            const auto& disconnected = rack.getDisconnectedDravons();
+            noticed = testsupport::runMessageLoopUntil ([&]
+            {
+                return std::find (disconnected.begin(), disconnected.end(), serial) != disconnected.end();
+            }, 10000);
+            // Several ticks of the removal.
+            testsupport::runMessageLoopFor (4 * MainFlightCase::removalPeriodMs);
+            keptWhileAsked = rack.findRackedDravon (serial) != nullptr;
+            if (modal != nullptr)
+                answer (*modal);
+            answered = true;
+        });
+    }
+
+    MainFlightCase& rack;
+    dravonsim::Bus& bus;
+    juce::String serial;
+    Answer answer;
+    juce::Component::SafePointer<juce::Component> answering;
+    juce::String question;
+    bool asked = false, noticed = false, keptWhileAsked = false, answered = false;
+};
+
+/** Clicks the button of that caption in the box. */
+UnpluggingUser::Answer clickOn (const juce::String& caption)
+{
+    return [caption] (juce::Component& question)
+    {
+        auto* button = findButton (question, caption);
+        ASSERT_NE (button, nullptr) << "no " << caption << " in " << question.getName();
+        button->triggerClick();
+    };
+}
+
+/** Names a file in a save dialog and saves. */
+UnpluggingUser::Answer saveAs (const juce::File& file)
+{
+    return [file] (juce::Component& question)
+    {
+        auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (&question);
+        ASSERT_NE (dialog, nullptr) << question.getName();
+        juce::FileBrowserComponent* browser = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
+                browser = b;
+            for (auto* child : c.getChildren())
+                find (*child);
+        };
+        find (*dialog);
+        ASSERT_NE (browser, nullptr);
+        browser->setRoot (file.getParentDirectory());
+        browser->setFileName (file.getFileName());
+        auto* save = findButton (*dialog, browser->getActionVerb());
+        ASSERT_NE (save, nullptr);
+        save->triggerClick();
+    };
+}
+
+juce::String word (const char* id)
+{
+    return common::UserMessageAccessor ("Words") (id);
+}
+} // namespace
+
+/** Every question a unit asks in a nested modal loop (from its rack entry, its window's menu or
+    the managers they start) keeps the unit in the rack until it is answered, however long the
+    unit has been gone: what runs after the answer finds its session, unit and model (the
+    sanitiser watches), and the unit leaves the rack once the answer is through. */
+TEST_F (RackTest, AUnitUnpluggedWhileOneOfItsQuestionsIsUpLeavesOnceItIsAnswered)
+{
+    const testsupport::TempFolder temp;
+    const auto legacy = temp.getChildFile ("Legacy");
+    ASSERT_TRUE (legacy.createDirectory());
+    for (const int minor : { 29, 32 })
+    {
+        const auto part = dravon::FirmwarePackageBuilder::makePartFile (4, { 3, minor }, juce::MemoryBlock (256, true));
+        ASSERT_TRUE (legacy.getChildFile ("Dravon_Tessel_v3_" + juce::String (minor) + ".kfu").replaceWithData (part.getData(), part.getSize()));
+    }
+
+    struct Case
+    {
+        const char* what;
+        int minor;            // the unit's firmware, 3.minor or 4.minor
+        bool opensItself;     // the question comes from the rack's own opening of the unit
+        std::function<void (vx::RackedDravon&)> ask;
+        UnpluggingUser::Answer answer;
+    };
+    const Case cases[] = {
+        { "backup file dialog", 22, false,
+          [] (vx::RackedDravon& unit) { remote::DravonBackupManager (unit.getSession()).launch (&unit); },
+          saveAs (temp.getChildFile ("gone.vxtb")) },
+        { "firmware update confirmation", 22, false,
+          [] (vx::RackedDravon& unit) { remote::FirmwareUpdateManager (unit.getSession()).launchFirmwareUpdate (false); }, clickOn (word ("Yes")) },
+        { "generation 3 question", 22, false,
+          [legacy] (vx::RackedDravon& unit)
+          {
+              model::ExecutionContext::LaunchOption option;
+              option.component = &unit;
+              remote::Firmware3To4UpgradeManager (unit.getSession()).startDowngrade (legacy, option, {});
+          },
+          clickOn (word ("Yes")) },
+        { "firmware compatibility box of the opening", -20, true, {}, clickOn (word ("Upgrade")) },
+    };
+
+    auto& rack = makeRack();
+    // The backup's file dialog opens inside the unit's rack entry: the rack is on screen, as
+    // in the program, so that the dialog shows.
+    rack.setBounds (0, 0, 800, 600);
+    rack.addToDesktop (0);
+    rack.setVisible (true);
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto serial = "TU" + juce::String (++n);
+        const bool generation3 = c.minor < 0;
+        environment.getUserSession().setUserStatus (c.opensItself ? ecosystem::UserSession::LoggedIn : ecosystem::UserSession::NotLoggedIn);
+        auto unit = makeUnit ("tessel", serial.toStdString());
+        auto identity = unit->getIdentity();
+        identity.firmwareMajor = generation3 ? 3 : 4;
+        identity.firmwareMinor = (std::uint8_t) std::abs (c.minor);
+        unit->setIdentity (identity);
+
+        std::unique_ptr<UnpluggingUser> user;
+        if (c.opensItself)
+            user = std::make_unique<UnpluggingUser> (rack, environment.getBus(), serial, c.answer);
+        const int openingsBefore = openings.openings;
+        environment.getBus().plug (unit);
+        // A question the opening asks by itself may come, be answered and take the unit away
+        // within one turn of the message loop: the user's record says it was racked then.
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon (serial) != nullptr || (user != nullptr && user->answered); }, 10000));
+        if (! c.opensItself)
+        {
+            // The rack's own opening asks for a login first: that box goes before the question.
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return openings.openings > openingsBefore; }, 10000));
+            user = std::make_unique<UnpluggingUser> (rack, environment.getBus(), serial, c.answer);
+            auto* racked = rack.findRackedDravon (serial);
+            juce::MessageManager::callAsync ([ask = c.ask, racked] { ask (*racked); });
+        }
+
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return user->answered; }, 30000)) << "no question came";
+        EXPECT_TRUE (user->noticed) << user->question;
+        EXPECT_TRUE (user->keptWhileAsked) << user->question << ": the unit left while its question was up";
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon (serial) == nullptr; }, 30000))
+            << user->question << ": the unit stayed after the answer";
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
+        user.reset();
+    }
+    environment.getUserSession().setUserStatus (ecosystem::UserSession::NotLoggedIn);
 }
 
 TEST_F (RackTest, AUnitExpectingItsDisconnectionStaysAndIsNotRackedTwiceWhenItComesBack)

@@ -1,3 +1,4 @@
+#include "CabinetFixtures.h"
 #include "DeclarativeTestSupport.h"
 #include "LogLines.h"
 #include "ProgramLayouts.h"
@@ -409,6 +410,8 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
         { "no cabinet, named presets", false, false, "TitleCabinets" },
         { "cabinets, named presets", false, true, "" },
     };
+    // The factory cabinet is on this computer: the fill can write it.
+    cabinettest::placeOnComputer ("Brit 4x12", environment.getUserSession().getLogin());
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
@@ -505,8 +508,11 @@ TEST_F (RackedDravonTest, AFailedInitializationIsLoggedAndOpensNoWindowUntilTheN
     auto& unit = rack();
 
     startOpening (unit);
+    // The failure is told to the user once the progress window is gone.
+    driver.answer().click (word ("OK"));
     ASSERT_TRUE (driver.runUntilAnswered (30000));
     ASSERT_TRUE (connectingEnded());
+    EXPECT_TRUE (driver.getRecords().back().message.contains ("Device has been disconnected")) << driver.getRecords().back().message;
     EXPECT_TRUE (log.contains (common::Logger::Error, "Failed to initialize dravon session:Device has been disconnected"));
     EXPECT_FALSE (log.information().contains ("Entering: Dravon window creation"));
     EXPECT_EQ (unit.getDravonWindow(), nullptr);

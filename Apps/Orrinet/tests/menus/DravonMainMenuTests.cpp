@@ -62,7 +62,7 @@ struct DravonMenuTest : ::testing::Test, FirmwareSession
         if (! open (model, major, minor))
             return false;
         unit().getHardwareDescription().firmwareVersion = common::VersionNumber (major, minor);
-        menu = std::make_unique<DravonMainMenu> (*session, window, [this] { return rack; });
+        menu = std::make_unique<DravonMainMenu> (*session, window);
         return true;
     }
 
@@ -114,7 +114,6 @@ struct DravonMenuTest : ::testing::Test, FirmwareSession
 
     Window window;
     testsupport::InputInjector input { window };
-    juce::Component* rack = nullptr;
     std::unique_ptr<DravonMainMenu> menu;
     std::vector<const juce::Component*> attachedTo;
     juce::StringArray progressTitles;
@@ -219,29 +218,28 @@ TEST_F (DravonMenuTest, LoadStartsInTheBackupFolderAndRemembersTheChosenFilesFol
     EXPECT_EQ (unitWrites(), sentBefore) << "nothing reached the unit";
 }
 
-TEST_F (DravonMenuTest, UpgradeAsksFirstAndSaysSoOverTheRackOrTheWindowWhenNothingIsNewer)
+TEST_F (DravonMenuTest, UpgradeAsksFirstAndSaysSoOverTheUnitWindowAtItsOwnSizeWhenNothingIsNewer)
 {
     ASSERT_TRUE (openUnit ("tessel", 4, 5));
-    juce::Component rackComponent;
 
-    // Nothing newer in the firmware folder: the box goes over the rack while there is one.
-    struct Case
-    {
-        juce::Component* rack;
-        const juce::Component* expected;
-    };
-    for (const auto& c : { Case { &rackComponent, &rackComponent }, Case { nullptr, &window } })
-    {
-        rack = c.rack;
-        attachedTo.clear();
-        answerBox (word ("Ok"));
-        ASSERT_TRUE (choose (DravonMainMenu::firmwareGroup, "Upgrade"));
-        ASSERT_TRUE (driver.runUntilAnswered());
-        EXPECT_EQ (driver.getRecords().back().title, text ("Dialogs/FirmwareUpgrade/NoNewFirmware", "Title"));
-        EXPECT_EQ (driver.getRecords().back().message, text ("Dialogs/FirmwareUpgrade/NoNewFirmware", "Message"));
-        ASSERT_EQ (attachedTo.size(), 1u);
-        EXPECT_EQ (attachedTo[0], c.expected);
-    }
+    // Nothing newer in the firmware folder: the box speaks over the unit's window, where the
+    // user asked, drawn at the desktop's scale.
+    float scale = 0.0f;
+    driver.answer()
+        .then ([&] (testsupport::ModalView& view)
+        {
+            const auto* alert = dynamic_cast<gui::AlertWindow*> (&view.getComponent());
+            attachedTo.push_back (alert == nullptr ? nullptr : alert->getOptions().associatedComponent);
+            scale = view.getComponent().getDesktopScaleFactor();
+        })
+        .click (word ("Ok"));
+    ASSERT_TRUE (choose (DravonMainMenu::firmwareGroup, "Upgrade"));
+    ASSERT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (driver.getRecords().back().title, text ("Dialogs/FirmwareUpgrade/NoNewFirmware", "Title"));
+    EXPECT_EQ (driver.getRecords().back().message, text ("Dialogs/FirmwareUpgrade/NoNewFirmware", "Message"));
+    ASSERT_EQ (attachedTo.size(), 1u);
+    EXPECT_EQ (attachedTo[0], &window);
+    EXPECT_FLOAT_EQ (scale, juce::Desktop::getInstance().getGlobalScaleFactor());
 
     // A newer package: the user is asked before anything is sent.
     PackageSpec spec;

@@ -16,6 +16,7 @@
 
 namespace
 {
+using testsupport::findWindow;
 using testsupport::waitForWindow;
 
 /** The built program, started as a user would, with folders of its own, on the simulated
@@ -53,8 +54,9 @@ protected:
         ASSERT_TRUE (preferences.getFile().existsAsFile());
     }
 
-    /** Starts Orrinet with the web service at that address. */
-    pid_t start (const juce::String& webServiceUrl)
+    /** Starts Orrinet with the web service at that address; with a control file, the
+        simulated bus follows it. */
+    pid_t start (const juce::String& webServiceUrl, const juce::File& busControl = {})
     {
         auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name)
         {
@@ -71,6 +73,8 @@ protected:
             if (juce::File (driver).existsAsFile())
                 environment.push_back (std::string ("LD_PRELOAD=") + driver);
         environment.push_back ("VX_SIMULATED_UNITS=tessel");
+        if (busControl != juce::File())
+            environment.push_back ("VX_SIMULATED_UNITS_CONTROL=" + busControl.getFullPathName().toStdString());
         environment.push_back ("VX_WEB_SERVICE_URL=" + webServiceUrl.toStdString());
         return programs.start (ORRINET_BINARY, {}, environment);
     }
@@ -120,6 +124,13 @@ protected:
         EXPECT_TRUE (path (".local/share/Velarune/Orrinet/app.config").existsAsFile());
     }
 
+    /** What a command prints; empty when it cannot run. */
+    static juce::String outputOf (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        return process.start (command) ? process.readAllProcessOutput() : juce::String();
+    }
+
     testsupport::TempFolder temp;
     juce::File home = temp.getFolder();
     testsupport::FakeWebServer server;
@@ -157,4 +168,40 @@ TEST_F (OrrinetProcessTest, ASecondStartHandsOverAndEndsWithoutTouchingTheConfig
 
     ::kill (first, SIGINT);
     EXPECT_EQ (waitForExit (first, 60), 0);
+}
+
+/** The simulated unit starts with no cabinet: on its first connection the program offers to
+    restore the factory cabinets. The unit is pulled out while that question waits; the answer
+    given afterwards ends the restore on the unit that is gone, the unit leaves the rack and its
+    window, and the program goes on and quits cleanly (the sanitiser watches the whole run). */
+TEST_F (OrrinetProcessTest, AUnitPulledOutWhileItsRestoreQuestionWaitsLeavesOnceItIsAnsweredAndTheProgramGoesOn)
+{
+    rememberLogin();
+    const auto control = temp.getChildFile ("bus-control");
+    ASSERT_TRUE (control.replaceWithText (""));
+    const auto pid = start (server.urlFor ("/ws/"), control);
+    ASSERT_TRUE (waitForWindow (pid, "^Orrinet 5.1.2$", 90)) << "no main window\n" << logText();
+    ASSERT_TRUE (waitForWindow (pid, "^Restoring cabinets$", 120)) << "no restore question\n" << logText();
+    ASSERT_TRUE (waitForWindow (pid, "Tessel", 120)) << "no unit window\n" << logText();
+
+    ASSERT_TRUE (control.appendText ("unplug\n"));
+    ASSERT_TRUE (waitForLogLine (" disconnected", 60)) << logText();
+    // The rack looks at the units that left every few hundred milliseconds: many looks pass
+    // while the question waits, and the unit stays for it.
+    EXPECT_FALSE (waitForLogLine (" left the rack", 3)) << "the unit left while its question waited";
+    // Looked for over a bound: a busy desktop may take a moment to show it again after the
+    // unit's window was restacked.
+    EXPECT_TRUE (waitForWindow (pid, "^Restoring cabinets$", 20)) << "the question went with the unit";
+
+    // No: the restore ends without touching the unit.
+    const auto question = findWindow (pid, "^Restoring cabinets$");
+    outputOf ({ "xdotool", "key", "--window", juce::String (question), "Escape" });
+    EXPECT_TRUE (waitForLogLine (" left the rack", 60)) << logText();
+    EXPECT_TRUE (testsupport::waitUntil ([&] { return findWindow (pid, "Tessel") == 0; }, 30)) << "the unit's window stayed";
+    EXPECT_EQ (findWindow (pid, "^Restoring cabinets$"), 0);
+    EXPECT_NE (findWindow (pid, "^Orrinet 5.1.2$"), 0) << "the program went on";
+
+    ::kill (pid, SIGINT);
+    EXPECT_EQ (waitForExit (pid, 60), 0);
+    EXPECT_TRUE (loggedInOrder ({ " disconnected", " left the rack", "Entering: Application shutdown", "Leaving: Application shutdown" }));
 }

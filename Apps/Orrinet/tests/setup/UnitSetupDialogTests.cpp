@@ -258,4 +258,74 @@ TEST (UnitSetupDialog, OpensOverTheWindowForTheSessionsUnitAndClosesWithItsButto
     EXPECT_EQ (serial, session->getDravon()->getHardwareDescription().channelSerial);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::ModalDriver::getTopModal() == nullptr; }, 5000));
 }
+TEST (UnitSetupDialog, EveryUnitsChoicesReadAsTheNamesItsModelGivesThem)
+{
+    // The choices of every unit model's setup, as the dialog lists them from the program's
+    // own model files and texts: never a bare number where the setting is a choice.
+    orrinettest::SessionTestEnvironment environment;
+    environment.getGui().initialiseTheme();
+    const juce::StringArray counts { "brightness" };
+    struct Named
+    {
+        const char* model;
+        const char* parameter;
+        const char* items;
+    };
+    const Named named[] = {
+        { "tessel", "spdif-frequency", "44.1 kHz|48 kHz|96 kHz" },
+        { "tessel", "mute", "Off|On" },
+        { "lunet", "spdif-mode", "Mono|Stereo" },
+        { "tessel", "midi-channel", "Omni|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16" },
+        { "orvel", "rate", "44.1 kHz|48 kHz|88.2 kHz|96 kHz" },
+        { "orvel", "fan", "Off|Automatic|On" },
+        { "pivar", "optimisation", "Sound quality|Balanced|Low latency" },
+        { "vostrel", "space-pot", "Space|Room|Level|None" },
+    };
+    int checkedLists = 0;
+    for (const auto* model : { "lunet", "tessel", "orvel", "pivar", "lyrel", "osprinq1", "osprinq2", "vostrel", "embedded" })
+    {
+        SCOPED_TRACE (model);
+        auto session = environment.openSession (model);
+        ASSERT_NE (session, nullptr);
+        ASSERT_TRUE (session->initializeDravonModel ("config/parameters"));
+        auto& unitModel = *session->getDravonModel();
+        const auto setup = unitModel.getParameterSet()->getParameterSetReference (juce::String ("dravon-setup"));
+        ASSERT_NE (setup, nullptr);
+        const auto dialog = vx::UnitSetupDialog::createContent (session->getDravon()->getHardwareDescription(), unitModel, { 0, 0, 1000, 900 });
+        const auto& rows = dialog->getSetup().getRows();
+        ASSERT_EQ (rows.size(), 2 + setup->getParameters().size());
+
+        for (size_t i = 0; i < setup->getParameters().size(); ++i)
+        {
+            const auto* parameter = dynamic_cast<model::NumericalParameter<int>*> (setup->getParameters()[i]);
+            ASSERT_NE (parameter, nullptr);
+            const auto name = parameter->getName();
+            auto* box = dynamic_cast<juce::ComboBox*> (rows[i + 2].second);
+            if (box == nullptr)
+                continue;
+            SCOPED_TRACE (name);
+            ++checkedLists;
+
+            juce::StringArray items;
+            bool anyNamed = false;
+            for (int item = 0; item < box->getNumItems(); ++item)
+            {
+                const auto text = box->getItemText (item);
+                EXPECT_FALSE (text.contains (common::UserMessageAccessor::missingText)) << text;
+                anyNamed = anyNamed || text != juce::String (box->getItemId (item) - 1);
+                items.add (text);
+            }
+            EXPECT_EQ (box->getNumItems(), parameter->getMax() - parameter->getMin() + 1) << "a choice for every value";
+            if (! counts.contains (name))
+                EXPECT_TRUE (anyNamed) << "raw numbers: " << items.joinIntoString ("|");
+            // The box shows the name of the unit's value.
+            EXPECT_EQ (box->getText(), box->getItemText (box->indexOfItemId (parameter->getValue() + 1)));
+
+            for (const auto& expected : named)
+                if (juce::String (expected.model) == model && name == expected.parameter)
+                    EXPECT_EQ (items.joinIntoString ("|"), expected.items);
+        }
+    }
+    EXPECT_GT (checkedLists, 30);
+}
 } // namespace

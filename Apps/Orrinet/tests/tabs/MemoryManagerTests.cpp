@@ -204,6 +204,9 @@ TEST_F (MemoryTabTest, AFullBankRefusesWithTheMissingCountAndHoldsTheModelWhileT
     plugged.unit->setBankSlot (0, capacity - 2, listingEntry ("Last", { "m57" }));
     ASSERT_TRUE (session->getDravon()->getCabinetBankManager().loadBank (5000));
     ASSERT_EQ (tab->getSlotModel().getNumRows(), 2);
+    // What the tab's opening started is through before the drop, so that whatever runs after
+    // it is the drop's doing.
+    ASSERT_TRUE (settle (60000));
 
     const auto* g = computerCabinet ("G", 1);
     const auto* h = computerCabinet ("H", 2);

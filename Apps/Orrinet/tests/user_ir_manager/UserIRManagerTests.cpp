@@ -33,14 +33,14 @@ TEST (UserIRManagerPlacement, BatchesStartAfterTheHighestEntryAndCountTheSlotsIn
         juce::int64 used, needed;
         bool fits;
     } cases[] = {
-        { "125 IRs of 20 ms after slots 0 and 5", zeroAndFive, 1, 125, 8, 3, 128, true },
-        { "one more lacks one slot", zeroAndFive, 1, 126, 8, 3, 129, false },
-        { "11 IRs of 200 ms into an empty bank", {}, 11, 11, 1, 0, 121, true },
-        { "12 lack four slots", {}, 11, 12, 1, 0, 132, false },
-        { "slots in use count, not the last position", { entry (120, "C", 1) }, 1, 100, 122, 1, 101, true },
-        { "the earlier of two entries at one slot", { entry (3, "D", 2), entry (3, "E", 6) }, 2, 1, 6, 8, 10, true },
-        { "the highest entry, wherever it is listed", { entry (40, "F", 6), entry (2, "G", 1) }, 6, 1, 47, 7, 13, true },
-        { "no files", zeroAndFive, 6, 0, 8, 3, 3, true },
+        { "125 IRs of 20 ms after slots 0 and 5", zeroAndFive, 1, 125, 7, 3, 128, true },
+        { "one more lacks one slot", zeroAndFive, 1, 126, 7, 3, 129, false },
+        { "11 IRs of 200 ms into an empty bank, from its first slot", {}, 11, 11, 0, 0, 121, true },
+        { "12 lack four slots", {}, 11, 12, 0, 0, 132, false },
+        { "slots in use count, not the last position", { entry (120, "C", 1) }, 1, 100, 121, 1, 101, true },
+        { "the earlier of two entries at one slot", { entry (3, "D", 2), entry (3, "E", 6) }, 2, 1, 5, 8, 10, true },
+        { "the highest entry, wherever it is listed", { entry (40, "F", 6), entry (2, "G", 1) }, 6, 1, 46, 7, 13, true },
+        { "no files", zeroAndFive, 6, 0, 7, 3, 3, true },
     };
     for (const auto& c : cases)
     {
@@ -210,21 +210,23 @@ TEST_F (UserIRTabTest, SelectedFilesGoWithTheOptionsIntoTheShownBankAfterItsLast
     dropFiles();
     ASSERT_TRUE (fixture.waitForTransfers());
     const auto block20 = (int) sizeof (ecosystem::structWave48K_V3_20ms);
-    EXPECT_EQ (sentTo (4), (std::vector<std::pair<int, int>> { { 8, block20 }, { 9, block20 } }));
+    EXPECT_EQ (sentTo (4), (std::vector<std::pair<int, int>> { { 7, block20 }, { 8, block20 } })) << "the first slot after slot 5's two";
     juce::StringArray names;
     for (const auto& e : fixture.banks().getSlots (4))
         names.add (e.name);
     EXPECT_TRUE (names.contains ("Plate") && names.contains ("Room")) << names.joinIntoString (", ");
 }
 
-TEST_F (UserIRTabTest, ALongDefinitionStartsAnEmptyBankAtPosition1)
+TEST_F (UserIRTabTest, TheFirstIRSentIntoAnEmptyBankTakesItsFirstSlot)
 {
     fixture.option ("definition").setValue (3);
     tab().getSlotList().selectBank (4);
     ASSERT_TRUE (select ({ "Plate.wav" }));
     dropFiles();
     ASSERT_TRUE (fixture.waitForTransfers());
-    EXPECT_EQ (sentTo (4), (std::vector<std::pair<int, int>> { { 1, (int) sizeof (ecosystem::structWave48K_V3_200ms) } }));
+    EXPECT_EQ (sentTo (4), (std::vector<std::pair<int, int>> { { 0, (int) sizeof (ecosystem::structWave48K_V3_200ms) } }));
+    ASSERT_EQ (fixture.banks().getSlots (4).size(), 1u);
+    EXPECT_EQ (fixture.banks().getSlots (4).front().slot, 0) << "no empty slot before it";
 }
 
 TEST_F (UserIRTabTest, TooManyFilesSendNothingAndSayHowManySlotsLackWhileTheUnitWaits)

@@ -272,8 +272,8 @@ TEST (VostrelPlayModeViews, TheVisibilityRulesHideTheSpaceEditorUntilAnotherVoic
         auto* panel = onlyChild<gui::MockupComponent> (view);
         if (panel == nullptr)
             return {};
-        auto* space = editorCaptioned (*panel, "space");
-        auto* voicing = editorCaptioned (*panel, "voicing");
+        auto* space = editorCaptioned (*panel, "Space");
+        auto* voicing = editorCaptioned (*panel, "Voicing");
         return { space != nullptr ? space->component.get() : nullptr, voicing != nullptr ? voicing->component.get() : nullptr };
     };
 

@@ -132,6 +132,8 @@ TEST (DravonWindow, ChoosingSimulationAsksTheUnitAndShowsTheSimulationViewOnceIt
 
     EXPECT_TRUE (highlightedWhileAsked) << "the label moves at once";
     EXPECT_EQ (tabWhileAsked, Menu::arcadeMenu) << "the view waits for the unit";
+    // The unit's reader notes the frame on its own thread, which a busy machine may run later.
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! f.playModesSent().empty(); }, 10000));
     EXPECT_EQ (f.playModesSent(), std::vector<int> ({ 0 }));
     EXPECT_EQ (f.unitParameter ("play-mode").getValue(), (int) dravon::Dravon::simulation);
     EXPECT_EQ (f.window->getName(), f.title ("Simulation"));

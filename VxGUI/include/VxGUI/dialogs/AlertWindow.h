@@ -50,6 +50,12 @@ public:
     void paint (juce::Graphics& g) override;
     /** Keeps the window's own layout when the look-and-feel changes. */
     void lookAndFeelChanged() override;
+    /** Keeps the windows of the modal states beneath this one below it. */
+    void broughtToFront() override;
+
+    /** The desktop's scale, whatever the scale of the component the box speaks over: a box
+        over a rack shrunk into a small main window would otherwise shrink with it. */
+    float getDesktopScaleFactor() const override { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
 
 private:
     BackgroundImage icon_;

@@ -74,7 +74,8 @@ public:
     static constexpr int titleHeight = 40;
 
     /** The window does not own content unless it is handed over with setOwnedContent. A null
-        content gives an empty one. */
+        content gives an empty one. Content that goes before the window is left out of the
+        layout from then on. */
     DialogWindow (juce::StringRef resourceFolder, const juce::String& title, juce::Component* content,
                   juce::Component* associatedComponent, bool closeOnOutsideClick);
     ~DialogWindow() override;
@@ -85,7 +86,8 @@ public:
     /** The folder, "/" and name; the name alone without a folder. */
     juce::String getResource (const juce::String& name) const;
 
-    juce::Component& getContent() const noexcept { return *content_; }
+    /** The content; an empty component once the content has gone. */
+    juce::Component& getContent() const noexcept { return content_ != nullptr ? *content_ : goneContent_; }
     juce::Label& getTitleLabel() noexcept { return titleLabel_; }
 
     void paint (juce::Graphics& g) override;
@@ -101,7 +103,8 @@ private:
     BackgroundImage topImage_;
     BackgroundImage bottomImage_;
     std::unique_ptr<juce::Component> ownedContent_;
-    juce::Component* content_;
+    juce::Component::SafePointer<juce::Component> content_;
+    mutable juce::Component goneContent_;
     bool closeOnOutsideClick_;
 };
 

@@ -85,10 +85,13 @@ public:
     /** Keeps the window's own layout when the look-and-feel changes. */
     void lookAndFeelChanged() override;
 
+    /** The desktop's scale, whatever the scale of the component it is attached to. */
+    float getDesktopScaleFactor() const override { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
+
 private:
     juce::String resourceFolder_;
     juce::Label messageLabel_;
-    juce::Component* content_;
+    juce::Component::SafePointer<juce::Component> content_;  // not owned: left out once it has gone
     BackgroundImage upperImage_;
     BackgroundImage lowerImage_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <VxGUI/FlexConstraintProvider.h>
+#include <VxGUI/ListedValues.h>
 
 #include <VxModel/Parameter.h>
 
@@ -53,7 +54,7 @@ class IntChoiceGenericParameterEditor : public juce::Component, public FlexConst
 {
 public:
     /** Values examined at most: a range wider than this lists its first values only. */
-    static constexpr int maximumValueCount = 4096;
+    static constexpr int maximumValueCount = maximumListedValues;
 
     explicit IntChoiceGenericParameterEditor (model::Parameter& parameter);
     ~IntChoiceGenericParameterEditor() override;

@@ -55,7 +55,8 @@ public:
     /** Applies the decorators of the element's first "decorator-list" to the component. */
     void parseDecorators (juce::Component& component, const juce::XmlElement& element);
 
-    /** Template instances may nest no deeper than this. */
+    /** Template instances may nest no deeper than this, counting both templates that are
+        instances of others and instances inside an instance's content. */
     static constexpr int maxTemplateDepth = 16;
 
 private:
@@ -76,6 +77,7 @@ private:
     const juce::String& resourceFolder_;
     std::deque<juce::String> messagePaths_;
     juce::String source_;                 // the mockup, for log lines
-    std::deque<juce::String> templatesExpanding_; // the chain of instances being built
+    std::deque<juce::String> templatesExpanding_; // the chain of templates that are instances of each other
+    int instanceDepth_ = 0;                       // the instances being built, nested in any way
 };
 } // namespace gui::layout

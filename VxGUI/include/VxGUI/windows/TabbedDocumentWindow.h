@@ -26,10 +26,17 @@ public:
     ~TabbedDocumentWindowContent() override;
 
     /** Creates a page of type T under the id (each id once). The first page is shown, later
-        ones start hidden. With keepAspectRatio the page's current width over height is kept. */
+        ones start hidden. With keepAspectRatio the page's current width over height is kept.
+        An id in use keeps its page, which is returned when it is a T (else null); no page is
+        made then. */
     template <class T, class... Args>
     T* addTab (int tabId, bool keepAspectRatio, Args&&... args)
     {
+        if (auto* existing = getTab (tabId))
+        {
+            logTabInUse (tabId);
+            return dynamic_cast<T*> (existing);
+        }
         auto page = std::make_unique<T> (std::forward<Args> (args)...);
         auto* result = page.get();
         adoptTab (tabId, keepAspectRatio, std::move (page));
@@ -50,6 +57,7 @@ public:
 
 private:
     void adoptTab (int tabId, bool keepAspectRatio, std::unique_ptr<juce::Component> page);
+    static void logTabInUse (int tabId);
 
     TabbedDocumentWindow* owner_;
     int currentTab_ = -1;

@@ -68,8 +68,9 @@ public:
     /** Whether the unit answers [4, 13] once a preset's values are complete (the full-preset
         report of its last instance whose report number × 60 reaches the parameter count; in
         the short form, below 4.22, the reports of a slot and instance are counted from its
-        name report on; the star preset's writes are never answered): -1 for every preset write, n for the next n only, 0 (the default)
-        for none, so that tests can acknowledge by hand or leave a write unanswered. */
+        name report on; the star preset's writes are never answered): -1 (the default, as a
+        unit does) for every preset write, n for the next n only, 0 for none, so that tests
+        can acknowledge by hand or leave a write unanswered. */
     void setPresetWriteAcknowledgements (int count);
 
     /** Whether an Orvel reports the preset it selected on [4, 101, p] with [4, 101, p] and
@@ -84,8 +85,9 @@ public:
     /** What goes wrong in the next impulse-response read ([4, 21]): a byte of the block
         flipped (offset ≥ 0), or the read stopping after that many reports (≥ 0). */
     void setUploadFault (int flipOffset, int stopAfterReports);
-    /** Reports an error [8, 3, a, b] instead of the go after the header of the next send. */
-    void setSendError (std::uint8_t a, std::uint8_t b);
+    /** Reports an error [8, 3, a, b] instead of the go after the header of the next send, or
+        of the one after that many more go through. */
+    void setSendError (std::uint8_t a, std::uint8_t b, int afterSends = 0);
 
     /** How the unit takes firmware and restarts after it (its restart and fault settings
         are there). The restart command [4, 3] takes the unit off the bus for the same time
@@ -131,13 +133,13 @@ private:
     int parameterCount_ = 120;
     int setupCount_ = 25;
     std::map<int, std::uint8_t> setups_;
-    int presetWriteAcknowledgements_ = 0;
+    int presetWriteAcknowledgements_ = -1;
     bool reportsSelections_ = true;
     int selectedPreset_ = 0;
     bool comparing_ = false;
     int flipOffset_ = -1;
     int stopAfterReports_ = -1;
-    int sendErrorA_ = -1, sendErrorB_ = 0;
+    int sendErrorA_ = -1, sendErrorB_ = 0, sendErrorAfter_ = 0;
     int rejectedBlocks_ = 0;
     std::map<std::pair<int, int>, int> shortFormReports_;  // (slot, instance): reports taken
     int slotBeingWritten_ = -1;  // the slot of the last name report: where a slotless speaker name goes

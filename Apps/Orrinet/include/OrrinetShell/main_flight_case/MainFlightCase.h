@@ -54,6 +54,11 @@ public:
     static constexpr const char* backgroundImage = "main-flightcase/rack_main.jpg";
     static constexpr const char* doNotCheckKnownDravonFlag = "DoNotCheckKnownDravon";
     static constexpr const char* loaderProgressText = "Downloading cabinets...";
+    /** The text an empty rack shows: group and id in the user messages. */
+    static constexpr const char* messageGroup = "Windows/MainFlightCase";
+    static constexpr const char* emptyRackMessage = "NoUnit";
+    /** The empty rack's text height, in the rack picture's pixels. */
+    static constexpr float emptyRackTextHeight = 48.0f;
     /** Distance of the units and the progress line from the rack's edges. */
     static constexpr int margin = 37;
     static constexpr int progressHeight = 25;
@@ -126,14 +131,18 @@ public:
     /** Null when no URI loader was registered when the rack was made. */
     gui::AsyncLoaderProgressComponent* getLoaderProgress() const noexcept { return loaderProgress_.get(); }
     const UsbDriverValidation& getUsbDriverValidation() const noexcept { return usbDriverValidation_; }
+    /** The invitation to connect a unit, shown while the rack holds none. */
+    const juce::Label& getEmptyRackHint() const noexcept { return emptyRackHint_; }
 
 private:
     void removeDisconnectedDravons();
     void dropDisconnected (const juce::String& serial);
     bool hasQueuedWork (const RackedDravon& unit) const;
     void openWindowOf (const juce::String& serial);
+    void updateEmptyRackHint();
 
     gui::BackgroundImage background_ { backgroundImage };
+    juce::Label emptyRackHint_;
     dravon::USBDravonScanner scanner_;
     std::map<juce::String, std::unique_ptr<RackedDravon>> rackedDravons_;
     std::unique_ptr<gui::AsyncLoaderProgressComponent> loaderProgress_;

@@ -15,6 +15,7 @@
 #include <VxModel/Command.h>
 
 #include <VxCommon/Observer.h>
+#include <VxCommon/SafeASyncCaller.h>
 #include <VxCommon/Timer.h>
 
 #include <JuceHeader.h>
@@ -58,6 +59,10 @@ public:
     static constexpr int reopenPeriodMs = 100;
 
     static constexpr const char* connectingTitle = "Connecting to Dravon";
+    /** The nameplate's text height, as a part of the rack picture's height, and its distance
+        from the picture's sides (clear of the rack ears). */
+    static constexpr float nameplateTextScale = 0.36f;
+    static constexpr int nameplateInset = 60;
 
     /** Opens the device, attaches it to the session, reports the connection once and gives
         the unit its generic model and its rack picture. A device that does not connect leaves
@@ -88,8 +93,9 @@ public:
     remote::DravonSession& getSession() noexcept { return session_; }
     const remote::DravonSession& getSession() const noexcept { return session_; }
 
-    /** True while the unit's model has a command or an execution context queued: a unit that
-        is gone stays in the rack until this is false. */
+    /** True while the unit's model has a command or an execution context queued, or a
+        question about the unit waits for the user: a unit that is gone stays in the rack
+        until this is false. */
     bool hasQueuedWork() const;
 
     /** The USB serial number of the device record the unit was made from (the rack's key). */
@@ -101,6 +107,8 @@ public:
     /** The resource path of the rack picture; empty when the unit has none. */
     const juce::String& getRackPicturePath() const noexcept { return rackPicturePath_; }
     const gui::BackgroundImage& getRackFace() const noexcept { return rackFace_; }
+    /** The unit's name and serial number, written on its rack picture. */
+    const juce::Label& getNameplate() const noexcept { return nameplate_; }
 
     /** The unit window; null while none exists. */
     DravonWindow* getDravonWindow() const noexcept { return window_.get(); }
@@ -113,6 +121,7 @@ public:
 private:
     void createDravon (const usb::HIDEnumerator::HIDDeviceInfo& info);
     void chooseRackPicture();
+    void placeNameplate();
     bool isDravonReachable() const;
 
     void resetSession();
@@ -128,6 +137,7 @@ private:
     void reopenWindow();
 
     gui::BackgroundImage rackFace_ { juce::String() };
+    juce::Label nameplate_;
     remote::DravonSession session_;
     FirmwareCompatibilityCheck firmwareCheck_ { session_, *this };
     std::shared_ptr<DravonWindow> window_;
@@ -142,5 +152,6 @@ private:
     dravon::Dravon* observedDravon_ = nullptr;
     const model::Model* registeredModel_ = nullptr;
     bool connecting_ = false;
+    common::SafeASyncCaller asyncCaller_;
 };
 } // namespace vx

@@ -52,12 +52,13 @@ public:
     /** Unit slots one IR of each definition takes. */
     static const std::map<remote::SendIROptions::Definition, int> numberOfSlotPerIR_;
 
-    /** Where a batch of IRs goes in a bank: the slot position it starts from (1 for an empty
-        listing, else the entry with the highest slot, its slot + its count + 1), the slots
-        in use and the slots needed with the batch. */
+    /** Where a batch of IRs goes in a bank: the slot it starts from, numbered from 0 as the
+        transfer numbers them (0 for an empty listing, else the first slot past the entry with
+        the highest slot: its slot + its count), the slots in use and the slots needed with
+        the batch. */
     struct Placement
     {
-        int start = 1;
+        int start = 0;
         juce::int64 used = 0;
         juce::int64 needed = 0;
         bool fits() const noexcept { return needed <= bankSlots; }
