@@ -11,9 +11,10 @@ SECONDS_PER_TARGET="${1:-60}"
 TARGETS="${*:-fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents fuzz_guarded_xml fuzz_update_feed fuzz_web_replies fuzz_hid_reports}"
 BUILD="$REPO_ROOT/build/fuzz"
 
+# Each file on its own: the batches are checked with g++ only.
 cmake -S "$REPO_ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVX_BUILD_TESTS=OFF -DVX_BUILD_FUZZERS=ON
+  -DVX_BUILD_TESTS=OFF -DVX_BUILD_FUZZERS=ON -DVX_UNITY_BUILD=OFF
 # shellcheck disable=SC2086
 cmake --build "$BUILD" -j"$JOBS" --target $TARGETS
 
