@@ -28,7 +28,9 @@ waitFor() { # command, at most that many tries a second apart (default 30)
 }
 
 startDesktop() { # "panel" adds tint2, a panel with a status area, as a desktop has
-    Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    # -noreset: the look that tells the display is up is its first client, and a server that
+    # resets once its last client leaves turns away whoever connects next for a moment.
+    Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
     XVFB=$!
     waitFor "xdpyinfo"
     openbox >"$WORK/wm.log" 2>&1 &
