@@ -93,6 +93,19 @@ void Reverb::Screen::mouseWheelMove (const juce::MouseEvent&, const juce::MouseW
     frontpanel::stepParameter (room_, ! (wheel.deltaY > 0));
 }
 
+void Reverb::Screen::paint (juce::Graphics& g)
+{
+    // Switched off, the screen is dimmed by its own opacity. The look-and-feel would halve a
+    // disabled label's text once more, which left the room's name all but invisible on the
+    // dark screen, so the name is drawn here at its own colour.
+    g.fillAll (findColour (backgroundColourId));
+    g.setColour (findColour (textColourId));
+    g.setFont (getFont());
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds());
+    g.drawFittedText (getText(), area, getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / getFont().getHeight())), getMinimumHorizontalScale());
+}
+
 void Reverb::Screen::selectNewRoom()
 {
     if (onOff_ != nullptr && onOff_->getValue() == 0)

@@ -35,6 +35,7 @@ public:
         void selectNewRoom();
 
         void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        void paint (juce::Graphics& g) override;
         common::observer::ObserveResult observe (const model::ParameterValueChangedEvent& event) override;
 
         const HorizontalSwipeGestureRecognizer& getSwipeRecognizer() const noexcept { return gestureRecognizer_; }

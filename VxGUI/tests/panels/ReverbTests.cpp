@@ -161,6 +161,25 @@ TEST_F (PanelTest, TheReverbScreenListsRoomsFromZeroToTheHighestWhileOn)
     EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colours::white);
 }
 
+TEST_F (PanelTest, TheSwitchedOffReverbScreenStillReadsItsRoomDimmed)
+{
+    guitest::ParameterSetFixture reverb (reverbSet (0, 5, 0, 0));
+    ReverbOnScreen screen (reverb.get(), "common_flightcase/reverb", "reverb.vxcd");
+    auto& label = *screen.section.getScreen();
+    ASSERT_FALSE (label.isEnabled());
+
+    // White at 0.3 over the dark screen: the strokes of the name come out light grey, not
+    // a shade off the screen's own black.
+    const auto area = label.getBoundsInParent();
+    const testsupport::Snapshot snapshot (screen.section, area);
+    const auto lightGrey = [] (juce::Colour c) { return c.getRed() >= 65 && c.getGreen() >= 65 && c.getBlue() >= 65; };
+    EXPECT_GE (snapshot.countPixelsWhere (area.reduced (4), lightGrey), 50); // inside the screen's frame
+
+    reverb.intParameter ("on-off").setValue (1);
+    const testsupport::Snapshot lit (screen.section, area);
+    EXPECT_TRUE (lit.regionContains (area, juce::Colours::white, 40));
+}
+
 TEST_F (PanelTest, TheRoomSelectorStepsWithItsArrowsAndTheWheelWrappingAround)
 {
     guitest::ParameterSetFixture reverb (reverbSet (0, 5, 5));
