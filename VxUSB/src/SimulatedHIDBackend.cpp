@@ -44,8 +44,10 @@ void SimulatedHIDBackend::followControlFile()
     // A line still being written waits for its line feed.
     if (! text.containsChar ('\n'))
         return;
-    const auto complete = text.upToLastOccurrenceOf ("\n", false, false);
-    const auto lines = juce::StringArray::fromLines (complete);
+    // Lines are counted by their line feeds alone: a writer that ends them with "\r\n" must
+    // not make an empty line of each "\r", which would shift the count and skip its next line.
+    juce::StringArray lines;
+    lines.addTokens (text.upToLastOccurrenceOf ("\n", false, false), "\n", "");
     const std::lock_guard<std::mutex> lock (mutex_);
     for (int i = controlLinesDone_; i < lines.size(); ++i)
     {
@@ -64,7 +66,7 @@ void SimulatedHIDBackend::followControlFile()
         {
             for (auto unit = unpluggedUnits_.begin(); unit != unpluggedUnits_.end();)
             {
-                if ((*unit)->getSerialNumber() == serial)
+                if (serial.empty() || (*unit)->getSerialNumber() == serial)
                 {
                     bus_->plug (*unit);
                     unit = unpluggedUnits_.erase (unit);

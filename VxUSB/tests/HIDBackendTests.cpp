@@ -78,6 +78,14 @@ TEST (SimulatedHIDBackend, AControlFileUnplugsAndPlugsBackUnitsAtTheNextEnumerat
 
     control.appendText ("unplug\n", false, false, "\n");
     EXPECT_TRUE (serials().isEmpty());
+
+    // Lines ended by "\r\n" (JUCE's own default) count once each, however they arrive.
+    control.appendText ("plug\n"); // written as "plug\r\n"
+    EXPECT_EQ (serials().size(), 2) << "a plug without a serial puts every unit back";
+    control.appendText ("unplug\n");
+    EXPECT_TRUE (serials().isEmpty());
+    control.appendText ("plug " + tesselSerial + "\n");
+    EXPECT_EQ (serials(), juce::StringArray (tesselSerial));
     control.deleteFile();
 }
 

@@ -1,5 +1,7 @@
 #include <VxEcosystem/Preferences.h>
 
+#include <FakeWebService.h>
+
 #include <testsupport/ChildPrograms.h>
 #include <testsupport/FakeWebServer.h>
 #include <testsupport/TempFolder.h>
@@ -171,16 +173,32 @@ TEST_F (OrrinetProcessTest, ASecondStartHandsOverAndEndsWithoutTouchingTheConfig
 }
 
 /** The simulated unit starts with no cabinet: on its first connection the program offers to
-    restore the factory cabinets. The unit is pulled out while that question waits; the answer
+    restore the factory cabinets, which the fake web service sells the account. The unit is
+    pulled out while that question waits; the answer
     given afterwards ends the restore on the unit that is gone, the unit leaves the rack and its
     window, and the program goes on and quits cleanly (the sanitiser watches the whole run). */
 TEST_F (OrrinetProcessTest, AUnitPulledOutWhileItsRestoreQuestionWaitsLeavesOnceItIsAnsweredAndTheProgramGoesOn)
 {
     rememberLogin();
     const auto control = temp.getChildFile ("bus-control");
-    ASSERT_TRUE (control.replaceWithText (""));
-    const auto pid = start (server.urlFor ("/ws/"), control);
+    ASSERT_TRUE (control.replaceWithText ("unplug\n"));
+    fakewebservice::FakeWebService service ((juce::File (VX_FAKE_SERVICE_RESOURCES)));
+    const auto pid = start (service.getServiceAddress(), control);
     ASSERT_TRUE (waitForWindow (pid, "^Orrinet 5.1.2$", 90)) << "no main window\n" << logText();
+    // The question offers only cabinets the library knows of, and the library learns of the
+    // account's from the store's list when the unit's session starts. The store is asked at the
+    // sign-in and read at once, on the message thread the unit's session needs too: the unit
+    // comes once the store has been asked. Connected earlier, on a slow machine, it would meet a
+    // store that has not answered yet, and rightly be asked nothing.
+    const auto storeAsked = [&]
+    {
+        for (const auto& request : service.getServer().getRequests())
+            if (request.params["opt"] == "glcb")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (testsupport::waitUntil (storeAsked, 90)) << "the store was never asked\n" << logText();
+    ASSERT_TRUE (control.appendText ("plug\n"));
     ASSERT_TRUE (waitForWindow (pid, "^Restoring cabinets$", 120)) << "no restore question\n" << logText();
     ASSERT_TRUE (waitForWindow (pid, "Tessel", 120)) << "no unit window\n" << logText();
 
