@@ -5,7 +5,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
 #include <sys/types.h>
+
+#include <atomic>
+#include <thread>
 
 #include <functional>
 #include <string>
@@ -190,5 +194,102 @@ bool SelectionOwner::owns() const
 {
     auto* d = static_cast<Display*> (display);
     return d != nullptr && XGetSelectionOwner (d, XInternAtom (d, name.c_str(), False)) == (Window) window;
+}
+
+struct QuickTray::Worker
+{
+    Display* display = nullptr;
+    Window owner = 0, holder = 0;
+    Atom selection = 0, opcode = 0, xembedInfo = 0;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+
+    void take (Window icon)
+    {
+        XReparentWindow (display, icon, holder, 0, 0);
+        XMapWindow (display, icon);
+        XFlush (display);
+    }
+
+    void handle (const XEvent& event)
+    {
+        if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow (display))
+            XSelectInput (display, event.xcreatewindow.window, PropertyChangeMask);
+        else if (event.type == PropertyNotify && event.xproperty.atom == xembedInfo && event.xproperty.state == PropertyNewValue)
+            take (event.xproperty.window);
+        else if (event.type == ClientMessage && event.xclient.message_type == opcode && event.xclient.data.l[1] == 0)
+            take ((Window) event.xclient.data.l[2]);
+    }
+
+    void run()
+    {
+        while (! stop)
+        {
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+                handle (event);
+            }
+            pollfd fd { ConnectionNumber (display), POLLIN, 0 };
+            poll (&fd, 1, 20);
+        }
+    }
+};
+
+QuickTray::QuickTray()
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return;
+    worker = new Worker();
+    worker->display = d;
+    const auto root = DefaultRootWindow (d);
+    worker->selection = XInternAtom (d, "_NET_SYSTEM_TRAY_S0", False);
+    worker->opcode = XInternAtom (d, "_NET_SYSTEM_TRAY_OPCODE", False);
+    worker->xembedInfo = XInternAtom (d, "_XEMBED_INFO", False);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    worker->holder = XCreateWindow (d, root, 0, 0, 200, 40, 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
+                                    &attributes);
+    worker->owner = XCreateSimpleWindow (d, root, 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow (d, worker->holder);
+    XSelectInput (d, root, SubstructureNotifyMask);
+    XSetSelectionOwner (d, worker->selection, worker->owner, CurrentTime);
+    XSync (d, False);
+    holderWindow = worker->holder;
+    worker->thread = std::thread ([w = worker] { w->run(); });
+}
+
+QuickTray::~QuickTray()
+{
+    if (worker == nullptr)
+        return;
+    worker->stop = true;
+    worker->thread.join();
+    // The icons go back to the root, as a tray that ends gives them back.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (worker->display, worker->holder, &root, &parent, &children, &count) != 0 && children != nullptr)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XUnmapWindow (worker->display, children[i]);
+            XReparentWindow (worker->display, children[i], root, 0, 0);
+        }
+        XFree (children);
+    }
+    XDestroyWindow (worker->display, worker->owner);
+    XDestroyWindow (worker->display, worker->holder);
+    XCloseDisplay (worker->display);
+    delete worker;
+}
+
+bool QuickTray::owns() const
+{
+    // The worker's connection belongs to its thread.
+    Connection c;
+    return worker != nullptr && c.display != nullptr
+           && XGetSelectionOwner (c.display, XInternAtom (c.display, "_NET_SYSTEM_TRAY_S0", False)) == worker->owner;
 }
 } // namespace testsupport::xwindows

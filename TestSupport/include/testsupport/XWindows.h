@@ -52,5 +52,26 @@ private:
     unsigned long window = 0;
     std::string name;
 };
+/** A tray that takes each window the moment it can: as soon as a new window shows it speaks
+    XEmbed (its _XEMBED_INFO), and on a dock request as any tray does. Its answer often reaches
+    the icon while the icon is still asking. It holds the icons in a window of its own and maps
+    them. */
+class QuickTray
+{
+public:
+    QuickTray();
+    ~QuickTray();
+    QuickTray (const QuickTray&) = delete;
+    QuickTray& operator= (const QuickTray&) = delete;
+
+    bool owns() const;
+    /** The window that holds the icons. */
+    unsigned long holder() const { return holderWindow; }
+
+private:
+    struct Worker;
+    Worker* worker = nullptr;
+    unsigned long holderWindow = 0;
+};
 } // namespace xwindows
 } // namespace testsupport

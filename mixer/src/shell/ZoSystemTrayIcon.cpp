@@ -91,11 +91,13 @@ ZoSystemTrayIcon::ZoSystemTrayIcon (std::unique_ptr<lyrel::ProcessController> co
     };
     dock = std::make_unique<lyrel::SystemTrayDock> ((unsigned long) (juce::pointer_sized_int) getWindowHandle(),
                                                      [this] (bool embedded) { embeddedChanged (embedded); });
-    if (dock->requestDock())
-    {
-        placement = Placement::waiting;
+    // A quick tray may take the window while the request's replies are read, before the call
+    // returns: the wait is set up first so that the answer is not overwritten by it.
+    placement = Placement::waiting;
+    if (! dock->requestDock())
+        placement = Placement::unavailable;
+    else if (placement == Placement::waiting)
         embedWait.startTimer (embedWaitMs);
-    }
 }
 
 ZoSystemTrayIcon::~ZoSystemTrayIcon()

@@ -748,6 +748,35 @@ TEST_F (TrayIconTest, ATrayThatStartsLaterTakesTheIconAndATrayThatEndsTakesItsPl
         << "the next tray takes it again";
 }
 
+TEST_F (TrayIconTest, AnIconATrayTakesWhileItIsStillAskingStaysInTheStatusArea)
+{
+    // A busy machine may deliver the tray's answer before the request has returned; several
+    // icons at once make that all but certain.
+    xw::QuickTray tray;
+    ASSERT_TRUE (tray.owns());
+    PlacementListener listener;
+    std::vector<std::unique_ptr<ZoSystemTrayIcon>> icons;
+    for (int i = 0; i < 8; ++i)
+    {
+        icons.push_back (std::make_unique<ZoSystemTrayIcon> (std::make_unique<RecordingProcess>()));
+        icons.back()->addListener (&listener);
+    }
+    for (auto& icon : icons)
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return icon->getPlacement() != Placement::waiting; }, trayWaitMs));
+
+    // Past the wait for an answer, nothing has taken the place away.
+    testsupport::runMessageLoopFor (ZoSystemTrayIcon::embedWaitMs + 500);
+    EXPECT_EQ (listener.unavailable, 0);
+    for (auto& icon : icons)
+    {
+        EXPECT_EQ (icon->getPlacement(), Placement::inStatusArea);
+        EXPECT_TRUE (icon->isVisible());
+        EXPECT_TRUE (xw::isInside (windowOf (*icon), tray.holder()));
+    }
+    for (auto& icon : icons)
+        icon->removeListener (&listener);
+}
+
 TEST_F (TrayIconTest, ATrayThatNeverTakesTheIconLeavesItUnavailableAfterTheWait)
 {
     xw::SelectionOwner silentTray ("_NET_SYSTEM_TRAY_S0");

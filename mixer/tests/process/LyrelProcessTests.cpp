@@ -76,22 +76,39 @@ protected:
         return icon;
     }
 
-    /** Opens the tray icon's menu with a click and chooses its first item. The icon drops clicks
-        while a step of its own is pending (at start-up, for instance), so a click that opens
-        nothing is made again, as a user would. */
-    static bool chooseFirstTrayMenuItem (pid_t pid, unsigned long icon)
+    /** How often the program's debug output says the text so far. */
+    int timesLogged (const juce::String& text) const
+    {
+        const auto log = logFile().loadFileAsString();
+        int count = 0;
+        for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + text.length(), text))
+            ++count;
+        return count;
+    }
+
+    /** Opens the tray icon's menu with a click and chooses its first item (the program runs with
+        LYREL_DEBUG=1, whose output says when the menu opens). The icon drops clicks while a step
+        of its own is pending (at start-up, for instance), so a click that opens nothing is made
+        again, as a user would; once the menu is on its way no click is made until it shows, since
+        a click beside an open menu dismisses it. */
+    bool chooseFirstTrayMenuItem (pid_t pid, unsigned long icon) const
     {
         const auto before = viewableWindows (pid);
+        const auto opened = timesLogged ("Tray icon: menu opens");
         unsigned long menu = 0;
+        const auto newWindow = [&] {
+            for (auto w : viewableWindows (pid))
+                if (before.count (w) == 0)
+                    menu = w;
+            return menu != 0;
+        };
         for (int attempt = 0; attempt < 10 && menu == 0; ++attempt)
         {
             clickAt (icon, 8, 8);
-            testsupport::waitUntil ([&] {
-                for (auto w : viewableWindows (pid))
-                    if (before.count (w) == 0)
-                        menu = w;
-                return menu != 0;
-            }, 3);
+            if (! testsupport::waitUntil ([&] { return newWindow() || timesLogged ("Tray icon: menu opens") > opened; }, 3))
+                continue;
+            testsupport::waitUntil (newWindow, 30);
+            break;
         }
         if (menu == 0)
             return false;
@@ -99,12 +116,18 @@ protected:
         // machine may draw the menu later still: a click the menu did not take leaves it open,
         // and is made again.
         std::this_thread::sleep_for (std::chrono::milliseconds (600));
+        const auto closed = timesLogged ("Tray icon: menu closed with");
+        const auto dismissed = timesLogged ("Tray icon: menu closed with 0");
         for (int attempt = 0; attempt < 5; ++attempt)
         {
             const auto g = xw::geometryOf (menu);
             clickAt (menu, g.width / 2, 14);
-            if (testsupport::waitUntil ([&] { return viewableWindows (pid).count (menu) == 0; }, 3))
-                return true;
+            if (testsupport::waitUntil ([&] { return timesLogged ("Tray icon: menu closed with") > closed
+                                                     || viewableWindows (pid).count (menu) == 0; }, 3))
+            {
+                testsupport::waitUntil ([&] { return timesLogged ("Tray icon: menu closed with") > closed; }, 30);
+                return timesLogged ("Tray icon: menu closed with") > closed && timesLogged ("Tray icon: menu closed with 0") == dismissed;
+            }
         }
         return false;
     }
@@ -336,7 +359,8 @@ TEST_F (LyrelProcessTest, TheTrayIconEmbedsInRealTraysAndShowMixerAsksTheQuestio
         ASSERT_NE (icon, 0u) << "the icon's window sits in the tray's window";
         EXPECT_EQ (findWindow (first, "^WARNING$"), 0) << "with a tray icon, the first start opens nothing by itself";
 
-        ASSERT_TRUE (chooseFirstTrayMenuItem (first, icon)) << "the menu opens\n" << logFile().loadFileAsString();
+        ASSERT_TRUE (chooseFirstTrayMenuItem (first, icon)) << "the menu opens\n" << logFile().loadFileAsString()
+                                                            << "\nThe tray's output:\n" << desktopHome.getFolder().getChildFile ("tray.log").loadFileAsString();
         EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "Show Mixer asks before the software mixer takes over";
 
         EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines";
