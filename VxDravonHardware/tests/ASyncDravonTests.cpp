@@ -1,6 +1,8 @@
 #include "ProtocolFixtures.h"
 #include "SimulatedUnitFixture.h"
 
+#include <ForwardingChannel.h>
+
 #include <VxDravonHardware/AudioDataMessages.h>
 #include <VxDravonHardware/FirmwareMessages.h>
 #include <VxDravonHardware/Identification.h>
@@ -63,28 +65,18 @@ struct Forever : OutgoingMessage
 
 /** A unit's channel that keeps the time-out of every read the device object makes, and marks
     where a message was processed among them. */
-class RecordingChannel : public common::CommunicationChannel
+class RecordingChannel : public common::testing::ForwardingChannel
 {
 public:
     static constexpr int processedMark = -1;
 
-    explicit RecordingChannel (std::unique_ptr<common::CommunicationChannel> inner) : inner_ (std::move (inner)) {}
+    using ForwardingChannel::ForwardingChannel;
 
-    bool allowLargeTransfers() const override { return inner_->allowLargeTransfers(); }
-    bool hasHighLatency() const override { return inner_->hasHighLatency(); }
-    juce::String getLastError() const override { return inner_->getLastError(); }
-    bool isOnError() const override { return inner_->isOnError(); }
-    int getTimeoutMultiplier() const override { return inner_->getTimeoutMultiplier(); }
-    void setNonBlocking (bool nonBlocking) override { inner_->setNonBlocking (nonBlocking); }
-    bool isNonBlocking() const override { return inner_->isNonBlocking(); }
-    juce::String getIdentifier() const override { return inner_->getIdentifier(); }
-    int waitDownUpConnection (int timeoutMs) override { return inner_->waitDownUpConnection (timeoutMs); }
-    bool writeData (const uint8_t* data, size_t size) override { return inner_->writeData (data, size); }
-    int readData (uint8_t* buffer, size_t size) override { return inner_->readData (buffer, size); }
+    using ForwardingChannel::readData;
     int readData (uint8_t* buffer, size_t size, int timeoutMs) override
     {
         add (timeoutMs);
-        return inner_->readData (buffer, size, timeoutMs);
+        return ForwardingChannel::readData (buffer, size, timeoutMs);
     }
 
     void add (int entry)
@@ -99,7 +91,6 @@ public:
     }
 
 private:
-    std::unique_ptr<common::CommunicationChannel> inner_;
     mutable std::mutex mutex_;
     std::vector<int> entries_;
 };

@@ -14,6 +14,8 @@
 
 #include <testsupport/MessageLoop.h>
 
+#include <ForwardingChannel.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,26 +44,12 @@ void copyStaged (const juce::String& path, const juce::File& root)
 
 /** The unit's USB channel seen as a link that cannot take large transfers; everything else
     goes through unchanged. */
-class NarrowChannel final : public common::CommunicationChannel
+class NarrowChannel final : public common::testing::ForwardingChannel
 {
 public:
-    explicit NarrowChannel (std::unique_ptr<common::CommunicationChannel> inner) : inner_ (std::move (inner)) {}
+    using ForwardingChannel::ForwardingChannel;
 
     bool allowLargeTransfers() const override { return false; }
-    bool hasHighLatency() const override { return inner_->hasHighLatency(); }
-    juce::String getLastError() const override { return inner_->getLastError(); }
-    bool isOnError() const override { return inner_->isOnError(); }
-    int getTimeoutMultiplier() const override { return inner_->getTimeoutMultiplier(); }
-    void setNonBlocking (bool nonBlocking) override { inner_->setNonBlocking (nonBlocking); }
-    bool isNonBlocking() const override { return inner_->isNonBlocking(); }
-    juce::String getIdentifier() const override { return inner_->getIdentifier(); }
-    int waitDownUpConnection (int timeoutMs) override { return inner_->waitDownUpConnection (timeoutMs); }
-    bool writeData (const uint8_t* data, size_t size) override { return inner_->writeData (data, size); }
-    int readData (uint8_t* buffer, size_t size) override { return inner_->readData (buffer, size); }
-    int readData (uint8_t* buffer, size_t size, int timeoutMs) override { return inner_->readData (buffer, size, timeoutMs); }
-
-private:
-    std::unique_ptr<common::CommunicationChannel> inner_;
 };
 } // namespace
 
