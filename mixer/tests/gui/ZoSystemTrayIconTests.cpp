@@ -704,7 +704,8 @@ TEST_F (TrayIconTest, TheIconGoesIntoARunningTrayWithTheSizeItGives)
         ASSERT_TRUE (desktop.isReady());
 
         ZoSystemTrayIcon docked (std::make_unique<RecordingProcess>());
-        EXPECT_EQ (docked.getPlacement(), Placement::waiting);
+        // A quick tray may have taken the icon before the constructor returned.
+        EXPECT_NE (docked.getPlacement(), Placement::unavailable);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked.getPlacement() == Placement::inStatusArea; }, trayWaitMs));
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return desktop.trayHolds (windowOf (docked)); }, trayWaitMs))
             << "the icon's window is a child of the tray's and shows";

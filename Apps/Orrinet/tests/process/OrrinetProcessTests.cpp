@@ -211,10 +211,19 @@ TEST_F (OrrinetProcessTest, AUnitPulledOutWhileItsRestoreQuestionWaitsLeavesOnce
     // unit's window was restacked.
     EXPECT_TRUE (waitForWindow (pid, "^Restoring cabinets$", 20)) << "the question went with the unit";
 
-    // No: the restore ends without touching the unit.
-    const auto question = findWindow (pid, "^Restoring cabinets$");
-    outputOf ({ "xdotool", "key", "--window", juce::String (question), "Escape" });
-    EXPECT_TRUE (waitForLogLine (" left the rack", 60)) << logText();
+    // No: the restore ends without touching the unit. The key goes where the keyboard is, and a
+    // busy desktop may still hand the keyboard to the unit's window after the question showed:
+    // as a user would, the question is given the keyboard first, and the key made again while
+    // the question stays.
+    const auto question = juce::String (findWindow (pid, "^Restoring cabinets$"));
+    bool left = false;
+    for (int attempt = 0; attempt < 5 && ! left; ++attempt)
+    {
+        outputOf ({ "xdotool", "windowfocus", question });
+        outputOf ({ "xdotool", "key", "--window", question, "Escape" });
+        left = waitForLogLine (" left the rack", 20);
+    }
+    EXPECT_TRUE (left) << logText();
     EXPECT_TRUE (testsupport::waitUntil ([&] { return findWindow (pid, "Tessel") == 0; }, 30)) << "the unit's window stayed";
     EXPECT_EQ (findWindow (pid, "^Restoring cabinets$"), 0);
     EXPECT_NE (findWindow (pid, "^Orrinet 5.1.2$"), 0) << "the program went on";
