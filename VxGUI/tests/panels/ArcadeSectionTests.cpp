@@ -128,7 +128,7 @@ TEST_F (PanelTest, ASectionMissingAChildOrParameterLogsItAndBuildsTheRest)
         <parameter name="setup-mute" type="int" min="0" max="1" value="0"/>
       </parameter-set>)");
     gui::arcade::MasterLevel level (levelOnly.get(), "arcade-flightcase/level", "");
-    EXPECT_EQ (level.getBounds(), juce::Rectangle<int> (0, 0, 330, 340));
+    EXPECT_EQ (level.getBounds(), juce::Rectangle<int> (0, 0, 330, 556));
     EXPECT_EQ (childrenOf<gui::IntParameterFader> (level).size(), 1u);
     errors = env.getLoggedErrors();
     ASSERT_EQ (errors.size(), 2u);
@@ -155,7 +155,7 @@ TEST_F (PanelTest, CodeBuiltMasterLevelFollowsMuteAndKeepsTheClipLampDarkUntilCl
 
     gui::arcade::MasterLevel level (own, "arcade-flightcase/level", "");
     EXPECT_TRUE (level.isOpaque());
-    EXPECT_EQ (level.getBounds(), juce::Rectangle<int> (0, 0, 330, 340));
+    EXPECT_EQ (level.getBounds(), juce::Rectangle<int> (0, 0, 330, 556));
 
     // Back to front: background, moving parts, mute button, fader.
     auto backgrounds = childrenOf<gui::arcade::Background> (level);
@@ -212,7 +212,7 @@ TEST_F (PanelTest, CodeBuiltPowerAmplifierShowsLitOrDarkTubesInTheirWindow)
     auto& power = intParameter (arcade, "power-amp");
     power.setValue (1);
     gui::arcade::PowerAmplifier amplifier (arcade, "arcade-flightcase/power-amp", "");
-    EXPECT_EQ (amplifier.getBounds(), juce::Rectangle<int> (0, 0, 653, 130)) << "as wide as the flight case's column";
+    EXPECT_EQ (amplifier.getBounds(), juce::Rectangle<int> (0, 0, 653, 112)) << "as wide as the flight case's column";
 
     auto tubes = childrenOf<gui::IntParameterThresholdedImage> (amplifier);
     ASSERT_EQ (tubes.size(), 2u);
@@ -296,7 +296,7 @@ TEST_F (PanelTest, InputMonitorLightsTheLampsAtOrAboveTheirThresholds)
 TEST_F (PanelTest, ArcadePresetLevelHasItsFaderOnTheOutputLevel)
 {
     gui::arcade::PresetLevel presetLevel (*lunet, "arcade-flightcase/preset-level");
-    EXPECT_EQ (presetLevel.getBounds(), juce::Rectangle<int> (0, 0, 192, 340));
+    EXPECT_EQ (presetLevel.getBounds(), juce::Rectangle<int> (0, 0, 192, 556));
     auto faders = childrenOf<gui::IntParameterFader> (presetLevel);
     ASSERT_EQ (faders.size(), 1u);
     EXPECT_EQ (faders[0]->getPosition(), juce::Point<int> (63, 236));

@@ -66,7 +66,7 @@ TEST_F (PanelTest, EverySectionOfThePlayModeViewsBuildsFromThePackWithItsBounds)
     const std::vector<Row> rows {
         // The arcade play mode of the default models.
         { "arcade::PowerAmplifier", withMockup<arcade::PowerAmplifier>(), "lunet", "arcade", "arcade-flightcase/power-amp", "",
-          BoundsRule::fixed, { 0, 0, 653, 130 } },
+          BoundsRule::fixed, { 0, 0, 653, 112 } },
         { "arcade::ToneSelector", withMockup<arcade::ToneSelector>(), "lunet", "arcade", "arcade-flightcase/tone", "tone.vxcd",
           BoundsRule::backgroundBounds },
         { "arcade::DistancePanel", withMockup<arcade::DistancePanel>(), "lunet", "arcade", "arcade-flightcase/distance",
@@ -76,9 +76,9 @@ TEST_F (PanelTest, EverySectionOfThePlayModeViewsBuildsFromThePackWithItsBounds)
         { "arcade::InputMonitor", withoutMockup<arcade::InputMonitor>(), "lunet", "arcade/monitors/input", "arcade-flightcase/input",
           "", BoundsRule::fixed, { 0, 0, 74, 200 } },
         { "arcade::PresetLevel", withoutMockup<arcade::PresetLevel>(), "lunet", "", "arcade-flightcase/preset-level", "",
-          BoundsRule::fixed, { 0, 0, 192, 340 } },
+          BoundsRule::fixed, { 0, 0, 192, 556 } },
         { "arcade::MasterLevel", withMockup<arcade::MasterLevel>(), "lunet", "", "arcade-flightcase/level", "", BoundsRule::fixed,
-          { 0, 0, 330, 340 } },
+          { 0, 0, 330, 556 } },
         // The arcade play mode of the Orvel, one column per channel.
         { "arcade::Boost", withoutMockup<arcade::Boost>(), "orvel", "channel-0/data/arcade", "arcade-flightcase/boost", "",
           BoundsRule::backgroundBounds },
@@ -154,6 +154,12 @@ TEST_F (PanelTest, EverySectionOfThePlayModeViewsBuildsFromThePackWithItsBounds)
         }
         ASSERT_FALSE (section->getBounds().isEmpty());
         ASSERT_GT (section->getWidth(), 1);
+        // A control reaching past its section would be cut off where the section ends.
+        for (const auto& child : section->getOwnedChildren())
+            if (child->getWidth() > 0 && child->getHeight() > 0)
+                EXPECT_TRUE (section->getLocalBounds().contains (child->getBounds()))
+                    << child->getName() << " at " << child->getBounds().toString() << " leaves the section of "
+                    << section->getLocalBounds().toString();
 
         const testsupport::Snapshot snapshot (*section);
         EXPECT_GT (snapshot.countDistinctColours(), 1);
