@@ -9,10 +9,9 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <thread>
-
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport::xwindows
@@ -242,7 +241,7 @@ QuickTray::QuickTray()
     auto* d = XOpenDisplay (nullptr);
     if (d == nullptr)
         return;
-    worker = new Worker();
+    worker = std::make_unique<Worker>();
     worker->display = d;
     const auto root = DefaultRootWindow (d);
     worker->selection = XInternAtom (d, "_NET_SYSTEM_TRAY_S0", False);
@@ -258,7 +257,7 @@ QuickTray::QuickTray()
     XSetSelectionOwner (d, worker->selection, worker->owner, CurrentTime);
     XSync (d, False);
     holderWindow = worker->holder;
-    worker->thread = std::thread ([w = worker] { w->run(); });
+    worker->thread = std::thread ([w = worker.get()] { w->run(); });
 }
 
 QuickTray::~QuickTray()
@@ -282,7 +281,6 @@ QuickTray::~QuickTray()
     XDestroyWindow (worker->display, worker->owner);
     XDestroyWindow (worker->display, worker->holder);
     XCloseDisplay (worker->display);
-    delete worker;
 }
 
 bool QuickTray::owns() const

@@ -3,6 +3,7 @@
 // No JUCE here: the X11 side of the tests includes it without JUCE's names.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ public:
 
 private:
     struct Worker;
-    Worker* worker = nullptr;
+    std::unique_ptr<Worker> worker;
     unsigned long holderWindow = 0;
 };
 } // namespace xwindows
