@@ -232,9 +232,12 @@ TEST_F (Device, AStatusErrorReportIsLoggedAndNotified)
     std::vector<int> levels;
     common::ObserverFunction<Dravon::StatusEvent> observer (dravon->getStatusSubject(), [&] (const Dravon::StatusEvent& e) { levels.push_back (e.getPayload().level); });
     unit->queueReport ({ 8, 3, 2, 7 });
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! levels.empty(); }, 5000));
+    // The unit's thread hands the event on before it writes the log line: the message thread
+    // may see the one before the other is written.
+    const auto logged = [&] { return log.matching (common::Logger::Information, "Dravon hardware message -> Error:2.7"); };
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! levels.empty() && ! logged().empty(); }, 5000));
     EXPECT_EQ (levels, std::vector<int> { 3 });
-    EXPECT_EQ (log.matching (common::Logger::Information, "Dravon hardware message -> Error:2.7").size(), 1u);
+    EXPECT_EQ (logged().size(), 1u);
 }
 
 TEST_F (Device, AReportInterleavedWithAQueryIsDeliveredBeforeTheQuery)
