@@ -28,22 +28,36 @@ DesktopSession::DesktopSession (const juce::File& homeFolder, Tray tray, bool wi
     ready = true;
     if (windowManager)
     {
+        // The X server lets go of a killed manager's selection (and of the window events it
+        // redirected) only when it notices the connection closed: until then the earlier
+        // manager would pass for this one, and a window mapped meanwhile would never show.
+        waitUntil ([] { return ! xwindows::isSelectionOwned (windowManagerSelection); }, startSeconds, 20);
         const auto environment = ChildPrograms::userEnvironment (home, [] (const std::string&) { return false; });
-        ready = programs.start ("/usr/bin/openbox", { "--sm-disable" }, environment, "/dev/null") != 0
+        windowManagerPid = programs.start ("/usr/bin/openbox", { "--sm-disable" }, environment, "/dev/null");
+        ready = windowManagerPid != 0
                 && waitUntil ([] { return xwindows::isSelectionOwned (windowManagerSelection) && xwindows::isWindowManagerAnnounced(); },
-                              startSeconds);
+                              startSeconds)
+                && xwindows::managesNewWindows (startSeconds);
     }
     if (ready && tray != Tray::none)
         ready = startTray (tray);
 }
 
-DesktopSession::~DesktopSession() = default;
+DesktopSession::~DesktopSession()
+{
+    stopTray();
+    if (windowManagerPid == 0)
+        return;
+    programs.stop (windowManagerPid);
+    waitUntil ([] { return ! xwindows::isSelectionOwned (windowManagerSelection); }, startSeconds, 20);
+}
 
 bool DesktopSession::startTray (Tray tray)
 {
     const auto command = commandOf (tray);
     if (command.empty())
         return false;
+    waitUntil ([] { return ! xwindows::isSelectionOwned (traySelection); }, startSeconds, 20);
     const auto environment = ChildPrograms::userEnvironment (home, [] (const std::string&) { return false; });
     trayPid = programs.start (command.front(), std::vector<std::string> (command.begin() + 1, command.end()), environment,
                               home.getChildFile ("tray.log").getFullPathName().toStdString());

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -75,17 +76,63 @@ bool isWindowManagerAnnounced()
     if (c.display == nullptr)
         return false;
     const auto check = XInternAtom (c.display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty (c.display, XDefaultRootWindow (c.display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                           &count, &after, &data)
-                           == Success
-                       && type == XA_WINDOW && count == 1;
-    if (data != nullptr)
-        XFree (data);
-    return found;
+    const auto checkWindowOf = [&] (Window window) -> Window
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window named = 0;
+        if (XGetWindowProperty (c.display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+            && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr)
+            named = (Window) *reinterpret_cast<unsigned long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return named;
+    };
+    // A manager that ended leaves the root's property naming its check window, now gone: only
+    // a check window that names itself (as EWMH has it) belongs to a running manager, which
+    // sets it once it has taken the display.
+    const auto named = checkWindowOf (XDefaultRootWindow (c.display));
+    return named != 0 && checkWindowOf (named) == named;
+}
+
+bool managesNewWindows (int maxSeconds)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    const auto wmState = XInternAtom (c.display, "WM_STATE", False);
+    const auto probe = XCreateSimpleWindow (c.display, XDefaultRootWindow (c.display), 0, 0, 1, 1, 0, 0, 0);
+    const auto managed = [&]
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty (c.display, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
+                           && type != 0 && count > 0;
+        if (data != nullptr)
+            XFree (data);
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+    bool taken = false;
+    for (int attempt = 0; ! taken && std::chrono::steady_clock::now() < deadline; ++attempt)
+    {
+        // Mapped again now and then: a map the manager dropped while it started is not retried by it.
+        if (attempt % 25 == 0)
+        {
+            XMapWindow (c.display, probe);
+            XSync (c.display, False);
+        }
+        taken = managed();
+        if (! taken)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    XDestroyWindow (c.display, probe);
+    XSync (c.display, False);
+    return taken;
 }
 
 std::vector<unsigned long> windowsOfProcess (pid_t pid)

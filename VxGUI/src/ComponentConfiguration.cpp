@@ -29,24 +29,80 @@ ComponentConfiguration::~ComponentConfiguration()
 
 void ComponentConfiguration::stopWatchingForTheFrame()
 {
+    stopTimer();
     if (watched_ != nullptr)
         watched_->removeComponentListener (this);
     watched_ = nullptr;
 }
 
-void ComponentConfiguration::componentMovedOrResized (juce::Component& component, bool, bool)
+bool ComponentConfiguration::checkPlacement()
 {
+    if (watched_ == nullptr)
+        return true;
+    if (placing_)
+        return false;
+    auto& component = *watched_;
+    const auto position = component.getPosition();
     const auto offset = clientOffsetOf (component);
-    if (watched_ == nullptr || offset == juce::Point<int>())
-        return;
+    if (offset == juce::Point<int>())
+    {
+        passedPositions_.addIfNotAlreadyThere (position);
+        return false;
+    }
 
-    // A window manager that framed the window before it read the position as the frame's puts
-    // the client area at the stored corner, a frame's height too high; it goes where it was left.
-    // Anywhere else is the manager's choice (a screen that went away, say) and is kept.
-    const auto corner = pendingFrameCorner_;
-    stopWatchingForTheFrame();
-    if (component.getPosition() == corner)
-        component.setTopLeftPosition (corner + offset);
+    // JUCE takes a position asked for as granted, may read back a place the window passed
+    // while the window manager has not moved it yet, and sends the bounds it holds once more
+    // at the window's first paint. So a window can get its client area at the stored corner (the
+    // frame became known after the position went out), a frame's height too high, or, once it
+    // stood where it was left, be sent back to a place it passed: either way it goes where it
+    // was left. Any other place is the user's or the manager's choice (a screen that went
+    // away, say) and is kept.
+    const auto target = pendingFrameCorner_ + offset;
+    if (position == target)
+    {
+        reachedTarget_ = true;
+        return false;
+    }
+    if (position == pendingFrameCorner_ || (reachedTarget_ && passedPositions_.contains (position)))
+    {
+        const juce::ScopedValueSetter<bool> placing (placing_, true);
+        component.setTopLeftPosition (target);
+        reachedTarget_ = true;
+        return false;
+    }
+    if (reachedTarget_)
+    {
+        stopWatchingForTheFrame();
+        return true;
+    }
+    passedPositions_.addIfNotAlreadyThere (position);
+    return false;
+}
+
+void ComponentConfiguration::componentMovedOrResized (juce::Component&, bool wasMoved, bool)
+{
+    if (wasMoved)
+        checkPlacement();
+}
+
+void ComponentConfiguration::componentVisibilityChanged (juce::Component& component)
+{
+    if (component.isShowing() && component.isOnDesktop())
+        startTimer (50);
+    else
+        stopTimer();
+}
+
+void ComponentConfiguration::timerCallback()
+{
+    // The frame often becomes known without a move (the manager announces its extents apart),
+    // so it is looked for while the window shows. After a while the window is left alone,
+    // framed or not (no window manager).
+    constexpr int checksBeforeGivingUp = 100;
+    if (checkPlacement())
+        return;
+    if (++checksWhileShowing_ >= checksBeforeGivingUp)
+        stopWatchingForTheFrame();
 }
 
 void ComponentConfiguration::initialize (juce::StringRef sectionName)
@@ -68,13 +124,24 @@ void ComponentConfiguration::initialize (juce::StringRef sectionName)
     if (bounds.isEmpty())
         return;
     const auto offset = clientOffsetOf (component_);
-    component_.setBounds (bounds + offset);
-    if (offset == juce::Point<int>() && watched_ == nullptr)
+    if (component_.isOnDesktop() && watched_ == nullptr)
     {
         pendingFrameCorner_ = bounds.getPosition();
+        passedPositions_.clear();
+        reachedTarget_ = false;
+        checksWhileShowing_ = 0;
         watched_ = &component_;
         component_.addComponentListener (this);
     }
+    {
+        const juce::ScopedValueSetter<bool> placing (placing_, true);
+        component_.setBounds (bounds + offset);
+    }
+    // The frame may have become known while the window moved.
+    if (watched_ != nullptr && offset == juce::Point<int>() && checkPlacement())
+        return;
+    if (watched_ != nullptr)
+        componentVisibilityChanged (component_);
 }
 
 common::observer::ObserveResult ComponentConfiguration::observe (const common::ConfigurationNeedUpdateEvent& event)

@@ -2,9 +2,11 @@
 
 #include <VxCommon/ServiceLocator.h>
 
+#include <testsupport/ChildPrograms.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
 #include <testsupport/WindowManager.h>
+#include <testsupport/XWindows.h>
 
 #include <gtest/gtest.h>
 
@@ -139,10 +141,12 @@ namespace
 /** A window as the program's are: native title bar, placed, its bounds remembered. */
 struct RememberedWindow : juce::DocumentWindow
 {
-    RememberedWindow() : juce::DocumentWindow ("Remembered", juce::Colours::darkgrey, juce::DocumentWindow::closeButton)
+    explicit RememberedWindow (bool placed = true)
+        : juce::DocumentWindow ("Remembered", juce::Colours::darkgrey, juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar (true);
-        setBounds (50, 60, 300, 200);
+        if (placed)
+            setBounds (50, 60, 300, 200);
     }
 
     /** Whether the window manager framed the window and it stands where it should: with a
@@ -208,4 +212,25 @@ TEST_F (ComponentConfigurationTest, AWindowComesBackWhereItWasLeftUnderAWindowMa
             ASSERT_TRUE (configuration.save());
         }
     }
+}
+
+TEST_F (ComponentConfigurationTest, AWindowTheManagerFramedBeforeItsPlaceWasRestoredStillGoesWhereItWasLeft)
+{
+    testsupport::WindowManager manager;
+    if (! manager.isRunning())
+        GTEST_SKIP() << "needs openbox on a display of the test's own";
+
+    // JUCE maps a window with a native title bar as it is made, so a quick manager frames it
+    // before the program restores its place; the program has not heard of the frame yet.
+    store ("window", "<value name=\"bounds\">200 150 300 200</value>");
+    RememberedWindow window (false);
+    const auto handle = (unsigned long) reinterpret_cast<std::uintptr_t> (window.getWindowHandle());
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return testsupport::xwindows::isViewable (handle); }, 30, 10));
+    ASSERT_FALSE (static_cast<bool> (window.getPeer()->getFrameSizeIfPresent()));
+
+    ComponentConfiguration stored (window);
+    stored.initialize ("window");
+    window.setVisible (true);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.isFramedWithClientAt ({ 201, 170 }); }, 30000))
+        << "frame corner stored at 200,150, client area at " << window.getScreenPosition().toString();
 }

@@ -52,6 +52,7 @@ private:
     juce::File home;
     ChildPrograms programs;
     pid_t trayPid = 0;
+    pid_t windowManagerPid = 0;
     bool ready = false;
 };
 } // namespace testsupport

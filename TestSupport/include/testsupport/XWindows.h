@@ -15,9 +15,13 @@ namespace xwindows
 {
 /** Whether some client owns the selection (e.g. "WM_S0", "_NET_SYSTEM_TRAY_S0"). */
 bool isSelectionOwned (const std::string& selection);
-/** Whether a window manager has announced itself (EWMH: the root window names the manager's
-    check window), which it does once it manages the display. */
+/** Whether a running window manager has announced itself (EWMH: the root window names the manager's
+    check window, which names itself), which it does once it manages the display. */
 bool isWindowManagerAnnounced();
+/** Whether a window mapped now is taken in by the window manager (it gets a WM_STATE) within
+    the bound. A manager still starting can drop a window mapped at the wrong moment, so a
+    probe window of our own is mapped, and mapped again, until the manager takes it. */
+bool managesNewWindows (int maxSeconds);
 /** Every window of the display whose _NET_WM_PID is the process's, mapped or not. */
 std::vector<unsigned long> windowsOfProcess (pid_t pid);
 /** Whether the window and all its ancestors are mapped. */

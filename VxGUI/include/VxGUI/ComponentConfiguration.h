@@ -11,7 +11,8 @@ namespace gui
     its users to write their state, as the value "bounds" holding "x y width height". A window
     is stored where its frame stands, so that it reopens where it was left. */
 class ComponentConfiguration : public common::Observer<common::ConfigurationNeedUpdateEvent>,
-                               private juce::ComponentListener
+                               private juce::ComponentListener,
+                               private juce::Timer
 {
 public:
     explicit ComponentConfiguration (juce::Component& component);
@@ -35,13 +36,24 @@ public:
 
 private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentVisibilityChanged (juce::Component& component) override;
+    void timerCallback() override;
+    /** Once the frame is known, sends a window whose client area stands at its stored corner,
+        or that went back to a place it passed on its way, where it was left; true once the
+        watch has ended. */
+    bool checkPlacement();
     void stopWatchingForTheFrame();
 
     juce::Component& component_;
     juce::String sectionName_;
-    /** A window restored before its frame was known, watched until the window manager has
-        framed it, and its stored frame corner. */
+    /** A restored window, watched for a while as the window manager frames and places it, its
+        stored frame corner, the places it passed and whether it stood where it was left. */
     juce::Component::SafePointer<juce::Component> watched_;
     juce::Point<int> pendingFrameCorner_;
+    juce::Array<juce::Point<int>> passedPositions_;
+    bool reachedTarget_ = false;
+    int checksWhileShowing_ = 0;
+    /** Set while the window is moved from here: such a move is no news of where it stands. */
+    bool placing_ = false;
 };
 } // namespace gui
