@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,23 @@ Window parentOf (Display* display, Window window)
     return parent == root ? 0 : parent;
 }
 
+/** The first 32-bit item of the window's property when it has that type (AnyPropertyType:
+    any); none when the property is absent, of another type or the window is gone. */
+std::optional<unsigned long> firstItemOf (Display* display, Window window, Atom property, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> item;
+    if (XGetWindowProperty (display, window, property, 0, 1, False, type, &actualType, &format, &count, &after, &data) == Success
+        && actualType != 0 && format == 32 && count >= 1 && data != nullptr)
+        item = *reinterpret_cast<unsigned long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return item;
+}
+
 void walk (Display* display, Window window, const std::function<void (Window)>& visit)
 {
     visit (window);
@@ -76,20 +94,7 @@ bool isWindowManagerAnnounced()
     if (c.display == nullptr)
         return false;
     const auto check = XInternAtom (c.display, "_NET_SUPPORTING_WM_CHECK", False);
-    const auto checkWindowOf = [&] (Window window) -> Window
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Window named = 0;
-        if (XGetWindowProperty (c.display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
-            && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr)
-            named = (Window) *reinterpret_cast<unsigned long*> (data);
-        if (data != nullptr)
-            XFree (data);
-        return named;
-    };
+    const auto checkWindowOf = [&] (Window window) { return (Window) firstItemOf (c.display, window, check, XA_WINDOW).value_or (0); };
     // A manager that ended leaves the root's property naming its check window, now gone: only
     // a check window that names itself (as EWMH has it) belongs to a running manager, which
     // sets it once it has taken the display.
@@ -104,18 +109,7 @@ bool managesNewWindows (int maxSeconds)
         return false;
     const auto wmState = XInternAtom (c.display, "WM_STATE", False);
     const auto probe = XCreateSimpleWindow (c.display, XDefaultRootWindow (c.display), 0, 0, 1, 1, 0, 0, 0);
-    const auto managed = [&]
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty (c.display, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
-                           && type != 0 && count > 0;
-        if (data != nullptr)
-            XFree (data);
-        return found;
-    };
+    const auto managed = [&] { return firstItemOf (c.display, probe, wmState, AnyPropertyType).has_value(); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
     bool taken = false;
     for (int attempt = 0; ! taken && std::chrono::steady_clock::now() < deadline; ++attempt)
@@ -143,17 +137,8 @@ std::vector<unsigned long> windowsOfProcess (pid_t pid)
         return found;
     const Atom pidAtom = XInternAtom (c.display, "_NET_WM_PID", False);
     walk (c.display, DefaultRootWindow (c.display), [&] (Window w) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty (c.display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
-            && data != nullptr)
-        {
-            if (format == 32 && items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid)
-                found.push_back (w);
-            XFree (data);
-        }
+        if (firstItemOf (c.display, w, pidAtom, XA_CARDINAL) == (unsigned long) pid)
+            found.push_back (w);
     });
     return found;
 }

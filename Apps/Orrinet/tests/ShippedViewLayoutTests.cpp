@@ -110,9 +110,13 @@ TEST_F (TesselViews, TheFlightCaseRunsTheViewsHeightAndLeavesTheRoomItsWidth)
         EXPECT_EQ (pieces.flightCase->getBounds(), Rectangle<int> (0, 0, 771, designHeight));
         // Every section stands inside the case, clear of its sides.
         for (auto* section : pieces.flightCase->getChildren())
+        {
             if (section != pieces.flightCase->getChildComponent (0) && section->isVisible())
+            {
                 EXPECT_TRUE (Rectangle<int> (59, 0, 771 - 118, designHeight).contains (section->getBounds()))
                     << section->getName() << " at " << section->getBounds().toString();
+            }
+        }
     }
 }
 

@@ -156,10 +156,14 @@ TEST_F (PanelTest, EverySectionOfThePlayModeViewsBuildsFromThePackWithItsBounds)
         ASSERT_GT (section->getWidth(), 1);
         // A control reaching past its section would be cut off where the section ends.
         for (const auto& child : section->getOwnedChildren())
+        {
             if (child->getWidth() > 0 && child->getHeight() > 0)
+            {
                 EXPECT_TRUE (section->getLocalBounds().contains (child->getBounds()))
                     << child->getName() << " at " << child->getBounds().toString() << " leaves the section of "
                     << section->getLocalBounds().toString();
+            }
+        }
 
         const testsupport::Snapshot snapshot (*section);
         EXPECT_GT (snapshot.countDistinctColours(), 1);

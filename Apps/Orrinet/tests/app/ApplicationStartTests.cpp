@@ -132,8 +132,12 @@ TEST (OrrinetApplication, TheFirstScreensWelcomeBeforeAnySignInAloneOnScreenThen
     const auto aloneOnScreen = [] (ModalView& view)
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        {
             if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != view.getComponent().getTopLevelComponent())
+            {
                 EXPECT_FALSE (testsupport::isMappedOnScreen (*window)) << window->getName().quoted() << " shows";
+            }
+        }
     };
     ModalDriver driver;
     driver.answer()

@@ -317,13 +317,19 @@ TEST (UnitSetupDialog, EveryUnitsChoicesReadAsTheNamesItsModelGivesThem)
             }
             EXPECT_EQ (box->getNumItems(), parameter->getMax() - parameter->getMin() + 1) << "a choice for every value";
             if (! counts.contains (name))
+            {
                 EXPECT_TRUE (anyNamed) << "raw numbers: " << items.joinIntoString ("|");
+            }
             // The box shows the name of the unit's value.
             EXPECT_EQ (box->getText(), box->getItemText (box->indexOfItemId (parameter->getValue() + 1)));
 
             for (const auto& expected : named)
+            {
                 if (juce::String (expected.model) == model && name == expected.parameter)
+                {
                     EXPECT_EQ (items.joinIntoString ("|"), expected.items);
+                }
+            }
         }
     }
     EXPECT_GT (checkedLists, 30);
