@@ -290,10 +290,8 @@ TEST_F (LyrelProcessTest, UnderAWindowManagerTheMixerShowsWholeAndAWindowHiddenO
     const juce::File windowManager ("/usr/bin/openbox");
     if (! windowManager.existsAsFile())
         GTEST_SKIP() << "openbox (package openbox) is not installed";
-    programs.start (windowManager.getFullPathName().toStdString(), {},
-                    testsupport::ChildPrograms::userEnvironment (home.getChildFile ("wm"), [] (const std::string&) { return false; }));
-    ASSERT_TRUE (testsupport::waitUntil ([] { return outputOf ({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains ("window id"); }, 30))
-        << "the window manager runs";
+    DesktopSession desktop (home.getChildFile ("wm"), DesktopSession::Tray::none);
+    ASSERT_TRUE (desktop.isReady()) << "the window manager runs";
 
     const auto first = start ({});
     ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
