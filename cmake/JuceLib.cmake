@@ -51,8 +51,10 @@ string(REPLACE "${_juce_no_touch}"
 
 # Every window also runs a frame tick at the display's rate (100 a second under Xvfb, which
 # reports none) whether or not anything is to be painted: most of an idle program's processor
-# use. In the copy the tick stops once the window has nothing left to paint and has let go of
-# its back buffer (3 s after its last paint, as before), and a repaint starts it again. Neither
+# use. In the copy the tick runs at that rate only while the window has something to paint:
+# once its paint has gone out it slows to one tick in 3.1 s, which lets go of the back buffer
+# 3 s after the last paint (as before) and then stops, and a repaint brings it back. A meter
+# that repaints 25 times a second thus costs one tick a frame rather than four. Neither
 # program attaches to the tick itself (VBlankAttachment), which would need a repaint to wake it.
 function(vx_patch_juce_windowing from to)
   string(FIND "${_juce_windowing}" "${from}" _at)
@@ -64,13 +66,13 @@ function(vx_patch_juce_windowing from to)
 endfunction()
 vx_patch_juce_windowing(
   "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }"
-  "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool isIdle() const noexcept { return regionsNeedingRepaint.isEmpty() && image.isNull(); }")
+  "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool hasNothingToPaint() const noexcept { return regionsNeedingRepaint.isEmpty(); }\n        bool holdsBackBuffer() const noexcept { return ! image.isNull(); }")
 vx_patch_juce_windowing(
   "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n    }"
-  "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))\n            vBlankManager.stopTimer();\n    }")
+  "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->hasNothingToPaint()))\n        {\n            if (repainter != nullptr && repainter->holdsBackBuffer())\n            {\n                if (vBlankManager.getTimerInterval() != backBufferReleaseTick)\n                    vBlankManager.startTimer (backBufferReleaseTick);\n            }\n            else\n            {\n                vBlankManager.stopTimer();\n            }\n        }\n    }\n\n    static constexpr int backBufferReleaseTick = 3100;")
 vx_patch_juce_windowing(
   "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }"
-  "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning())\n            updateVBlankTimer();\n    }")
+  "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning() || vBlankManager.getTimerInterval() == backBufferReleaseTick)\n            updateVBlankTimer();\n    }")
 file(WRITE "${_juce_touch_dir}/juce_linux_Windowing.cpp.new" "${_juce_windowing}")
 file(READ "${_juce_gui_dir}/juce_gui_basics.cpp" _juce_gui_unit)
 # Every include of the unit file points back at the module, apart from the Linux windowing
