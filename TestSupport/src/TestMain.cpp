@@ -175,6 +175,22 @@ bool hasArgument (int argc, char** argv, const char* prefix)
             return true;
     return false;
 }
+
+/** The process's temporary folder becomes a folder of its own, removed when the tests end.
+    A batch runs many tests in one process, and a path one test left in a shared setting (a
+    folder under its own temporary folder, deleted with it) is created again by a later test
+    that asks for it: without this every run left such folders behind. The programs a test
+    starts inherit it. Returns the folder, or an empty string when it could not be made. */
+std::string useTemporaryFolderOfOwn()
+{
+    const char* parent = std::getenv ("TMPDIR");
+    std::string pattern = (parent != nullptr && *parent != 0 ? std::string (parent) : std::string ("/tmp"))
+                          + "/vxtest-process-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+    ::setenv ("TMPDIR", pattern.c_str(), 1);
+    return pattern;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -200,9 +216,21 @@ int main (int argc, char** argv)
         ::testing::UnitTest::GetInstance()->listeners().Append (new PerTestFiles (folder, *watchdog));
     }
 
-    // Brings up the message manager on this thread; it does not open the display.
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    const int result = RUN_ALL_TESTS();
-    juce::DeletedAtShutdown::deleteAll();
+    // A death test's child runs inside the folder of the test that started it, whose process
+    // removes it.
+    std::string temporaryFolder;
+    if (! listing && ! hasArgument (argc, argv, "--gtest_internal_run_death_test"))
+        temporaryFolder = useTemporaryFolderOfOwn();
+
+    int result = 0;
+    {
+        // Brings up the message manager on this thread; it does not open the display.
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    if (! temporaryFolder.empty())
+        juce::File (temporaryFolder).deleteRecursively();
     return result;
 }
