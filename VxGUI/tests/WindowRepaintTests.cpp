@@ -17,9 +17,10 @@ struct CountingWindow : juce::Component
 };
 } // namespace
 
-// A window's frame tick rests once the window has nothing left to paint and has let go of its
-// back buffer (3 s after its last paint), so an idle program does not wake a hundred times a
-// second; what it is asked to paint after that must still reach the screen.
+// A window's frame tick slows to one in 3.1 s once its paint has gone out, and stops once that
+// slow tick has let go of its back buffer (3 s after the last paint), so an idle program does
+// not wake a hundred times a second; what it is asked to paint in either state must still reach
+// the screen.
 TEST (WindowRepaint, ARepaintAfterTheWindowHasRestedIsPainted)
 {
     CountingWindow window;
@@ -27,12 +28,12 @@ TEST (WindowRepaint, ARepaintAfterTheWindowHasRestedIsPainted)
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.paints > 0; }, 20000));
 
-    for (int round = 0; round < 2; ++round)
+    // Long enough for the tick to stop; on a slower machine it may not have, and the repaint is
+    // then painted all the same. Then soon after a paint, while the slow tick holds the buffer.
+    for (const int restMs : { 4000, 4000, 200, 200 })
     {
-        SCOPED_TRACE (round);
-        // Long enough for the tick to rest; on a slower machine it may not have, and the
-        // repaint below is then painted all the same.
-        testsupport::runMessageLoopFor (4000);
+        SCOPED_TRACE (restMs);
+        testsupport::runMessageLoopFor (restMs);
         const auto before = window.paints;
         window.repaint();
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.paints > before; }, 20000));
