@@ -138,8 +138,8 @@ void ComponentConfiguration::initialize (juce::StringRef sectionName)
         component_.setBounds (bounds + offset);
     }
     // The frame may have become known while the window moved.
-    if (watched_ != nullptr && offset == juce::Point<int>() && checkPlacement())
-        return;
+    if (watched_ != nullptr && offset == juce::Point<int>())
+        checkPlacement();
     if (watched_ != nullptr)
         componentVisibilityChanged (component_);
 }
