@@ -13,6 +13,9 @@ check=$1 driver=$2 discover=$3 probe=$4 sanitized=$5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The probes that crash, end their process or hang never remove their temporary folders: they
+# make them in here.
+export TMPDIR=$work
 # The hanging probe waits out this limit; every other stretch of a probe process (its start,
 # its exit with the leak check) must stay well inside it on a busy machine too.
 export VX_BATCH_PROBE=1 VX_TEST_TIMEOUT=15

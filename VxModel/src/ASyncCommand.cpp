@@ -124,7 +124,8 @@ Command::Status CommandSequenceCommand::executeCurrentCommand()
 
     for (;;)
     {
-        auto& provider = provider_ != nullptr ? *provider_ : model_->getDefaultProgressBarProvider();
+        // What comes after a step is the sequence's to decide, so a step's end is not the end.
+        common::NestedProgressBarProvider provider (provider_ != nullptr ? *provider_ : model_->getDefaultProgressBarProvider());
         auto result = currentCommand_->execute (*model_, provider);
 
         if (result == statusFinished || result == statusFailed)

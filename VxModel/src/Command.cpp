@@ -33,8 +33,10 @@ Command::Status CommandBatch::execute (Model& model, common::ProgressBarProvider
         return status_;
     }
 
+    // Only the last command's end is the batch's.
     auto& first = *pendingCommands_.front();
-    const auto result = first.execute (model, provider);
+    common::NestedProgressBarProvider nested (provider);
+    const auto result = first.execute (model, pendingCommands_.size() > 1 ? nested : provider);
 
     switch (result)
     {

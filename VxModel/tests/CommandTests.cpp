@@ -399,6 +399,65 @@ TEST (CommandSequenceCommand, ChainsHandlersWithinOneStepAndFailsWithTheSubComma
 
 namespace
 {
+/** Counts the ends of progress it is told. */
+struct EndCountingProvider : common::DefaultProgressBarProvider
+{
+    int ends = 0;
+    void progressEnded() override { ++ends; }
+};
+
+/** Says its progress has ended, then finishes. */
+struct EndingCommand : model::ASyncCommand
+{
+    Status start() override
+    {
+        endProgressDisplay();
+        return status_ = statusFinished;
+    }
+    bool canReplace (const Command&) const override { return false; }
+};
+
+/** Runs an ending step, then says its own progress has ended. */
+struct EndingSequence : model::CommandSequenceCommand
+{
+    Status start() override
+    {
+        return executeNextCommand<EndingCommand> ([this] (const Command&)
+        {
+            endProgressDisplay();
+            return status_ = statusFinished;
+        });
+    }
+    bool canReplace (const Command&) const override { return false; }
+};
+} // namespace
+
+TEST (ASyncCommand, TheEndOfProgressReachesTheProviderOnlyFromTheOperationsLastWord)
+{
+    TestModel model;
+    {
+        // A step of a sequence does not end the sequence's progress; the sequence does.
+        EndCountingProvider provider;
+        EndingSequence sequence;
+        EXPECT_EQ (sequence.execute (model, provider), Command::statusFinished);
+        EXPECT_EQ (provider.ends, 1);
+    }
+    {
+        // In a batch only the last command speaks for the whole.
+        EndCountingProvider provider;
+        std::vector<std::unique_ptr<Command>> commands;
+        commands.push_back (std::make_unique<EndingCommand>());
+        commands.push_back (std::make_unique<EndingCommand>());
+        model::CommandBatch batch (std::move (commands));
+        EXPECT_EQ (batch.execute (model, provider), Command::statusRunning);
+        EXPECT_EQ (provider.ends, 0);
+        EXPECT_EQ (batch.execute (model, provider), Command::statusFinished);
+        EXPECT_EQ (provider.ends, 1);
+    }
+}
+
+namespace
+{
 struct RecordingContext : model::ExecutionContext
 {
     RecordingContext (model::Model& m, Journal& j, juce::String name, int& alive)

@@ -164,6 +164,7 @@ model::Command::Status DefragmentDravonMemoryCommand::sequenceCommandFailed (con
 model::Command::Status DefragmentDravonMemoryCommand::anErrorOccurs (const juce::String& text)
 {
     logLine (common::Logger::Error, dravon::logPrefix ("anErrorOccurs", __LINE__) + "Failed to optimize memory: " + text);
+    endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, accessor_ ("Title"), text, word ("Ok"),
                                                         [this, text] { return failedAfterTellingUser (text); }));
 }

@@ -29,6 +29,7 @@ ModalExecutionContext::ModalExecutionContext (model::Model& model, std::vector<c
         bars_[context] = bar;
     }
     progressComponent_.performLayout();
+    progressComponent_.onProgressEnded = [this] { closeWindow(); };
 }
 
 ModalExecutionContext::~ModalExecutionContext()

@@ -811,6 +811,7 @@ model::Command::Status LoadBackupCommand::refreshManager()
 
 model::Command::Status LoadBackupCommand::done()
 {
+    endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::InfoIcon, title_, messages_ (mode_ == Reset ? "ResetDone" : "InstallDone"),
                                                         word ("Ok"), [this] { return finish(); }));
 }
@@ -818,6 +819,7 @@ model::Command::Status LoadBackupCommand::done()
 model::Command::Status LoadBackupCommand::anErrorOccurred (const juce::String& message)
 {
     logLine (common::Logger::Error, "Factory reset or backup file loading error:" + message);
+    endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, title_, message, word ("Ok"),
                                                         [this, message] { return failedAfterTellingUser (message); }));
 }

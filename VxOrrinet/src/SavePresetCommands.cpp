@@ -74,6 +74,7 @@ model::Command::Status SavePresetOnComputerCommand::finishNow()
 
 model::Command::Status SavePresetOnComputerCommand::tell (juce::MessageBoxIconType icon, const juce::String& text)
 {
+    endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (icon, savingMessages() ("Title"), text, savingMessages() ("Button"),
                                                         [this] { return finishNow(); }));
 }

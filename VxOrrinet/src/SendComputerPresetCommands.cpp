@@ -68,6 +68,7 @@ SendComputerPresetCommand::~SendComputerPresetCommand() = default;
 
 model::Command::Status SendComputerPresetCommand::refuse (const juce::String& title, const juce::String& text)
 {
+    endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::InfoIcon, title, text, word ("OK"),
                                                         [this] { return failedAfterTellingUser ("Preset read error"); }));
 }
@@ -179,9 +180,12 @@ model::Command::Status SendFilePresetsToDravonCommand::checkTooManyPresets()
     const int slots = session_.getDravon()->getHardwareDescription().presetListSize;
     const int count = (int) files_.size();
     if (firstSlot_ < 0 || firstSlot_ + count > slots)
+    {
+        endProgressDisplay();
         return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, messages_ ("Title"),
                                                             messages_ ("TooManyPresets", juce::String (count), juce::String (firstSlot_ + 1)),
                                                             messages_ ("Button"), [this] { return finishNow(); }));
+    }
     return checkOverwrite();
 }
 
@@ -267,8 +271,11 @@ model::Command::Status SendFilePresetsToDravonCommand::readFiles()
     if (report.empty())
     {
         if (presets.empty())
+        {
+            endProgressDisplay();
             return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, messages_ ("Title"),
                                                                 messages_ ("NoPresets"), messages_ ("OK"), [this] { return finishNow(); }));
+        }
         return sendPresets (std::move (presets));
     }
 

@@ -104,6 +104,8 @@ model::Command::Status UpgradeFirmwareCommand::finish()
 model::Command::Status UpgradeFirmwareCommand::showWindow (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                                                            const juce::String& button, std::function<Status()> onButton)
 {
+    // Each of these boxes ends the update.
+    endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (icon, title, message, button, std::move (onButton)));
 }
 

@@ -129,9 +129,12 @@ model::Command::Status WriteDravonIRToDiskCommand::irRetrieved (const dravon::pr
 {
     const common::UserMessageAccessor texts (messageGroup);
     if (result == nullptr)
+    {
+        endProgressDisplay();
         return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("RetrieveError"),
                                                             common::UserMessageAccessor ("Words") ("OK"),
                                                             [this] { return failedAfterTellingUser ("Unable to retrieve IR from the dravon."); }));
+    }
 
     std::shared_ptr<IRWritingStrategy> strategy;
     if (result->studioId.isNotEmpty() && result->studioId == ecosystem::DravonUserIRHelper::wavStudioId)
@@ -180,6 +183,7 @@ model::Command::Status WriteDravonIRToDiskCommand::slotDone()
         return status_ = statusFinished;
 
     const common::UserMessageAccessor texts (messageGroup);
+    endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, texts ("Title"),
                                                         texts ("WriteError", notWritten_.joinIntoString (", ")),
                                                         common::UserMessageAccessor ("Words") ("OK"), [this] { return status_ = statusFinished; }));

@@ -110,6 +110,24 @@ public:
 
     /** The bar stays valid as long as the provider. */
     virtual ProgressBar& getProgressBar (const ProgressBarContext& context) const = 0;
+
+    /** The operation has no more progress to show: its last word to the user comes next. A
+        provider that shows its bars in a window of their own may close it now, so that the
+        last box is not read over a progress that looks stuck. The bars stay valid. */
+    virtual void progressEnded() {}
+};
+
+/** Another provider's bars for a step of a larger operation: the step's end is not the
+    operation's, so the end of its progress goes no further. */
+class NestedProgressBarProvider : public ProgressBarProvider
+{
+public:
+    explicit NestedProgressBarProvider (ProgressBarProvider& outer) : outer_ (outer) {}
+
+    ProgressBar& getProgressBar (const ProgressBarContext& context) const override { return outer_.getProgressBar (context); }
+
+private:
+    ProgressBarProvider& outer_;
 };
 
 /** Bars registered by context, and for any other context a silent bar, so that an

@@ -44,6 +44,14 @@ protected:
     Model* getModel() const noexcept { return model_; }
     common::ProgressBarProvider* getProgressBarProvider() const noexcept { return provider_; }
 
+    /** Before the box that ends the command: its progress is over, so a progress window goes
+        first and the box is not read over bars that look stuck. */
+    void endProgressDisplay()
+    {
+        if (provider_ != nullptr)
+            provider_->progressEnded();
+    }
+
     /** Sets the model and provider of an outermost step and clears the provider at its end. */
     class StepScope
     {

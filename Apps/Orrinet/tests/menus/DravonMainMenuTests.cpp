@@ -95,6 +95,22 @@ struct DravonMenuTest : ::testing::Test, FirmwareSession
             }
     }
 
+    /** Answers the box with the button, noting first whether a progress window still shows
+        behind it: a box that ends an operation comes after its progress, not over it. */
+    void answerLastBox (const juce::String& button, bool& progressShown)
+    {
+        driver.answer()
+            .then ([&progressShown] (testsupport::ModalView&)
+            {
+                auto& desktop = juce::Desktop::getInstance();
+                progressShown = false;
+                for (int i = 0; i < desktop.getNumComponents(); ++i)
+                    if (auto* progress = dynamic_cast<gui::ProgressWindow*> (desktop.getComponent (i)))
+                        progressShown = progressShown || progress->isVisible();
+            })
+            .click (button);
+    }
+
     /** Preset, cabinet and setup writes the unit received. */
     int unitWrites() { return framesOf (4) + framesOf (110); }
 
@@ -203,9 +219,11 @@ TEST_F (DravonMenuTest, LoadStartsInTheBackupFolderAndRemembersTheChosenFilesFol
     leaveProgressWindowsAlone();
     answerBox (word ("Yes"));
     answerBox (word ("Yes"));
-    answerBox (word ("Ok"));
+    bool progressBehindTheEnd = true;
+    answerLastBox (word ("Ok"), progressBehindTheEnd);
     ASSERT_TRUE (driver.runUntilAnswered (30000));
     ASSERT_TRUE (commandsEnded());
+    EXPECT_FALSE (progressBehindTheEnd) << "the failure is told once the progress window has gone";
 
     EXPECT_EQ (progressTitles, juce::StringArray (text ("Dialogs/LoadBackup", "LoadTitle")));
     const auto& records = driver.getRecords();
@@ -273,9 +291,11 @@ TEST_F (DravonMenuTest, InstallFromPackageStartsOnTheDesktopAndInstallsTheChosen
         .pickFile (package);
     ASSERT_TRUE (choose (DravonMainMenu::firmwareGroup, "InstallFromPackage"));
     leaveProgressWindowsAlone();
-    driver.answer().click (word ("Ok"));
+    bool progressBehindTheEnd = true;
+    answerLastBox (word ("Ok"), progressBehindTheEnd);
     ASSERT_TRUE (driver.runUntilAnswered (60000));
     ASSERT_TRUE (commandsEnded());
+    EXPECT_FALSE (progressBehindTheEnd) << "the end is told once the progress window has gone";
 
     EXPECT_EQ (progressTitles, juce::StringArray (text ("Dialogs/FirmwareUpgrade/Progress", "Title")));
     ASSERT_EQ (driver.getRecords().size(), 2u) << "the chooser, then the closing message: no question";

@@ -7,6 +7,7 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -57,6 +58,14 @@ public:
 
     void resized() override;
     void performLayout();
+
+    /** Called when the operation says its progress has ended (see ProgressBarProvider). */
+    std::function<void()> onProgressEnded;
+    void progressEnded() override
+    {
+        if (onProgressEnded)
+            onProgressEnded();
+    }
 
 private:
     std::list<juce::Component*> progressBarComponents_;
