@@ -129,9 +129,15 @@ void ModernMeterComponent::resized()
 void ModernMeterComponent::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colours::black);
+    auto* modern = dynamic_cast<ZoModernLookAndFeel*> (&getLookAndFeel());
     if (segmentImage.isValid())
-        g.drawImage (segmentImage, 0, 0, getWidth(), getHeight(), 0, 0, segmentImage.getWidth(), segmentImage.getHeight());
+    {
+        // The mask hides the picture beyond the level: only what shows is drawn.
+        juce::Graphics::ScopedSaveState state (g);
+        if (modern == nullptr || g.reduceClipRegion (ZoModernLookAndFeel::litMeterArea (getWidth(), getHeight(), drawnLevel, style)))
+            g.drawImageAt (segmentImage, 0, 0);
+    }
 
-    if (auto* modern = dynamic_cast<ZoModernLookAndFeel*> (&getLookAndFeel()))
+    if (modern != nullptr)
         modern->drawLevelMeter (g, getWidth(), getHeight(), drawnLevel, drawnPeak, gradient, style);
 }

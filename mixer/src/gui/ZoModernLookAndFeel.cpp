@@ -445,22 +445,53 @@ void ZoModernLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int heig
     drawLevelMeter (g, width, height, level, 0.0f, gradient, 0);
 }
 
+namespace
+{
+/** Pixels to spare on each side of the mask's soft edge: the gradient is drawn a little past
+    both of its ends, where it is plain background or fully clear, so that the pixels come out
+    as one fill of the whole meter would give them. */
+constexpr int maskEdgeMargin = 2;
+} // namespace
+
+juce::Rectangle<int> ZoModernLookAndFeel::litMeterArea (int width, int height, float level, ModernMeterstyle style)
+{
+    const juce::Rectangle<int> all (width, height);
+    if (style == 0)
+    {
+        const auto n = juce::roundToInt (level * (float) height);
+        return n <= 0 ? juce::Rectangle<int>() : all.withTop (height - n - maskEdgeMargin).getIntersection (all);
+    }
+    const auto x = level * (float) width;
+    return x <= 0.0f ? juce::Rectangle<int>() : all.withRight ((int) std::ceil (x) + maskEdgeMargin).getIntersection (all);
+}
+
 void ZoModernLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int height, float level, float peak,
                                           const juce::ColourGradient& gradient, ModernMeterstyle style)
 {
     static const juce::Colour meterBackgroundColour = findColour (meterBackgroundColourId);
     const auto edge = juce::Colour (0x00000000);
-    const juce::Rectangle<float> all (0.0f, 0.0f, (float) width, (float) height);
+    const juce::Rectangle<int> all (width, height);
 
+    // The mask is the plain background beyond the level, a soft edge up to it, and clear over
+    // the rest. The meters repaint many times a second, so the gradient covers only its edge
+    // and the plain part is a plain fill.
+    const auto lit = litMeterArea (width, height, level, style);
     if (style == 0)
     {
         const auto n = juce::roundToInt (level * (float) height);
-        if (n == 0)
-            g.setColour (meterBackgroundColour);
+        g.setColour (meterBackgroundColour);
+        if (lit.isEmpty())
+        {
+            g.fillRect (all);
+        }
         else
+        {
+            g.fillRect (all.withBottom (lit.getY()));
+            const auto clearFrom = (int) std::ceil ((float) height - 0.2f * (float) n) + maskEdgeMargin;
             g.setGradientFill (juce::ColourGradient (edge, 0.0f, (float) height - 0.2f * (float) n,
                                                      meterBackgroundColour, 0.0f, (float) (height - n), false));
-        g.fillRect (all);
+            g.fillRect (lit.withBottom (clearFrom).getIntersection (all));
+        }
 
         if (peak != 0.0f)
         {
@@ -471,11 +502,18 @@ void ZoModernLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int heig
     else
     {
         const auto x = level * (float) width;
-        if (x == 0.0f)
-            g.setColour (meterBackgroundColour);
+        g.setColour (meterBackgroundColour);
+        if (lit.isEmpty())
+        {
+            g.fillRect (all);
+        }
         else
+        {
+            g.fillRect (all.withLeft (lit.getRight()));
+            const auto clearTo = (int) std::floor (0.2f * x) - maskEdgeMargin;
             g.setGradientFill (juce::ColourGradient (edge, 0.2f * x, 0.0f, meterBackgroundColour, x, 0.0f, false));
-        g.fillRect (all);
+            g.fillRect (lit.withLeft (clearTo).getIntersection (all));
+        }
 
         if (peak != 0.0f)
         {

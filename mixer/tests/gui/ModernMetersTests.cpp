@@ -359,3 +359,88 @@ TEST_F (ModernLookAndFeelTest, ThePeakReadOutStaysOnOneLineOnATallMeter)
     ASSERT_GE (firstRow, 0) << "the read-out shows";
     EXPECT_LE (lastRow - firstRow, (int) combined.getPeakLabel().getFont().getHeight() + 1) << "one line";
 }
+
+TEST_F (ModernLookAndFeelTest, TheMaskCutToWhatShowsGivesThePixelsOfOneFillOverTheWholeMeter)
+{
+    // Any lit picture will do: noise shows a pixel that comes out differently.
+    const auto litPicture = [] (int width, int height)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        juce::Random random (width * 1000 + height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixelAt (x, y, juce::Colour (0xff000000u | (juce::uint32) random.nextInt (0x1000000)));
+        return image;
+    };
+    const auto background = lookAndFeel.findColour (LF::meterBackgroundColourId);
+    juce::ColourGradient peakGradient (juce::Colours::green, 0.0f, 0.0f, juce::Colours::red, 100.0f, 100.0f, false);
+
+    struct Size
+    {
+        ModernMeterstyle style;
+        int width, height;
+    };
+    for (const auto size : { Size { 0, 12, 200 }, Size { 0, 5, 37 }, Size { 1, 200, 10 }, Size { 1, 61, 4 } })
+        for (const float level : { 0.0f, 0.001f, 0.004f, 0.1f, 0.37f, 0.5f, 0.83f, 0.999f, 1.0f, 69.0f / 66.0f })
+            for (const float peak : { 0.0f, 0.8f })
+            {
+                SCOPED_TRACE (juce::String (size.style) + " " + juce::String (size.width) + "x" + juce::String (size.height)
+                              + " level " + juce::String (level) + " peak " + juce::String (peak));
+                const auto picture = litPicture (size.width, size.height);
+                const juce::Rectangle<float> all (0.0f, 0.0f, (float) size.width, (float) size.height);
+
+                // As the meter was drawn: the whole picture, then the mask over all of it.
+                auto expected = picture.createCopy();
+                {
+                    juce::Graphics g (expected);
+                    if (size.style == 0)
+                    {
+                        const auto n = juce::roundToInt (level * (float) size.height);
+                        if (n == 0)
+                            g.setColour (background);
+                        else
+                            g.setGradientFill (juce::ColourGradient ({}, 0.0f, (float) size.height - 0.2f * (float) n, background, 0.0f,
+                                                                     (float) (size.height - n), false));
+                    }
+                    else
+                    {
+                        const auto x = level * (float) size.width;
+                        if (x == 0.0f)
+                            g.setColour (background);
+                        else
+                            g.setGradientFill (juce::ColourGradient ({}, 0.2f * x, 0.0f, background, x, 0.0f, false));
+                    }
+                    g.fillRect (all);
+                    if (peak != 0.0f)
+                    {
+                        g.setGradientFill (peakGradient);
+                        if (size.style == 0)
+                            g.fillRect (0, (int) ((1.0f - peak) * (float) size.height), size.width, 2);
+                        else
+                            g.fillRect ((int) (peak * (float) size.width), 0, 2, size.height);
+                    }
+                }
+
+                // As it is drawn now: the picture only where it shows, over anything.
+                juce::Image actual (juce::Image::ARGB, size.width, size.height, false);
+                actual.clear (actual.getBounds(), juce::Colours::magenta);
+                {
+                    juce::Graphics g (actual);
+                    {
+                        juce::Graphics::ScopedSaveState state (g);
+                        if (g.reduceClipRegion (LF::litMeterArea (size.width, size.height, level, size.style)))
+                            g.drawImageAt (picture, 0, 0);
+                    }
+                    lookAndFeel.drawLevelMeter (g, size.width, size.height, level, peak, peakGradient, size.style);
+                }
+
+                int differing = 0;
+                for (int y = 0; y < size.height; ++y)
+                    for (int x = 0; x < size.width; ++x)
+                        if (actual.getPixelAt (x, y) != expected.getPixelAt (x, y) && differing++ == 0)
+                            ADD_FAILURE() << "first different pixel at " << x << "," << y << ": "
+                                          << actual.getPixelAt (x, y).toDisplayString (true) << " for "
+                                          << expected.getPixelAt (x, y).toDisplayString (true);
+                EXPECT_EQ (differing, 0);
+            }
+}

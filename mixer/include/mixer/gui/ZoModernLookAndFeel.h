@@ -132,6 +132,11 @@ public:
     void drawLevelMeter (juce::Graphics&, int width, int height, float level, float peak,
                          const juce::ColourGradient& gradient, ModernMeterstyle style);
 
+    /** The part of a meter at that level that drawLevelMeter leaves showing, even in part:
+        the only part where the lit picture needs drawing, since the mask covers the rest with
+        an opaque colour. Empty when nothing shows. */
+    static juce::Rectangle<int> litMeterArea (int width, int height, float level, ModernMeterstyle style);
+
 private:
     juce::Typeface::Ptr boldTypeface;
     juce::Typeface::Ptr mediumTypeface;
