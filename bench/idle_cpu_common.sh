@@ -47,14 +47,17 @@ runPinned() { # program and arguments, run in place of the calling shell
     if [ -n "$IDLE_CPU_PIN" ]; then exec taskset -c "$IDLE_CPU_PIN" "$@"; else exec "$@"; fi
 }
 
-# Processor ticks and voluntary switches (the thread slept: one wake-up each) of every thread of
-# PROGRAM_PID: "task name ticks switches" a line.
+# Processor time in nanoseconds and voluntary switches (the thread slept: one wake-up each) of
+# every thread of PROGRAM_PID: "task name nanoseconds switches" a line. The time is the
+# scheduler's own count (schedstat) rather than the user and system times of stat, which are
+# sampled at the kernel's tick: a program that wakes for well under a tick at a steady rate of
+# its own, as the meters do, is counted by chance there.
 threadTicks() {
     for task in /proc/"$PROGRAM_PID"/task/*; do
-        line=$(cat "$task/stat" 2>/dev/null) || continue
+        ns=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
         switches=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null) || continue
-        name=$(echo "$line" | sed 's/^[0-9]* (\(.*\)) .*/\1/' | tr ' ' '_')
-        echo "$line" | sed 's/^.*) //' | awk -v n="$name" -v t="$task" -v w="$switches" '{ print t, n, $12 + $13, w }'
+        name=$(tr ' ' '_' <"$task/comm" 2>/dev/null) || continue
+        echo "$task $name $ns $switches"
     done
 }
 
@@ -64,8 +67,7 @@ measure() { # label
     threadTicks >"$WORK/before"
     sleep "$SPAN"
     threadTicks >"$WORK/after"
-    hz=$(getconf CLK_TCK)
-    awk -v hz="$hz" -v s="$SPAN" -v label="$1" '
+    awk -v hz=1000000000 -v s="$SPAN" -v label="$1" '
         NR == FNR { b[$1] = $3; w[$1] = $4; next }
         { d = $3 - b[$1]; k = $4 - w[$1]; total += d; wakes += k
           if (d > 0) lines = lines sprintf ("    %-24s %5.2f %%  %6.1f wake-ups/s\n", $2, d * 100 / hz / s, k / s) }
