@@ -63,6 +63,7 @@ struct Helpdesk : guitest::DialogTestEnvironment
         locator.registerServiceInstance<model::ComponentModelService> (model::ComponentModelService::serviceKey, &components, false);
         view.setBounds (0, 0, 200, 200);
         components.registerComponentModel (&model, &view);
+        model.setProgressBarProvider (&progress);
         runner.setEnabled (true);
         logFile = temp.getFolder().getChildFile ("orrinet.log");
         logFile.replaceWithText ("log line\n");
@@ -116,6 +117,13 @@ struct Helpdesk : guitest::DialogTestEnvironment
     common::helpdesk::VelaruneHelpdeskService helpdesk { juce::URL (server.urlFor ("/hesk/")) };
     gui::helpdesk::Preferences preferences;
     model::DefaultComponentModelService components;
+
+    /** Counts the times the command says its progress is over, as a progress window would hear. */
+    struct EndCountingProvider : common::DefaultProgressBarProvider
+    {
+        int ends = 0;
+        void progressEnded() override { ++ends; }
+    } progress;
     model::ParameterSetModel model;
     model::ModelCommandRunner runner { model };
     juce::Component view;
@@ -184,8 +192,11 @@ TEST (HelpdeskTicket, ASubmittedTicketIsPostedWithItsLogAndItsPageOpened)
     ModalDriver driver;
     driver.answer().then ([] (ModalView& view) { Helpdesk::fill (view, " ada@example.com ", "Ada", "Hum", "It hums."); })
         .click ("Submit");
-    driver.answer().then ([] (ModalView& view) { EXPECT_EQ (view.getMessage(), "Your ticket ABC-DEF-GHIJ was created."); })
-        .click ("View ticket");
+    driver.answer().then ([&env] (ModalView& view)
+    {
+        EXPECT_EQ (view.getMessage(), "Your ticket ABC-DEF-GHIJ was created.");
+        EXPECT_EQ (env.progress.ends, 1) << "the last word comes after the progress";
+    }).click ("View ticket");
 
     EXPECT_EQ (env.run (env.ticketWithLog()), model::Command::statusFinished);
     EXPECT_TRUE (driver.runUntilAnswered());
@@ -244,9 +255,11 @@ TEST (HelpdeskTicket, AnUnusableReplyOrARefusedConnectionShowsAPlainErrorAndKeep
         ModalDriver driver;
         driver.answer().then ([] (ModalView& view) { Helpdesk::fill (view, {}, "Ada", "Hum", "It hums."); }).click ("Submit");
         juce::String shown;
-        driver.answer().then ([&shown] (ModalView& view)
+        env.progress.ends = 0;
+        driver.answer().then ([&shown, &env] (ModalView& view)
         {
             EXPECT_EQ (view.getTitle(), "Support ticket");
+            EXPECT_EQ (env.progress.ends, 1) << "the last word comes after the progress";
             shown = view.getMessage();
         }).click ("OK");
         EXPECT_EQ (env.run (env.ticketWithLog ("ada@example.com")), model::Command::statusFinished);

@@ -245,6 +245,7 @@ model::Command::Status TicketCreationCommand::start()
 
 model::Command::Status TicketCreationCommand::showWarning (const juce::String& message)
 {
+    endProgressDisplay();
     return waitForInput (UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, messages_ ("Title"), message,
                                                    words_ ("OK"), [this] { return finish(); }));
 }
@@ -295,6 +296,7 @@ model::Command::Status TicketCreationCommand::ticketSubmitted (const juce::Memor
     ticketUrl_ = created.ticketUrl;
     TicketCreationComponent::previousSubject_ = {};
     TicketCreationComponent::previousMessage_ = {};
+    endProgressDisplay();
     return waitForInput (UserInput::okCancelAlertWindow (juce::MessageBoxIconType::InfoIcon, messages_ ("Title"),
                                                          messages_ ("TicketCreated", created.trackingId),
                                                          messages_ ("ViewTicket"), messages_ ("Close"),
