@@ -30,6 +30,8 @@ target_compile_definitions(juce_lib
 target_include_directories(juce_lib
   PUBLIC ${PROJECT_SOURCE_DIR}/include
   INTERFACE $<TARGET_PROPERTY:juce_lib,INCLUDE_DIRECTORIES>)
+# JUCE's own networking code still asks curl for a length by a name curl has deprecated.
+target_compile_options(juce_lib PRIVATE -Wno-deprecated-declarations)
 set_target_properties(juce_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # JUCE on Linux never creates touch input sources, so a window handed a touch event by code
