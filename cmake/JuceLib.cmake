@@ -37,8 +37,8 @@ set_target_properties(juce_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # JUCE on Linux never creates touch input sources, so a window handed a touch event by code
 # drops it. The GUI tests inject touches through the window as a touch screen would, so
 # juce_gui_basics is compiled from a copy of its unit file in which Linux accepts touch
-# sources (X11 itself never reports touches to JUCE); the one other change, below, is the idle
-# frame tick.
+# sources (X11 itself never reports touches to JUCE); the other changes, below, are the idle
+# frame tick and the handling of X events read while waiting for the server.
 set(_juce_gui_dir "${JUCE_MODULES_DIR}/juce_gui_basics")
 set(_juce_touch_dir "${CMAKE_BINARY_DIR}/juce_touch")
 file(READ "${_juce_gui_dir}/native/juce_linux_Windowing.cpp" _juce_windowing)
@@ -76,17 +76,52 @@ vx_patch_juce_windowing(
   "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }"
   "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning() || vBlankManager.getTimerInterval() == backBufferReleaseTick)\n            updateVBlankTimer();\n    }")
 file(WRITE "${_juce_touch_dir}/juce_linux_Windowing.cpp.new" "${_juce_windowing}")
+
+# The X connection is watched by a wait on its socket, which misses the events that a call
+# waiting for the server's answer has already read into Xlib's queue: a window destroyed from a
+# posted message or a timer (a closed box, menu or progress window) waits for the server, and
+# the exposure notices for the windows it uncovered arrive during that wait. They stayed queued
+# until the next input happened to come in, and the closed window's picture stayed on the
+# screen. In the copy, whoever leaves events queued outside the connection's own handler has
+# them handled from the message queue.
+file(READ "${_juce_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp" _juce_xwindows)
+string(REPLACE "\r\n" "\n" _juce_xwindows "${_juce_xwindows}")
+function(vx_patch_juce_xwindows from to)
+  string(FIND "${_juce_xwindows}" "${from}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "JUCE's X window system code no longer has the expected text for queued events; review cmake/JuceLib.cmake:\n${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" _juce_xwindows "${_juce_xwindows}")
+  set(_juce_xwindows "${_juce_xwindows}" PARENT_SCOPE)
+endfunction()
+vx_patch_juce_xwindows(
+  "XWindowSystemUtilities::ScopedXLock::~ScopedXLock()\n{\n    if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())\n        if (auto* d = xWindow->getDisplay())\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n}"
+  "static std::function<void()> vxDispatchQueuedXEvents;\nstatic thread_local bool vxDispatchingXEvents = false;\nstatic std::atomic<bool> vxQueuedXEventsPosted { false };\n\nXWindowSystemUtilities::ScopedXLock::~ScopedXLock()\n{\n    if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())\n        if (auto* d = xWindow->getDisplay())\n        {\n            if (! vxDispatchingXEvents && X11Symbols::getInstance()->xEventsQueued (d, QueuedAlready) > 0\n                && ! vxQueuedXEventsPosted.exchange (true))\n                MessageManager::callAsync ([]\n                {\n                    vxQueuedXEventsPosted = false;\n\n                    if (vxDispatchQueuedXEvents != nullptr)\n                        vxDispatchQueuedXEvents();\n                });\n\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n        }\n}")
+vx_patch_juce_xwindows(
+  "    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),\n                                        [this] (int)\n                                        {\n                                            do\n                                            {"
+  "    vxDispatchQueuedXEvents = [this]\n                                        {\n                                            const ScopedValueSetter<bool> dispatching (vxDispatchingXEvents, true);\n\n                                            do\n                                            {")
+vx_patch_juce_xwindows(
+  "                                            } while (display != nullptr);\n                                        });\n\n    return true;"
+  "                                            } while (display != nullptr);\n                                        };\n\n    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),\n                                        [] (int) { vxDispatchQueuedXEvents(); });\n\n    return true;")
+vx_patch_juce_xwindows(
+  "        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));\n"
+  "        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));\n        vxDispatchQueuedXEvents = nullptr;\n")
+file(WRITE "${_juce_touch_dir}/juce_linux_XWindowSystem.cpp.new" "${_juce_xwindows}")
 file(READ "${_juce_gui_dir}/juce_gui_basics.cpp" _juce_gui_unit)
-# Every include of the unit file points back at the module, apart from the Linux windowing
-# code, which is the copy beside it (a relative name keeps ccache entries shared across clones).
+# Every include of the unit file points back at the module, apart from the Linux windowing and
+# X window system code, which are the copies beside it (a relative name keeps ccache entries
+# shared across clones).
 string(REPLACE "#include \"" "#include \"${_juce_gui_dir}/" _juce_gui_unit "${_juce_gui_unit}")
 string(REPLACE "#include \"${_juce_gui_dir}/native/juce_linux_Windowing.cpp\""
        "#include \"juce_linux_Windowing.cpp\"" _juce_gui_unit "${_juce_gui_unit}")
+string(REPLACE "#include \"${_juce_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp\""
+       "#include \"juce_linux_XWindowSystem.cpp\"" _juce_gui_unit "${_juce_gui_unit}")
 file(WRITE "${_juce_touch_dir}/juce_gui_basics.cpp.new" "${_juce_gui_unit}")
-foreach(_f juce_linux_Windowing.cpp juce_gui_basics.cpp)
+foreach(_f juce_linux_Windowing.cpp juce_linux_XWindowSystem.cpp juce_gui_basics.cpp)
   # Rewritten only when different, so a reconfigure does not rebuild the module.
   file(COPY_FILE "${_juce_touch_dir}/${_f}.new" "${_juce_touch_dir}/${_f}" ONLY_IF_DIFFERENT)
 endforeach()
 set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${_juce_touch_dir}/juce_gui_basics.cpp")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${_juce_gui_dir}/juce_gui_basics.cpp" "${_juce_gui_dir}/native/juce_linux_Windowing.cpp")
+             "${_juce_gui_dir}/juce_gui_basics.cpp" "${_juce_gui_dir}/native/juce_linux_Windowing.cpp"
+             "${_juce_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp")

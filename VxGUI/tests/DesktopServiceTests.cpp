@@ -212,6 +212,12 @@ TEST (FileSelector, DoubleClickingAFileLeavesNoComponentWithTheKeyboardFocus)
     auto& tree = waitForTree (selector.getBrowser(), { file });
 
     ASSERT_TRUE (input.focus (tree));
+    // As for a user, the window has the input focus and has heard of it before the double
+    // click; a focus notice handled after it would hand the focus back.
+    auto* peer = selector.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([peer] { return peer->isFocused(); }, 10000));
+    testsupport::drainMessageQueue();
     const auto row = rowOf (selector.getBrowser(), tree, file);
     input.doubleClick (selector.getBrowser(), row.toFloat());
     testsupport::drainMessageQueue();

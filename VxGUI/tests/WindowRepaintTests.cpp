@@ -39,3 +39,50 @@ TEST (WindowRepaint, ARepaintAfterTheWindowHasRestedIsPainted)
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.paints > before; }, 20000));
     }
 }
+
+namespace
+{
+struct ColourWindow : juce::Component
+{
+    ColourWindow (juce::Colour c, juce::Rectangle<int> area) : colour (c)
+    {
+        setBounds (area);
+        setOpaque (true);
+    }
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (colour);
+    }
+    juce::Colour colour;
+    int paints = 0;
+};
+} // namespace
+
+// A window closed from a posted message or a timer (a box that ends an operation, a menu, a
+// progress window) waits for the server to take it down, and the server's exposure notices for
+// the windows it uncovered arrive during that wait. They must be handled then, not when the
+// next input happens to come in: until then the user sees the closed window's picture.
+TEST (WindowRepaint, AWindowUncoveredByOneClosedOutsideInputIsPaintedWithoutFurtherInput)
+{
+    ColourWindow below (juce::Colours::darkgreen, { 40, 40, 300, 200 });
+    below.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    below.setVisible (true);
+    auto above = std::make_unique<ColourWindow> (juce::Colours::darkred, juce::Rectangle<int> { 80, 80, 120, 80 });
+    above->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    above->setVisible (true);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return below.paints > 0 && above->paints > 0; }, 20000));
+    // Both pictures on the screen and every paint acknowledged before the closing.
+    testsupport::runMessageLoopFor (300);
+
+    const auto before = below.paints;
+    bool closed = false;
+    juce::MessageManager::callAsync ([&]
+    {
+        above.reset();
+        closed = true;
+    });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return closed; }, 20000));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return below.paints > before; }, 8000))
+        << "the uncovered window was not repainted";
+}
