@@ -33,16 +33,22 @@ struct ProcessLog
     }
 };
 
-/** Pending for a while, then done; writes nothing. */
+/** Pending for a while, then done; writes nothing. Given a hold, it stays pending as long as
+    the hold is on, and its busy time counts from the release. */
 struct Slow : OutgoingMessage
 {
-    Slow (ProcessLog& log, juce::String name, int busyMs = 0) : log_ (log), name_ (std::move (name)), busyMs_ (busyMs) {}
+    Slow (ProcessLog& log, juce::String name, int busyMs = 0, const std::atomic<bool>* hold = nullptr)
+        : log_ (log), name_ (std::move (name)), busyMs_ (busyMs), hold_ (hold)
+    {
+    }
     int process (Dravon&, int) override
     {
+        everStarted = true;
+        if (hold_ != nullptr && hold_->load())
+            return Pending;
         if (! started_)
         {
             started_ = true;
-            everStarted = true;
             startedAt_ = juce::Time::getMillisecondCounter();
         }
         if (juce::Time::getMillisecondCounter() - startedAt_ < (juce::uint32) busyMs_)
@@ -53,6 +59,7 @@ struct Slow : OutgoingMessage
     ProcessLog& log_;
     juce::String name_;
     int busyMs_;
+    const std::atomic<bool>* hold_;
     bool started_ = false;
     juce::uint32 startedAt_ = 0;
     std::atomic<bool> everStarted { false };
@@ -138,13 +145,18 @@ TEST_F (Device, PostedMessagesRunInOrderAndASendOvertakesTheQueue)
     ASSERT_TRUE (dravon->isConnected());
     EXPECT_EQ (dravon->getHardwareDescription().type, 7);
 
-    auto* first = new Slow (processed, "first", 150);
-    post (first, 2000, "first");
+    // The first one is held until the send is on its way: had it ended first, as it may on a
+    // busy machine, the second one would rightly have started before the send was made.
+    std::atomic<bool> held { true };
+    auto* first = new Slow (processed, "first", 150, &held);
+    post (first, 20000, "first");
     post (new Slow (processed, "second"), 2000, "second");
     post (new Slow (processed, "third"), 2000, "third");
     Slow urgent (processed, "sent");
-    for (int i = 0; i < 1000 && ! first->everStarted; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! first->everStarted && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));  // the first one is under way
+    held = false;
     dravon->send (&urgent, 2000);  // blocks the message thread until processed
     EXPECT_FALSE (urgent.isFailed());
     EXPECT_TRUE (finished.empty()) << "nothing is delivered while the message thread is blocked";

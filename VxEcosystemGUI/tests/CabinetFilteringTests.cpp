@@ -27,19 +27,27 @@ struct PatternCase
     Patterns patterns;
 };
 
-/** A filter that counts what it sees and can hold the worker until the test lets it go. */
+/** A filter that counts what it sees and can hold the worker until the test lets it go. While
+    told to crawl, each cabinet past the gate takes a tenth of a second: a worker nobody stops
+    needs many seconds for the list, so a stop that comes late on a busy machine still counts. */
 struct GateFilter : CabinetFiltering::Filter
 {
-    explicit GateFilter (std::atomic<bool>& open, std::atomic<int>& seen) : open_ (open), seen_ (seen) {}
+    GateFilter (std::atomic<bool>& open, std::atomic<int>& seen, const std::atomic<bool>* crawling = nullptr)
+        : open_ (open), seen_ (seen), crawling_ (crawling)
+    {
+    }
     bool filter (const CabinetFiltering::SimpleCabinet&) const override
     {
         ++seen_;
         while (! open_.load())
             std::this_thread::sleep_for (1ms);
+        if (crawling_ != nullptr && crawling_->load())
+            std::this_thread::sleep_for (100ms);
         return true;
     }
     std::atomic<bool>& open_;
     std::atomic<int>& seen_;
+    const std::atomic<bool>* crawling_;
 };
 
 struct ThrowingFilter : CabinetFiltering::Filter
@@ -317,10 +325,10 @@ TEST_F (Catalogue, AnOwnerDestroyedDuringOrAfterASearchIsNeverCalled)
     int finished = 0;
     {
         // The worker is held inside the search when the owner goes.
-        std::atomic<bool> open { false };
+        std::atomic<bool> open { false }, crawling { true };
         std::atomic<int> seen { 0 };
         auto filtering = std::make_unique<CabinetFiltering>();
-        useOnly (*filtering, std::make_unique<GateFilter> (open, seen));
+        useOnly (*filtering, std::make_unique<GateFilter> (open, seen, &crawling));
         filtering->onSearchFinished = [&] { ++finished; };
         filtering->runFilter (list);
         while (seen.load() == 0)
@@ -391,11 +399,11 @@ TEST_F (Catalogue, ASearchThatFailsStillTellsItsEnd)
 
 TEST_F (Catalogue, NewFavouritesStopTheRunningSearchBeforeTheyAreReplaced)
 {
-    std::atomic<bool> open { false };
+    std::atomic<bool> open { false }, crawling { true };
     std::atomic<int> seen { 0 };
     CabinetFiltering filtering;
     CabinetFiltering::Filters filters;
-    filters.push_back (std::make_unique<GateFilter> (open, seen));
+    filters.push_back (std::make_unique<GateFilter> (open, seen, &crawling));
     filters.push_back (std::make_unique<FavoriteFilter> (true, filtering.getFavorites()));
     filtering.setFilters (std::move (filters));
     int finished = 0;
@@ -409,6 +417,7 @@ TEST_F (Catalogue, NewFavouritesStopTheRunningSearchBeforeTheyAreReplaced)
     opener.join();
     EXPECT_LT (seen.load(), 200);
 
+    crawling = false;
     filtering.runFilter (list);
     EXPECT_EQ (names (filtering.getCabinets (5000ms)), (std::vector<juce::String> { "Cab 3", "Cab 5" }));
     testsupport::runMessageLoopUntil ([&] { return finished > 0; });

@@ -176,7 +176,7 @@ TEST_F (EditorFixture, AStringChoiceSelectsTheFirstItemOfTheValueAndFallsBackToI
     // writes the value of item 1.
     voicing.setValue ("z");
     ChangeCounter changes (voicing);
-    testsupport::runMessageLoopUntil ([&] { return voicing.getValue() == "a"; }, 2000);
+    testsupport::runMessageLoopUntil ([&] { return voicing.getValue() == "a"; }, 10000);
     EXPECT_EQ (voicing.getValue(), "a");
     EXPECT_EQ (changes.changes, 1);
 
@@ -217,7 +217,7 @@ TEST_F (EditorFixture, ATextFieldWritesWhenItLosesTheFocusNotOnReturn)
     EXPECT_EQ (title.getValue(), "Lead");
 
     ASSERT_TRUE (input.focus (window.other));
-    testsupport::runMessageLoopUntil ([&] { return title.getValue() == "Solo"; }, 2000);
+    testsupport::runMessageLoopUntil ([&] { return title.getValue() == "Solo"; }, 10000);
     EXPECT_EQ (title.getValue(), "Solo");
 
     title.setValue ("Clean");

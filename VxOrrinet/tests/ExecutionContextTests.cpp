@@ -113,12 +113,12 @@ TEST_F (ExecutionContextTest, EachProgressContextGetsABarStackedInOneWindow)
     overall->reset (0, 0);
     overall->tick();
     ASSERT_EQ (overall->getPercentage(), 100);
-    overall->getBar().repaint();
-    testsupport::runMessageLoopFor (100);
+    // The bar takes its new value at its own timer's next step, whenever a busy machine runs it.
     auto& bar = overall->getBar();
-    testsupport::Snapshot snapshot (bar);
-    EXPECT_TRUE (snapshot.regionContains (bar.getLocalBounds().reduced (2), juce::Colour (ModalExecutionContext::barColour), 8))
-        << testsupport::Snapshot::describe (snapshot.averageColour (bar.getLocalBounds().reduced (2)));
+    const auto inner = bar.getLocalBounds().reduced (2);
+    const auto showsColour = [&] { return testsupport::Snapshot (bar).regionContains (inner, juce::Colour (ModalExecutionContext::barColour), 8); };
+    EXPECT_TRUE (testsupport::runMessageLoopUntil (showsColour, 10000))
+        << testsupport::Snapshot::describe (testsupport::Snapshot (bar).averageColour (inner));
 
     *release = true;
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));

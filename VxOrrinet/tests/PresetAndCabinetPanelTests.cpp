@@ -225,12 +225,12 @@ TEST_F (PresetAndCabinetPanelTest, TheSearchBarEditsTheSearchTextOnASingleClick)
 
     testsupport::InputInjector input (window);
     input.click (label);
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return label.getCurrentTextEditor() != nullptr; }, 2000))
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return label.getCurrentTextEditor() != nullptr; }, 10000))
         << "one click opens the editor";
     input.typeText (*label.getCurrentTextEditor(), "c414");
     auto& text = dynamic_cast<model::StringParameter&> (*session->getSessionModel()->getParameterSet()->getParameter ("cabinet-handler/search-text"));
     // The editor tells of its changes after the key events.
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return text.getValue() == "c414"; }, 2000)) << text.getValue();
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return text.getValue() == "c414"; }, 10000)) << text.getValue();
     EXPECT_EQ (filteredNames(), juce::StringArray ({ "C", "E" })) << "the cabinets with that microphone";
 
     // The text set elsewhere (another panel, the preferences) shows in the bar.

@@ -104,7 +104,10 @@ TEST_F (PresetHandlerTest, ASecondSwitchToTheStarRestartsTheWaitAndLeavingItCanc
     environment.getUnit()->clearWrittenReports();
     auto& current = parameter ("preset/current");
     current.setValue (starSlot());
-    testsupport::runMessageLoopFor (150);
+    // Time passes without the message loop: the tick, due 300 ms after the first switch, cannot
+    // be handled before the second switch restarts the wait, however long a busy machine makes
+    // this pause.
+    juce::Thread::sleep (150);
     current.setValue (starSlot());
     EXPECT_TRUE (handler->isWaitingForStarName());
 

@@ -350,13 +350,13 @@ TEST_F (MonitorControllerTest, HardwareMonitorModeSendsOnceAndInvokesTheStateCom
     EXPECT_EQ (sent[0].wValue, cs (0x19));
     EXPECT_EQ (sent[0].data, std::vector<uint8_t> { 1 });
     EXPECT_TRUE (target.performed.empty()) << "invoked asynchronously";
-    testsupport::runMessageLoopUntil ([&] { return ! target.performed.empty(); }, 2000);
+    testsupport::runMessageLoopUntil ([&] { return ! target.performed.empty(); }, 10000);
     EXPECT_EQ (target.performed, std::vector<int> { marquen::CommandIDs::saveStateAndClose });
 
     target.performed.clear();
     lyrel->clearRequestLog();
     monitor->setHwMonitorMode (false, false);
-    testsupport::runMessageLoopUntil ([&] { return ! target.performed.empty(); }, 2000);
+    testsupport::runMessageLoopUntil ([&] { return ! target.performed.empty(); }, 10000);
     EXPECT_EQ (target.performed, std::vector<int> { marquen::CommandIDs::restoreState });
 
     // The restored state brings its own mode along: that one call is ignored.

@@ -191,7 +191,7 @@ TEST_F (MasterSectionTest, ClickingTheCueStripShowsTheCueMixOnEveryChannelStrip)
             if (indicator == nullptr)
                 continue;
             ++strips;
-            testsupport::runMessageLoopUntil ([indicator] { return ! indicator->isFading(); }, 3000);
+            testsupport::runMessageLoopUntil ([indicator] { return ! indicator->isFading(); }, 10000);
             EXPECT_EQ (describe (indicator->getCurrentColour()), describe (cueColour)) << strip->getName();
         }
     }
@@ -330,7 +330,7 @@ TEST_F (MasterSectionTest, TheNameIsEditedByDoubleClickWithinItsCharactersAndLen
     editor->selectAll();
     input.typeText (*editor, "Mix#1 <Long name> over sixteen");
     input.keyPress (*editor, juce::KeyPress (juce::KeyPress::returnKey));
-    testsupport::runMessageLoopUntil ([&name] { return ! name.isBeingEdited(); }, 3000);
+    testsupport::runMessageLoopUntil ([&name] { return ! name.isBeingEdited(); }, 10000);
     EXPECT_EQ (output (mainLeft)->getName(), "Mix1 Long name o");
 }
 

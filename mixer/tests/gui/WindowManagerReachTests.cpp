@@ -1,6 +1,7 @@
 #include "WindowManagerFixture.h"
 
 #include <testsupport/DesktopSession.h>
+#include <testsupport/XWindows.h>
 
 using namespace wmtest;
 
@@ -142,9 +143,20 @@ TEST_F (ReachTest, UnderAWindowManagerTheMixerComesBackWhereItWas)
         const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
         return frame && frame->getTop() > 0;
     };
+    // Placed once the window's position as JUCE knows it is the one the X server gives it: the
+    // window manager answers a move, and frames a new window, in its own time.
+    const auto placed = [&] {
+        auto* window = wm.getConsoleWindow();
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        if (peer == nullptr)
+            return false;
+        const auto shown = testsupport::xwindows::geometryOf ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle());
+        return window->getScreenPosition() == juce::Point<int> (shown.x, shown.y);
+    };
     ASSERT_TRUE (testsupport::runMessageLoopUntil (framed)) << "the window manager frames the window";
     wm.getConsoleWindow()->setTopLeftPosition (300, 200);
     testsupport::runMessageLoopFor (300);
+    testsupport::runMessageLoopUntil (placed);
     const auto first = wm.getConsoleWindow()->getScreenPosition();
 
     for (int reopening = 1; reopening <= 2; ++reopening)
@@ -153,6 +165,7 @@ TEST_F (ReachTest, UnderAWindowManagerTheMixerComesBackWhereItWas)
         wm.closeMixerWindow();
         wm.launchGuiIfConnected();
         ASSERT_TRUE (testsupport::runMessageLoopUntil (framed));
+        testsupport::runMessageLoopUntil (placed);
         testsupport::runMessageLoopFor (300);
         EXPECT_EQ (wm.getConsoleWindow()->getScreenPosition(), first);
     }

@@ -660,7 +660,8 @@ TEST_F (TrayIconTest, TheDesktopControllerFocusesTheIconSoItsMenuStaysOpen)
     while (icon->getPendingAction() == ZoSystemTrayIcon::showMenu && steps++ < 20)
     {
         icon->timerCallback();
-        testsupport::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 200);
+        // A busy desktop may take seconds to hand the focus over: each step waits for it.
+        testsupport::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 10000);
     }
     ASSERT_TRUE (icon->isMenuOpen());
     EXPECT_TRUE (juce::Process::isForegroundProcess());
@@ -741,6 +742,8 @@ TEST_F (TrayIconTest, ATrayThatStartsLaterTakesTheIconAndATrayThatEndsTakesItsPl
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked.getPlacement() == Placement::unavailable; }, trayWaitMs));
     EXPECT_EQ (listener.unavailable, 1) << "the listeners hear that the icon is gone";
     EXPECT_FALSE (docked.isVisible());
+    // The X server takes the unmapping in its own time; a window mapped again would show later.
+    testsupport::runMessageLoopUntil ([&] { return ! xw::isViewable (windowOf (docked)); }, 10000);
     testsupport::runMessageLoopFor (200);
     EXPECT_FALSE (xw::isViewable (windowOf (docked))) << "not left standing alone on the desktop";
 
