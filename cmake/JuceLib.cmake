@@ -38,7 +38,8 @@ set_target_properties(juce_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # drops it. The GUI tests inject touches through the window as a touch screen would, so
 # juce_gui_basics is compiled from a copy of its unit file in which Linux accepts touch
 # sources (X11 itself never reports touches to JUCE); the other changes, below, are the idle
-# frame tick and the handling of X events read while waiting for the server.
+# frame tick, the handling of X events read while waiting for the server and menus that a
+# window manager's restacking closed.
 set(_juce_gui_dir "${JUCE_MODULES_DIR}/juce_gui_basics")
 set(_juce_touch_dir "${CMAKE_BINARY_DIR}/juce_touch")
 file(READ "${_juce_gui_dir}/native/juce_linux_Windowing.cpp" _juce_windowing)
@@ -102,10 +103,17 @@ vx_patch_juce_xwindows(
   "    vxDispatchQueuedXEvents = [this]\n                                        {\n                                            const ScopedValueSetter<bool> dispatching (vxDispatchingXEvents, true);\n\n                                            do\n                                            {")
 vx_patch_juce_xwindows(
   "                                            } while (display != nullptr);\n                                        });\n\n    return true;"
-  "                                            } while (display != nullptr);\n                                        };\n\n    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),\n                                        [] (int) { vxDispatchQueuedXEvents(); });\n\n    return true;")
+  "                                            } while (display != nullptr);\n                                        };\n\n    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),\n                                        [] (int)\n                                        {\n                                            if (vxDispatchQueuedXEvents != nullptr)\n                                                vxDispatchQueuedXEvents();\n                                        });\n\n    return true;")
 vx_patch_juce_xwindows(
   "        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));\n"
   "        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));\n        vxDispatchQueuedXEvents = nullptr;\n")
+# A window with a native title bar closes the menus that block it at each configure notice, so
+# that dragging it by its title bar leaves no menu behind. A window manager also sends one when
+# it only raises or focuses the window, as openbox does for the click that opens a menu, which
+# then closed as it opened. In the copy only a notice that moved or resized the window closes them.
+vx_patch_juce_xwindows(
+  "void XWindowSystem::handleConfigureNotifyEvent (LinuxComponentPeer* peer, XConfigureEvent& confEvent) const\n{\n    peer->updateWindowBounds();\n    peer->updateBorderSize();\n    peer->handleMovedOrResized();\n\n    // if the native title bar is dragged, need to tell any active menus, etc.\n    if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0)\n        dismissBlockingModals (peer);"
+  "void XWindowSystem::handleConfigureNotifyEvent (LinuxComponentPeer* peer, XConfigureEvent& confEvent) const\n{\n    const auto boundsBefore = peer->getBounds();\n    peer->updateWindowBounds();\n    peer->updateBorderSize();\n    peer->handleMovedOrResized();\n\n    // if the native title bar is dragged, need to tell any active menus, etc.\n    if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0 && peer->getBounds() != boundsBefore)\n        dismissBlockingModals (peer);")
 file(WRITE "${_juce_touch_dir}/juce_linux_XWindowSystem.cpp.new" "${_juce_xwindows}")
 file(READ "${_juce_gui_dir}/juce_gui_basics.cpp" _juce_gui_unit)
 # Every include of the unit file points back at the module, apart from the Linux windowing and

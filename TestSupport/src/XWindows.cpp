@@ -201,6 +201,44 @@ Geometry geometryOf (unsigned long window)
     return g;
 }
 
+bool sendConfigureNotice (unsigned long window)
+{
+    Connection c;
+    XWindowAttributes attributes;
+    if (c.display == nullptr || XGetWindowAttributes (c.display, (Window) window, &attributes) == 0)
+        return false;
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (c.display, (Window) window, DefaultRootWindow (c.display), 0, 0, &x, &y, &child);
+
+    XEvent event {};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.display = c.display;
+    event.xconfigure.event = (Window) window;
+    event.xconfigure.window = (Window) window;
+    event.xconfigure.x = x;
+    event.xconfigure.y = y;
+    event.xconfigure.width = attributes.width;
+    event.xconfigure.height = attributes.height;
+    event.xconfigure.border_width = attributes.border_width;
+    event.xconfigure.above = None;
+    event.xconfigure.override_redirect = False;
+    const bool sent = XSendEvent (c.display, (Window) window, False, StructureNotifyMask, &event) != 0;
+    XSync (c.display, False);
+    return sent;
+}
+
+bool moveBy (unsigned long window, int dx, int dy)
+{
+    Connection c;
+    XWindowAttributes attributes;
+    if (c.display == nullptr || XGetWindowAttributes (c.display, (Window) window, &attributes) == 0)
+        return false;
+    XMoveWindow (c.display, (Window) window, attributes.x + dx, attributes.y + dy);
+    XSync (c.display, False);
+    return true;
+}
+
 SelectionOwner::SelectionOwner (const std::string& selection) : name (selection)
 {
     auto* d = XOpenDisplay (nullptr);

@@ -40,6 +40,12 @@ struct Geometry
 /** Where the window lies on the screen (its own area, without a window manager's frame). */
 Geometry geometryOf (unsigned long window);
 
+/** Sends the window the configure notice a window manager sends when it restacks or focuses
+    it without moving it (ICCCM's synthetic notice): its place and size as they are. */
+bool sendConfigureNotice (unsigned long window);
+/** Moves the window from another client, as a window manager does for a drag of its title bar. */
+bool moveBy (unsigned long window, int dx, int dy);
+
 /** Owns a selection, with a window of its own, for as long as it lives: a client that holds
     the place of a tray or window manager and answers nothing. */
 class SelectionOwner
