@@ -52,6 +52,16 @@ string(REPLACE "${_juce_no_touch}"
        "bool MouseInputSource::SourceList::canUseTouch()\n{\n    return true;\n}"
        _juce_windowing "${_juce_windowing}")
 
+# Replaces a text that must be in the copy of JUCE's code held in the variable.
+function(vx_patch_juce_source variable from to)
+  string(FIND "${${variable}}" "${from}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "JUCE's code (${variable}) no longer has the expected text; review cmake/JuceLib.cmake:\n${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" _patched "${${variable}}")
+  set(${variable} "${_patched}" PARENT_SCOPE)
+endfunction()
+
 # Every window also runs a frame tick at the display's rate (100 a second under Xvfb, which
 # reports none) whether or not anything is to be painted: most of an idle program's processor
 # use. In the copy the tick runs at that rate only while the window has something to paint:
@@ -59,21 +69,13 @@ string(REPLACE "${_juce_no_touch}"
 # 3 s after the last paint (as before) and then stops, and a repaint brings it back. A meter
 # that repaints 25 times a second thus costs one tick a frame rather than four. Neither
 # program attaches to the tick itself (VBlankAttachment), which would need a repaint to wake it.
-function(vx_patch_juce_windowing from to)
-  string(FIND "${_juce_windowing}" "${from}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "JUCE's Linux windowing code no longer has the expected text for the idle frame tick; review cmake/JuceLib.cmake:\n${from}")
-  endif()
-  string(REPLACE "${from}" "${to}" _juce_windowing "${_juce_windowing}")
-  set(_juce_windowing "${_juce_windowing}" PARENT_SCOPE)
-endfunction()
-vx_patch_juce_windowing(
+vx_patch_juce_source(_juce_windowing
   "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }"
   "        void repaint (Rectangle<int> area)\n        {\n            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n\n        bool hasNothingToPaint() const noexcept { return regionsNeedingRepaint.isEmpty(); }\n        bool holdsBackBuffer() const noexcept { return ! image.isNull(); }")
-vx_patch_juce_windowing(
+vx_patch_juce_source(_juce_windowing
   "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n    }"
   "        if (repainter != nullptr)\n            repainter->dispatchDeferredRepaints();\n\n        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->hasNothingToPaint()))\n        {\n            if (repainter != nullptr && repainter->holdsBackBuffer())\n            {\n                if (vBlankManager.getTimerInterval() != backBufferReleaseTick)\n                    vBlankManager.startTimer (backBufferReleaseTick);\n            }\n            else\n            {\n                vBlankManager.stopTimer();\n            }\n        }\n    }\n\n    static constexpr int backBufferReleaseTick = 3100;")
-vx_patch_juce_windowing(
+vx_patch_juce_source(_juce_windowing
   "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }"
   "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning() || vBlankManager.getTimerInterval() == backBufferReleaseTick)\n            updateVBlankTimer();\n    }")
 file(WRITE "${_juce_touch_dir}/juce_linux_Windowing.cpp.new" "${_juce_windowing}")
@@ -87,31 +89,23 @@ file(WRITE "${_juce_touch_dir}/juce_linux_Windowing.cpp.new" "${_juce_windowing}
 # them handled from the message queue.
 file(READ "${_juce_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp" _juce_xwindows)
 string(REPLACE "\r\n" "\n" _juce_xwindows "${_juce_xwindows}")
-function(vx_patch_juce_xwindows from to)
-  string(FIND "${_juce_xwindows}" "${from}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "JUCE's X window system code no longer has the expected text for queued events; review cmake/JuceLib.cmake:\n${from}")
-  endif()
-  string(REPLACE "${from}" "${to}" _juce_xwindows "${_juce_xwindows}")
-  set(_juce_xwindows "${_juce_xwindows}" PARENT_SCOPE)
-endfunction()
-vx_patch_juce_xwindows(
+vx_patch_juce_source(_juce_xwindows
   "XWindowSystemUtilities::ScopedXLock::~ScopedXLock()\n{\n    if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())\n        if (auto* d = xWindow->getDisplay())\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n}"
   "static std::function<void()> vxDispatchQueuedXEvents;\nstatic thread_local bool vxDispatchingXEvents = false;\nstatic std::atomic<bool> vxQueuedXEventsPosted { false };\n\nXWindowSystemUtilities::ScopedXLock::~ScopedXLock()\n{\n    if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())\n        if (auto* d = xWindow->getDisplay())\n        {\n            if (! vxDispatchingXEvents && X11Symbols::getInstance()->xEventsQueued (d, QueuedAlready) > 0\n                && ! vxQueuedXEventsPosted.exchange (true))\n                MessageManager::callAsync ([]\n                {\n                    vxQueuedXEventsPosted = false;\n\n                    if (vxDispatchQueuedXEvents != nullptr)\n                        vxDispatchQueuedXEvents();\n                });\n\n            X11Symbols::getInstance()->xUnlockDisplay (d);\n        }\n}")
-vx_patch_juce_xwindows(
+vx_patch_juce_source(_juce_xwindows
   "    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),\n                                        [this] (int)\n                                        {\n                                            do\n                                            {"
   "    vxDispatchQueuedXEvents = [this]\n                                        {\n                                            const ScopedValueSetter<bool> dispatching (vxDispatchingXEvents, true);\n\n                                            do\n                                            {")
-vx_patch_juce_xwindows(
+vx_patch_juce_source(_juce_xwindows
   "                                            } while (display != nullptr);\n                                        });\n\n    return true;"
   "                                            } while (display != nullptr);\n                                        };\n\n    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),\n                                        [] (int)\n                                        {\n                                            if (vxDispatchQueuedXEvents != nullptr)\n                                                vxDispatchQueuedXEvents();\n                                        });\n\n    return true;")
-vx_patch_juce_xwindows(
+vx_patch_juce_source(_juce_xwindows
   "        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));\n"
   "        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));\n        vxDispatchQueuedXEvents = nullptr;\n")
 # A window with a native title bar closes the menus that block it at each configure notice, so
 # that dragging it by its title bar leaves no menu behind. A window manager also sends one when
 # it only raises or focuses the window, as openbox does for the click that opens a menu, which
 # then closed as it opened. In the copy only a notice that moved or resized the window closes them.
-vx_patch_juce_xwindows(
+vx_patch_juce_source(_juce_xwindows
   "void XWindowSystem::handleConfigureNotifyEvent (LinuxComponentPeer* peer, XConfigureEvent& confEvent) const\n{\n    peer->updateWindowBounds();\n    peer->updateBorderSize();\n    peer->handleMovedOrResized();\n\n    // if the native title bar is dragged, need to tell any active menus, etc.\n    if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0)\n        dismissBlockingModals (peer);"
   "void XWindowSystem::handleConfigureNotifyEvent (LinuxComponentPeer* peer, XConfigureEvent& confEvent) const\n{\n    const auto boundsBefore = peer->getBounds();\n    peer->updateWindowBounds();\n    peer->updateBorderSize();\n    peer->handleMovedOrResized();\n\n    // if the native title bar is dragged, need to tell any active menus, etc.\n    if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0 && peer->getBounds() != boundsBefore)\n        dismissBlockingModals (peer);")
 file(WRITE "${_juce_touch_dir}/juce_linux_XWindowSystem.cpp.new" "${_juce_xwindows}")
