@@ -4,7 +4,7 @@
 #       A static library named after its folder; its include/ folder (or the folder itself)
 #       is public, and it links JUCE.
 #   vx_add_tests(<library> SOURCES ... [DEPENDS ...] [NEEDS_DISPLAY] [SUFFIX <name>] [LABEL <label>]
-#                [ALONE <regex>])
+#                [ALONE <regex>] [TIMEOUT <seconds>])
 #       A GoogleTest binary <library>_tests (<library>_<name>_tests with a suffix, for a second
 #       binary of one library), registered with ctest under the label <library>. A label
 #       given stands for <library> in the binary's name and the ctest label (the program's
@@ -13,7 +13,10 @@
 #       batches, many to a process (VxTestBatches.cmake), and ctest reports each one; tests
 #       whose "Suite.Test" name matches ALONE run in a process of their own. With
 #       NEEDS_DISPLAY each test process runs on an X server of its own (testsupport::TestDisplay),
-#       so tests that inject input or take the keyboard focus can run side by side.
+#       so tests that inject input or take the keyboard focus can run side by side. TIMEOUT
+#       bounds each test (120 s): a binary whose tests wait on programs they start gives a
+#       bound above the sum of its tests' own bounded waits, so that on a slow machine a test
+#       fails at the wait that did not end, with what it waited for, rather than at the bound.
 
 set(VX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
@@ -35,7 +38,10 @@ function(vx_add_tests library)
   if(NOT VX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX;LABEL;ALONE" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX;LABEL;ALONE;TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   if(ARG_LABEL)
     set(label ${ARG_LABEL})
   else()
@@ -56,5 +62,5 @@ function(vx_add_tests library)
   if(ARG_NEEDS_DISPLAY)
     list(APPEND environment "VX_TEST_DISPLAY=private")
   endif()
-  vx_add_test_batches(${target} LABEL ${label} TIMEOUT 120 ALONE "${ARG_ALONE}" ENVIRONMENT ${environment})
+  vx_add_test_batches(${target} LABEL ${label} TIMEOUT ${ARG_TIMEOUT} ALONE "${ARG_ALONE}" ENVIRONMENT ${environment})
 endfunction()
