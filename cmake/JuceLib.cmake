@@ -38,11 +38,12 @@ set_target_properties(juce_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # drops it. The GUI tests inject touches through the window as a touch screen would, so
 # juce_gui_basics is compiled from a copy of its unit file in which Linux accepts touch
 # sources (X11 itself never reports touches to JUCE); the other changes, below, are the idle
-# frame tick, the handling of X events read while waiting for the server and menus that a
-# window manager's restacking closed.
+# frame tick, hidden windows that showed when brought to the front, the handling of X events
+# read while waiting for the server and menus that a window manager's restacking closed.
 set(_juce_gui_dir "${JUCE_MODULES_DIR}/juce_gui_basics")
 set(_juce_touch_dir "${CMAKE_BINARY_DIR}/juce_touch")
 file(READ "${_juce_gui_dir}/native/juce_linux_Windowing.cpp" _juce_windowing)
+string(REPLACE "\r\n" "\n" _juce_windowing "${_juce_windowing}")
 set(_juce_no_touch "bool MouseInputSource::SourceList::canUseTouch()\n{\n    return false;\n}")
 string(FIND "${_juce_windowing}" "${_juce_no_touch}" _juce_no_touch_at)
 if(_juce_no_touch_at EQUAL -1)
@@ -78,6 +79,35 @@ vx_patch_juce_source(_juce_windowing
 vx_patch_juce_source(_juce_windowing
   "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }"
   "        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n\n        if (! vBlankManager.isTimerRunning() || vBlankManager.getTimerInterval() == backBufferReleaseTick)\n            updateVBlankTimer();\n    }")
+# Bringing a window to the front with the focus also mapped it on Linux, even while the window
+# was hidden: a window with a native title bar does so as it is made (its desktop window is
+# made again for the title bar), so a blank window flashed at the screen's corner and the window
+# manager framed it there at its first size, then handled the bounds the program gave it before
+# showing. A configure notice read in between gave back that first place and size, which the
+# window sent again at its first paint (below): it stayed small in the corner. In the copy,
+# as on the other platforms, a hidden window stays hidden until it is shown.
+vx_patch_juce_source(_juce_windowing
+  "    void toFront (bool makeActive) override\n    {\n        if (makeActive)\n        {"
+  "    void toFront (bool makeActive) override\n    {\n        if (makeActive && component.isVisible())\n        {")
+# A window sent its bounds to the X server again whenever it made its back buffer: the first
+# time so that a window manager's default place, read back around the first paint, would not
+# stick. It sent the bounds the component held, which a configure notice read meanwhile may have
+# set to a place the window only passed (the manager had not yet handled the bounds asked after
+# it): the window went back there for good. In the copy the window sends them at its first back
+# buffer only, and sends the bounds the program asked for last, moved by any frame the manager
+# gave the window since.
+vx_patch_juce_source(_juce_windowing
+  "        bounds = correctedNewBounds;\n"
+  "        bounds = correctedNewBounds;\n        vxAskedBounds = correctedNewBounds;\n        vxFrameWhenAsked = windowBorder;\n")
+vx_patch_juce_source(_juce_windowing
+  "    bool fullScreen = false, isAlwaysOnTop = false;\n"
+  "    bool fullScreen = false, isAlwaysOnTop = false;\n    std::optional<Rectangle<int>> vxAskedBounds;\n    ComponentPeer::OptionalBorderSize vxFrameWhenAsked;\n    bool vxFirstImageMade = false;\n\n    Rectangle<int> vxBoundsAskedLast() const\n    {\n        if (! vxAskedBounds)\n            return ScalingHelpers::scaledScreenPosToUnscaled (component, component.getBoundsInParent());\n\n        const auto then = vxFrameWhenAsked ? *vxFrameWhenAsked : BorderSize<int>();\n        const auto now = windowBorder ? *windowBorder : BorderSize<int>();\n        return vxAskedBounds->translated (now.getLeft() - then.getLeft(), now.getTop() - then.getTop());\n    }\n")
+vx_patch_juce_source(_juce_windowing
+  "                    if (wasImageNull)\n                    {"
+  "                    if (wasImageNull && ! std::exchange (peer.vxFirstImageMade, true))\n                    {")
+vx_patch_juce_source(_juce_windowing
+  "                        peer.forceSetBounds (ScalingHelpers::scaledScreenPosToUnscaled (peer.component,\n                                                                                        peer.component.getBoundsInParent()),\n                                             peer.isFullScreen());"
+  "                        peer.forceSetBounds (peer.vxBoundsAskedLast(), peer.isFullScreen());")
 file(WRITE "${_juce_touch_dir}/juce_linux_Windowing.cpp.new" "${_juce_windowing}")
 
 # The X connection is watched by a wait on its socket, which misses the events that a call

@@ -265,6 +265,83 @@ bool SelectionOwner::owns() const
     return d != nullptr && XGetSelectionOwner (d, XInternAtom (d, name.c_str(), False)) == (Window) window;
 }
 
+namespace
+{
+bool requestRefused = false;
+int noteRefusal (Display*, XErrorEvent* error)
+{
+    requestRefused = requestRefused || error->error_code == BadAccess;
+    return 0;
+}
+} // namespace
+
+LaggingWindowManager::LaggingWindowManager()
+{
+    auto* d = XOpenDisplay (nullptr);
+    display = d;
+    if (d == nullptr)
+        return;
+    // Only one client may take a root window's requests: a running manager makes this refused.
+    XSync (d, False);
+    requestRefused = false;
+    auto* previous = XSetErrorHandler (noteRefusal);
+    XSelectInput (d, DefaultRootWindow (d), SubstructureRedirectMask);
+    XSync (d, False);
+    XSetErrorHandler (previous);
+    owning = ! requestRefused;
+}
+
+LaggingWindowManager::~LaggingWindowManager()
+{
+    if (auto* d = static_cast<Display*> (display))
+    {
+        grantAll();
+        XCloseDisplay (d);
+    }
+}
+
+int LaggingWindowManager::heldRequests()
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr || ! owning)
+        return 0;
+    // A round trip: every request the server handled before now has reached this client.
+    XSync (d, False);
+    while (XPending (d) > 0)
+    {
+        XEvent event;
+        XNextEvent (d, &event);
+        if (event.type == MapRequest)
+            XMapWindow (d, event.xmaprequest.window);
+        else if (event.type == ConfigureRequest)
+        {
+            const auto& r = event.xconfigurerequest;
+            held.push_back ({ r.window, r.value_mask, r.x, r.y, r.width, r.height });
+        }
+    }
+    XSync (d, False);
+    return (int) held.size();
+}
+
+void LaggingWindowManager::grantAll()
+{
+    heldRequests();
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return;
+    for (const auto& r : held)
+    {
+        XWindowChanges changes {};
+        changes.x = r.x;
+        changes.y = r.y;
+        changes.width = r.width;
+        changes.height = r.height;
+        XConfigureWindow (d, (Window) r.window, (unsigned int) (r.mask & (CWX | CWY | CWWidth | CWHeight)), &changes);
+    }
+    held.clear();
+    XSync (d, False);
+}
+
 struct QuickTray::Worker
 {
     Display* display = nullptr;

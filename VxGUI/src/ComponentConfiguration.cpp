@@ -50,12 +50,11 @@ bool ComponentConfiguration::checkPlacement()
         return false;
     }
 
-    // JUCE takes a position asked for as granted, may read back a place the window passed
-    // while the window manager has not moved it yet, and sends the bounds it holds once more
-    // at the window's first paint. So a window can get its client area at the stored corner (the
-    // frame became known after the position went out), a frame's height too high, or, once it
-    // stood where it was left, be sent back to a place it passed: either way it goes where it
-    // was left. Any other place is the user's or the manager's choice (a screen that went
+    // JUCE takes a position asked for as granted and may read back a place the window passed
+    // while the window manager has not moved it yet. So a window can get its client area at the
+    // stored corner (the frame became known after the position went out), a frame's height too
+    // high, or, once it stood where it was left, be read back at a place it passed: either way
+    // it goes where it was left. Any other place is the user's or the manager's choice (a screen that went
     // away, say) and is kept.
     const auto target = pendingFrameCorner_ + offset;
     if (position == target)

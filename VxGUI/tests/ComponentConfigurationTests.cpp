@@ -220,10 +220,11 @@ TEST_F (ComponentConfigurationTest, AWindowTheManagerFramedBeforeItsPlaceWasRest
     if (! manager.isRunning())
         GTEST_SKIP() << "needs openbox on a display of the test's own";
 
-    // JUCE maps a window with a native title bar as it is made, so a quick manager frames it
-    // before the program restores its place; the program has not heard of the frame yet.
+    // A window shown before its place is restored: a quick manager frames it before the
+    // program restores the place, and the program has not heard of the frame yet.
     store ("window", "<value name=\"bounds\">200 150 300 200</value>");
     RememberedWindow window (false);
+    window.setVisible (true);
     const auto handle = (unsigned long) reinterpret_cast<std::uintptr_t> (window.getWindowHandle());
     ASSERT_TRUE (testsupport::waitUntil ([&] { return testsupport::xwindows::isViewable (handle); }, 30, 10));
     ASSERT_FALSE (static_cast<bool> (window.getPeer()->getFrameSizeIfPresent()));

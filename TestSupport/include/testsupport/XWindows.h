@@ -63,6 +63,35 @@ private:
     unsigned long window = 0;
     std::string name;
 };
+/** A window manager that lags as a busy one does, driven by the test: it takes the display's
+    requests to map and configure its top-level windows (no frame), maps a window at once and
+    holds each configure request until the test grants it, oldest first. */
+class LaggingWindowManager
+{
+public:
+    LaggingWindowManager();
+    ~LaggingWindowManager();
+    LaggingWindowManager (const LaggingWindowManager&) = delete;
+    LaggingWindowManager& operator= (const LaggingWindowManager&) = delete;
+
+    /** Whether it took the requests (no other manager has them). */
+    bool owns() const noexcept { return owning; }
+    /** Takes what came in (mapping what asked to be mapped); the configure requests held. */
+    int heldRequests();
+    /** Carries out the requests held, in the order they came. */
+    void grantAll();
+
+private:
+    struct Request
+    {
+        unsigned long window = 0, mask = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    void* display = nullptr;
+    bool owning = false;
+    std::vector<Request> held;
+};
+
 /** A tray that takes each window the moment it can: as soon as a new window shows it speaks
     XEmbed (its _XEMBED_INFO), and on a dock request as any tray does. Its answer often reaches
     the icon while the icon is still asking. It holds the icons in a window of its own and maps
