@@ -281,14 +281,21 @@ LaggingWindowManager::LaggingWindowManager()
     display = d;
     if (d == nullptr)
         return;
-    // Only one client may take a root window's requests: a running manager makes this refused.
+    // Only one client may take a root window's requests: a running manager makes this refused,
+    // and so does one killed a moment ago until the server notices its connection closed.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     XSync (d, False);
-    requestRefused = false;
     auto* previous = XSetErrorHandler (noteRefusal);
-    XSelectInput (d, DefaultRootWindow (d), SubstructureRedirectMask);
-    XSync (d, False);
+    do
+    {
+        requestRefused = false;
+        XSelectInput (d, DefaultRootWindow (d), SubstructureRedirectMask);
+        XSync (d, False);
+        owning = ! requestRefused;
+        if (! owning)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    } while (! owning && std::chrono::steady_clock::now() < giveUpAt);
     XSetErrorHandler (previous);
-    owning = ! requestRefused;
 }
 
 LaggingWindowManager::~LaggingWindowManager()
