@@ -14,7 +14,7 @@
 #       whose "Suite.Test" name matches ALONE run in a process of their own. With
 #       NEEDS_DISPLAY each test process runs on an X server of its own (testsupport::TestDisplay),
 #       so tests that inject input or take the keyboard focus can run side by side. TIMEOUT
-#       bounds each test (120 s): a binary whose tests wait on programs they start gives a
+#       bounds each test (vx_add_test_batches' bound when not given): a binary whose tests wait on programs they start gives a
 #       bound above the sum of its tests' own bounded waits, so that on a slow machine a test
 #       fails at the wait that did not end, with what it waited for, rather than at the bound.
 
@@ -39,9 +39,6 @@ function(vx_add_tests library)
     return()
   endif()
   cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SUFFIX;LABEL;ALONE;TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
-  endif()
   if(ARG_LABEL)
     set(label ${ARG_LABEL})
   else()
@@ -62,5 +59,9 @@ function(vx_add_tests library)
   if(ARG_NEEDS_DISPLAY)
     list(APPEND environment "VX_TEST_DISPLAY=private")
   endif()
-  vx_add_test_batches(${target} LABEL ${label} TIMEOUT ${ARG_TIMEOUT} ALONE "${ARG_ALONE}" ENVIRONMENT ${environment})
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  vx_add_test_batches(${target} LABEL ${label} ${timeout} ALONE "${ARG_ALONE}" ENVIRONMENT ${environment})
 endfunction()
