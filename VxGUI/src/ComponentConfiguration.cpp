@@ -54,8 +54,8 @@ bool ComponentConfiguration::checkPlacement()
     // while the window manager has not moved it yet. So a window can get its client area at the
     // stored corner (the frame became known after the position went out), a frame's height too
     // high, or, once it stood where it was left, be read back at a place it passed: either way
-    // it goes where it was left. Any other place is the user's or the manager's choice (a screen that went
-    // away, say) and is kept.
+    // it goes where it was left. Any other place is the user's or the manager's choice (a screen
+    // that went away, say) and is kept.
     const auto target = pendingFrameCorner_ + offset;
     if (position == target)
     {

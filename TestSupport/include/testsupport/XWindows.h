@@ -63,6 +63,7 @@ private:
     unsigned long window = 0;
     std::string name;
 };
+
 /** A window manager that lags as a busy one does, driven by the test: it takes the display's
     requests to map and configure its top-level windows (no frame), maps a window at once and
     holds each configure request until the test grants it, oldest first. */
