@@ -1,4 +1,7 @@
 #include <testsupport/MessageLoop.h>
+#include <testsupport/XWindows.h>
+
+#include <cstdint>
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -38,6 +41,51 @@ TEST (WindowRepaint, ARepaintAfterTheWindowHasRestedIsPainted)
         window.repaint();
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.paints > before; }, 20000));
     }
+}
+
+// A window that rested a while lets go of its back buffer and makes a new one when it next
+// paints. A window manager that lags behind may meanwhile tell the window of the place it still
+// stands at, while the program has already asked for another: that place, read back, must not go
+// out to the server after the program's own request, or the window goes back there.
+TEST (WindowRepaint, AWindowMovedWhileTheManagerLagsGoesWhereTheProgramAsked)
+{
+    testsupport::xwindows::LaggingWindowManager manager;
+    ASSERT_TRUE (manager.owns());
+
+    CountingWindow window;
+    const juce::Rectangle<int> first (100, 100, 200, 150);
+    window.setBounds (first);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto handle = (unsigned long) reinterpret_cast<std::uintptr_t> (window.getWindowHandle());
+    const auto standsAt = [&] (juce::Point<int> position)
+    {
+        const auto g = testsupport::xwindows::geometryOf (handle);
+        return juce::Point<int> (g.x, g.y) == position && window.getScreenPosition() == position;
+    };
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        manager.grantAll();
+        return window.paints > 0 && standsAt (first.getPosition());
+    }, 20000));
+
+    // Long enough for the back buffer to go (3 s after the last paint); on a slower machine it
+    // may still be there, and the window then has nothing to send again.
+    testsupport::runMessageLoopFor (4000);
+    const juce::Point<int> asked (320, 240);
+    window.setTopLeftPosition (asked);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return manager.heldRequests() > 0; }, 20000));
+    // The manager restacks the window and says so before it has moved it.
+    ASSERT_TRUE (testsupport::xwindows::sendConfigureNotice (handle));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.getScreenPosition() == first.getPosition(); }, 20000));
+    const auto paintsBefore = window.paints;
+    window.repaint();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.paints > paintsBefore; }, 20000));
+    // A question to the server (where the pointer is) sends out what the program still held back.
+    juce::Desktop::getMousePosition();
+
+    manager.grantAll();
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return standsAt (asked); }, 20000))
+        << "asked for " << asked.toString() << ", stands at " << window.getScreenPosition().toString();
 }
 
 namespace
