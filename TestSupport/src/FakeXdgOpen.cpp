@@ -18,24 +18,36 @@ juce::File callsFolder (const TempFolder& folder)
 }
 } // namespace
 
-FakeXdgOpen::FakeXdgOpen()
+FakeXdgOpen::FakeXdgOpen (Behaviour behaviour)
 {
     const auto calls = callsFolder (folder_);
     if (! calls.createDirectory())
         throw std::runtime_error ("FakeXdgOpen cannot create its folder");
+
+    const char* path = std::getenv ("PATH");
+    hadPath_ = path != nullptr;
+    previousPath_ = hadPath_ ? juce::String (path) : juce::String();
+
+    if (behaviour == Behaviour::missing)
+    {
+        juce::StringArray kept;
+        kept.addTokens (previousPath_, ":", {});
+        kept.strings.removeIf ([] (const juce::String& folder)
+                       { return juce::File::isAbsolutePath (folder) && juce::File (folder).getChildFile ("xdg-open").exists(); });
+        ::setenv ("PATH", kept.joinIntoString (":").toRawUTF8(), 1);
+        return;
+    }
 
     // Each call writes its arguments, NUL-separated, to a file of its own named after the
     // time, and renames it only when complete, so a reader never sees half a call.
     const auto script = folder_.writeFile ("bin/xdg-open",
         "#!/bin/sh\n"
         "f=" + shellQuoted (calls.getFullPathName()) + "/\"$(date +%s%N)-$$\"\n"
-        "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f.call\"\n");
+        "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f.call\"\n"
+        + (behaviour == Behaviour::fails ? "exit " + juce::String (failedStatus) + "\n" : juce::String()));
     if (! script.setExecutePermission (true))
         throw std::runtime_error ("FakeXdgOpen cannot make its recorder executable");
 
-    const char* path = std::getenv ("PATH");
-    hadPath_ = path != nullptr;
-    previousPath_ = hadPath_ ? juce::String (path) : juce::String();
     const auto newPath = script.getParentDirectory().getFullPathName() + (hadPath_ ? ":" + previousPath_ : juce::String());
     ::setenv ("PATH", newPath.toRawUTF8(), 1);
 }

@@ -280,6 +280,43 @@ TEST (HelpdeskTicket, AnUnusableReplyOrARefusedConnectionShowsAPlainErrorAndKeep
     }
 }
 
+TEST (HelpdeskTicket, AFailedTicketIsLoggedOnceWithItsAddressButNotWhatItCarries)
+{
+    Helpdesk env;
+    const auto address = env.server.urlFor ("/hesk/submit_ticket.php");
+    struct Case { const char* what; WebReply reply; };
+    const Case cases[] = { { "refused", WebReply::closed() }, { "server error", WebReply::withStatus (500) } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        env.server.clearRoutes();
+        env.server.addRoute ("POST", "/hesk/submit_ticket.php", {}, c.reply);
+        guitest::LogRecorder warnings (common::Logger::Warning);
+        guitest::LogRecorder errors (common::Logger::Error);
+        ModalDriver driver;
+        driver.answer().then ([] (ModalView& view) { Helpdesk::fill (view, {}, "Ada", "Humming amp", "It hums at night."); }).click ("Submit");
+        driver.answer().click ("OK");
+        EXPECT_EQ (env.run (env.ticketWithLog ("ada@example.com")), model::Command::statusFinished);
+        EXPECT_TRUE (driver.runUntilAnswered());
+
+        int failures = 0;
+        for (const auto& line : warnings.getLines())
+            if (line.startsWith ("submissionError: "))
+            {
+                ++failures;
+                EXPECT_TRUE (line.contains (address)) << line;
+                EXPECT_FALSE (line.contains (address + "?")) << line;
+            }
+        EXPECT_EQ (failures, 1);
+        auto lines = warnings.getLines();
+        for (const auto& line : errors.getLines())
+            lines.push_back (line);
+        for (const auto& line : lines)
+            for (const auto* secret : { "Humming", "hums", "Ada", "ada%40", "ada@" })
+                EXPECT_FALSE (line.contains (secret)) << line;
+    }
+}
+
 TEST (HelpdeskTicket, CancelRemembersSubjectAndMessageForTheNextForm)
 {
     Helpdesk env;

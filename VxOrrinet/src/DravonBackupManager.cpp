@@ -214,15 +214,19 @@ void DravonBackupManager::backupEnded (juce::Component::SafePointer<juce::Compon
     // message loop, never run in a nested loop from inside the end of a command.
     const auto resume = pauseUnitModelUntilAnswered (session);
 
-    const auto signature = sign (chosenFile);
-    if (signature.failed())
+    // A batch that failed wrote no backup, and its failing command logged the cause: there is
+    // nothing to sign, and nothing more to log.
+    const bool batchFailed = batch.getStatus() == model::Command::statusFailed;
+    const auto signature = batchFailed ? juce::Result::ok() : sign (chosenFile);
+    if (batchFailed)
+        chosenFile.deleteFile();
+    else if (signature.failed())
     {
         logError ("backupEnded", __LINE__, "Failed to sign " + chosenFile.getFullPathName() + ": " + signature.getErrorMessage());
         chosenFile.deleteFile();
     }
 
     // A file that could not be signed is no backup: only the failure is shown then.
-    const bool batchFailed = batch.getStatus() == model::Command::statusFailed;
     juce::String failure;
     if (batchFailed)
         failure = batch.getMessage();

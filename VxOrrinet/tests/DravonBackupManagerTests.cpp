@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace
 {
 using namespace restoretest;
@@ -43,6 +45,37 @@ std::map<int, std::pair<std::string, std::vector<std::uint8_t>>> samplesOf (cons
             result[slot] = { std::string (reinterpret_cast<const char*> (block.data() + 2)), std::vector<std::uint8_t> (block.begin() + 96, block.end() - 4) };
     return result;
 }
+
+/** The error lines logged while it lives. */
+struct ErrorLines : common::Observer<common::Logger::Event>
+{
+    ErrorLines() { common::Logger::instance().registerObserver (this); }
+    ~ErrorLines() override { common::Logger::instance().unregisterObserver (this); }
+
+    common::observer::ObserveResult observe (const common::Logger::Event& event) override
+    {
+        if (event.type == common::Logger::Error)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            lines.add (event.message);
+        }
+        return {};
+    }
+
+    /** The lines that contain the text. */
+    juce::StringArray containing (const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        juce::StringArray found;
+        for (const auto& line : lines)
+            if (line.contains (text))
+                found.add (line);
+        return found;
+    }
+
+    std::mutex lock;
+    juce::StringArray lines;
+};
 
 /** A unit session and a backup manager on it, the clock at 5 March 2021 14:07. */
 struct BackupManagerTest : ::testing::Test, RestoreSession
@@ -160,7 +193,13 @@ TEST_F (BackupManagerTest, AFailingBatchAfterAnOverwriteLeavesNoFile)
     // The generic model has no setup parameters: the batch fails there.
     ASSERT_TRUE (cabinets.session->initializeDravonModel ({}));
     const auto file = temp.writeFile ("old.vxtb", "an older backup");
+    ErrorLines errors;
     EXPECT_EQ (backUpTo (file, 1, true).joinIntoString (","), "presets,cabinets,irs,irs,irs,irs") << "the batch stopped at the setup";
+    // The failing step logged its cause; the file that was never written is not signed, and
+    // the end of the backup adds nothing of its own.
+    EXPECT_FALSE (errors.containing ("No setup parameters").isEmpty()) << errors.containing ({}).joinIntoString ("\n");
+    EXPECT_TRUE (errors.containing ("Failed to sign").isEmpty()) << errors.containing ({}).joinIntoString ("\n");
+    EXPECT_TRUE (errors.containing ("backupEnded").isEmpty()) << errors.containing ({}).joinIntoString ("\n");
     EXPECT_FALSE (file.exists()) << "the old file went before the batch, the new one never came";
     EXPECT_EQ (driver.getRecords().back().title, backupText ("Error", "Title"));
     EXPECT_EQ (driver.getRecords().back().message, common::UserMessageAccessor ("Dialogs/DravonBackup/Error") ("Message", "No setup parameters"));
@@ -172,7 +211,11 @@ TEST_F (BackupManagerTest, AFileThatCannotBeSignedIsAFailedBackup)
     ASSERT_TRUE (open ("tessel"));
     DravonBackupManager::setSigner ([] (const juce::File&) { return juce::Result::fail ("no room"); });
     const auto file = temp.getChildFile ("unsigned.vxtb");
+    ErrorLines errors;
     backUpTo (file);
+    const auto ended = errors.containing ("backupEnded");
+    ASSERT_EQ (ended.size(), 1) << errors.containing ({}).joinIntoString ("\n");
+    EXPECT_TRUE (ended[0].startsWith ("backupEnded@") && ended[0].endsWith (": Failed to sign " + file.getFullPathName() + ": no room")) << ended[0];
     EXPECT_FALSE (file.exists());
     const auto& records = driver.getRecords();
     EXPECT_EQ (records.back().title, backupText ("Error", "Title")) << "only the failure is shown";

@@ -56,9 +56,7 @@ FakeWebService::FakeWebService (const juce::File& resourceFolder)
     addApiRoute ("trk", testsupport::WebReply::text ("OK"));
     addApiRoute ("fsts", testsupport::WebReply::text ("OK"));
     addApiRoute ("gac", xml (countries));
-    addApiRoute ("iev", testsupport::WebReply::text ("Email not registered"));
-    addApiRoute ("cnc", testsupport::WebReply::text ("OK"));
-    addApiRoute ("cna", testsupport::WebReply::text ("OK"));
+    addAccountCreation();
 
     server_.addRoute ("/ws/update.php", xml (noUpdates));
     server_.addRoute ("/files/cabinet_sizes.xml", testsupport::WebReply::bytes (fileOrEmpty (config.getChildFile ("cabinet_sizes.xml"))));
@@ -75,6 +73,47 @@ FakeWebService::FakeWebService (const juce::File& resourceFolder)
                           return testsupport::WebReply::text ("<p>Your ticket has been submitted.</p><p>Ticket ID: <b>" + id.substring (0, 3) + "-"
                                                               + id.substring (3, 6) + "-" + id.substring (6, 10) + "</b></p>");
                       });
+}
+
+void FakeWebService::addAccountCreation()
+{
+    // The accounts created while the service runs. No e-mail is sent: a new address counts as
+    // confirmed at once, as if its owner had followed the link of the confirmation message.
+    auto accounts = std::make_shared<Accounts>();
+    juce::StringPairArray emailCheck;
+    emailCheck.set ("opt", "iev");
+    server_.addRoute ({}, "/ws/api.php", emailCheck, [accounts] (const testsupport::WebRequestRecord& request)
+    {
+        // The address check names the address as a login (with the password "dummy"), the
+        // registration check as "email".
+        if (request.params.containsKey ("login"))
+            return testsupport::WebReply::text (accounts->has (request.params["login"]) ? "Email validated" : "Email not registered");
+        return testsupport::WebReply::text (accounts->has (request.params["email"]) ? "Email already registered" : "Email not registered");
+    });
+    addApiRoute ("cnc", testsupport::WebReply::text ("Customer OK"));
+    juce::StringPairArray creation;
+    creation.set ("opt", "cna");
+    server_.addRoute ({}, "/ws/api.php", creation, [accounts] (const testsupport::WebRequestRecord& request)
+    {
+        accounts->add (request.params["email"]);
+        return testsupport::WebReply::text ("Pending registration");
+    });
+
+    auto page = testsupport::WebReply::text ("<html><body><p>A new confirmation message is on its way.</p></body></html>");
+    page.contentType = "text/html";
+    server_.addRoute ("/modules/emailverify/resend.php", page);
+}
+
+void FakeWebService::Accounts::add (const juce::String& email)
+{
+    const std::lock_guard<std::mutex> guard (lock_);
+    emails_.addIfNotAlreadyThere (email.trim(), true);
+}
+
+bool FakeWebService::Accounts::has (const juce::String& email) const
+{
+    const std::lock_guard<std::mutex> guard (lock_);
+    return emails_.contains (email.trim(), true);
 }
 
 void FakeWebService::addCabinets (const juce::StringArray& microphones)

@@ -4,6 +4,8 @@
 
 #include <JuceHeader.h>
 
+#include <mutex>
+
 namespace fakewebservice
 {
 /** The maker's web service as Orrinet uses it in normal use, on a fake server of this
@@ -18,7 +20,10 @@ namespace fakewebservice
       each cabinet's documents, recorded with every microphone of the reference list;
     - "/ws/update.php": a feed that offers nothing newer;
     - "opt=trk", "opt=fsts": the connection tracking and the feature usage, taken;
-    - "opt=gac", "opt=iev", "opt=cnc", "opt=cna": what the account creation asks;
+    - "opt=gac", "opt=iev", "opt=cnc", "opt=cna": what the account creation asks, with the
+      accepted answers; an account created here ("opt=cna") is taken as confirmed at once, and
+      its address is then registered;
+    - "/modules/emailverify/resend.php": the page of a resent confirmation message;
     - "/helpdesk/submit_ticket.php": a ticket taken with a tracking id.
 
     The reference lists are read from the program's resource folder. */
@@ -42,6 +47,19 @@ public:
     static juce::String storeDetails();
 
 private:
+    /** The e-mail addresses of the accounts created so far; used from the server's threads. */
+    class Accounts
+    {
+    public:
+        void add (const juce::String& email);
+        bool has (const juce::String& email) const;
+
+    private:
+        mutable std::mutex lock_;
+        juce::StringArray emails_;
+    };
+
+    void addAccountCreation();
     void addCabinets (const juce::StringArray& microphones);
     void addApiRoute (const juce::String& option, const testsupport::WebReply& reply);
 

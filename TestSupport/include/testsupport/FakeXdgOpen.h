@@ -11,11 +11,25 @@ namespace testsupport
 /** The xdg-open seam: while it lives, a recording "xdg-open" stands first on this process's
     PATH, so code that starts xdg-open (directly or through JUCE's ChildProcess) runs it. The
     recorder writes down its arguments exactly as it received them and does nothing else.
-    PATH is restored when the object goes. */
+    PATH is restored when the object goes.
+
+    It can also stand for an xdg-open that fails (it records the call, then ends with
+    failedStatus, xdg-open's "the action failed") or for a system without xdg-open: then
+    nothing is recorded, and the folders of PATH that hold an xdg-open are left out of PATH
+    while the object lives. */
 class FakeXdgOpen
 {
 public:
-    FakeXdgOpen();
+    enum class Behaviour
+    {
+        opens,
+        fails,
+        missing
+    };
+
+    static constexpr int failedStatus = 4;
+
+    explicit FakeXdgOpen (Behaviour behaviour = Behaviour::opens);
     ~FakeXdgOpen();
 
     FakeXdgOpen (const FakeXdgOpen&) = delete;

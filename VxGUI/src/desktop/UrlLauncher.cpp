@@ -1,10 +1,16 @@
 #include <VxGUI/desktop/UrlLauncher.h>
 
+#include <VxGUI/dialogs/DialogHelper.h>
+
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ServiceLocator.h>
+#include <VxCommon/UserMessages.h>
 
+#include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 #include <mutex>
 #include <vector>
 
@@ -42,26 +48,111 @@ bool isLoopbackHost (const juce::String& host)
     return true;
 }
 
-/** Started openers are kept until they have ended, so that each one is reaped. */
+/** The program that opens pages, as the system would find it on this process's PATH now;
+    none when it is not there. */
+juce::File findOpener()
+{
+    const char* path = std::getenv ("PATH");
+    juce::StringArray folders;
+    folders.addTokens (path != nullptr ? juce::String (path) : juce::String(), ":", {});
+    for (const auto& folder : folders)
+    {
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+        const auto candidate = juce::File (folder).getChildFile ("xdg-open");
+        if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+/** Tells the user, without waiting, that the page did not open, with its address so that it
+    can be opened by hand. */
+void tellPageNotOpened (const juce::String& address)
+{
+    const auto show = [address]
+    {
+        const common::UserMessageAccessor messages ("Dialogs/WebPage");
+        DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, messages ("Title"), messages ("NotOpened", address), {},
+                                           nullptr, {});
+    };
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager != nullptr && manager->isThisTheMessageThread())
+        show();
+    else
+        juce::MessageManager::callAsync (show);
+}
+
+void pageNotOpened (const juce::String& address, const juce::String& reason)
+{
+    common::Logger::instance().log (common::Logger::Warning, "openUrl: " + reason + ": " + common::LogRedaction::redact (address));
+    tellPageNotOpened (address);
+}
+
+/** Started openers are kept until they have ended, so that each one is reaped and one that
+    ends in failure is reported. xdg-open hands the page over and ends: its exit status says
+    whether the page was opened. They are looked at from the message thread, more and more
+    seldom while one keeps running. */
 class Openers
 {
 public:
-    bool start (const juce::String& address)
+    bool start (const juce::File& opener, const juce::String& address)
     {
-        const std::lock_guard<std::mutex> guard (lock_);
-        running_.erase (std::remove_if (running_.begin(), running_.end(),
-                                        [] (const auto& process) { return ! process->isRunning(); }),
-                        running_.end());
         auto process = std::make_unique<juce::ChildProcess>();
-        if (! process->start (juce::StringArray { "xdg-open", address }, 0))
+        if (! process->start (juce::StringArray { opener.getFullPathName(), address }, 0))
             return false;
-        running_.push_back (std::move (process));
+
+        const std::lock_guard<std::mutex> guard (lock_);
+        running_.push_back ({ std::move (process), address });
+        if (! watching_)
+        {
+            watching_ = true;
+            juce::MessageManager::callAsync ([this] { watch (firstLookMs); });
+        }
         return true;
     }
 
 private:
+    static constexpr int firstLookMs = 50;
+    static constexpr int lastLookMs = 1000;
+
+    struct Running
+    {
+        std::unique_ptr<juce::ChildProcess> process;
+        juce::String address;
+    };
+
+    void watch (int delayMs)
+    {
+        juce::Timer::callAfterDelay (delayMs, [this, delayMs]
+        {
+            std::vector<std::pair<juce::String, juce::uint32>> failed;
+            bool more = false;
+            {
+                const std::lock_guard<std::mutex> guard (lock_);
+                for (auto it = running_.begin(); it != running_.end();)
+                {
+                    if (it->process->isRunning())
+                    {
+                        ++it;
+                        continue;
+                    }
+                    if (const auto status = it->process->getExitCode(); status != 0)
+                        failed.emplace_back (it->address, status);
+                    it = running_.erase (it);
+                }
+                more = ! running_.empty();
+                watching_ = more;
+            }
+            for (const auto& [address, status] : failed)
+                pageNotOpened (address, "xdg-open failed (exit status " + juce::String (status) + ")");
+            if (more)
+                watch (juce::jmin (lastLookMs, delayMs * 2));
+        });
+    }
+
     std::mutex lock_;
-    std::vector<std::unique_ptr<juce::ChildProcess>> running_;
+    std::vector<Running> running_;
+    bool watching_ = false;
 };
 } // namespace
 
@@ -100,11 +191,17 @@ bool DefaultUrlLauncher::openUrl (const juce::String& address)
         return false;
     }
 
-    static Openers openers;
-    if (! openers.start (address))
+    const auto opener = findOpener();
+    if (opener == juce::File())
     {
-        common::Logger::instance().log (common::Logger::Warning,
-                                        "openUrl@49: Failed to start xdg-open for " + common::LogRedaction::redact (address));
+        pageNotOpened (address, "xdg-open was not found");
+        return false;
+    }
+
+    static Openers openers;
+    if (! openers.start (opener, address))
+    {
+        pageNotOpened (address, "Failed to start xdg-open");
         return false;
     }
     return true;

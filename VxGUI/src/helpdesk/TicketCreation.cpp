@@ -238,6 +238,24 @@ TicketCreationCommand::TicketCreationCommand (const Ticket& ticket) : ticket_ (t
 
 TicketCreationCommand::~TicketCreationCommand() = default;
 
+juce::String TicketCreationCommand::withoutQueries (const juce::String& text, const juce::String& address)
+{
+    if (address.isEmpty())
+        return text;
+    // Each mention of the address loses what follows it up to the next blank: its query.
+    juce::String result;
+    int from = 0;
+    for (int at = text.indexOf (address); at >= 0; at = text.indexOf (from, address))
+    {
+        result << text.substring (from, at) << address;
+        from = at + address.length();
+        if (text[from] == '?')
+            while (from < text.length() && ! juce::CharacterFunctions::isWhitespace (text[from]))
+                ++from;
+    }
+    return result + text.substring (from);
+}
+
 model::Command::Status TicketCreationCommand::start()
 {
     return waitForInput (std::make_unique<TicketCreationInput> (*this));
@@ -271,6 +289,7 @@ model::Command::Status TicketCreationCommand::tickectDataReady (bool accepted)
         return showWarning (checked.getErrorMessage());
 
     helpdeskHost_ = url.getDomain();
+    submissionAddress_ = url.toString (false).upToFirstOccurrenceOf ("?", false, false);
     auto* provider = getProgressBarProvider();
     auto* progressBar = provider != nullptr ? &provider->getProgressBar (overallProgressContextName_) : nullptr;
     if (progressBar != nullptr)
@@ -305,9 +324,11 @@ model::Command::Status TicketCreationCommand::ticketSubmitted (const juce::Memor
 
 model::Command::Status TicketCreationCommand::submissionError (const juce::String& error)
 {
-    // The loader's text names the request, whose address carries the helpdesk's account: the
-    // log gets it masked, the user a plain sentence.
-    common::Logger::instance().log (common::Logger::Warning, "submissionError: " + common::LogRedaction::redact (error));
+    // The loader's text names the request with its parameters, which hold what the user wrote
+    // and who the user is: the log gets the ticket's address without them, the user a plain
+    // sentence.
+    common::Logger::instance().log (common::Logger::Warning,
+                                    "submissionError: " + common::LogRedaction::redact (withoutQueries (error, submissionAddress_)));
     return showWarning (messages_ ("ServerError", common::UserMessageAccessor ("Helpdesk/Errors") ("ServerError")));
 }
 

@@ -34,6 +34,8 @@ public:
 
     static constexpr const char* applicationName = "Orrinet";
     static constexpr const char* applicationVersion = "5.1.2";
+    /** The one line a start that finds the program running logs, before it ends. */
+    static constexpr const char* handedOverLine = "Orrinet is already running: this start handed over to it and ends";
 
     /** Everything before the message loop that needs no window. The executable stands for the
         running program: where its resources, its feature flags and its installation data are
@@ -93,6 +95,8 @@ private:
     /** Writes the configuration at shut-down only when this start got far enough to own it:
         a start that met a running instance or a held lock must not overwrite that one's. */
     bool mayWriteConfiguration_ = false;
+    /** Set by a start that handed its command line to the running program. */
+    bool handedOver_ = false;
 
     juce::File executable_;
     std::unique_ptr<MainWindow> mainWindow_;

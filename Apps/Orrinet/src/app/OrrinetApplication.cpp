@@ -122,6 +122,9 @@ void OrrinetApplication::initialise (const juce::String&)
                                               [this] (const juce::String& text) { anotherInstanceStarted (text); });
     if (role == vx::SingleInstance::Role::second)
     {
+        // The log is the running program's: this start says once what it did, and no more.
+        handedOver_ = true;
+        inform (handedOverLine);
         singleInstance_.reset();
         systemRequestedQuit();
         return;
@@ -164,6 +167,11 @@ void OrrinetApplication::initialise (const juce::String&)
 
 void OrrinetApplication::shutdown()
 {
+    // A start that handed over made nothing to stop; shut-down lines here would read, in the
+    // running program's log, as if that one had quit.
+    if (handedOver_)
+        return;
+
     inform ("Entering: Application shutdown");
 
     inform ("Saving configuration");

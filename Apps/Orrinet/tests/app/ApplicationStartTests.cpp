@@ -1,6 +1,7 @@
 #include "ApplicationFixture.h"
 
 #include <OrrinetShell/GlobalServices.h>
+#include <OrrinetShell/SingleInstance.h>
 
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/RuntimeEnvironment.h>
@@ -259,6 +260,25 @@ TEST (OrrinetApplication, AHeldApplicationLockStopsTheStartAndTheShutDownLeavesT
     f.shutdown();
     EXPECT_GE (f.log.find ("Leaving: Application shutdown"), 0);
     EXPECT_EQ (f.configurationFile().loadFileAsString(), before) << "the running program's configuration stays";
+}
+
+TEST (OrrinetApplication, AStartThatHandsOverToTheRunningProgramLogsOneLineAndNoShutDown)
+{
+    ApplicationFixture f;
+    vx::SingleInstance running (vx::SingleInstance::getDefaultFolder());
+    ASSERT_EQ (running.start ({}, [] (const juce::String&) {}), vx::SingleInstance::Role::first);
+
+    auto& app = f.make();
+    const auto from = f.log.getLines().size();
+    app.initialise ({});
+    EXPECT_TRUE (ApplicationFixture::quitRequested());
+    f.shutdown();
+
+    juce::StringArray logged;
+    const auto lines = f.log.getLines();
+    for (int i = from; i < lines.size(); ++i)
+        logged.add (lines[i]);
+    EXPECT_EQ (logged, juce::StringArray (OrrinetApplication::handedOverLine)) << logged.joinIntoString ("\n");
 }
 
 TEST (OrrinetApplication, CancellingTheLoginEndsTheProgramWithoutShowingTheWindow)

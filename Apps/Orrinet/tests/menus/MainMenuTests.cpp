@@ -3,6 +3,8 @@
 
 #include <OrrinetShell/MainMenu.h>
 
+#include <FakeWebService.h>
+
 #include <VxEcosystemGUI/LoginManager.h>
 
 #include <VxEcosystem/LegacyAPI.h>
@@ -21,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -209,6 +214,112 @@ TEST_F (MainMenuTest, LoginRunsTheLoginDialogAndLogoutSignsOut)
     user.unregisterObserver (&observer);
 }
 
+/** Selects the item of a visible combo box of the modal by its text, as a user's choice does. */
+testsupport::ModalDriver::Action chooseItem (const juce::String& comboName, const juce::String& itemText)
+{
+    return [comboName, itemText] (testsupport::ModalView& view)
+    {
+        std::function<juce::ComboBox* (juce::Component&)> find = [&] (juce::Component& root) -> juce::ComboBox*
+        {
+            for (auto* child : root.getChildren())
+            {
+                if (! child->isVisible())
+                    continue;
+                if (auto* combo = dynamic_cast<juce::ComboBox*> (child); combo != nullptr && child->getName() == comboName)
+                    return combo;
+                if (auto* found = find (*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        auto* combo = find (view.getComponent());
+        if (combo == nullptr)
+            throw std::runtime_error (("no combo box " + comboName).toStdString());
+        for (int i = 0; i < combo->getNumItems(); ++i)
+            if (combo->getItemText (i) == itemText)
+            {
+                combo->setSelectedItemIndex (i, juce::sendNotificationSync);
+                return;
+            }
+        throw std::runtime_error (("no item " + itemText + " in " + comboName).toStdString());
+    };
+}
+
+/** A new user creates an account against the program's fake web service, born on 25 May
+    1990, through the three pages and the confirmation page, and is signed in with it. */
+TEST_F (MainMenuTest, AnAccountCreatedAgainstTheFakeWebServiceSignsTheNewUserIn)
+{
+    fakewebservice::FakeWebService service ((juce::File (VX_FAKE_SERVICE_RESOURCES)));
+    gui.getFeatureFlags().set ("WebServiceUrl", service.getServiceAddress());
+    setWelcomeEntry ("0");
+    // A user session made now talks to the fake service; the fixture's goes back when done.
+    ecosystem::UserSession newcomer;
+    auto& locator = common::ServiceLocator::instance();
+    locator.registerServiceInstance<ecosystem::UserSession> (ecosystem::UserSession::serviceKey, &newcomer, false);
+    struct Restore
+    {
+        ecosystem::UserSession& previous;
+        ~Restore()
+        {
+            common::ServiceLocator::instance().registerServiceInstance<ecosystem::UserSession> (ecosystem::UserSession::serviceKey, &previous, false);
+        }
+    } restore { user };
+
+    const common::UserMessageAccessor login (gui::LoginDialogComponent::messageGroup);
+    const common::UserMessageAccessor signUp ("Dialogs/UserAccount/SignUp");
+    const auto next = word ("Next") + " > ";
+    driver.answer().typeInto (0, "new@example.com").click (login ("Sign up"));
+    driver.answer()
+        .typeInto ("FirstName", "Ada")
+        .typeInto ("LastName", "Lovelace")
+        .typeInto ("Password", "secret1")
+        .typeInto ("ConfirmPassword", "secret1")
+        .then (chooseItem ("BirthDay", "25"))
+        .then (chooseItem ("BirthMonth", "May"))
+        .then (chooseItem ("BirthYear", "1990"))
+        .click (next)
+        .then ([&] (testsupport::ModalView& view) { EXPECT_TRUE (view.showsText (signUp ("StepTwo/Title"))) << "still on the first page"; })
+        .typeInto ("Address1", "1 Main St")
+        .typeInto ("Zip", "75001")
+        .typeInto ("City", "Paris")
+        .then (chooseItem ("Country", "France"))
+        .typeInto ("Phone", "+33 1 23 45 67 89")
+        .click (next) // the confirmation page comes
+        .then ([&] (testsupport::ModalView& view) { EXPECT_TRUE (view.showsText (signUp ("StepThree/Title"))) << "the account was not created"; })
+        .click (next);
+    driver.answer().click (signUp ("Validation/Create"));
+
+    ASSERT_TRUE (choose ("User", "Login"));
+    EXPECT_TRUE (driver.runUntilAnswered (60000));
+
+    // Three answered modals: the login, the account pages and the confirmation page; no box.
+    const auto& records = driver.getRecords();
+    EXPECT_EQ (records.size(), 3u);
+    for (const auto& record : records)
+        EXPECT_FALSE (record.message.contains (": OK")) << record.title << ": " << record.message;
+    EXPECT_EQ (newcomer.getUserStatus(), ecosystem::UserSession::LoggedIn);
+    EXPECT_EQ (newcomer.getLogin(), "new@example.com");
+
+    std::vector<testsupport::WebRequestRecord> customer, created, confirmed;
+    for (const auto& request : service.getServer().getRequests())
+    {
+        if (request.params["opt"] == "cnc")
+            customer.push_back (request);
+        if (request.params["opt"] == "cna")
+            created.push_back (request);
+        if (request.params["opt"] == "iev" && request.params["login"] == "new@example.com")
+            confirmed.push_back (request);
+    }
+    ASSERT_EQ (customer.size(), 1u);
+    EXPECT_EQ (customer[0].params["birthDay"], "25");
+    EXPECT_EQ (customer[0].params["birthMonth"], "5");
+    EXPECT_EQ (customer[0].params["birthYear"], "1990");
+    ASSERT_EQ (created.size(), 1u);
+    EXPECT_EQ (created[0].params["city"], "Paris");
+    EXPECT_EQ (created[0].params["country"], "France");
+    EXPECT_EQ (confirmed.size(), 2u) << "the address is checked before the sign-up and confirmed after it";
+}
+
 TEST_F (MainMenuTest, SaveLogsCopiesTheLogAndSaysWhereOrThatItFailed)
 {
     const auto target = temp.getChildFile ("saved/dravon copy.log");
@@ -309,6 +420,106 @@ TEST_F (MainMenuTest, WebPagesOpenInTheBrowser)
         ++calls;
         ASSERT_TRUE (browser.waitForCalls (calls));
         EXPECT_EQ (browser.getCalls().back(), juce::StringArray (c.address));
+    }
+}
+
+/** The launcher's warnings the logger records while it lives. */
+struct WarningRecorder : common::Observer<common::Logger::Event>
+{
+    WarningRecorder() { common::Logger::instance().registerObserver (this); }
+    ~WarningRecorder() override { common::Logger::instance().unregisterObserver (this); }
+
+    common::observer::ObserveResult observe (const common::Logger::Event& event) override
+    {
+        if (event.type == common::Logger::Warning && event.message.startsWith ("openUrl"))
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            lines.add (event.message);
+        }
+        return {};
+    }
+
+    juce::StringArray take()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        auto taken = lines;
+        lines.clear();
+        return taken;
+    }
+
+    std::mutex lock;
+    juce::StringArray lines;
+};
+
+/** Without xdg-open, and with one that fails, every page the menus and the login dialog open
+    ends in a box that gives the page's address, and in a warning in the log that names it. */
+TEST_F (MainMenuTest, PagesThatCannotOpenTellTheUserTheirAddressAndAreLogged)
+{
+    const auto knowledgeBase = common::RuntimeEnvironment::instance().getKnowledgeBasePage();
+    const auto passwordReset = common::RuntimeEnvironment::instance().getPasswordResetPage();
+    const common::UserMessageAccessor login (gui::LoginDialogComponent::messageGroup);
+    const common::UserMessageAccessor common ("Dialogs/Common");
+    const common::UserMessageAccessor webPage ("Dialogs/WebPage");
+    setWelcomeEntry ("0");
+
+    for (const auto behaviour : { testsupport::FakeXdgOpen::Behaviour::missing, testsupport::FakeXdgOpen::Behaviour::fails })
+    {
+        const bool missing = behaviour == testsupport::FakeXdgOpen::Behaviour::missing;
+        SCOPED_TRACE (missing ? "xdg-open missing" : "xdg-open failing");
+        testsupport::FakeXdgOpen browser (behaviour);
+        WarningRecorder warnings;
+        const auto firstRecord = driver.getRecords().size();
+
+        // Each page, and the box the user should see for it; the login dialog's two links are
+        // followed from the dialog, which stays until the user goes on as a guest.
+        struct Case
+        {
+            const char* title;
+            const char* item;
+            juce::String address;
+        };
+        const Case menuCases[] = {
+            { "Help", "KB", knowledgeBase },
+            { "Help", "WebSite", ecosystem::LegacyAPI::defaultStoreURI },
+            { "User", "GoToMyAccount", ecosystem::createWebService()->getUserAccountURI().getURI() },
+        };
+        std::vector<juce::String> expected;
+        for (const auto& c : menuCases)
+        {
+            SCOPED_TRACE (c.item);
+            ASSERT_TRUE (c.address.startsWith ("https://"));
+            driver.answer().click (TRANS ("OK"));
+            ASSERT_TRUE (choose (c.title, c.item));
+            ASSERT_TRUE (driver.runUntilAnswered (20000));
+            expected.push_back (c.address);
+        }
+
+        driver.answer().click (login ("Forgot"));
+        driver.answer().click (TRANS ("OK"));
+        driver.answer().click (common ("VelaruneKB"));
+        driver.answer().click (TRANS ("OK"));
+        driver.answer().click (login ("Guest"));
+        ASSERT_TRUE (choose ("User", "Login"));
+        ASSERT_TRUE (driver.runUntilAnswered (20000));
+        expected.push_back (passwordReset);
+        expected.push_back (knowledgeBase);
+
+        std::vector<juce::String> shown;
+        for (size_t i = firstRecord; i < driver.getRecords().size(); ++i)
+            if (driver.getRecords()[i].title == webPage ("Title"))
+                shown.push_back (driver.getRecords()[i].message);
+        ASSERT_EQ (shown.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (shown[i], webPage ("NotOpened", expected[i]));
+
+        const auto logged = warnings.take();
+        ASSERT_EQ (logged.size(), (int) expected.size()) << logged.joinIntoString ("\n");
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_TRUE (logged[(int) i].endsWith (": " + expected[i])) << logged[(int) i];
+            EXPECT_TRUE (logged[(int) i].contains (missing ? "xdg-open was not found" : "xdg-open failed (exit status 4)")) << logged[(int) i];
+        }
+        EXPECT_EQ (browser.getCalls().size(), missing ? 0u : expected.size());
     }
 }
 

@@ -167,6 +167,15 @@ TEST_F (OrrinetProcessTest, ASecondStartHandsOverAndEndsWithoutTouchingTheConfig
     EXPECT_EQ (after, before);
     // The line comes through the message loop of the first, a moment after the hand-over.
     EXPECT_TRUE (waitForLogLine ("Another instance tried to startup. Going to front...", 20));
+    // The second start's part of the running program's log is one line: nothing in it reads as
+    // if the running program had quit.
+    const auto log = logText();
+    EXPECT_EQ (log.indexOf ("Orrinet is already running: this start handed over to it and ends"),
+               log.lastIndexOf ("Orrinet is already running: this start handed over to it and ends"));
+    EXPECT_TRUE (log.contains ("Orrinet is already running: this start handed over to it and ends")) << log;
+    for (const auto* line : { "Entering: Application shutdown", "Saving configuration", "Cleaning UI", "Stopping services",
+                              "Leaving: Application shutdown" })
+        EXPECT_FALSE (log.contains (line)) << line << " in:\n" << log;
 
     ::kill (first, SIGINT);
     EXPECT_EQ (waitForExit (first, 60), 0);

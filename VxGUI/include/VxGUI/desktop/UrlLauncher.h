@@ -23,7 +23,9 @@ public:
 
 /** Runs "xdg-open" with the address as its only argument, without a shell and without
     waiting for it. Only https addresses are opened, and plain http to this computer; any other
-    address is refused with a warning in the log. */
+    address is refused with a warning in the log. When xdg-open is missing, cannot be started
+    or ends with a failure, the log gets a warning and the user a message box with the address
+    (from the message loop: the box comes after openUrl() returned). */
 class DefaultUrlLauncher : public UrlLauncher
 {
 public:
