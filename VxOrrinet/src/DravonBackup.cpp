@@ -2,6 +2,7 @@
 #include <VxOrrinet/CabinetIRData.h>
 
 #include <VxOrrinet/SafeFileName.h>
+#include <VxOrrinet/SendComputerPresetCommands.h>
 
 #include <VxDravonModel/PresetFile.h>
 #include <VxDravonModel/PresetReader.h>
@@ -207,16 +208,15 @@ std::list<SendDravonPresetCommand::Preset> DravonBackup::getPresets (const dravo
         if (! SafeFileName::isInside (file, folder_))
             return;
 
-        std::unique_ptr<juce::XmlElement> root;
-        if (dravonmodel::PresetFile::load (file, root).failed() || root == nullptr)
-            return;
-        dravonmodel::PresetReader reader (unit.getHardwareDescription());
-        if (! reader.read (*root))
+        // Read as any preset file is for this unit: one that lacks instances the unit plays
+        // at once is refused, never completed with copies of its first.
+        const auto reader = readPresetFile (file, unit.getHardwareDescription());
+        if (reader == nullptr)
             return;
 
         SendDravonPresetCommand::Preset preset;
         preset.position = position;
-        preset.description = reader.getDescription();
+        preset.description = reader->getDescription();
         preset.description.descriptor.name = name;
         preset.description.firmwareMajor = unit.getHardwareDescription().firmwareVersion.getMajor();
         presets.push_back (std::move (preset));
