@@ -133,7 +133,8 @@ juce::MemoryBlock LoadBackupCommand::getFactoryResetData (const dravon::Dravon& 
     return common::ResourceManager::instance().getResource (getFactoryResetResourceName (unit));
 }
 
-juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juce::File& folder)
+juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juce::File& folder,
+                                               const std::function<void (const juce::Result&)>& whenFailed)
 {
     const int count = archive.getNumEntries();
     if (count > maxArchiveEntries)
@@ -163,6 +164,8 @@ juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juc
         const auto result = unpackEntry (archive, i, folder, written);
         if (result.failed())
         {
+            if (whenFailed)
+                whenFailed (result);
             folder.deleteRecursively();
             return result;
         }

@@ -175,10 +175,13 @@ TEST (LoadBackupArchives, AnEntryThatInflatesPastItsDeclaredSizeStopsTheUnpackin
     ASSERT_LT (data.getSize(), 64u * 1024) << "a small archive";
     juce::ZipFile archive (new juce::MemoryInputStream (data, false), true);
     const auto folder = temp.getChildFile ("out");
-    const auto result = LoadBackupCommand::unpackChecked (archive, folder);
+    // Measured while the unpacking ends, before the folder goes: what reached the disk.
+    juce::int64 largestWritten = -1;
+    const auto result = LoadBackupCommand::unpackChecked (archive, folder, [&] (const juce::Result&) { largestWritten = largestFileIn (folder); });
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().startsWith ("entry size of")) << result.getErrorMessage();
-    EXPECT_LE (largestFileIn (folder), 100) << "nothing past the declared size stays on the disk";
+    ASSERT_GE (largestWritten, 0) << "the failure is told before the folder goes";
+    EXPECT_LE (largestWritten, 100) << "nothing past the declared size reached the disk";
     EXPECT_FALSE (folder.exists()) << "a half-unpacked folder goes whole";
 
     // The same entry declared at its true size unpacks.

@@ -15,6 +15,7 @@
 #include <VxCommon/UserMessages.h>
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -115,8 +116,10 @@ public:
     /** Unpacks the archive into the folder once every entry passed the checks; the folder is
         made private (0700). Fails without writing anything when an entry is refused. An entry
         that inflates past its declared size, or the archive past maxArchiveBytes, fails the
-        unpacking before the excess is written, and the folder goes. */
-    static juce::Result unpackChecked (juce::ZipFile& archive, const juce::File& folder);
+        unpacking before the excess is written, and the folder goes. A failure is told to
+        whenFailed, when given, while what was written is still on the disk. */
+    static juce::Result unpackChecked (juce::ZipFile& archive, const juce::File& folder,
+                                       const std::function<void (const juce::Result&)>& whenFailed = nullptr);
 
     /** Where the backed-up cabinets are looked up; the launcher gives the session's library.
         Without one every cabinet counts as missing. */
