@@ -264,12 +264,20 @@ bool isOnThisComputer (const ecosystem::Cabinet& cabinet)
 
 std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> DravonBackup::getBackedupCabinets (const ecosystem::CabinetLibrary& library) const
 {
+    return getBackedupCabinets (library, nullptr);
+}
+
+std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> DravonBackup::getBackedupCabinets (const ecosystem::CabinetLibrary& library,
+                                                                                                  const CabinetSource& otherwise) const
+{
     std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> result;
     forEachChildNamed (findChild (details_.get(), "cabinets"), "cabinet", [&] (const juce::XmlElement& entry)
     {
         const auto name = textOf (findChild (&entry, "name"));
         auto* cabinet = library.getCabinet (name);
-        if (cabinet != nullptr && isOnThisComputer (*cabinet))
+        if (cabinet == nullptr || ! isOnThisComputer (*cabinet))
+            cabinet = otherwise ? otherwise (name) : nullptr;
+        if (cabinet != nullptr)
             result.first.push_back (cabinet);
         else
             result.second.add (name);

@@ -104,6 +104,11 @@ public:
     static juce::MemoryBlock getFactoryResetData (const dravon::Dravon& unit);
     static juce::String getFactoryResetResourceName (const dravon::Dravon& unit);
 
+    /** The IR data of a cabinet that ships with the program ("factory_reset/cabinets/<name>.zel",
+        the cabinets the factory-reset data name), so that a factory reset needs neither an
+        account nor the network; empty for any other name. */
+    static juce::MemoryBlock getShippedCabinetData (const juce::String& name);
+
     /** What a factory-reset archive holds, read from the details of its first "*.klb"
         folder without unpacking anything; nothing for data that cannot be read. */
     struct ArchiveContent
@@ -162,6 +167,12 @@ private:
     common::ProgressBar* bar (const common::ProgressBarContext& context) const;
     void setCurrentPreset (int value);
     void watchLoader();
+    /** Whether the unit has gone: nothing can be written to it, whatever else is missing. */
+    bool unitIsGone() const;
+    /** A cabinet that ships with the program, its IR data put beside the unpacked backup;
+        null when there is no such cabinet. */
+    ecosystem::Cabinet* shippedCabinet (const juce::String& name);
+    std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> cabinetsOf (const DravonBackup& backup);
 
     juce::MemoryBlock resetData_;
     std::unique_ptr<juce::TemporaryFile> extraction_;
@@ -192,5 +203,6 @@ private:
     juce::String failure_;
     std::vector<dravon::CabinetSlot> putBackSlots_;
     juce::StringArray cabinetsNotPutBack_;
+    std::vector<std::unique_ptr<ecosystem::Cabinet>> shippedCabinets_;
 };
 } // namespace remote
