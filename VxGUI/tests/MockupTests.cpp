@@ -282,8 +282,52 @@ TEST_F (Mockup, AnInstanceInsideAnInstanceOfTheSameTemplateIsNoCycle)
     auto dolls = build (R"(<m><d template="Doll" name="outer"/></m>)");
     const auto errors = environment.getLoggedErrors();
     ASSERT_EQ (errors.size(), 1u);
-    EXPECT_TRUE (errors[0].contains ("nest deeper than 16")) << errors[0];
-    EXPECT_NE (dolls->findChildByName ("outer"), nullptr) << "the dolls up to the limit are built";
+    EXPECT_TRUE (errors[0].contains ("Doll -> Doll") && errors[0].contains ("lead back")) << errors[0];
+    EXPECT_NE (dolls->findChildByName ("outer"), nullptr) << "the outer doll is built";
+    EXPECT_EQ (dolls->findChildByName ("outer/inner"), nullptr) << "the doll inside itself is not";
+}
+
+namespace
+{
+int countBoxes (juce::Component& component)
+{
+    int boxes = dynamic_cast<TestBox*> (&component) != nullptr ? 1 : 0;
+    for (auto* child : component.getChildren())
+        boxes += countBoxes (*child);
+    return boxes;
+}
+} // namespace
+
+TEST_F (Mockup, ATemplateHoldingInstancesOfItselfIsExpandedOnceAlongAChain)
+{
+    // Each expansion builds one box; k instances of itself nested to the depth limit would
+    // be about k^16 expansions.
+    for (const int k : { 2, 4 })
+    {
+        SCOPED_TRACE (k);
+        const auto name = "Self" + juce::String (k);
+        juce::String selves;
+        for (int i = 0; i < k; ++i)
+            selves << "<i template=\"" << name << "\" name=\"s" << i << "\"/>";
+        addTemplate ("<panel name=\"" + name + "\" type=\"Stack\"><layout-data/><component-list>"
+                     "<component type=\"TestBox\" name=\"leaf\"><component-data w=\"10\" h=\"10\"/></component>" + selves
+                     + "</component-list></panel>");
+
+        environment.clearLoggedErrors();
+        auto panel = build ("<m><d template=\"" + name + "\" name=\"outer\"/>"
+                            "<component type=\"TestBox\" name=\"sibling\"><component-data w=\"5\" h=\"5\"/></component></m>");
+        ASSERT_EQ (countBoxes (*panel), 2) << "one expansion of the template, and the sibling";
+        EXPECT_NE (box (*panel, "outer/leaf"), nullptr);
+        EXPECT_NE (box (*panel, "sibling"), nullptr);
+        for (int i = 0; i < k; ++i)
+            EXPECT_EQ (panel->findChildByName ("outer/s" + juce::String (i)), nullptr) << "an instance inside its own template builds nothing";
+
+        // Each instance that leads back is logged once, with its chain.
+        const auto errors = environment.getLoggedErrors();
+        ASSERT_EQ (errors.size(), (size_t) k);
+        for (const auto& error : errors)
+            EXPECT_TRUE (error.contains (name + " -> " + name) && error.contains ("lead back")) << error;
+    }
 }
 
 TEST_F (Mockup, UnknownNamesAreLoggedAndOnlyTheirElementIsLeftOut)

@@ -2,6 +2,7 @@
 #include <VxOrrinet/CabinetIRData.h>
 
 #include <VxOrrinet/SafeFileName.h>
+#include <VxOrrinet/SendComputerPresetCommands.h>
 
 #include <VxDravonModel/PresetFile.h>
 #include <VxDravonModel/PresetReader.h>
@@ -207,16 +208,15 @@ std::list<SendDravonPresetCommand::Preset> DravonBackup::getPresets (const dravo
         if (! SafeFileName::isInside (file, folder_))
             return;
 
-        std::unique_ptr<juce::XmlElement> root;
-        if (dravonmodel::PresetFile::load (file, root).failed() || root == nullptr)
-            return;
-        dravonmodel::PresetReader reader (unit.getHardwareDescription());
-        if (! reader.read (*root))
+        // Read as any preset file is for this unit: one that lacks instances the unit plays
+        // at once is refused, never completed with copies of its first.
+        const auto reader = readPresetFile (file, unit.getHardwareDescription());
+        if (reader == nullptr)
             return;
 
         SendDravonPresetCommand::Preset preset;
         preset.position = position;
-        preset.description = reader.getDescription();
+        preset.description = reader->getDescription();
         preset.description.descriptor.name = name;
         preset.description.firmwareMajor = unit.getHardwareDescription().firmwareVersion.getMajor();
         presets.push_back (std::move (preset));
@@ -264,12 +264,20 @@ bool isOnThisComputer (const ecosystem::Cabinet& cabinet)
 
 std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> DravonBackup::getBackedupCabinets (const ecosystem::CabinetLibrary& library) const
 {
+    return getBackedupCabinets (library, nullptr);
+}
+
+std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> DravonBackup::getBackedupCabinets (const ecosystem::CabinetLibrary& library,
+                                                                                                  const CabinetSource& otherwise) const
+{
     std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> result;
     forEachChildNamed (findChild (details_.get(), "cabinets"), "cabinet", [&] (const juce::XmlElement& entry)
     {
         const auto name = textOf (findChild (&entry, "name"));
         auto* cabinet = library.getCabinet (name);
-        if (cabinet != nullptr && isOnThisComputer (*cabinet))
+        if (cabinet == nullptr || ! isOnThisComputer (*cabinet))
+            cabinet = otherwise ? otherwise (name) : nullptr;
+        if (cabinet != nullptr)
             result.first.push_back (cabinet);
         else
             result.second.add (name);

@@ -487,23 +487,35 @@ void DravonUserIRHandler::retrieveDravonIRWaveform (dravon::Banks bank, int slot
     });
 }
 
+bool DravonUserIRHandler::readFailureShowing = false;
+
 void DravonUserIRHandler::doRetrieveDravonIRWaveform (dravon::Banks bank, int slot)
 {
+    // Asked again while its answer is on the way (each view of the IR asks when it changes):
+    // the answer on the way serves both, and a failure is one failure.
+    if (! retrieving_.insert ({ bank, slot }).second)
+        return;
+
     auto* context = new ExecutionContext (dravonModel_, {});
     model::ExecutionContext::LaunchOption option;
     option.hideProgressWindow = 1;
     juce::WeakReference<DravonUserIRHandler> self (this);
-    context->launch<RetrieveUserIRDataCommand> (option, [self] (const RetrieveUserIRDataCommand& command)
+    context->launch<RetrieveUserIRDataCommand> (option, [self, bank, slot] (const RetrieveUserIRDataCommand& command)
     {
         auto* handler = self.get();
         if (handler == nullptr)
             return;
+        handler->retrieving_.erase ({ bank, slot });
         if (command.getStatus() == model::Command::statusFailed)
         {
             command.setFailureReported();
+            if (readFailureShowing)
+                return;
+            readFailureShowing = true;
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                     common::UserMessageAccessor ("Dialogs/RetrieveIRFromDravon") ("Error"), command.getMessage(),
-                                                    {}, handler->parent());
+                                                    {}, handler->parent(),
+                                                    juce::ModalCallbackFunction::create ([] (int) { readFailureShowing = false; }));
             return;
         }
         handler->irDataCache_.store (command.getBank(), command.getSlot(), command.getData());

@@ -9,6 +9,7 @@
 
 #include <VxEcosystem/Cabinet.h>
 #include <VxEcosystem/CabinetLibrary.h>
+#include <VxEcosystem/CatalogueFiles.h>
 #include <VxEcosystem/UserSession.h>
 
 #include <VxDravonHardware/BankManagers.h>
@@ -17,6 +18,7 @@
 
 #include <VxModel/ParameterValuesXml.h>
 
+#include <VxCommon/CommunicationChannel.h>
 #include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ResourceManager.h>
@@ -133,7 +135,61 @@ juce::MemoryBlock LoadBackupCommand::getFactoryResetData (const dravon::Dravon& 
     return common::ResourceManager::instance().getResource (getFactoryResetResourceName (unit));
 }
 
-juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juce::File& folder)
+juce::MemoryBlock LoadBackupCommand::getShippedCabinetData (const juce::String& name)
+{
+    // The name comes from the archive: only a plain file name is looked up.
+    if (! ecosystem::catalogue_files::isSafeNameComponent (name))
+        return {};
+    return common::ResourceManager::instance().getResource ("factory_reset/cabinets/" + name + ".zel");
+}
+
+bool LoadBackupCommand::unitIsGone() const
+{
+    const auto* unit = getDravon();
+    if (unit == nullptr)
+        return true;
+    const auto* channel = unit->getChannel();
+    return channel != nullptr && channel->isOnError() && ! unit->disconnectionCanOccur();
+}
+
+ecosystem::Cabinet* LoadBackupCommand::shippedCabinet (const juce::String& name)
+{
+    for (const auto& cabinet : shippedCabinets_)
+        if (cabinet->name.get() == name)
+            return cabinet.get();
+    if (extraction_ == nullptr)
+        return nullptr;
+    const auto data = getShippedCabinetData (name);
+    if (data.isEmpty())
+        return nullptr;
+
+    const auto file = extraction_->getFile().getChildFile ("shipped-cabinets").getChildFile (name + ".zel");
+    if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
+    {
+        logLine (common::Logger::Error, dravon::logPrefix ("shippedCabinet", __LINE__) + "Cannot write " + file.getFullPathName());
+        return nullptr;
+    }
+    auto cabinet = std::make_unique<ecosystem::Cabinet>();
+    cabinet->name.set (name);
+    cabinet->location.set (ecosystem::Cabinet::Location::Computer);
+    cabinet->status.set (ecosystem::Cabinet::Status::Ready);
+    cabinet->zelUri.set (common::URIInfo ("file://" + file.getFullPathName()));
+    shippedCabinets_.push_back (std::move (cabinet));
+    return shippedCabinets_.back().get();
+}
+
+std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> LoadBackupCommand::cabinetsOf (const DravonBackup& backup)
+{
+    // The user's own copy of a cabinet goes first; one that ships with the program is always
+    // on this computer, for a guest and offline too.
+    const auto shipped = [this] (const juce::String& name) { return shippedCabinet (name); };
+    if (library_ != nullptr)
+        return backup.getBackedupCabinets (*library_, shipped);
+    return backup.getBackedupCabinets (ecosystem::DefaultCabinetLibrary(), shipped);
+}
+
+juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juce::File& folder,
+                                               const std::function<void (const juce::Result&)>& whenFailed)
 {
     const int count = archive.getNumEntries();
     if (count > maxArchiveEntries)
@@ -163,6 +219,8 @@ juce::Result LoadBackupCommand::unpackChecked (juce::ZipFile& archive, const juc
         const auto result = unpackEntry (archive, i, folder, written);
         if (result.failed())
         {
+            if (whenFailed)
+                whenFailed (result);
             folder.deleteRecursively();
             return result;
         }
@@ -306,8 +364,9 @@ model::Command::Status LoadBackupCommand::start()
         const bool fillsCabinets = bankEmpty && std::any_of (content.cabinets.begin(), content.cabinets.end(), [this] (const juce::String& name)
         {
             const auto* cabinet = library_ != nullptr ? library_->getCabinet (name) : nullptr;
-            return cabinet != nullptr && cabinet->location.get() == ecosystem::Cabinet::Location::Computer
-                   && (cabinet->status.get() == ecosystem::Cabinet::Status::Ready || cabinet->status.get() == ecosystem::Cabinet::Status::Pending);
+            return (cabinet != nullptr && cabinet->location.get() == ecosystem::Cabinet::Location::Computer
+                    && (cabinet->status.get() == ecosystem::Cabinet::Status::Ready || cabinet->status.get() == ecosystem::Cabinet::Status::Pending))
+                   || ! getShippedCabinetData (name).isEmpty();
         });
         // With its cabinets in place a unit lacks presets; without, what it lacks is cabinets,
         // and presets too when none of its own is named.
@@ -395,6 +454,9 @@ model::Command::Status LoadBackupCommand::doReset()
     auto* unit = getDravon();
     if (unit == nullptr)
         return failed ("Not connected");
+    // A unit that has gone is the one thing the user needs to hear of.
+    if (unitIsGone())
+        return anErrorOccurred ("Not connected");
 
     juce::File backupFolder;
     if (mode_ == LoadFile)
@@ -464,11 +526,7 @@ model::Command::Status LoadBackupCommand::waitForCabinets()
     if (unit == nullptr)
         return failed ("Not connected");
 
-    std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> cabinets;
-    if (library_ != nullptr)
-        cabinets = backup_->getBackedupCabinets (*library_);
-    else
-        cabinets = backup_->getBackedupCabinets (ecosystem::DefaultCabinetLibrary());
+    auto cabinets = cabinetsOf (*backup_);
 
     if (! cabinets.second.isEmpty())
     {
@@ -487,6 +545,8 @@ model::Command::Status LoadBackupCommand::waitForCabinets()
             // had are no reason to stop it.
             if (! restoreCabinets_)
                 cabinets.second.clear();
+            else if (unitIsGone())
+                return anErrorOccurred ("Not connected");
             else
                 return anErrorOccurred ("Missing cabinets: " + cabinets.second.joinIntoString (", "));
         }
@@ -633,7 +693,7 @@ model::Command::Status LoadBackupCommand::putBack (const juce::String& reason)
             current.push_back (&slot);
         if (! current.empty())
             commands.push_back (std::make_unique<DeleteCabinetsFromDravonCommand> (messages_, current));
-        const auto cabinets = library_ != nullptr ? kept.getBackedupCabinets (*library_) : kept.getBackedupCabinets (ecosystem::DefaultCabinetLibrary());
+        const auto cabinets = cabinetsOf (kept);
         cabinetsNotPutBack_ = cabinets.second;
         if (! cabinets.first.empty())
             commands.push_back (std::make_unique<SendCabinetsToDravonCommand> (

@@ -2,6 +2,9 @@
 
 #include <VxOrrinet/DravonBackup.h>
 
+#include <VxDravonModel/PresetFile.h>
+#include <VxDravonModel/PresetWriter.h>
+
 #include <VxEcosystem/Cabinet.h>
 
 #include <VxCommon/SignedFile.h>
@@ -281,5 +284,53 @@ TEST_F (DravonBackupTest, SigningAppendsAChecksumTrailerOnce)
     signedBytes[100] ^= 0x10;
     ASSERT_TRUE (packed.replaceWithData (signedBytes.getData(), signedBytes.getSize()));
     EXPECT_EQ (VelaruneSignature::validateFileSignature (packed).getErrorMessage(), packed.getFullPathName() + " is corrupted");
+}
+/** An Orvel, which plays two instances of a preset at once, and a backup of it. */
+struct OrvelBackupTest : DravonBackupTest
+{
+    void SetUp() override
+    {
+        session = environment.openSession ("orvel", 4, 22);
+        ASSERT_NE (session, nullptr);
+        ASSERT_EQ (unit().getHardwareDescription().presetInstanceCount, 2);
+    }
+
+    /** A preset file of the unit in the backup's "Presets" folder, holding this many instances. */
+    void writePreset (int position, const juce::String& name, int instances)
+    {
+        const auto& description = unit().getHardwareDescription();
+        dravon::FullPresetDescription preset;
+        preset.descriptor = { 0, name };
+        preset.speakerName0 = "A";
+        for (int instance = 0; instance < instances; ++instance)
+        {
+            dravon::FullPresetDescription::Values values;
+            for (const auto& entry : description.parameterDictionary->getNamesWithIndices())
+                values[*description.parameterDictionary->symbolicOf (entry.second)] = 0;
+            preset.values.push_back (values);
+        }
+        const auto document = dravonmodel::PresetWriter (description).createXmlDocument (preset);
+        ASSERT_NE (document, nullptr);
+        const auto file = folder().getChildFile ("Presets").getChildFile (DravonBackup::presetFileName (position, name));
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (dravonmodel::PresetFile::save (file, *document).wasOk());
+    }
+};
+
+TEST_F (OrvelBackupTest, APresetFileWithOneInstanceIsLeftOutNotFilledWithCopies)
+{
+    writeDetails (header ("4.2.0", "<product type=\"6\">Orvel</product>"),
+                  "<presets><preset position=\"0\"><name>ONE</name></preset><preset position=\"1\"><name>BOTH</name></preset></presets>");
+    writePreset (0, "ONE", 1);
+    writePreset (1, "BOTH", 2);
+    DravonBackup backup (folder());
+    ASSERT_TRUE (backup.open());
+
+    const auto presets = backup.getPresets (unit());
+    ASSERT_EQ (presets.size(), 1u) << "the one-instance preset is refused as a preset file is";
+    const auto& kept = presets.front();
+    EXPECT_EQ (kept.position, 1);
+    EXPECT_EQ (kept.description.descriptor.name, "BOTH");
+    EXPECT_EQ (kept.description.values.size(), 2u);
 }
 } // namespace

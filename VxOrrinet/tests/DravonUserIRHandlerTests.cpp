@@ -324,6 +324,36 @@ TEST_F (HandlerTest, AFileThatCannotBeSentIsReportedAndTheUnitIRComesBack)
     EXPECT_TRUE (fixture.transfers().empty());
 }
 
+TEST_F (HandlerTest, AReadBackThatFailsIsReportedInOneBoxThoughEveryViewAskedForIt)
+{
+    fixture.unitInt ("user-ir-handler/wave0-bank").setValue (0);
+    fixture.unitInt ("user-ir-handler/wave0").setValue (1);
+    ASSERT_EQ (handler (0).currentName(), "HALL");
+
+    // The unit goes; then each view of the IR asks for its waveform, as after a restore.
+    fixture.environment().getBus().unplugAll();
+    testsupport::ModalDriver driver;
+    driver.answer().close();
+    handler (0).requestIRData();
+    handler (0).requestIRData();
+    ASSERT_TRUE (driver.runUntilAnswered (20000));
+
+    // Every read has ended; a second box would be up by now, and the driver fails on it.
+    auto& model = *fixture.session().getDravonModel();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return model.getCommands().empty() && model.getExecutionContexts().empty(); }, 20000));
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr) << "one failure, one box";
+    ASSERT_EQ (driver.getRecords().size(), 1u);
+    EXPECT_EQ (driver.getRecords()[0].title, common::UserMessageAccessor ("Dialogs/RetrieveIRFromDravon") ("Error"));
+    EXPECT_FALSE (driver.getRecords()[0].message.isEmpty());
+
+    // Asked again once the box has gone, the failure is told again.
+    driver.answer().close();
+    handler (0).requestIRData();
+    ASSERT_TRUE (driver.runUntilAnswered (20000));
+    EXPECT_EQ (driver.getRecords().size(), 2u);
+}
+
 TEST_F (HandlerTest, APreviewInUserIRModeDisablesTheHandlerShowingAUnitIR)
 {
     fixture.unitInt ("play-mode").setValue (2);

@@ -1,6 +1,11 @@
 #include "RestoreFixtures.h"
 
 #include <VxOrrinet/CabinetIRData.h>
+#include <VxOrrinet/SendCabinetsToDravonCommand.h>
+
+#include <VxEcosystem/UserSession.h>
+
+#include <VxCommon/CommunicationChannel.h>
 
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/SignedFile.h>
@@ -175,10 +180,13 @@ TEST (LoadBackupArchives, AnEntryThatInflatesPastItsDeclaredSizeStopsTheUnpackin
     ASSERT_LT (data.getSize(), 64u * 1024) << "a small archive";
     juce::ZipFile archive (new juce::MemoryInputStream (data, false), true);
     const auto folder = temp.getChildFile ("out");
-    const auto result = LoadBackupCommand::unpackChecked (archive, folder);
+    // Measured while the unpacking ends, before the folder goes: what reached the disk.
+    juce::int64 largestWritten = -1;
+    const auto result = LoadBackupCommand::unpackChecked (archive, folder, [&] (const juce::Result&) { largestWritten = largestFileIn (folder); });
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().startsWith ("entry size of")) << result.getErrorMessage();
-    EXPECT_LE (largestFileIn (folder), 100) << "nothing past the declared size stays on the disk";
+    ASSERT_GE (largestWritten, 0) << "the failure is told before the folder goes";
+    EXPECT_LE (largestWritten, 100) << "nothing past the declared size reached the disk";
     EXPECT_FALSE (folder.exists()) << "a half-unpacked folder goes whole";
 
     // The same entry declared at its true size unpacks.
@@ -189,8 +197,28 @@ TEST (LoadBackupArchives, AnEntryThatInflatesPastItsDeclaredSizeStopsTheUnpackin
 
 struct RestoreTest : ::testing::Test, RestoreSession
 {
-    /** The cabinet the program's factory data put into every unit. */
-    static constexpr const char* factoryCabinet = "Brit 4x12";
+    /** The cabinet the program's factory data put into every unit; it ships with the program. */
+    static constexpr const char* factoryCabinet = "Factory 4x12";
+
+    /** The factory data with another cabinet named in place of the factory one. */
+    juce::MemoryBlock namingCabinet (const juce::MemoryBlock& data, const juce::String& name)
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (data, false), true);
+        const auto folder = temp.getChildFile ("renamed");
+        folder.deleteRecursively();
+        if (! LoadBackupCommand::unpackChecked (archive, folder).wasOk())
+            return {};
+        for (const auto& details : folder.findChildFiles (juce::File::findFiles, true, "BackupDetails.xml"))
+            details.replaceWithText (details.loadFileAsString().replace (factoryCabinet, name));
+        return zipOf (folder, {});
+    }
+
+    /** Unplugs the unit and waits until its channel knows. */
+    bool unplug()
+    {
+        environment().getBus().unplugAll();
+        return testsupport::runMessageLoopUntil ([this] { return unit().getChannel() != nullptr && unit().getChannel()->isOnError(); }, 20000);
+    }
 
     /** A signed backup of the unit, with A, B and C known on the computer; no file when the
         backup failed. */
@@ -226,6 +254,60 @@ TEST_F (RestoreTest, AFactoryResetWritesTheResourcesPresetsAndSetup)
     EXPECT_TRUE (sim().getBank (1).empty()) << "a reset clears the user-IR banks";
     auto setup = unitModel().getParameterSet()->getParameterSetReference (juce::String ("dravon-setup"));
     EXPECT_EQ (setup->getParameter ("level")->getParameterValueReference().toString(), "100");
+}
+
+TEST_F (RestoreTest, AFactoryResetAsAGuestOrOfflineWritesTheCabinetThatShipsWithTheProgram)
+{
+    struct Case
+    {
+        const char* label;
+        int userStatus;
+    };
+    // Offline: signed in, but the cabinet is not in the library and no download can come.
+    const Case cases[] = { { "guest", ecosystem::UserSession::Guest }, { "offline", ecosystem::UserSession::LoggedIn } };
+    ASSERT_TRUE (open ("tessel"));
+    const auto data = LoadBackupCommand::getFactoryResetData (unit());
+    ASSERT_EQ (LoadBackupCommand::peekArchive (data).cabinets, juce::StringArray (factoryCabinet));
+    const auto shipped = LoadBackupCommand::getShippedCabinetData (factoryCabinet);
+    ASSERT_EQ (shipped.getSize(), remote::SendCabinetsToDravonCommand::image96KSize) << "a whole cabinet image";
+
+    auto& session = environment().getUserSession();
+    const auto status = session.getUserStatus();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        session.setUserStatus (c.userStatus);
+        // Not in the library, or only listed since a unit held it: never ready here.
+        const auto* known = library().getCabinet (juce::String (factoryCabinet));
+        ASSERT_TRUE (known == nullptr || known->status.get() != ecosystem::Cabinet::Status::Ready);
+        sim().clearWrittenReports();
+        ASSERT_EQ (restore (fromData (data), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+        EXPECT_EQ (lastMessage(), loadText ("ResetDone"));
+        EXPECT_EQ (unitCabinetNames().joinIntoString (","), factoryCabinet) << "the unit lists the image it received";
+        EXPECT_GT (framesOf (110, 0), 0) << "the cabinet went to the unit";
+        EXPECT_EQ (simPresetNames (4).joinIntoString (","), "CLEAN ROOM,CRUNCH,LEAD,BASS");
+
+        // Another cabinet in the unit for the next case.
+        sim().clearBank (0);
+        sim().setBankSlot (0, 0, cabinettest::listingEntry ("A", { "m57" }));
+        ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+    }
+    session.setUserStatus (status);
+
+    // Only plain names are looked up among the shipped cabinets.
+    for (const auto* name : { "", "../Factory 4x12", "factory_reset/cabinets/Factory 4x12", "Gone 2x12" })
+        EXPECT_TRUE (LoadBackupCommand::getShippedCabinetData (name).isEmpty()) << name;
+}
+
+TEST_F (RestoreTest, AFactoryResetOfAUnitThatHasGoneSaysSo)
+{
+    ASSERT_TRUE (open ("tessel"));
+    const auto data = LoadBackupCommand::getFactoryResetData (unit());
+    environment().getUserSession().setUserStatus (ecosystem::UserSession::Guest);
+    ASSERT_TRUE (unplug());
+    EXPECT_EQ (restore (fromData (data), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    EXPECT_EQ (restores.reason, "Not connected");
+    EXPECT_EQ (lastMessage(), "Not connected") << "not a cabinet said to be missing";
 }
 
 TEST_F (RestoreTest, EmptyFactoryDataAndAnswersNo)
@@ -282,14 +364,17 @@ TEST_F (RestoreTest, AnEmptyUnitIsAskedOnlyForWhatTheDataCanFill)
     const auto data = LoadBackupCommand::getFactoryResetData (unit());
     ASSERT_EQ (LoadBackupCommand::peekArchive (data).cabinets, juce::StringArray (factoryCabinet));
 
-    // The factory cabinet is not on this computer: nothing to fill, nothing asked or said.
+    // A cabinet neither on this computer nor shipped with the program: nothing to fill,
+    // nothing asked or said.
+    const auto elsewhere = namingCabinet (data, "Gone 2x12");
+    ASSERT_EQ (LoadBackupCommand::peekArchive (elsewhere).cabinets, juce::StringArray ("Gone 2x12"));
     sim().clearWrittenReports();
-    ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), {}), model::Command::statusFinished) << restores.reason;
+    ASSERT_EQ (restore (fromData (elsewhere, LoadBackupCommand::Install), {}), model::Command::statusFinished) << restores.reason;
     EXPECT_TRUE (driver.getRecords().empty());
     EXPECT_EQ (framesOf (4, 0) + framesOf (110, 0), 0);
 
-    // Once it is, the question comes and its yes writes it.
-    onComputer ({ factoryCabinet });
+    // The factory cabinet ships with the program: the question comes and its yes writes it.
+    ASSERT_EQ (library().getCabinet (juce::String (factoryCabinet)), nullptr);
     ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { word ("Yes"), word ("Ok") }), model::Command::statusFinished)
         << restores.reason;
     EXPECT_EQ (driver.getRecords().front().title, loadText ("TitleCabinets"));

@@ -36,7 +36,7 @@ juce::MemoryBlock firmwareBody (int minor)
 }
 
 /** The cabinet the presets play: the one the factory-reset data put into every unit. */
-const char* const factoryCabinet = "Brit 4x12";
+const char* const factoryCabinet = "Factory 4x12";
 /** An equaliser band's value with neither boost nor cut. */
 constexpr int flatBand = 63;
 

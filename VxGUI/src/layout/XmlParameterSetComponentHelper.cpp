@@ -53,6 +53,32 @@ struct ScopedPush
     bool pushed_;
 };
 
+/** Builds an element within the chain of templates its content came from, and goes back to
+    the chain it was in after it. */
+struct ScopedChain
+{
+    using Chain = std::deque<juce::String>;
+    ScopedChain (Chain& current, const Chain* within) : current_ (current), swapped_ (within != nullptr)
+    {
+        if (swapped_)
+        {
+            saved_ = current_;
+            current_ = *within;
+        }
+    }
+    ~ScopedChain()
+    {
+        if (swapped_)
+            current_ = std::move (saved_);
+    }
+    ScopedChain (const ScopedChain&) = delete;
+    ScopedChain& operator= (const ScopedChain&) = delete;
+
+    Chain& current_;
+    Chain saved_;
+    bool swapped_;
+};
+
 void logMockupError (const juce::String& message)
 {
     common::Logger::instance().log (common::Logger::Error, message);
@@ -137,16 +163,43 @@ void XmlParameterSetComponentHelper::buildDocument (CompositeComponent& componen
 
 juce::Component* XmlParameterSetComponentHelper::parseElement (CompositeComponent& parent, const juce::XmlElement& element)
 {
+    // The element is built within the chain of templates its content came from.
+    const auto found = chains_.find (&element);
+    const ScopedChain within (templatesExpanding_, found != chains_.end() ? &found->second : nullptr);
+
     if (element.getStringAttribute ("template").isNotEmpty())
         return parseTemplateInstance (parent, element);
+    return element.getTagName() == "component" ? parseWidget (parent, element) : parseComponentLayout (parent, element);
+}
 
-    // A widget or a container ends a chain of templates that are instances of each other: an
-    // instance inside its content (a group in a group) starts a chain of its own.
-    std::deque<juce::String> chain;
-    std::swap (chain, templatesExpanding_);
-    auto* built = element.getTagName() == "component" ? parseWidget (parent, element) : parseComponentLayout (parent, element);
-    std::swap (chain, templatesExpanding_);
-    return built;
+void XmlParameterSetComponentHelper::copyChains (const juce::XmlElement& from, const juce::XmlElement& to, const Chain& inherited)
+{
+    // A deep copy has the same children in the same order.
+    auto* source = from.getFirstChildElement();
+    auto* copy = to.getFirstChildElement();
+    for (; source != nullptr && copy != nullptr; source = source->getNextElement(), copy = copy->getNextElement())
+    {
+        const auto found = chains_.find (source);
+        const auto& chain = found != chains_.end() ? found->second : inherited;
+        chains_[copy] = chain;
+        copyChains (*source, *copy, chain);
+    }
+}
+
+void XmlParameterSetComponentHelper::setMissingChains (const juce::XmlElement& element, const Chain& chain)
+{
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        chains_.emplace (child, chain);
+        setMissingChains (*child, chain);
+    }
+}
+
+void XmlParameterSetComponentHelper::forgetChains (const juce::XmlElement& element)
+{
+    chains_.erase (&element);
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        forgetChains (*child);
 }
 
 juce::Component* XmlParameterSetComponentHelper::parseTemplateInstance (CompositeComponent& parent,
@@ -193,6 +246,8 @@ juce::Component* XmlParameterSetComponentHelper::parseTemplateInstance (Composit
 
     auto copy = std::make_unique<juce::XmlElement> (element);
     copy->removeAttribute ("template");
+    // What the instance gives is built within the chain the instance itself is built in.
+    copyChains (element, *copy, templatesExpanding_);
 
     XmlComponentTemplate::Values values;
     for (int i = 0; i < copy->getNumAttributes(); ++i)
@@ -218,7 +273,20 @@ juce::Component* XmlParameterSetComponentHelper::parseTemplateInstance (Composit
     XmlComponentTemplate::mergeElements (componentTemplate->getElement(), *expansion);
     XmlComponentTemplate::substituteAttributes (*expansion, values);
 
-    const ScopedPush<std::deque<juce::String>> expanding (templatesExpanding_, name, true);
+    // What the template gives is built within this template: an instance of it there (a
+    // template holding itself) leads back to it. An instance the instance's own content
+    // holds (a group in a group) is not inside the template and is expanded.
+    auto within = templatesExpanding_;
+    within.push_back (name);
+    setMissingChains (*expansion, within);
+    chains_[expansion.get()] = within;
+    struct Forget
+    {
+        ~Forget() { helper.forgetChains (element); }
+        XmlParameterSetComponentHelper& helper;
+        const juce::XmlElement& element;
+    } forget { *this, *expansion };
+
     ++instanceDepth_;
     auto* built = parseElement (parent, *expansion);
     --instanceDepth_;
@@ -360,7 +428,11 @@ std::vector<juce::Component*> XmlParameterSetComponentHelper::parseInstances (Co
             logError (*instance, "the stamped instance does not parse (" + error + ")");
             continue;
         }
-        if (auto* child = parseElement (container, *stamped))
+        // A stamped instance is built within the chain its pattern came from.
+        chains_[stamped.get()] = chainOf (pattern);
+        auto* child = parseElement (container, *stamped);
+        forgetChains (*stamped);
+        if (child != nullptr)
             children.push_back (child);
     }
     return children;

@@ -80,6 +80,13 @@ public:
         unit holds counts when its IR data is on the computer too); and the names of the others. */
     std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> getBackedupCabinets (const ecosystem::CabinetLibrary& library) const;
 
+    /** The same, where a cabinet the library cannot give is asked of elsewhere (the cabinets
+        that ship with the program); null from there counts it as missing. The order stays
+        the backup's. */
+    using CabinetSource = std::function<ecosystem::Cabinet* (const juce::String& name)>;
+    std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> getBackedupCabinets (const ecosystem::CabinetLibrary& library,
+                                                                                          const CabinetSource& otherwise) const;
+
     /** The MD5 digest of the two texts joined, as 32 lower-case hexadecimal digits. */
     juce::String encodeId (const juce::String& first, const juce::String& second) const;
 

@@ -11,6 +11,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace remote
@@ -152,6 +154,11 @@ private:
     int irIndex_;
     bool enabled_ = true;
     bool filtering_ = false;
+    // The unit IRs being read back: a second wish for one of them waits for the same answer.
+    std::set<std::pair<dravon::Banks, int>> retrieving_;
+    // Whether a box says that an IR could not be read; one failure of the unit (unplugged)
+    // fails every read, and says so once. Shared by the handlers of every unit window.
+    static bool readFailureShowing;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DravonUserIRHandler)
 };

@@ -15,6 +15,7 @@
 #include <VxCommon/UserMessages.h>
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -103,6 +104,11 @@ public:
     static juce::MemoryBlock getFactoryResetData (const dravon::Dravon& unit);
     static juce::String getFactoryResetResourceName (const dravon::Dravon& unit);
 
+    /** The IR data of a cabinet that ships with the program ("factory_reset/cabinets/<name>.zel",
+        the cabinets the factory-reset data name), so that a factory reset needs neither an
+        account nor the network; empty for any other name. */
+    static juce::MemoryBlock getShippedCabinetData (const juce::String& name);
+
     /** What a factory-reset archive holds, read from the details of its first "*.klb"
         folder without unpacking anything; nothing for data that cannot be read. */
     struct ArchiveContent
@@ -115,8 +121,10 @@ public:
     /** Unpacks the archive into the folder once every entry passed the checks; the folder is
         made private (0700). Fails without writing anything when an entry is refused. An entry
         that inflates past its declared size, or the archive past maxArchiveBytes, fails the
-        unpacking before the excess is written, and the folder goes. */
-    static juce::Result unpackChecked (juce::ZipFile& archive, const juce::File& folder);
+        unpacking before the excess is written, and the folder goes. A failure is told to
+        whenFailed, when given, while what was written is still on the disk. */
+    static juce::Result unpackChecked (juce::ZipFile& archive, const juce::File& folder,
+                                       const std::function<void (const juce::Result&)>& whenFailed = nullptr);
 
     /** Where the backed-up cabinets are looked up; the launcher gives the session's library.
         Without one every cabinet counts as missing. */
@@ -159,6 +167,12 @@ private:
     common::ProgressBar* bar (const common::ProgressBarContext& context) const;
     void setCurrentPreset (int value);
     void watchLoader();
+    /** Whether the unit has gone: nothing can be written to it, whatever else is missing. */
+    bool unitIsGone() const;
+    /** A cabinet that ships with the program, its IR data put beside the unpacked backup;
+        null when there is no such cabinet. */
+    ecosystem::Cabinet* shippedCabinet (const juce::String& name);
+    std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> cabinetsOf (const DravonBackup& backup);
 
     juce::MemoryBlock resetData_;
     std::unique_ptr<juce::TemporaryFile> extraction_;
@@ -189,5 +203,6 @@ private:
     juce::String failure_;
     std::vector<dravon::CabinetSlot> putBackSlots_;
     juce::StringArray cabinetsNotPutBack_;
+    std::vector<std::unique_ptr<ecosystem::Cabinet>> shippedCabinets_;
 };
 } // namespace remote

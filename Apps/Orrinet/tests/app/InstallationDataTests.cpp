@@ -112,7 +112,7 @@ TEST_F (InstallationDataTest, TheShippedPresetsPlayTheFactoryCabinetAtAUsableLev
         dravonmodel::PresetReader reader (tessel);
         ASSERT_TRUE (root != nullptr && reader.read (*root));
         const auto& preset = reader.getDescription();
-        EXPECT_EQ (preset.speakerName0, "Brit 4x12") << "the cabinet the factory data put into the unit";
+        EXPECT_EQ (preset.speakerName0, "Factory 4x12") << "the cabinet the factory data put into the unit";
         const auto& values = preset.values.front();
         using namespace dravon::symbolic;
         EXPECT_GE (values.at (PARAM_PRESET_LEVEL), 85) << "no quieter than -10 dB";

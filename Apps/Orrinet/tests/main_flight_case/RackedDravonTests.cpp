@@ -410,8 +410,7 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
         { "no cabinet, named presets", false, false, "TitleCabinets" },
         { "cabinets, named presets", false, true, "" },
     };
-    // The factory cabinet is on this computer: the fill can write it.
-    cabinettest::placeOnComputer ("Brit 4x12", environment.getUserSession().getLogin());
+    // The factory cabinet ships with the program: the fill can write it.
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);

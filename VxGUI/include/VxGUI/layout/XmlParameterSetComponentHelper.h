@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace gui::layout
@@ -56,7 +57,8 @@ public:
     void parseDecorators (juce::Component& component, const juce::XmlElement& element);
 
     /** Template instances may nest no deeper than this, counting both templates that are
-        instances of others and instances inside an instance's content. */
+        instances of others and instances inside an instance's content. Besides, a template is
+        never expanded again inside its own content. */
     static constexpr int maxTemplateDepth = 16;
 
 private:
@@ -72,12 +74,27 @@ private:
                                                   const juce::XmlElement& instanceList);
     void logError (const juce::XmlElement& element, const juce::String& problem) const;
 
+    using Chain = std::deque<juce::String>;
+    /** Gives the descendants of the copy the chains of their counterparts in the source, or
+        the inherited chain when these have none. */
+    void copyChains (const juce::XmlElement& from, const juce::XmlElement& to, const Chain& inherited);
+    /** Gives the chain to every descendant that has none yet. */
+    void setMissingChains (const juce::XmlElement& element, const Chain& chain);
+    void forgetChains (const juce::XmlElement& element);
+    Chain chainOf (const juce::XmlElement& element) const
+    {
+        const auto found = chains_.find (&element);
+        return found != chains_.end() ? found->second : templatesExpanding_;
+    }
+
     const model::ParameterSet& parameterSet_;
     const model::ParameterSet* sessionParameterSet_;
     const juce::String& resourceFolder_;
     std::deque<juce::String> messagePaths_;
     juce::String source_;                 // the mockup, for log lines
-    std::deque<juce::String> templatesExpanding_; // the chain of templates that are instances of each other
+    Chain templatesExpanding_; // the templates whose content the element being built came from
+    // The chain of the elements of expansions being built, where it differs from their parent's.
+    std::unordered_map<const juce::XmlElement*, Chain> chains_;
     int instanceDepth_ = 0;                       // the instances being built, nested in any way
 };
 } // namespace gui::layout
