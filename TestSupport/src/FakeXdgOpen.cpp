@@ -29,7 +29,8 @@ FakeXdgOpen::FakeXdgOpen()
     const auto script = folder_.writeFile ("bin/xdg-open",
         "#!/bin/sh\n"
         "f=" + shellQuoted (calls.getFullPathName()) + "/\"$(date +%s%N)-$$\"\n"
-        "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f.call\"\n");
+        "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f.call\"\n"
+        "exit \"$(cat " + shellQuoted (folder_.getChildFile ("exit-status").getFullPathName()) + " 2>/dev/null || echo 0)\"\n");
     if (! script.setExecutePermission (true))
         throw std::runtime_error ("FakeXdgOpen cannot make its recorder executable");
 
@@ -46,6 +47,12 @@ FakeXdgOpen::~FakeXdgOpen()
         ::setenv ("PATH", previousPath_.toRawUTF8(), 1);
     else
         ::unsetenv ("PATH");
+}
+
+void FakeXdgOpen::setExitStatus (int status)
+{
+    if (! folder_.getChildFile ("exit-status").replaceWithText (juce::String (status)))
+        throw std::runtime_error ("FakeXdgOpen cannot set its exit status");
 }
 
 std::vector<juce::StringArray> FakeXdgOpen::getCalls() const

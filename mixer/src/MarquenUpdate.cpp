@@ -345,9 +345,31 @@ juce::File MarquenUpdate::getDefaultDownloadFolder()
     return root.getChildFile ("Marquen").getChildFile ("Zo").getChildFile ("Update");
 }
 
+namespace
+{
+juce::var findRelease (const juce::String& text, const juce::String& productName, const juce::String& componentName);
+}
+
 juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, const juce::String& componentName)
 {
+    return findRelease (readFeedText(), productName, componentName);
+}
+
+juce::String MarquenUpdate::getLatestVersionString (const juce::String& productName, const juce::String& componentName,
+                                                    bool& feedRead)
+{
     const auto text = readFeedText();
+    feedRead = text.isNotEmpty();
+    const auto release = findRelease (text, productName, componentName);
+    if (release.isVoid())
+        return {};
+    return release.getProperty ("version", {}).toString();
+}
+
+namespace
+{
+juce::var findRelease (const juce::String& text, const juce::String& productName, const juce::String& componentName)
+{
     if (text.isEmpty())
         return {};
 
@@ -381,6 +403,7 @@ juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, con
     }
     return {};
 }
+} // namespace
 
 juce::String MarquenUpdate::getLatestVersionString (const juce::String& productName, const juce::String& componentName)
 {

@@ -75,6 +75,10 @@ public:
 
     /** The release's "version" as text; empty without a release. */
     static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName);
+    /** The same, telling in `feedRead` whether the feed could be read at all (a server that
+        did not answer, or an unreadable file, gives false). */
+    static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName,
+                                                bool& feedRead);
 
     /** Downloads the latest release's image, checks it against the release's MD5 checksum and
         stores it in `folder` (an absolute path; empty for the default download folder) under

@@ -11,6 +11,8 @@
 #include <mixer/windows/GenericDialogueWindow.h>
 #include <mixer/windows/ZoLookAndFeel.h>
 
+#include <uaclib/Diagnostics.h>
+
 #include <cstring>
 #include <iostream>
 
@@ -56,6 +58,8 @@ WindowManager::WindowManager()
         commands->registerAllCommandsForTarget (this);
         commands->setFirstCommandTarget (this);
     }
+    UacLib::debugLine (manualFile.existsAsFile() ? "Help menu: Open Manual opens " + manualFile.getFullPathName()
+                                                 : "Help menu: no Open Manual, no manual at " + manualFile.getFullPathName());
     trayIcon = std::make_unique<ZoSystemTrayIcon>();
     trayIcon->addListener (this);
     tellTrayDockIconWanted (false);
@@ -494,10 +498,14 @@ void WindowManager::continueFirmwareCheck (const juce::String& feedText, bool ha
         productDefinition->getName(), productDefinition->getFirmwareUpdateComponentName(), guiStyle);
     const auto result = updateSourceDialogue->showModalDialogue();
     const auto path = result != 0 ? updateSourceDialogue->getFilePath() : juce::String();
+    const auto problem = result != 0 && path.isEmpty() ? updateSourceDialogue->getProblem() : juce::String();
     updateSourceDialogue.reset();
 
     if (path.isEmpty())
     {
+        // Next that chose nothing says why; Cancel needs no word.
+        if (problem.isNotEmpty())
+            showMessage (juce::translate ("Firmware not updated"), problem, guiStyle, 1, false);
         if (mixerWindowWasOpen)
             invokeLater (showMixerCommand);
         return;
@@ -736,10 +744,13 @@ juce::File WindowManager::getDefaultManualFile()
     const auto configured = marquen::ApplicationSettings().getManualPath();
     if (configured.isNotEmpty())
         return juce::File::isAbsolutePath (configured) ? juce::File (configured) : juce::File();
-    // <prefix>/bin/Lyrel beside <prefix>/share/doc/lyrel.
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getSiblingFile ("share/doc/lyrel/Lyrel-Manual.pdf");
+    // <prefix>/bin/Lyrel beside <prefix>/share/doc/lyrel. The program's own file, as the
+    // system knows it: started through PATH, as the desktop entry does, the name it was
+    // started by is no path at all, and JUCE's executable file is made from that name.
+    const juce::File self ("/proc/self/exe");
+    const auto program = self.isSymbolicLink() ? self.getLinkedTarget()
+                                               : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return program.getParentDirectory().getSiblingFile ("share/doc/lyrel/Lyrel-Manual.pdf");
 }
 
 void WindowManager::tellTrayDockIconWanted (bool wanted)
@@ -931,12 +942,21 @@ bool WindowManager::perform (const InvocationInfo& info)
         case showSystemPanelCommand: toggleSystemPanel(); return true;
         case showMixerCommand: showMixer(); return true;
         case checkForUpdatesCommand: checkForUpdates(); return true;
-        case openManualCommand: marquen::openLocalFile (manualFile); return true;
-        case knowledgeBaseCommand:
-            // Before the first connection no product names its knowledge base.
-            if (productDefinition != nullptr)
-                marquen::openWebPage (productDefinition->getHelpdeskURL());
+        case openManualCommand:
+            marquen::openLocalFile (manualFile, [path = manualFile.getFullPathName()] { marquen::showNotOpened ("manual", path); });
             return true;
+        case knowledgeBaseCommand:
+        {
+            // Before the first connection the registered product names the knowledge base.
+            const auto definitions = ProductDictionary::getInstance()->getDefinitions();
+            const auto* definition = productDefinition != nullptr ? productDefinition : definitions.getFirst();
+            if (definition != nullptr)
+            {
+                const auto page = definition->getHelpdeskURL();
+                marquen::openWebPage (page, [address = page.toString (true)] { marquen::showNotOpened ("page", address); });
+            }
+            return true;
+        }
         case aboutCommand: showAbout(); return true;
         case classicStyleCommand: switchGuiStyle (ZoTypes::GUI_STYLE::Classic); return true;
         case modernStyleCommand: switchGuiStyle (ZoTypes::GUI_STYLE::Modern); return true;

@@ -184,10 +184,6 @@ public:
 
     /** The update check's progress dialogue while a check runs; null otherwise. */
     GenericProgressDialogueWindow* getProgressDialogue() const noexcept { return progressDialogue.get(); }
-    /** Whether a "Check for Updates" waits for its software or firmware feed. */
-    bool isUpdateCheckRunning() const noexcept { return activeUpdateCheck != 0; }
-    /** Whether the firmware check waits for its feed. */
-    bool isFirmwareFeedBeingRead() const noexcept { return firmwareFeedRead != nullptr; }
 
     //==============================================================================
     UacLib::UsbDevice* getConnectedDevice() const noexcept { return connectedDevice; }
