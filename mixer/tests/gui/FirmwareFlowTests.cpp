@@ -4,6 +4,7 @@
 
 #include <mixer/MarquenUpdate.h>
 #include <mixer/gui/ModernFirmwareUpdateComponent.h>
+#include <mixer/gui/ModernGenericProgressComponent.h>
 #include <mixer/shell/FirmwareUpdateDialogue.h>
 #include <testsupport/FakeWebServer.h>
 #include <uaclib/Diagnostics.h>
@@ -688,11 +689,11 @@ TEST_F (FirmwareFlowTest, WhileAServerNeverAnswersTheProgramStaysLiveAndCancelEn
         EXPECT_TRUE (box->isShowing());
 
         // The box's Cancel, as the user clicks it.
-        ModalDriver driver;
-        driver.answer()
-            .then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "CHECKING FOR UPDATES"); })
-            .click ("Cancel Button");
-        EXPECT_TRUE (driver.runUntilAnswered());
+        auto* content = dynamic_cast<ModernGenericProgressComponent*> (wm.getProgressDialogue()->getContent());
+        ASSERT_NE (content, nullptr);
+        ASSERT_TRUE (content->getCancelButton().isShowing()) << "the box offers a Cancel";
+        testsupport::InputInjector input (*box);
+        input.click (content->getCancelButton());
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }, 5000));
 
         // Nothing of the check follows: no failure notice, no firmware step.
