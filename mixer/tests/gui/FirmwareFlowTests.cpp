@@ -667,7 +667,6 @@ TEST_F (FirmwareFlowTest, WhileAServerNeverAnswersTheProgramStaysLiveAndCancelEn
         wm.setUpdateManager (&updates);
         const auto silentBefore = server.getRequestCount ("/silent.json");
 
-        testing::internal::CaptureStderr();
         EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount ("/silent.json") > silentBefore; }));
 
@@ -702,7 +701,6 @@ TEST_F (FirmwareFlowTest, WhileAServerNeverAnswersTheProgramStaysLiveAndCancelEn
         EXPECT_EQ (wm.getUpdateSourceDialogue(), nullptr);
         EXPECT_NE (wm.getConsoleWindow(), nullptr);
         EXPECT_EQ (updates.getStatus(), UpdateManager::noUpdate);
-        testing::internal::GetCapturedStderr();
         manager.reset();
     }
 }
@@ -724,7 +722,6 @@ TEST_F (FirmwareFlowTest, QuittingWhileAServerHoldsAFeedDoesNotWaitForIt)
         auto& wm = connectWithMixer();
         wm.setUpdateManager (updates.get());
 
-        testing::internal::CaptureStderr();
         EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return silent.hasAccepted(); }));
         ASSERT_TRUE (silent.isHolding());
@@ -733,7 +730,6 @@ TEST_F (FirmwareFlowTest, QuittingWhileAServerHoldsAFeedDoesNotWaitForIt)
         manager.reset();
         updates.reset();
         EXPECT_TRUE (silent.isHolding()) << "the end of the program waited for the server";
-        testing::internal::GetCapturedStderr();
     }
 }
 
