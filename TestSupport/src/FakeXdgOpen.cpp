@@ -44,7 +44,9 @@ FakeXdgOpen::FakeXdgOpen (Behaviour behaviour)
         "#!/bin/sh\n"
         "f=" + shellQuoted (calls.getFullPathName()) + "/\"$(date +%s%N)-$$\"\n"
         "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f.call\"\n"
-        + (behaviour == Behaviour::fails ? "exit " + juce::String (failedStatus) + "\n" : juce::String()));
+        "exit \"$(cat " + shellQuoted (folder_.getChildFile ("exit-status").getFullPathName()) + " 2>/dev/null || echo 0)\"\n");
+    if (behaviour == Behaviour::fails)
+        setExitStatus (failedStatus);
     if (! script.setExecutePermission (true))
         throw std::runtime_error ("FakeXdgOpen cannot make its recorder executable");
 
@@ -58,6 +60,12 @@ FakeXdgOpen::~FakeXdgOpen()
         ::setenv ("PATH", previousPath_.toRawUTF8(), 1);
     else
         ::unsetenv ("PATH");
+}
+
+void FakeXdgOpen::setExitStatus (int status)
+{
+    if (! folder_.getChildFile ("exit-status").replaceWithText (juce::String (status)))
+        throw std::runtime_error ("FakeXdgOpen cannot set its exit status");
 }
 
 std::vector<juce::StringArray> FakeXdgOpen::getCalls() const

@@ -2,6 +2,7 @@
 #include <uaclib/Diagnostics.h>
 
 #include <mixer/GuardedJson.h>
+#include <mixer/WebTransfer.h>
 
 #include <atomic>
 #include <iostream>
@@ -102,7 +103,8 @@ bool failLoad (const juce::URL& address, const juce::String& reason)
 /** Fetches an address that the rules accept, following redirects by hand so that each hop is
     checked against the same rules. A server that does not answer, stalls or takes longer than
     `totalMs` in all gives up the read. */
-bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out, int totalMs)
+bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out, int totalMs,
+            const std::shared_ptr<TransferCancellation>& cancellation = std::make_shared<TransferCancellation>())
 {
     out.reset();
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) totalMs;
@@ -127,15 +129,12 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
             return readLimited (*in, limit, out) || failLoad (address, "larger than " + juce::String (limit) + " bytes");
         }
 
-        int status = 0;
-        juce::StringPairArray headers;
-        auto in = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withConnectionTimeoutMs (MarquenUpdate::connectionTimeoutMs)
-                                                 .withNumRedirectsToFollow (0)
-                                                 .withStatusCode (&status)
-                                                 .withResponseHeaders (&headers));
-        if (in == nullptr)
-            return failLoad (address, "no connection");
+        TransferCancellation::Stream web (cancellation, address);
+        if (! web.connect (MarquenUpdate::connectionTimeoutMs))
+            return failLoad (address, cancellation->isCancelled() ? "abandoned" : "no connection");
+        const int status = web.getStatusCode();
+        const auto headers = web.getResponseHeaders();
+        auto* in = &web.getStream();
 
         if (status >= 300 && status < 400)
         {
@@ -155,7 +154,11 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
 
         if (status != 0 && (status < 200 || status >= 300))
             return failLoad (address, "status " + juce::String (status));
-        if (! readLimited (*in, limit, out, deadline))
+        const bool read = readLimited (*in, limit, out, deadline);
+        // A cancelled stream ends like a complete one: what it gave is not the answer.
+        if (cancellation->isCancelled())
+            return failLoad (address, "abandoned");
+        if (! read)
             return failLoad (address, juce::Time::getMillisecondCounter() > deadline
                                           ? "not read within " + juce::String (totalMs / 1000) + " s"
                                           : "larger than " + juce::String (limit) + " bytes");
@@ -232,10 +235,74 @@ MarquenUpdate::FeedSnapshot::FeedSnapshot()
     }
 }
 
+MarquenUpdate::FeedSnapshot::FeedSnapshot (const juce::String& feedText)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (currentSnapshot == nullptr)
+    {
+        state = std::make_unique<State>();
+        state->read = true;
+        state->text = feedText;
+        currentSnapshot = state.get();
+    }
+}
+
 MarquenUpdate::FeedSnapshot::~FeedSnapshot()
 {
     if (state != nullptr && currentSnapshot == state.get())
         currentSnapshot = nullptr;
+}
+
+//==============================================================================
+/** What a feed read's thread and its owner share; `done` is only touched on the message
+    thread. */
+struct MarquenUpdate::FeedRead::Shared
+{
+    std::shared_ptr<TransferCancellation> cancellation = std::make_shared<TransferCancellation>();
+    Done done;
+};
+
+MarquenUpdate::FeedRead::FeedRead (Done doneToCall) : shared (std::make_shared<Shared>())
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    shared->done = std::move (doneToCall);
+    const juce::URL feed (getUpdateServerURL());
+    juce::int64 limit;
+    {
+        const juce::ScopedLock sl (settingsLock());
+        limit = maxFeedBytes;
+    }
+    thread = std::thread ([feed, limit, cancellation = shared->cancellation, owner = std::weak_ptr<Shared> (shared)]
+    {
+        juce::MemoryBlock data;
+        juce::String text;
+        if (! feed.isEmpty() && fetch (feed, feed, false, limit, data, feedReadMs, cancellation))
+            text = data.toString();
+        if (cancellation->isCancelled())
+            return;
+        juce::MessageManager::callAsync ([owner, text]
+        {
+            // Held while `done` runs: it may destroy the read that called it.
+            if (auto alive = owner.lock())
+                if (! alive->cancellation->isCancelled() && alive->done != nullptr)
+                {
+                    const auto done = alive->done;
+                    done (text);
+                }
+        });
+    });
+}
+
+MarquenUpdate::FeedRead::~FeedRead()
+{
+    cancel();
+    if (thread.joinable())
+        thread.join();
+}
+
+void MarquenUpdate::FeedRead::cancel()
+{
+    shared->cancellation->cancel();
 }
 
 void MarquenUpdate::setUpdateServerURL (const juce::String& address)
@@ -278,9 +345,31 @@ juce::File MarquenUpdate::getDefaultDownloadFolder()
     return root.getChildFile ("Marquen").getChildFile ("Zo").getChildFile ("Update");
 }
 
+namespace
+{
+juce::var findRelease (const juce::String& text, const juce::String& productName, const juce::String& componentName);
+}
+
 juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, const juce::String& componentName)
 {
+    return findRelease (readFeedText(), productName, componentName);
+}
+
+juce::String MarquenUpdate::getLatestVersionString (const juce::String& productName, const juce::String& componentName,
+                                                    bool& feedRead)
+{
     const auto text = readFeedText();
+    feedRead = text.isNotEmpty();
+    const auto release = findRelease (text, productName, componentName);
+    if (release.isVoid())
+        return {};
+    return release.getProperty ("version", {}).toString();
+}
+
+namespace
+{
+juce::var findRelease (const juce::String& text, const juce::String& productName, const juce::String& componentName)
+{
     if (text.isEmpty())
         return {};
 
@@ -314,6 +403,7 @@ juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, con
     }
     return {};
 }
+} // namespace
 
 juce::String MarquenUpdate::getLatestVersionString (const juce::String& productName, const juce::String& componentName)
 {

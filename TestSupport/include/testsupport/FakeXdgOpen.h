@@ -42,6 +42,11 @@ public:
         the programs they start. */
     bool waitForCalls (int count, int maxMilliseconds = 10000) const;
 
+    /** Every later call still records its arguments, then ends with this exit status (0, as
+        from the start, for success; xdg-open itself gives 3 when no program opens the
+        address, 4 when the one it started failed). */
+    void setExitStatus (int status);
+
     /** The folder that holds the recorder. */
     const juce::File& getFolder() const noexcept { return folder_.getFolder(); }
 

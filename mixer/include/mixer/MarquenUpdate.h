@@ -2,6 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
+#include <memory>
+#include <thread>
+
 /** Reads the maker's firmware feed (JSON), finds the latest release of one firmware component
     of one product, and downloads, verifies and stores its image.
 
@@ -27,6 +31,8 @@ public:
     {
     public:
         FeedSnapshot();
+        /** A snapshot of a feed already read (empty text: the read failed). */
+        explicit FeedSnapshot (const juce::String& feedText);
         ~FeedSnapshot();
         FeedSnapshot (const FeedSnapshot&) = delete;
         FeedSnapshot& operator= (const FeedSnapshot&) = delete;
@@ -37,6 +43,31 @@ public:
         std::unique_ptr<State> state;
     };
 
+    /** Reads the feed on a thread of its own, so that nothing waits for the server: started
+        on the message thread, it hands the feed's text (empty when it could not be read) to
+        `done` there, unless it was cancelled or destroyed first. Cancelling ends the wait on
+        the server at once; the thread then ends within a second. The destructor cancels and
+        waits for that, so the thread never outlives what it uses. Message thread only. */
+    class FeedRead
+    {
+    public:
+        using Done = std::function<void (const juce::String& feedText)>;
+
+        explicit FeedRead (Done done);
+        ~FeedRead();
+        FeedRead (const FeedRead&) = delete;
+        FeedRead& operator= (const FeedRead&) = delete;
+
+        /** Abandons the read: `done` is not called. */
+        void cancel();
+
+        struct Shared;
+
+    private:
+        std::shared_ptr<Shared> shared;
+        std::thread thread;
+    };
+
     /** The release object of the first matching component, or a void var. The product name
         matches whatever its letter case; the component name argument is compared with the
         lower-cased feed name as it stands. */
@@ -44,6 +75,10 @@ public:
 
     /** The release's "version" as text; empty without a release. */
     static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName);
+    /** The same, telling in `feedRead` whether the feed could be read at all (a server that
+        did not answer, or an unreadable file, gives false). */
+    static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName,
+                                                bool& feedRead);
 
     /** Downloads the latest release's image, checks it against the release's MD5 checksum and
         stores it in `folder` (an absolute path; empty for the default download folder) under

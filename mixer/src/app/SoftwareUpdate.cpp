@@ -1,6 +1,7 @@
 #include <mixer/app/SoftwareUpdate.h>
 
 #include <mixer/GuardedJson.h>
+#include <mixer/WebTransfer.h>
 #include <mixer/app/WebPages.h>
 
 #include <iostream>
@@ -33,6 +34,10 @@ SoftwareUpdate::~SoftwareUpdate()
 {
     self.reset();
     const std::lock_guard<std::mutex> guard (workersLock);
+    // A server that never answers must not hold the end of the program: the reads are
+    // abandoned, which ends their threads at once.
+    for (auto& w : workers)
+        w.cancellation->cancel();
     for (auto& w : workers)
         if (w.thread.joinable())
             w.thread.join();
@@ -55,6 +60,13 @@ void SoftwareUpdate::joinFinishedWorkers()
             ++it;
         }
     }
+}
+
+void SoftwareUpdate::cancelChecks()
+{
+    const std::lock_guard<std::mutex> guard (workersLock);
+    for (auto& w : workers)
+        w.cancellation->cancel();
 }
 
 size_t SoftwareUpdate::getNumWorkerThreads()
@@ -98,22 +110,26 @@ void SoftwareUpdate::startCheck (bool presentToUser)
     const std::lock_guard<std::mutex> guard (workersLock);
     joinFinishedWorkers();
     auto finished = std::make_shared<std::atomic<bool>> (false);
-    std::thread thread ([this, owner, presentToUser, finished]
+    auto cancellation = std::make_shared<TransferCancellation>();
+    std::thread thread ([this, owner, presentToUser, finished, cancellation]
                         {
-                            const auto result = readFeed();
+                            const auto result = readFeed (cancellation);
                             // Marked before the answer is posted, so that the answer finds
                             // this thread done and joins it (posting never waits).
                             finished->store (true);
-                            juce::MessageManager::callAsync ([owner, result, presentToUser]
+                            if (cancellation->isCancelled())
+                                return;
+                            juce::MessageManager::callAsync ([owner, result, presentToUser, cancellation]
                                                              {
                                                                  if (auto alive = owner.lock())
-                                                                     (*alive)->answer (result, presentToUser);
+                                                                     if (! cancellation->isCancelled())
+                                                                         (*alive)->answer (result, presentToUser);
                                                              });
                         });
-    workers.push_back ({ std::move (thread), std::move (finished) });
+    workers.push_back ({ std::move (thread), std::move (finished), std::move (cancellation) });
 }
 
-SoftwareUpdate::Answer SoftwareUpdate::readFeed() const
+SoftwareUpdate::Answer SoftwareUpdate::readFeed (const std::shared_ptr<TransferCancellation>& cancellation) const
 {
     Answer result;
     if (! marquen::isWebAddressAllowed (feed))
@@ -122,19 +138,22 @@ SoftwareUpdate::Answer SoftwareUpdate::readFeed() const
         return result;
     }
 
-    int status = 0;
-    auto in = feed.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                          .withConnectionTimeoutMs (connectionTimeoutMs)
-                                          .withNumRedirectsToFollow (0)
-                                          .withStatusCode (&status));
-    if (in == nullptr || status != 200)
+    TransferCancellation::Stream in (cancellation, feed);
+    const bool connected = in.connect (connectionTimeoutMs);
+    const int status = connected ? in.getStatusCode() : 0;
+    if (cancellation->isCancelled())
+        return result;
+    if (! connected || status != 200)
     {
         std::cerr << "Software update: the feed did not answer (status " << status << ")" << std::endl;
         return result;
     }
 
     juce::MemoryBlock body;
-    if (in->readIntoMemoryBlock (body, maximumFeedBytes + 1) > (size_t) maximumFeedBytes)
+    const auto got = in.getStream().readIntoMemoryBlock (body, maximumFeedBytes + 1);
+    if (cancellation->isCancelled())
+        return result;
+    if (got > (size_t) maximumFeedBytes)
     {
         std::cerr << "Software update: the feed is larger than " << maximumFeedBytes << " bytes" << std::endl;
         return result;

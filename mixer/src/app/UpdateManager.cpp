@@ -28,6 +28,13 @@ void UpdateManager::startInformationCheck()
     softwareUpdate->checkForInformation();
 }
 
+void UpdateManager::cancelChecks()
+{
+    softwareUpdate->cancelChecks();
+    if (status == pending)
+        status = noUpdate;
+}
+
 void UpdateManager::onUpdateFound()
 {
     complete (updateAvailable);

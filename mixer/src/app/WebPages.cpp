@@ -21,8 +21,16 @@ bool isWebAddressAllowed (const juce::URL& address)
 
 namespace
 {
-/** Starts xdg-open with one argument, never through a shell, and does not wait for it. */
-bool launchXdgOpen (std::string argument)
+void tell (const WhenNotOpened& whenNotOpened)
+{
+    if (whenNotOpened != nullptr)
+        juce::MessageManager::callAsync (whenNotOpened);
+}
+
+/** Starts xdg-open with one argument, never through a shell, and does not wait for it. When
+    it cannot be started, or ends with a failure (no browser, no viewer, nothing that opens
+    such an address), `whenNotOpened` is posted to the message thread. */
+bool launchXdgOpen (std::string argument, WhenNotOpened whenNotOpened)
 {
     char program[] = "xdg-open";
     char* argv[] = { program, argument.data(), nullptr };
@@ -30,31 +38,56 @@ bool launchXdgOpen (std::string argument)
     if (::posix_spawnp (&pid, program, nullptr, nullptr, argv, environ) != 0)
     {
         std::cerr << "Lyrel: cannot start xdg-open" << std::endl;
+        tell (whenNotOpened);
         return false;
     }
     // Collected when it ends, so no finished child is left behind.
-    std::thread ([pid] { int status = 0; ::waitpid (pid, &status, 0); }).detach();
+    std::thread ([pid, whenNotOpened = std::move (whenNotOpened), argument] {
+        int status = 0;
+        const bool collected = ::waitpid (pid, &status, 0) == pid;
+        if (collected && ! (WIFEXITED (status) && WEXITSTATUS (status) == 0))
+        {
+            std::cerr << "Lyrel: xdg-open could not open " << argument << std::endl;
+            tell (whenNotOpened);
+        }
+    }).detach();
     return true;
 }
 } // namespace
 
-bool openWebPage (const juce::URL& address)
+bool openWebPage (const juce::URL& address, WhenNotOpened whenNotOpened)
 {
     if (! isWebAddressAllowed (address))
     {
         std::cerr << "Lyrel: not opening " << address.toString (false) << ": only https pages are opened" << std::endl;
+        tell (whenNotOpened);
         return false;
     }
-    return launchXdgOpen (address.toString (true).toStdString());
+    return launchXdgOpen (address.toString (true).toStdString(), std::move (whenNotOpened));
 }
 
-bool openLocalFile (const juce::File& file)
+bool openLocalFile (const juce::File& file, WhenNotOpened whenNotOpened)
 {
     if (! file.existsAsFile())
     {
         std::cerr << "Lyrel: not opening " << file.getFullPathName() << ": there is no such file" << std::endl;
+        tell (whenNotOpened);
         return false;
     }
-    return launchXdgOpen (file.getFullPathName().toStdString());
+    return launchXdgOpen (file.getFullPathName().toStdString(), std::move (whenNotOpened));
+}
+
+void showNotOpened (const juce::String& what, const juce::String& where)
+{
+    // A plain alert: the address keeps its letter case, which the program's own dialogues
+    // would not.
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (juce::translate ("Could not open") + " " + what)
+                                      .withMessage (juce::translate ("Lyrel could not open the") + " " + what
+                                                    + juce::translate (" (no browser or viewer opened it):") + "\n\n"
+                                                    + where)
+                                      .withButton (juce::translate ("OK")),
+                                  [] (int) {});
 }
 } // namespace marquen

@@ -124,6 +124,7 @@ void ModernUpdateSourceComponent::buttonClicked (juce::Button* button, const juc
             return;
         nextButton.setEnabled (true);
         filePath = path;
+        problem = path.isEmpty() ? UpdateSourceBehaviour::whyNothingChosen (webToggle, filePathEditor) : juce::String();
         listeners.call ([] (UpdateSourceListener& l) { l.updateButtonClicked(); });
     }
     else if (button == &cancelButton)

@@ -33,14 +33,19 @@ void UpdateSourceBehaviour::chooseInitialOption (juce::Button& webOption, juce::
         option->setRadioGroupId (1);
     }
 
-    versionLabel.setText (MarquenUpdate::getLatestVersionString (productName, componentName), juce::dontSendNotification);
+    bool feedRead = false;
+    const auto version = MarquenUpdate::getLatestVersionString (productName, componentName, feedRead);
 
-    if (versionLabel.getText().isNotEmpty())
+    if (version.isNotEmpty())
     {
+        versionLabel.setText (version, juce::dontSendNotification);
         webOption.setToggleState (true, juce::sendNotification);
     }
     else
     {
+        // An option that cannot be chosen says why, where its version would stand.
+        versionLabel.setText (juce::translate (feedRead ? noFirmwareListedText : serverNotReachedText),
+                              juce::dontSendNotification);
         webOption.setEnabled (false);
         fileOption.setToggleState (true, juce::sendNotification);
     }
@@ -73,4 +78,20 @@ juce::String UpdateSourceBehaviour::next (const juce::Button& webOption, const j
     if (typed.isNotEmpty() && juce::File::isAbsolutePath (typed) && juce::File (typed).existsAsFile())
         return typed;
     return current;
+}
+
+juce::String UpdateSourceBehaviour::whyNothingChosen (const juce::Button& webOption, const juce::TextEditor& pathEditor)
+{
+    if (webOption.getToggleState())
+        return juce::translate ("The latest firmware could not be downloaded from update.marquen.com, or it was not "
+                                "the file the server announced. Please check the internet connection and try again, "
+                                "or update from a firmware file.");
+
+    const auto typed = pathEditor.getText();
+    if (typed.isEmpty())
+        return juce::translate ("No firmware file was chosen. Please choose one with Browse, or type its full path, "
+                                "before clicking Next.");
+    if (! juce::File::isAbsolutePath (typed))
+        return juce::translate ("The firmware file must be given with its full path, starting with /.");
+    return juce::translate ("The firmware file named in the field does not exist, or is a folder.");
 }

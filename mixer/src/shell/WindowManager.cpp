@@ -11,6 +11,8 @@
 #include <mixer/windows/GenericDialogueWindow.h>
 #include <mixer/windows/ZoLookAndFeel.h>
 
+#include <uaclib/Diagnostics.h>
+
 #include <cstring>
 #include <iostream>
 
@@ -56,6 +58,8 @@ WindowManager::WindowManager()
         commands->registerAllCommandsForTarget (this);
         commands->setFirstCommandTarget (this);
     }
+    UacLib::debugLine (manualFile.existsAsFile() ? "Help menu: Open Manual opens " + manualFile.getFullPathName()
+                                                 : "Help menu: no Open Manual, no manual at " + manualFile.getFullPathName());
     trayIcon = std::make_unique<ZoSystemTrayIcon>();
     trayIcon->addListener (this);
     tellTrayDockIconWanted (false);
@@ -63,6 +67,10 @@ WindowManager::WindowManager()
 
 WindowManager::~WindowManager()
 {
+    // Reads still waiting on a server are abandoned, not waited for.
+    self.reset();
+    firmwareFeedRead.reset();
+    abandonedFeedRead.reset();
     if (connectedDevice != nullptr)
         connectedDevice->close();
     systemWindow.reset();
@@ -423,13 +431,39 @@ void WindowManager::deviceRemoved (UacLib::UsbDevice* device)
 
 void WindowManager::performCheckForFirmwareUpdate()
 {
-    if (firmwareUpdateDialogue != nullptr || firmwareCheckRunning)
+    if (firmwareUpdateDialogue != nullptr || firmwareCheckRunning || firmwareFeedRead != nullptr)
         return;
-    // The feed is read while the message loop runs on: the program stays usable meanwhile, and
-    // nothing here may start the check a second time.
+    if (connectedDevice == nullptr || productDefinition == nullptr)
+    {
+        continueFirmwareCheck ({}, false);
+        return;
+    }
+    // The feed is read on a thread of its own and the check goes on when the answer comes:
+    // the program stays usable meanwhile, and nothing waits for a server that does not answer.
+    firmwareFeedRead = std::make_unique<MarquenUpdate::FeedRead> ([this] (const juce::String& text) {
+        firmwareFeedRead.reset();
+        continueFirmwareCheck (text, true);
+    });
+}
+
+void WindowManager::continueFirmwareCheck (const juce::String& feedText, bool hadDevice)
+{
+    if (firmwareUpdateDialogue != nullptr || firmwareCheckRunning)
+    {
+        endUpdateCheckProgress();
+        return;
+    }
+    // Nothing here may start the check a second time while its dialogues are open.
     const juce::ScopedValueSetter<bool> running (firmwareCheckRunning, true);
-    // One read of the feed serves the whole check, the firmware source dialogue included.
-    const MarquenUpdate::FeedSnapshot feed;
+    // The one read of the feed serves the whole check, the firmware source dialogue included.
+    const MarquenUpdate::FeedSnapshot feed (feedText);
+
+    // The interface may have gone while the feed was read.
+    if (hadDevice && connectedDevice == nullptr)
+    {
+        endUpdateCheckProgress();
+        return;
+    }
 
     bool offerUpdate = false;
     if (connectedDevice != nullptr && productDefinition != nullptr)
@@ -437,12 +471,6 @@ void WindowManager::performCheckForFirmwareUpdate()
         // Both numbers as signed 16-bit values; no release at all offers the update too.
         const auto release = MarquenUpdate::findLatestRelease (productDefinition->getName(),
                                                                productDefinition->getFirmwareUpdateComponentName());
-        // The interface may have gone while the feed was read.
-        if (connectedDevice == nullptr)
-        {
-            endUpdateCheckProgress();
-            return;
-        }
         const int feedNumber = release.isVoid() ? -1 : (int) (int16_t) (int) release.getProperty ("device_release_number", 0);
         const int currentNumber = (int16_t) connectedDevice->getDeviceReleaseNumber();
         offerUpdate = feedNumber == -1 || feedNumber > currentNumber;
@@ -470,10 +498,14 @@ void WindowManager::performCheckForFirmwareUpdate()
         productDefinition->getName(), productDefinition->getFirmwareUpdateComponentName(), guiStyle);
     const auto result = updateSourceDialogue->showModalDialogue();
     const auto path = result != 0 ? updateSourceDialogue->getFilePath() : juce::String();
+    const auto problem = result != 0 && path.isEmpty() ? updateSourceDialogue->getProblem() : juce::String();
     updateSourceDialogue.reset();
 
     if (path.isEmpty())
     {
+        // Next that chose nothing says why; Cancel needs no word.
+        if (problem.isNotEmpty())
+            showMessage (juce::translate ("Firmware not updated"), problem, guiStyle, 1, false);
         if (mixerWindowWasOpen)
             invokeLater (showMixerCommand);
         return;
@@ -712,10 +744,13 @@ juce::File WindowManager::getDefaultManualFile()
     const auto configured = marquen::ApplicationSettings().getManualPath();
     if (configured.isNotEmpty())
         return juce::File::isAbsolutePath (configured) ? juce::File (configured) : juce::File();
-    // <prefix>/bin/Lyrel beside <prefix>/share/doc/lyrel.
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getSiblingFile ("share/doc/lyrel/Lyrel-Manual.pdf");
+    // <prefix>/bin/Lyrel beside <prefix>/share/doc/lyrel. The program's own file, as the
+    // system knows it: started through PATH, as the desktop entry does, the name it was
+    // started by is no path at all, and JUCE's executable file is made from that name.
+    const juce::File self ("/proc/self/exe");
+    const auto program = self.isSymbolicLink() ? self.getLinkedTarget()
+                                               : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return program.getParentDirectory().getSiblingFile ("share/doc/lyrel/Lyrel-Manual.pdf");
 }
 
 void WindowManager::tellTrayDockIconWanted (bool wanted)
@@ -907,12 +942,21 @@ bool WindowManager::perform (const InvocationInfo& info)
         case showSystemPanelCommand: toggleSystemPanel(); return true;
         case showMixerCommand: showMixer(); return true;
         case checkForUpdatesCommand: checkForUpdates(); return true;
-        case openManualCommand: marquen::openLocalFile (manualFile); return true;
-        case knowledgeBaseCommand:
-            // Before the first connection no product names its knowledge base.
-            if (productDefinition != nullptr)
-                marquen::openWebPage (productDefinition->getHelpdeskURL());
+        case openManualCommand:
+            marquen::openLocalFile (manualFile, [path = manualFile.getFullPathName()] { marquen::showNotOpened ("manual", path); });
             return true;
+        case knowledgeBaseCommand:
+        {
+            // Before the first connection the registered product names the knowledge base.
+            const auto definitions = ProductDictionary::getInstance()->getDefinitions();
+            const auto* definition = productDefinition != nullptr ? productDefinition : definitions.getFirst();
+            if (definition != nullptr)
+            {
+                const auto page = definition->getHelpdeskURL();
+                marquen::openWebPage (page, [address = page.toString (true)] { marquen::showNotOpened ("page", address); });
+            }
+            return true;
+        }
         case aboutCommand: showAbout(); return true;
         case classicStyleCommand: switchGuiStyle (ZoTypes::GUI_STYLE::Classic); return true;
         case modernStyleCommand: switchGuiStyle (ZoTypes::GUI_STYLE::Modern); return true;
@@ -940,13 +984,30 @@ void WindowManager::toggleSystemPanel()
 
 void WindowManager::checkForUpdates()
 {
+    // One check at a time: asked again, the running one comes to the front.
+    if (activeUpdateCheck != 0 || firmwareFeedRead != nullptr || firmwareCheckRunning)
+    {
+        if (auto* window = progressDialogue != nullptr ? progressDialogue->getDialogWindow() : nullptr)
+            window->toFront (true);
+        return;
+    }
+
+    const int check = activeUpdateCheck = ++updateCheckSerial;
     updateCheckProgress = -1.0;
     progressDialogue.reset();
     progressDialogue = std::make_unique<GenericProgressDialogueWindow> (
         guiStyle, juce::translate ("Checking For Updates"), juce::translate ("Contacting update.marquen.com for available updates."),
         updateCheckProgress);
+    // A server that never answers is not waited for: the user can end the check.
+    progressDialogue->showCancelButton = true;
     progressDialogue->showDialogue();
     progressDialogue->setProgressBarPercentageDisplay (true);
+    if (auto* window = progressDialogue->getDialogWindow())
+        juce::ModalComponentManager::getInstance()->attachCallback (
+            window, juce::ModalCallbackFunction::create ([owner = std::weak_ptr<WindowManager*> (self), check] (int) {
+                if (auto alive = owner.lock())
+                    (*alive)->progressBoxClosed (check);
+            }));
 
     if (updateManager == nullptr)
     {
@@ -962,6 +1023,32 @@ void WindowManager::checkForUpdates()
     updateManager->startInformationCheck();
 }
 
+void WindowManager::progressBoxClosed (int check)
+{
+    // The box goes also when its check ends; only one the user closed ends its check.
+    if (check == activeUpdateCheck)
+        cancelUpdateCheck();
+}
+
+void WindowManager::cancelUpdateCheck()
+{
+    activeUpdateCheck = 0;
+    reportSoftwareCheckFailure = false;
+    if (updateManager != nullptr && listeningToUpdates)
+    {
+        updateManager->removeListener (this);
+        listeningToUpdates = false;
+        updateManager->cancelChecks();
+    }
+    if (firmwareFeedRead != nullptr)
+    {
+        firmwareFeedRead->cancel();
+        // An earlier abandoned read ended long ago: joining it does not wait.
+        abandonedFeedRead = std::move (firmwareFeedRead);
+    }
+    progressDialogue.reset();
+}
+
 void WindowManager::updateAvailabilityComplete (UpdateManager::Status status)
 {
     if (updateManager != nullptr && listeningToUpdates)
@@ -972,6 +1059,7 @@ void WindowManager::updateAvailabilityComplete (UpdateManager::Status status)
 
     if (status == UpdateManager::updateAvailable)
     {
+        activeUpdateCheck = 0;
         progressDialogue.reset();
         if (updateManager != nullptr)
             updateManager->startBackgroundCheck();
@@ -982,11 +1070,14 @@ void WindowManager::updateAvailabilityComplete (UpdateManager::Status status)
     // not reach its server says so once that box has gone.
     reportSoftwareCheckFailure = updateManager != nullptr && updateManager->didLastCheckFail();
     performCheckForFirmwareUpdate();
-    endUpdateCheckProgress();
+    // Without a feed being read the check is over.
+    if (firmwareFeedRead == nullptr)
+        endUpdateCheckProgress();
 }
 
 void WindowManager::endUpdateCheckProgress()
 {
+    activeUpdateCheck = 0;
     progressDialogue.reset();
     if (! reportSoftwareCheckFailure)
         return;

@@ -86,6 +86,7 @@ void UpdateSourceComponent::buttonClicked (juce::Button* button)
             return;
         nextButton.setEnabled (true);
         filePath = path;
+        problem = path.isEmpty() ? UpdateSourceBehaviour::whyNothingChosen (webOption, pathEditor) : juce::String();
         listeners.call ([] (UpdateSourceListener& l) { l.updateButtonClicked(); });
     }
     else if (button == &cancelButton)

@@ -39,12 +39,16 @@ int UpdateSourceDialogueWindow::showModalDialogue()
 void UpdateSourceDialogueWindow::updateButtonClicked()
 {
     if (sourceInterface != nullptr)
+    {
         filePath = sourceInterface->getFilePath();
+        problem = sourceInterface->getProblem();
+    }
     dialogue::finish (dialogue::find (nullptr, content.get()), 1);
 }
 
 void UpdateSourceDialogueWindow::cancelButtonClicked()
 {
     filePath = {};
+    problem = {};
     dialogue::finish (dialogue::find (nullptr, content.get()), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <mixer/MarquenUpdate.h>
 #include <mixer/gui/ModernFirmwareUpdateComponent.h>
+#include <mixer/gui/ModernGenericProgressComponent.h>
 #include <mixer/shell/FirmwareUpdateDialogue.h>
 #include <testsupport/FakeWebServer.h>
 #include <uaclib/Diagnostics.h>
@@ -15,6 +16,53 @@ using UacLib::UsbDfu;
 
 namespace
 {
+/** A web server that takes one connection and never answers: it holds the connection, saying
+    nothing, until `holdMs` have passed (or it goes), then lets go. */
+class SilentServer : private juce::Thread
+{
+public:
+    explicit SilentServer (int holdMs) : juce::Thread ("silent server"), hold (holdMs)
+    {
+        if (! listener.createListener (0, "127.0.0.1"))
+            throw std::runtime_error ("the silent server cannot listen");
+        startThread();
+    }
+
+    ~SilentServer() override
+    {
+        release.signal();
+        stopThread (10000);
+    }
+
+    juce::String urlFor (const juce::String& path) const
+    {
+        return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path;
+    }
+
+    bool hasAccepted() const { return accepted; }
+    /** Whether the connection it took is still held, unanswered. */
+    bool isHolding() const { return accepted && ! letGo; }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit() && listener.waitUntilReady (true, 50) != 1)
+        {
+        }
+        if (threadShouldExit())
+            return;
+        std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+        accepted = connection != nullptr;
+        release.wait (hold);
+        letGo = true;
+    }
+
+    const int hold;
+    juce::StreamingSocket listener;
+    juce::WaitableEvent release;
+    std::atomic<bool> accepted { false }, letGo { false };
+};
+
 /** The image the feed offers: five whole blocks and a short one. */
 juce::MemoryBlock firmwareImage()
 {
@@ -583,3 +631,212 @@ TEST_F (FirmwareFlowTest, ASoftwareCheckThatCannotReachItsServerSaysSoAndTheFirm
     }
 }
 
+
+//==============================================================================
+// Update servers that accept the connection and never answer.
+
+namespace
+{
+/** Which feed's server never answers: the program's own (software) or the firmware's. */
+enum class Silent
+{
+    softwareFeed,
+    firmwareFeed
+};
+
+const char* nameOf (Silent which)
+{
+    return which == Silent::softwareFeed ? "software feed silent" : "firmware feed silent";
+}
+} // namespace
+
+TEST_F (FirmwareFlowTest, WhileAServerNeverAnswersTheProgramStaysLiveAndCancelEndsTheCheck)
+{
+    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
+    server.addRoute ("/silent.json", WebReply::text ("{}").withDelay (600000));
+    for (auto which : { Silent::softwareFeed, Silent::firmwareFeed })
+    {
+        SCOPED_TRACE (nameOf (which));
+        startBus ({});
+        serveFeed ("\"device_release_number\": 259, ");
+        const auto silent = server.urlFor ("/silent.json");
+        if (which == Silent::firmwareFeed)
+            MarquenUpdate::setUpdateServerURL (silent);
+        UpdateManager updates (juce::URL (which == Silent::softwareFeed ? silent : server.urlFor ("/lyrel.json")), "4.1.2");
+        auto& wm = connectWithMixer();
+        wm.setUpdateManager (&updates);
+        const auto silentBefore = server.getRequestCount ("/silent.json");
+
+        EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount ("/silent.json") > silentBefore; }));
+
+        // The server holds the check; the program's messages and timers go on meanwhile.
+        bool posted = false, ticked = false;
+        juce::MessageManager::callAsync ([&] { posted = true; });
+        struct Tick : juce::Timer
+        {
+            bool* flag;
+            void timerCallback() override { *flag = true; stopTimer(); }
+        } tick;
+        tick.flag = &ticked;
+        tick.startTimer (10);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return posted && ticked; }));
+        EXPECT_NE (wm.getConsoleWindow(), nullptr) << "the mixer stays while the feed is read";
+        ASSERT_NE (wm.getProgressDialogue(), nullptr);
+        auto* box = wm.getProgressDialogue()->getDialogWindow();
+        ASSERT_NE (box, nullptr);
+        EXPECT_TRUE (box->isShowing());
+
+        // The box's Cancel, as the user clicks it.
+        auto* content = dynamic_cast<ModernGenericProgressComponent*> (wm.getProgressDialogue()->getContent());
+        ASSERT_NE (content, nullptr);
+        ASSERT_TRUE (content->getCancelButton().isShowing()) << "the box offers a Cancel";
+        testsupport::InputInjector input (*box);
+        input.click (content->getCancelButton());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }, 5000));
+
+        // Nothing of the check follows: no failure notice, no firmware step.
+        testsupport::runMessageLoopFor (300);
+        EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+        EXPECT_EQ (wm.getUpdateSourceDialogue(), nullptr);
+        EXPECT_NE (wm.getConsoleWindow(), nullptr);
+        EXPECT_EQ (updates.getStatus(), UpdateManager::noUpdate);
+        manager.reset();
+    }
+}
+
+TEST_F (FirmwareFlowTest, QuittingWhileAServerHoldsAFeedDoesNotWaitForIt)
+{
+    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
+    for (auto which : { Silent::softwareFeed, Silent::firmwareFeed })
+    {
+        SCOPED_TRACE (nameOf (which));
+        startBus ({});
+        serveFeed ("\"device_release_number\": 259, ");
+        // It holds longer than any Cancel takes, and lets go before the reader would give up.
+        SilentServer silent (8000);
+        if (which == Silent::firmwareFeed)
+            MarquenUpdate::setUpdateServerURL (silent.urlFor ("/products.json"));
+        auto updates = std::make_unique<UpdateManager> (
+            juce::URL (which == Silent::softwareFeed ? silent.urlFor ("/lyrel.json") : server.urlFor ("/lyrel.json")), "4.1.2");
+        auto& wm = connectWithMixer();
+        wm.setUpdateManager (updates.get());
+
+        EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return silent.hasAccepted(); }));
+        ASSERT_TRUE (silent.isHolding());
+
+        // The application's shutdown: the window manager goes, then the update manager.
+        manager.reset();
+        updates.reset();
+        EXPECT_TRUE (silent.isHolding()) << "the end of the program waited for the server";
+    }
+}
+
+TEST_F (FirmwareFlowTest, AskingAgainWhileACheckRunsBringsThatCheckForward)
+{
+    server.addRoute ("/silent.json", WebReply::text ("{}").withDelay (600000));
+    UpdateManager updates (juce::URL (server.urlFor ("/silent.json")), "4.1.2");
+    auto& wm = connectWithMixer();
+    wm.setUpdateManager (&updates);
+
+    EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount ("/silent.json") == 1; }));
+    auto* progress = wm.getProgressDialogue();
+    ASSERT_NE (progress, nullptr);
+    auto* box = progress->getDialogWindow();
+    ASSERT_NE (box, nullptr);
+
+    juce::ApplicationCommandInfo info (WindowManager::checkForUpdatesCommand);
+    wm.getCommandInfo (WindowManager::checkForUpdatesCommand, info);
+    EXPECT_FALSE (info.flags & juce::ApplicationCommandInfo::isDisabled) << "asking again is allowed";
+    EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+    testsupport::runMessageLoopFor (300);
+
+    EXPECT_EQ (server.getRequestCount ("/silent.json"), 1) << "no second check";
+    EXPECT_EQ (wm.getProgressDialogue(), progress);
+    EXPECT_EQ (progress->getDialogWindow(), box);
+    EXPECT_TRUE (box->isShowing());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1) << "one progress box";
+    manager.reset();
+}
+
+//==============================================================================
+// A firmware step that cannot go on says why.
+
+TEST_F (FirmwareFlowTest, AnUnusableWebOptionSaysWhyBesideIt)
+{
+    struct Case
+    {
+        const char* name;
+        WebReply feed;
+        const char* shown;
+    };
+    for (const auto& c : { Case { "server fails", WebReply::withStatus (500), "Server not reached" },
+                           Case { "server closes", WebReply::closed(), "Server not reached" },
+                           Case { "product not listed", WebReply::text ("{ \"products\": [] }"), "No firmware listed" } })
+    {
+        SCOPED_TRACE (c.name);
+        startBus ({});
+        server.addRoute ("/products.json", c.feed);
+        connectWithMixer();
+
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                auto* web = v.findButton ("Web Option");
+                ASSERT_NE (web, nullptr);
+                EXPECT_FALSE (web->isEnabled());
+                EXPECT_TRUE (v.showsText (c.shown)) << v.getTexts().joinIntoString (" | ");
+            })
+            .click ("Cancel Button");
+        runCheck (driver);
+        manager.reset();
+    }
+}
+
+TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        bool imageServed;
+        juce::String typed; // with the file option; empty keeps the web option
+        bool fileOption;
+        const char* says;
+    };
+    const auto folder = cache.getFolder().getFullPathName();
+    for (const auto& c : { Case { "download fails", false, {}, false, "COULD NOT BE DOWNLOADED" },
+                           Case { "empty file field", true, {}, true, "NO FIRMWARE FILE WAS CHOSEN" },
+                           Case { "a relative path", true, "firmware.bin", true, "FULL PATH" },
+                           Case { "a folder", true, folder, true, "DOES NOT EXIST, OR IS A FOLDER" },
+                           Case { "a missing file", true, folder + "/none.bin", true, "DOES NOT EXIST, OR IS A FOLDER" } })
+    {
+        SCOPED_TRACE (c.name);
+        startBus ({});
+        serveFeed ("\"device_release_number\": 260, ");
+        server.addRoute ("/image/lyrel-2.4.0.bin", c.imageServed ? WebReply::bytes (image) : WebReply::withStatus (404));
+        auto& wm = connectWithMixer();
+
+        ModalDriver driver;
+        auto& source = driver.answer();
+        if (c.fileOption)
+            source.click ("File Option");
+        if (c.typed.isNotEmpty())
+            source.typeInto ("new text editor", c.typed);
+        source.click ("Next Button");
+        juce::String message;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                EXPECT_EQ (v.getTitle(), "FIRMWARE NOT UPDATED");
+                message = v.getTexts().joinIntoString (" | ");
+            })
+            .click ("OK Button");
+        runCheck (driver);
+        EXPECT_TRUE (message.contains (c.says)) << message;
+        EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000))
+            << "the mixer comes back as after a cancelled choice";
+        manager.reset();
+    }
+}

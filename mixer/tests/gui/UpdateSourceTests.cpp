@@ -159,7 +159,8 @@ TEST_F (UpdateSource, OpensOnTheWebWhenTheFeedNamesAVersionElseOnTheFile)
             EXPECT_EQ (options.web.getToggleState(), reachable);
             EXPECT_EQ (options.web.isEnabled(), reachable);
             EXPECT_EQ (options.file.getToggleState(), ! reachable);
-            EXPECT_EQ (options.version.getText(), reachable ? "2.3.1" : "");
+            // An option that cannot be chosen says why where its version would stand.
+            EXPECT_EQ (options.version.getText(), reachable ? "2.3.1" : "Server not reached");
             EXPECT_EQ (window.getFilePath(), "");
 
             // The two options are one choice.

@@ -13,10 +13,13 @@
 #include <uaclib_sim/SimulatedAudioHardware.h>
 #include <uaclib_sim/SimulatedUsbBus.h>
 
+#include "../ScopedEnvironment.h"
 #include "WindowManagerFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,11 +270,11 @@ TEST_F (WindowManagerCommandsTest, BeforeAnyConnectionOnlyFileAndHelpAreOfferedA
     EXPECT_TRUE (menu ("View").empty());
     EXPECT_TRUE (menu ("Window").empty());
 
-    // No product names its knowledge base yet: nothing is opened.
+    // No interface has named its knowledge base yet: the registered product's is opened.
     testsupport::FakeXdgOpen opener;
     EXPECT_TRUE (commands.invokeDirectly (WM::knowledgeBaseCommand, false));
-    testsupport::drainMessageQueue();
-    EXPECT_TRUE (opener.getCalls().empty());
+    ASSERT_TRUE (opener.waitForCalls (1));
+    EXPECT_EQ (opener.getCalls()[0], juce::StringArray { definition.getHelpdeskURL().toString (true) });
 }
 
 TEST_F (WindowManagerCommandsTest, TheViewMenuFollowsTheProductAndTheFirstModernWindow)
@@ -429,6 +432,76 @@ TEST_F (WindowManagerCommandsTest, OpenManualAndTheKnowledgeBaseGoToXdgOpenAsThe
     ASSERT_EQ (calls.size(), 2u);
     EXPECT_EQ (calls[0], juce::StringArray { manual.getFullPathName() });
     EXPECT_EQ (calls[1], juce::StringArray { definition.getHelpdeskURL().toString (true) });
+}
+
+TEST_F (WindowManagerCommandsTest, APageOrManualThatCannotBeOpenedIsNamedToTheUserFromEitherMenu)
+{
+    enum class Opener { missing, failing };
+    struct Case
+    {
+        const char* name;
+        Opener opener;
+        bool connected;
+        bool fromTray;
+    };
+    const auto page = definition.getHelpdeskURL().toString (true);
+    testsupport::TempFolder emptyPath;
+    for (const auto& c : { Case { "no xdg-open, Help menu", Opener::missing, true, false },
+                           Case { "no xdg-open, tray menu without an interface", Opener::missing, false, true },
+                           Case { "failing xdg-open, Help menu without an interface", Opener::failing, false, false },
+                           Case { "failing xdg-open, tray menu", Opener::failing, true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        auto& wm = makeManager();
+        if (c.connected)
+            wm.deviceAdded (nullptr);
+
+        std::optional<testsupport::FakeXdgOpen> opener;
+        mixertest::ScopedEnvironment path;
+        if (c.opener == Opener::missing)
+        {
+            path.set ("PATH", emptyPath.getFolder().getFullPathName().toRawUTF8());
+        }
+        else
+        {
+            opener.emplace();
+            opener->setExitStatus (3); // nothing on the system opens the address
+        }
+
+        // The item as the menu offers it; choosing it invokes its command.
+        const auto items = itemsOf (c.fromTray ? wm.getTrayIcon()->buildMenu() : wm.getMenuForIndex (0, "Help"));
+        const auto item = std::find_if (items.begin(), items.end(), [] (const Item& i) { return i.name == "Visit Lyrel Knowledge Base"; });
+        ASSERT_NE (item, items.end());
+        EXPECT_TRUE (item->enabled);
+
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                EXPECT_EQ (v.getTitle(), "Could not open page");
+                EXPECT_TRUE (v.getMessage().contains (page)) << v.getMessage() << " names the address as it is";
+            })
+            .click ("OK");
+        EXPECT_TRUE (commands.invokeDirectly (item->command, true));
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        if (opener)
+            EXPECT_EQ (opener->getCalls().size(), 1u);
+        manager.reset();
+    }
+
+    // The manual, likewise, with its path.
+    auto& wm = makeManager();
+    wm.deviceAdded (nullptr);
+    testsupport::FakeXdgOpen opener;
+    opener.setExitStatus (4);
+    ModalDriver driver;
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            EXPECT_EQ (v.getTitle(), "Could not open manual");
+            EXPECT_TRUE (v.getMessage().contains (manual.getFullPathName())) << v.getMessage();
+        })
+        .click ("OK");
+    EXPECT_TRUE (commands.invokeDirectly (WM::openManualCommand, true));
+    EXPECT_TRUE (driver.runUntilAnswered (20000));
 }
 
 TEST_F (WindowManagerCommandsTest, AboutNamesTheProgramTheInterfaceAndItsFirmware)

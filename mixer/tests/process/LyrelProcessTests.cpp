@@ -471,14 +471,23 @@ TEST_F (LyrelProcessTest, DebugLinesStayOutOfNormalRunsAndComeWithLyrelDebug)
 
 
 //==============================================================================
-TEST_F (LyrelProcessTest, TheInstalledDesktopEntryStartsTheInstalledProgram)
+namespace
 {
-    const auto prefix = home.getChildFile ("prefix");
+/** Installs the program's component under the prefix, as a user's install does. */
+void installInto (const juce::File& prefix)
+{
     juce::ChildProcess install;
     ASSERT_TRUE (install.start (juce::StringArray { CMAKE_PROGRAM, "--install", LYREL_BUILD_FOLDER, "--prefix",
                                                     prefix.getFullPathName(), "--component", "lyrel" }));
     const auto installOutput = install.readAllProcessOutput();
     ASSERT_EQ (install.getExitCode(), 0u) << installOutput;
+}
+} // namespace
+
+TEST_F (LyrelProcessTest, TheInstalledDesktopEntryStartsTheInstalledProgram)
+{
+    const auto prefix = home.getChildFile ("prefix");
+    ASSERT_NO_FATAL_FAILURE (installInto (prefix));
 
     EXPECT_TRUE (prefix.getChildFile ("share/icons/hicolor/512x512/apps/lyrel.png").existsAsFile());
     const auto manual = prefix.getChildFile ("share/doc/lyrel/Lyrel-Manual.pdf");
@@ -513,4 +522,20 @@ TEST_F (LyrelProcessTest, TheInstalledDesktopEntryStartsTheInstalledProgram)
         arguments.push_back (words[i].toStdString());
     arguments.push_back ("-exitall");
     EXPECT_EQ (waitForExit (start (arguments, {}, true, program.getFullPathName().toStdString()), 90), 0) << logFile().loadFileAsString();
+}
+
+TEST_F (LyrelProcessTest, StartedByItsNameThroughPathTheInstalledProgramOffersItsManual)
+{
+    const auto prefix = home.getChildFile ("prefix");
+    ASSERT_NO_FATAL_FAILURE (installInto (prefix));
+    const auto manual = prefix.getChildFile ("share/doc/lyrel/Lyrel-Manual.pdf");
+    ASSERT_TRUE (manual.existsAsFile());
+
+    // As the desktop entry starts it: by its bare name, found on PATH, from another folder.
+    const auto path = "PATH=" + prefix.getChildFile ("bin").getFullPathName() + ":"
+                      + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    const auto pid = start ({ path.toStdString(), "Lyrel", "-exitall" }, { "LYREL_DEBUG=1" }, true, "/usr/bin/env");
+    EXPECT_EQ (waitForExit (pid, 90), 0) << logFile().loadFileAsString();
+    const auto log = logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("Help menu: Open Manual opens " + manual.getFullPathName())) << log;
 }

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+class TransferCancellation;
+
 /** Asks the maker's feed whether a newer version of the program exists.
 
     The feed is a small JSON object, {"version": "4.1.3", "notes": "https://..."}, read on a
@@ -32,7 +34,8 @@ public:
     static constexpr int connectionTimeoutMs = 10000;
 
     SoftwareUpdate (const juce::URL& feed, const juce::String& currentVersion);
-    /** Waits for checks still reading; their answers are dropped. */
+    /** Abandons the checks still reading and waits for their threads, which that ends at
+        once; their answers are dropped. */
     ~SoftwareUpdate();
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -43,6 +46,9 @@ public:
     void checkInBackground() { startCheck (true); }
     /** A check that only answers the listeners. */
     void checkForInformation() { startCheck (false); }
+
+    /** Abandons the checks still reading: their answers never come. */
+    void cancelChecks();
 
     /** What the last answered check read; empty before. */
     juce::String getLatestVersion() const { return latestVersion; }
@@ -72,7 +78,7 @@ private:
     };
 
     void startCheck (bool presentToUser);
-    Answer readFeed() const;
+    Answer readFeed (const std::shared_ptr<TransferCancellation>& cancellation) const;
     void answer (const Answer& result, bool presentToUser);
     void presentUpdate (const juce::String& version, const juce::URL& notes);
 
@@ -88,6 +94,7 @@ private:
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> finished;
+        std::shared_ptr<TransferCancellation> cancellation;
     };
 
     /** Joins the threads of checks that have done their work. Call with workersLock held. */

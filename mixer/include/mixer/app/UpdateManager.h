@@ -35,6 +35,10 @@ public:
     /** A check that only answers the listeners. */
     void startInformationCheck();
 
+    /** Abandons the checks still reading: no listener hears of them, and the status is
+        `noUpdate`. */
+    void cancelChecks();
+
     Status getStatus() const noexcept { return status; }
     /** Whether the last answered check failed to read the feed; such a check answers
         `noUpdate` like one that found nothing newer. */

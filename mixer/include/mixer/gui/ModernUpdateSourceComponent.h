@@ -22,6 +22,7 @@ public:
     void removeListener (UpdateSourceListener*);
 
     juce::String getFilePath() override { return filePath; }
+    juce::String getProblem() override { return problem; }
 
     juce::Label& getHeadingLabel() noexcept { return headingLabel; }
     juce::Rectangle<int> getLineBounds() const noexcept { return lineBounds; }
@@ -47,6 +48,7 @@ private:
     const juce::String productName;
     const juce::String componentName;
     juce::String filePath;
+    juce::String problem;
     juce::Label headingLabel { "Heading Label", "UPDATE FIRMWARE" };
     juce::Rectangle<int> lineBounds;
     BrowseButton browseButton;

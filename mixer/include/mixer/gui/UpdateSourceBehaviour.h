@@ -15,8 +15,9 @@ public:
     static void setUpPathEditor (juce::TextEditor&);
 
     /** Puts both options in one radio group, shows the feed's latest version (read now) and
-        selects the web option when there is one, else disables it and selects the file
-        option. */
+        selects the web option when there is one, else disables it, says why in the version
+        label (the server could not be reached, or lists no firmware for the product) and
+        selects the file option. */
     static void chooseInitialOption (juce::Button& webOption, juce::Button& fileOption, juce::Label& versionLabel,
                                      const juce::String& productName, const juce::String& componentName);
 
@@ -30,6 +31,14 @@ public:
     static juce::String next (const juce::Button& webOption, const juce::TextEditor& pathEditor,
                               const juce::String& productName, const juce::String& componentName,
                               const juce::String& current);
+
+    /** Why Next chose nothing, for the user: the download failed, or the file option names
+        no file, or none that exists. */
+    static juce::String whyNothingChosen (const juce::Button& webOption, const juce::TextEditor& pathEditor);
+
+    /** What the version label says when the web option cannot be used. */
+    static constexpr const char* serverNotReachedText = "Server not reached";
+    static constexpr const char* noFirmwareListedText = "No firmware listed";
 
 private:
     UpdateSourceBehaviour() = delete;

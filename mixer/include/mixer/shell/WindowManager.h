@@ -2,6 +2,7 @@
 
 #include <mixer/ApplicationCommands.h>
 #include <mixer/MarquenInterface.h>
+#include <mixer/MarquenUpdate.h>
 #include <mixer/ProductDefinition.h>
 #include <mixer/ZoTypes.h>
 #include <mixer/app/UpdateManager.h>
@@ -135,7 +136,9 @@ public:
     /** The firmware check: compares the connected interface's release with the feed's, says
         when it is up to date (OK with Ctrl goes on all the same), else closes the mixer and
         system windows, asks for the firmware source, warns, and opens the firmware-update
-        dialogue. Runs nested modal loops. Nothing while an update dialogue exists. */
+        dialogue. The feed is read on a thread of its own and the check goes on when it has
+        been read; the rest runs nested modal loops. Nothing while an update dialogue exists
+        or a check runs. */
     virtual void performCheckForFirmwareUpdate();
 
     /** The firmware-update dialogue's Update: the interface is released for the update. */
@@ -215,6 +218,11 @@ private:
     void deleteConsoleWindow();
     /** Closes the update check's progress box, then tells of a failed software check. */
     void endUpdateCheckProgress();
+    /** The user closed the progress box of the check: it ends, its reads abandoned. */
+    void progressBoxClosed (int check);
+    void cancelUpdateCheck();
+    /** The firmware check once its feed has been read (empty text: it could not be). */
+    void continueFirmwareCheck (const juce::String& feedText, bool hadDevice);
     bool isInHardwareMonitorMode() const;
     void showConnectionError() const;
     void sendClockCorrection();
@@ -253,6 +261,14 @@ private:
     bool firmwareCheckRunning = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
+    /** The "Check for Updates" in progress (0: none); each gets a number of its own. */
+    int activeUpdateCheck = 0;
+    int updateCheckSerial = 0;
+    std::unique_ptr<MarquenUpdate::FeedRead> firmwareFeedRead;
+    /** A read the user cancelled, kept until its thread can be joined without a wait. */
+    std::unique_ptr<MarquenUpdate::FeedRead> abandonedFeedRead;
+    /** What callbacks that may outlive the window manager ask whether it still exists. */
+    std::shared_ptr<WindowManager*> self = std::make_shared<WindowManager*> (this);
     std::unique_ptr<GenericDialogueWindow> noInterfaceNotice;
     juce::String shownPresetName;
     std::unique_ptr<ZoSystemTrayIcon> trayIcon;
