@@ -60,8 +60,31 @@ int unionOfUserAreasWidth()
     return juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds().getWidth();
 }
 
+juce::Rectangle<int> keepInside (juce::Rectangle<int> frame, juce::Rectangle<int> userArea)
+{
+    // The right and lower edges first, then the left and top ones, which win when the frame
+    // is too large: the title bar and the menus stay reachable.
+    const auto x = juce::jmax (userArea.getX(), juce::jmin (frame.getX(), userArea.getRight() - frame.getWidth()));
+    const auto y = juce::jmax (userArea.getY(), juce::jmin (frame.getY(), userArea.getBottom() - frame.getHeight()));
+    return frame.withPosition (x, y);
+}
+
+void keepOnDisplay (juce::Component& window)
+{
+    if (window.getParentComponent() != nullptr)
+        return;
+    const auto frame = knownFrame (window).addedTo (window.getBounds());
+    const auto* display = displayFor (frame.getPosition());
+    if (display == nullptr)
+        return;
+    const auto kept = keepInside (frame, display->userArea);
+    if (kept != frame)
+        placeFrameAt (window, kept.getPosition());
+}
+
 void placeAtSavedPosition (juce::Component& window, juce::Point<int> position)
 {
+    bool placed = false;
     if (const auto* display = displayFor (position))
     {
         const auto ua = display->userArea;
@@ -69,10 +92,12 @@ void placeAtSavedPosition (juce::Component& window, juce::Point<int> position)
             && position.y < ua.getBottom() - positionMargin)
         {
             placeFrameAt (window, position);
-            return;
+            placed = true;
         }
     }
-    window.centreWithSize (window.getWidth(), window.getHeight());
+    if (! placed)
+        window.centreWithSize (window.getWidth(), window.getHeight());
+    keepOnDisplay (window);
 }
 
 juce::Component& sizedComponent (ConsoleWindow* window, juce::Component& content)

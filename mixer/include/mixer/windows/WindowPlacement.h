@@ -27,9 +27,20 @@ void placeFrameAt (juce::Component& window, juce::Point<int> position);
 /** The width of the union of every display's user area. */
 int unionOfUserAreasWidth();
 
+/** Where a frame goes to lie wholly inside a display's user area: moved left and up (or right
+    and down) no further than needed. A frame larger than the area keeps its left and top edges
+    on the area, its right or lower part off it. The size stays. */
+juce::Rectangle<int> keepInside (juce::Rectangle<int> frame, juce::Rectangle<int> userArea);
+
+/** Moves a window on the desktop (or one about to go there) so that its frame, as far as it is
+    known, lies inside the user area of the display of its frame's top-left corner (see
+    keepInside). A window saved on a larger screen, or centred with its title bar not counted,
+    would otherwise hang below the panels or the screen's edge. Nothing for a child component. */
+void keepOnDisplay (juce::Component& window);
+
 /** Moves `window`'s frame to a saved position when that lies strictly inside the user area of
     its display, at least positionMargin from the right and bottom edges; else centres it on the
-    screen. Its size stays. */
+    screen. Its size stays; the window is then kept on its display (keepOnDisplay). */
 void placeAtSavedPosition (juce::Component& window, juce::Point<int> position);
 
 /** What a window content sizes: its window, or the content itself when it has none. */
