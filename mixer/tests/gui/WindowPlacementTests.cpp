@@ -58,31 +58,44 @@ protected:
 };
 } // namespace
 
-TEST (WindowPlacement, AFrameIsMovedNoFurtherThanNeededToLieInsideTheUserArea)
+TEST (WindowPlacement, AWindowIsMovedNoFurtherThanNeededForItsFrameToLieInsideTheArea)
 {
     const R screen720 (0, 0, 1280, 720);
-    const R belowPanel (0, 0, 1280, 690);   // a panel along the lower edge
-    const R underPanel (0, 30, 1280, 690);  // a panel along the upper edge
+    const R belowPanel (0, 0, 1280, 690);     // a panel along the lower edge
+    const R underPanel (0, 30, 1280, 690);    // a panel along the upper edge
     const R rightScreen (1920, 0, 1280, 720); // a second display right of a larger one
+    const juce::BorderSize<int> unknown;
+    const juce::BorderSize<int> titled (20, 1, 5, 1); // top, left, bottom, right
+    using P = juce::Point<int>;
     const struct
     {
         const char* what;
-        R frame, area, expected;
+        R client;
+        juce::BorderSize<int> frame;
+        R area;
+        P expected;
     } cases[] = {
-        { "saved at y 294 on 1920 x 1200, back on 1280 x 720", { 300, 294, 1100, 702 }, screen720, { 180, 18, 1100, 702 } },
-        { "already inside stays", { 40, 10, 1100, 702 }, screen720, { 40, 10, 1100, 702 } },
-        { "exactly filling the area stays", { 0, 0, 1280, 720 }, screen720, { 0, 0, 1280, 720 } },
-        { "lower edge past a lower panel", { 100, 40, 1100, 677 }, belowPanel, { 100, 13, 1100, 677 } },
-        { "upper edge under an upper panel", { 100, 0, 1100, 600 }, underPanel, { 100, 30, 1100, 600 } },
-        { "left and above the area", { -80, -20, 900, 500 }, screen720, { 0, 0, 900, 500 } },
-        { "taller than the area: its top on the area", { 100, 200, 1100, 702 }, belowPanel, { 100, 0, 1100, 702 } },
-        { "wider than the area: its left on the area", { 300, 10, 1400, 500 }, screen720, { 0, 10, 1400, 500 } },
-        { "larger both ways: top and left on the area", { -50, -50, 1400, 800 }, underPanel, { 0, 30, 1400, 800 } },
-        { "on a second display", { 3000, 500, 1000, 677 }, rightScreen, { 2200, 43, 1000, 677 } },
-        { "left of a second display", { 1800, 10, 1000, 677 }, rightScreen, { 1920, 10, 1000, 677 } },
+        // The frame not known yet: the manager will put it where the client is asked to go.
+        { "saved at y 294 on 1920 x 1200, back on 1280 x 720", { 300, 294, 1100, 702 }, unknown, screen720, { 180, 18 } },
+        { "already inside stays", { 40, 10, 1100, 702 }, unknown, screen720, { 40, 10 } },
+        { "exactly filling the area stays", { 0, 0, 1280, 720 }, unknown, screen720, { 0, 0 } },
+        { "lower edge past a lower panel", { 100, 40, 1100, 677 }, unknown, belowPanel, { 100, 13 } },
+        { "upper edge under an upper panel", { 100, 0, 1100, 600 }, unknown, underPanel, { 100, 30 } },
+        { "left of and above the area", { -80, -20, 900, 500 }, unknown, screen720, { 0, 0 } },
+        { "taller than the area: its top on the area", { 100, 200, 1100, 702 }, unknown, belowPanel, { 100, 0 } },
+        { "wider than the area: its left on the area", { 300, 10, 1400, 500 }, unknown, screen720, { 0, 10 } },
+        { "larger both ways: top and left on the area", { -50, -50, 1400, 800 }, unknown, underPanel, { 0, 30 } },
+        { "on a second display", { 3000, 500, 1000, 677 }, unknown, rightScreen, { 2200, 43 } },
+        { "left of a second display", { 1800, 10, 1000, 677 }, unknown, rightScreen, { 1920, 10 } },
+        // Framed: room for the borders above and left, and for the whole frame below and right.
+        { "framed and inside stays", { 100, 100, 1000, 500 }, titled, screen720, { 100, 100 } },
+        { "framed, low above a lower panel", { 100, 300, 1000, 500 }, titled, belowPanel, { 100, 165 } },
+        { "framed, right edge past the area", { 400, 100, 1000, 500 }, titled, screen720, { 278, 100 } },
+        { "framed, title bar above the area", { -50, 5, 900, 500 }, titled, underPanel, { 1, 50 } },
+        { "framed and too tall: the title bar stays on the area", { 300, 294, 1100, 677 }, titled, belowPanel, { 178, 20 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (windowplacement::keepInside (c.frame, c.area), c.expected) << c.what;
+        EXPECT_EQ (windowplacement::positionInside (c.client, c.frame, c.area), c.expected) << c.what;
 }
 
 TEST_F (WindowPlacementTest, ARestoredWindowLiesWhollyOnItsDisplay)
@@ -146,6 +159,6 @@ TEST_F (WindowPlacementTest, UnderAWindowManagerTheTitleBarCountsToo)
     const auto saved = juce::Point<int> (ua.getX() + 60, ua.getBottom() - 573 - 5);
     restoreAt (saved, 700);
     EXPECT_TRUE (ua.contains (frameBounds (w))) << frameBounds (w).toString() << " in " << ua.toString();
-    EXPECT_EQ (frameBounds (w).getBottom(), ua.getBottom()) << "moved no further than needed";
-    EXPECT_EQ (frameBounds (w).getX(), saved.x);
+    EXPECT_EQ (w.getY(), ua.getBottom() - frameBounds (w).getHeight()) << "moved no further than needed";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ua.contains (frameBounds (w)); }));
 }

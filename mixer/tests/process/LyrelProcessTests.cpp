@@ -555,7 +555,7 @@ TEST_F (LyrelProcessTest, OnASmallScreenTheMixerWindowLiesOnTheWorkAreaWithItsFr
         if (frame.getHeight() <= area.getHeight())
             EXPECT_LE (frame.getBottom(), area.getBottom()) << frame.toString() << " on " << area.toString();
         else
-            EXPECT_EQ (frame.getY(), area.getY()) << "too tall: its top on the work area";
+            EXPECT_LE (frame.getY(), area.getY() + extents[2]) << "too tall: its top on the work area, high on it";
 
         EXPECT_EQ (waitForExit (start ({ "-hide" }), 30), 0);
         EXPECT_TRUE (testsupport::waitUntil ([&] { return findWindow (first, "^Lyrel$") == 0; }, 30));

@@ -27,15 +27,21 @@ void placeFrameAt (juce::Component& window, juce::Point<int> position);
 /** The width of the union of every display's user area. */
 int unionOfUserAreasWidth();
 
-/** Where a frame goes to lie wholly inside a display's user area: moved left and up (or right
-    and down) no further than needed. A frame larger than the area keeps its left and top edges
-    on the area, its right or lower part off it. The size stays. */
-juce::Rectangle<int> keepInside (juce::Rectangle<int> frame, juce::Rectangle<int> userArea);
+/** The position to ask for a window's client area (its bounds `client`, `frame` the borders the
+    window manager put around it, none while unknown) so that the whole frame lies inside
+    `area`, moved no further than needed. Window managers read such a request in one of two
+    ways once they have framed a window: as the client area's place (the frame's borders then
+    lie above and left of it) or as the frame's place; the position keeps the frame inside
+    either way. Where the frame cannot fit, its top and left edges stay on the area. Before the
+    frame is known a manager puts the frame at the position asked, and the client's size is
+    kept inside. */
+juce::Point<int> positionInside (juce::Rectangle<int> client, juce::BorderSize<int> frame, juce::Rectangle<int> area);
 
 /** Moves a window on the desktop (or one about to go there) so that its frame, as far as it is
-    known, lies inside the user area of the display of its frame's top-left corner (see
-    keepInside). A window saved on a larger screen, or centred with its title bar not counted,
-    would otherwise hang below the panels or the screen's edge. Nothing for a child component. */
+    known, lies inside the room its display leaves to windows (its user area less the panels
+    the window manager announces; see positionInside). A window saved on a larger screen, or
+    centred with its menu bar or title bar not counted, would otherwise hang off the display's
+    lower or right edge. Nothing for a child component. */
 void keepOnDisplay (juce::Component& window);
 
 /** Moves `window`'s frame to a saved position when that lies strictly inside the user area of
