@@ -116,7 +116,7 @@ void LoadPresetComponent::loadFromFile()
 {
     // The chooser runs a nested message loop, in which the page may go with its window.
     juce::Component::SafePointer<LoadPresetComponent> self (this);
-    const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile);
+    const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile, this);
     if (! file || self == nullptr)
         return;
     utility::callLastAddedFirst (listeners, [&file] (Listener& l) { l.loadFile (*file); },

@@ -88,7 +88,7 @@ void MonoRoutingComponent::buttonClicked (juce::Button* button)
     // and this row deleted; an answer for a row that is gone is dropped.
     const auto index = definition.source.index;
     juce::Component::SafePointer<MonoRoutingComponent> alive (this);
-    if (displayLoudnessWarning() && alive != nullptr)
+    if (displayLoudnessWarning (this) && alive != nullptr)
         onSelect (outputNumber, { ZoTypes::RoutingSourceType::Daw, index });
 }
 
@@ -120,14 +120,14 @@ void MonoRoutingComponent::paint (juce::Graphics& g)
     }
 }
 
-bool MonoRoutingComponent::displayLoudnessWarning()
+bool MonoRoutingComponent::displayLoudnessWarning (juce::Component* row)
 {
     GenericDialogueWindow warning ("This could be loud!",
                                    "MONO mode defaults to 'DAW THRU'.\n\n'DAW THRU' routes the output from your computer "
                                    "directly to the outputs without any volume control.\n\nThis could be loud!",
                                    ZoTypes::GUI_STYLE::Modern, 1);
     warning.showCancelButton = true;
-    return warning.showModalDialogue (nullptr) != 0;
+    return warning.showModalDialogue (row) != 0;
 }
 
 //==============================================================================
@@ -195,7 +195,7 @@ void StereoRoutingComponent::buttonClicked (juce::Button*, const juce::ModifierK
 
     // As for a source button: the row may be gone once the question is answered.
     juce::Component::SafePointer<StereoRoutingComponent> alive (this);
-    if (MonoRoutingComponent::displayLoudnessWarning() && alive != nullptr)
+    if (MonoRoutingComponent::displayLoudnessWarning (this) && alive != nullptr)
         routingModel->setSource (dawThru, dawThru);
 }
 

@@ -124,7 +124,7 @@ void SavePresetComponent::exportToFile()
 {
     // The chooser runs a nested message loop, in which the page may go with its window.
     juce::Component::SafePointer<SavePresetComponent> self (this);
-    const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile);
+    const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile, this);
     if (! file || self == nullptr)
         return;
     utility::callLastAddedFirst (listeners, [&file] (Listener& l) { l.saveFile (*file); },

@@ -58,7 +58,7 @@ void UpdateSourceBehaviour::browse (juce::Button& browseButton, juce::Button& fi
 
     juce::Component::SafePointer<juce::Component> editor (&pathEditor), button (&browseButton);
     const auto file = FileChooserHelper::choose (chooserTitle, juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                 "*.bin", FileChooserHelper::Mode::openFile);
+                                                 "*.bin", FileChooserHelper::Mode::openFile, &browseButton);
 
     // The dialogue may have gone while the chooser was up.
     if (file.has_value() && editor != nullptr)

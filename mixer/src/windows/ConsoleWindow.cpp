@@ -2,6 +2,8 @@
 #include <mixer/windows/ClassicWindowContent.h>
 #include <mixer/windows/ConsoleWindow.h>
 #include <mixer/windows/ModernWindowContent.h>
+#include <mixer/windows/WindowPlacement.h>
+#include <uaclib/Diagnostics.h>
 
 namespace
 {
@@ -59,6 +61,7 @@ ConsoleWindow::ConsoleWindow (MarquenInterface* interfaceToUse, ProductFactory* 
 
     content->initialise();
     centreWithSize (component != nullptr ? component->getWidth() : content->getMinimumWidth(), getFixedWindowHeight());
+    windowplacement::keepOnDisplay (*this);
 
     setConstrainer (&constrainer);
     animator.addChangeListener (this);
@@ -96,6 +99,8 @@ void ConsoleWindow::setMenuBarModel (juce::MenuBarModel* model)
         constrainer.setMaximumHeight (getFixedWindowHeight() + getFrameBorder (false));
     }
     setSize (getWidth(), getFixedWindowHeight());
+    // The menu bar adds to the height below a window already placed.
+    windowplacement::keepOnDisplay (*this);
 }
 
 int ConsoleWindow::getFixedWindowHeight() const
@@ -127,6 +132,8 @@ void ConsoleWindow::makeVisible()
 
     setWindowMaxMinWidth (content->getMinimumWidth(), content->getMaximumWidth(), false);
     updateMeterViewing (isVisible() && ! isMinimised());
+    UacLib::debugLine ("Mixer window: the content and its menu bar need a client area "
+                       + juce::String (getFixedWindowHeight()) + " pixels high");
 }
 
 void ConsoleWindow::visibilityChanged()
@@ -277,6 +284,9 @@ void ConsoleWindow::fitLimitsToFrame()
     // A new size hands the corrected limits to the window manager.
     if (getHeight() != getFixedWindowHeight())
         setSize (getWidth(), getFixedWindowHeight());
+    // Placed while its frame was unknown, the window may reach past the display's lower edge
+    // by the title bar's height.
+    windowplacement::keepOnDisplay (*this);
 }
 
 void ConsoleWindow::addListener (Listener* listener)

@@ -15,38 +15,6 @@ void setUp (juce::DialogWindow::LaunchOptions& o, const juce::String& title, juc
     o.resizable = resizable;
 }
 
-/** Takes a modal dialog down (result 0) when the component it was opened over goes: the
-    window it asks about was closed, hidden or unplugged inside the dialog's message loop, and
-    an answer would have nothing left to act on. */
-class DismissWithOwner : private juce::ComponentListener
-{
-public:
-    DismissWithOwner (juce::Component* ownerToWatch, juce::DialogWindow* dialogToEnd)
-        : owner (ownerToWatch), dialog (dialogToEnd)
-    {
-        if (owner != nullptr)
-            owner->addComponentListener (this);
-    }
-
-    ~DismissWithOwner() override
-    {
-        if (owner != nullptr)
-            owner->removeComponentListener (this);
-    }
-
-private:
-    void componentBeingDeleted (juce::Component& component) override
-    {
-        component.removeComponentListener (this);
-        owner = nullptr;
-        dismiss (dialog.getComponent());
-    }
-
-    juce::Component* owner;
-    juce::Component::SafePointer<juce::DialogWindow> dialog;
-};
-
-
 /** Launches the dialog window modally (deleted when dismissed), its content at the size it
     was made. JUCE sizes a dialog window for its own title bar and border before it switches
     to the native title bar, which then hands that room to the content: the dialogues' pictures
@@ -71,7 +39,8 @@ juce::DialogWindow* launch (const juce::String& title, juce::Component& content,
 int runModal (const juce::String& title, juce::Component& content, juce::Component* centreAround, bool resizable)
 {
     auto* dialog = launch (title, content, centreAround, resizable);
-    const DismissWithOwner watch (centreAround, dialog);
+    const juce::Component::SafePointer<juce::DialogWindow> launched (dialog);
+    const GoesWithWindow watch (centreAround, [launched] { dismiss (launched.getComponent()); });
     return dialog->runModalLoop();
 }
 
@@ -85,6 +54,44 @@ juce::DialogWindow* find (juce::DialogWindow* kept, const juce::Component* conte
     if (kept != nullptr)
         return kept;
     return content != nullptr ? content->findParentComponentOfClass<juce::DialogWindow>() : nullptr;
+}
+
+GoesWithWindow::GoesWithWindow (juce::Component* owner, std::function<void()> callback)
+    : onGone (std::move (callback))
+{
+    if (owner == nullptr)
+        return;
+    for (auto* c : { owner, owner->getTopLevelComponent() })
+    {
+        if (c != nullptr && (watched.empty() || watched.front().getComponent() != c))
+        {
+            c->addComponentListener (this);
+            watched.emplace_back (c);
+        }
+    }
+}
+
+GoesWithWindow::~GoesWithWindow()
+{
+    stopWatching();
+}
+
+void GoesWithWindow::stopWatching()
+{
+    for (auto& c : watched)
+        if (c != nullptr)
+            c->removeComponentListener (this);
+    watched.clear();
+}
+
+void GoesWithWindow::componentBeingDeleted (juce::Component&)
+{
+    // The other one may go in the same breath (a window deleting its content): called once.
+    stopWatching();
+    auto gone = std::move (onGone);
+    onGone = nullptr;
+    if (gone)
+        gone();
 }
 
 void dismiss (juce::DialogWindow* dialog)

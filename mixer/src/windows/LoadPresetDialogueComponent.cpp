@@ -207,7 +207,7 @@ void LoadPresetDialogueComponent::buttonClicked (juce::Button* button)
     if (button == &browseButton)
     {
         juce::Component::SafePointer<LoadPresetDialogueComponent> self (this);
-        const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile);
+        const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile, this);
         if (file && self != nullptr)
             tellListeners ([&file] (Listener& l) { l.loadFile (*file); });
     }

@@ -101,7 +101,7 @@ void SavePresetDialogueComponent::buttonClicked (juce::Button* button)
     if (button == &browseButton)
     {
         juce::Component::SafePointer<SavePresetDialogueComponent> self (this);
-        const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile);
+        const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile, this);
         if (! file || self == nullptr)
             return;
         filePath = file->getFullPathName();

@@ -1,4 +1,5 @@
 #include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/DesktopWorkArea.h>
 #include <mixer/windows/WindowPlacement.h>
 
 namespace windowplacement
@@ -60,8 +61,49 @@ int unionOfUserAreasWidth()
     return juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds().getWidth();
 }
 
+namespace
+{
+/** The room a display leaves to windows. JUCE takes a display's whole area on X, its panels
+    counted in: the work area the window manager announces is laid over it. */
+juce::Rectangle<int> workAreaOf (const juce::Displays::Display& display)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (! lyrel::readDesktopWorkArea (x, y, width, height))
+        return display.userArea;
+    const auto announced = juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Rectangle<int> (x, y, width, height));
+    const auto room = display.userArea.getIntersection (announced);
+    return room.isEmpty() ? display.userArea : room;
+}
+} // namespace
+
+juce::Point<int> positionInside (juce::Rectangle<int> client, juce::BorderSize<int> frame, juce::Rectangle<int> area)
+{
+    // Read as the client's place, the request must leave room for the borders above and left;
+    // read as the frame's place, for the whole frame below and right. The top and left win.
+    const auto along = [] (int asked, int before, int frameSize, int start, int end) {
+        return juce::jmax (start + before, juce::jmin (asked, end - frameSize));
+    };
+    return { along (client.getX(), frame.getLeft(), client.getWidth() + frame.getLeftAndRight(), area.getX(), area.getRight()),
+             along (client.getY(), frame.getTop(), client.getHeight() + frame.getTopAndBottom(), area.getY(), area.getBottom()) };
+}
+
+void keepOnDisplay (juce::Component& window)
+{
+    if (window.getParentComponent() != nullptr)
+        return;
+    const auto frame = knownFrame (window);
+    const auto bounds = window.getBounds();
+    const auto* display = displayFor (frame.addedTo (bounds).getPosition());
+    if (display == nullptr)
+        return;
+    const auto position = positionInside (bounds, frame, workAreaOf (*display));
+    if (position != bounds.getPosition())
+        window.setTopLeftPosition (position);
+}
+
 void placeAtSavedPosition (juce::Component& window, juce::Point<int> position)
 {
+    bool placed = false;
     if (const auto* display = displayFor (position))
     {
         const auto ua = display->userArea;
@@ -69,10 +111,12 @@ void placeAtSavedPosition (juce::Component& window, juce::Point<int> position)
             && position.y < ua.getBottom() - positionMargin)
         {
             placeFrameAt (window, position);
-            return;
+            placed = true;
         }
     }
-    window.centreWithSize (window.getWidth(), window.getHeight());
+    if (! placed)
+        window.centreWithSize (window.getWidth(), window.getHeight());
+    keepOnDisplay (window);
 }
 
 juce::Component& sizedComponent (ConsoleWindow* window, juce::Component& content)

@@ -410,12 +410,16 @@ TEST_F (ClassicPresetDialoguesTest, AWindowGoneUnderADialogueTakesItAlongAndNoth
     ASSERT_TRUE (SaveRestore (interface.get(), nullptr, definition).saveToFile (file, {}));
     interface->getMixerModel()->getInputChannel (0)->setName ("Kept");
 
+    const auto exported = data.temp.getFolder().getChildFile ("export.xml");
+
     // Closes the window; were the modal to outlive it, `asUser` goes on as a user would.
-    const auto closeWindowThen = [this] (ModalDriver::Action asUser) {
-        return [this, asUser] (ModalView& v) {
+    bool modalStayed = false;
+    const auto closeWindowThen = [this, &modalStayed] (ModalDriver::Action asUser) {
+        return [this, asUser, &modalStayed] (ModalView& v) {
             juce::Component::SafePointer<juce::Component> modal (&v.getComponent());
             window.reset();
-            if (modal != nullptr && asUser)
+            modalStayed = modal != nullptr && modal->isShowing();
+            if (modalStayed && asUser)
                 asUser (v);
         };
     };
@@ -441,6 +445,16 @@ TEST_F (ClassicPresetDialoguesTest, AWindowGoneUnderADialogueTakesItAlongAndNoth
               d.answer().then (saveAs ("Tracking"));
               d.answer().then (closeWindowThen ([] (ModalView& v) { v.click ("Ok Button"); }));
           } },
+        { "the warning about a missing name", false,
+          [&] (ModalDriver& d) {
+              d.answer().then (clickLater ("Save"));
+              d.answer().then (closeWindowThen ([] (ModalView& v) { v.click ("Ok Button"); }));
+          } },
+        { "the file chooser of the save dialogue", false,
+          [&] (ModalDriver& d) {
+              d.answer().click ("Browse Button");
+              d.answer().then (closeWindowThen ([exported] (ModalView& v) { v.pickFile (exported); }));
+          } },
         { "the file chooser of the load dialogue", true,
           [&] (ModalDriver& d) {
               d.answer().click ("Browse Button");
@@ -462,7 +476,10 @@ TEST_F (ClassicPresetDialoguesTest, AWindowGoneUnderADialogueTakesItAlongAndNoth
             EXPECT_TRUE (driver.runUntilAnswered());
         }
         EXPECT_EQ (window, nullptr);
+        EXPECT_FALSE (modalStayed) << "the dialogue, question or chooser went with its window";
+        modalStayed = false;
         EXPECT_TRUE (waitUntilNoDialogs()) << "the dialogue went with its window";
+        EXPECT_FALSE (exported.exists()) << "nothing was exported";
         EXPECT_EQ (storedNames(), juce::StringArray ("Tracking"));
         EXPECT_EQ (presetFileText ("tracking"), before) << "nothing was saved";
         EXPECT_EQ (interface->getMixerModel()->getInputChannel (0)->getCustomName(), "Kept") << "nothing was loaded";

@@ -651,7 +651,7 @@ TEST_F (PresetPagesTest, APageGoneInsideItsQuestionOrFileChooserActsOnNothing)
             juce::Component::SafePointer<juce::Component> modal (&v.getComponent());
             input.reset();
             content.reset();
-            if (modal != nullptr)
+            if (modal != nullptr && modal->isShowing())
                 asUser (v);
         };
     };

@@ -403,20 +403,82 @@ TEST_F (SystemPanelTest, AnAnswerForARowRebuiltWhileAskingIsDropped)
         lyrel->clearRequestLog();
         {
             ModalDriver driver;
-            driver.answer()
-                .then ([&] (ModalView&) {
-                    setRate (rate); // crosses 48 kHz: every routing tab is built anew
-                })
-                .click ("OK Button");
+            bool stayed = false;
+            driver.answer().then ([&] (ModalView& v) {
+                juce::Component::SafePointer<juce::Component> question (&v.getComponent());
+                setRate (rate); // crosses 48 kHz: every routing tab is built anew
+                stayed = question != nullptr && question->isShowing();
+                // Were it still there, the user would agree.
+                if (stayed)
+                    v.click ("OK Button");
+            });
             input->click (c.control (row));
             EXPECT_TRUE (driver.runUntilAnswered());
+            EXPECT_FALSE (stayed) << "the question went with its row";
         }
+        EXPECT_TRUE (waitUntilNoDialogs());
         EXPECT_TRUE (routingRequests().empty());
         EXPECT_EQ (model.leftSource, before);
         EXPECT_EQ (model.mode, RoutingModel::Stereo);
         ASSERT_NE (tab (0), nullptr);
         EXPECT_EQ (tab (0)->getNumRows(), 2) << "the new tab is whole";
     }
+}
+
+TEST_F (SystemPanelTest, TheLoudnessWarningGoesWithItsWindow)
+{
+    build (lyrelDefinition);
+    const struct
+    {
+        const char* name;
+        std::function<juce::Component& (StereoRoutingComponent&)> control;
+    } cases[] = {
+        { "DAW THRU", [] (StereoRoutingComponent& row) -> juce::Component& { return *row.getMonoRow (0)->getSourceButton (2); } },
+        { "STEREO", [] (StereoRoutingComponent& row) -> juce::Component& { return row.getModeButton(); } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The panel in a window of its own, which goes while the warning is up; the panel,
+        // not owned by it, stays.
+        input.reset();
+        auto host = std::make_unique<juce::Component>();
+        host->setBounds (0, 0, panel->getWidth(), panel->getHeight());
+        host->addAndMakeVisible (*panel);
+        host->addToDesktop (0);
+        host->setVisible (true);
+        auto& row = *tab (0)->getRow (0);
+        auto& model = *row.getRoutingModel();
+        const auto before = model.leftSource;
+        lyrel->clearRequestLog();
+
+        bool stayed = false;
+        {
+            ModalDriver driver;
+            driver.answer().then ([&] (ModalView& v) {
+                EXPECT_EQ (v.getTitle(), "THIS COULD BE LOUD!");
+                juce::Component::SafePointer<juce::Component> warning (&v.getComponent());
+                host.reset();
+                stayed = warning != nullptr && warning->isShowing();
+                if (stayed)
+                    v.click ("OK Button");
+            });
+            // A posted click: the warning's loop must not run inside input of the test's own.
+            dynamic_cast<juce::Button&> (c.control (row)).triggerClick();
+            EXPECT_TRUE (driver.runUntilAnswered());
+        }
+        EXPECT_FALSE (stayed) << "the warning went with its window";
+        EXPECT_TRUE (waitUntilNoDialogs());
+        EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+        EXPECT_TRUE (routingRequests().empty());
+        EXPECT_EQ (model.leftSource, before);
+        EXPECT_EQ (model.mode, RoutingModel::Stereo);
+    }
+    // Back in the fixture's window, the panel still answers clicks.
+    window.addAndMakeVisible (*panel);
+    input = std::make_unique<InputInjector> (window);
+    input->click (*tab (0)->getRow (0)->getMonoRow (0)->getSourceButton (1));
+    EXPECT_EQ (tab (0)->getRow (0)->getRoutingModel()->leftSource, (Source { SourceType::CueMix, 0 }));
 }
 
 TEST_F (SystemPanelTest, SplittingAndJoiningAPairAnimatesItsRow)

@@ -154,7 +154,9 @@ TEST_F (ReachTest, UnderAWindowManagerTheMixerComesBackWhereItWas)
         return window->getScreenPosition() == juce::Point<int> (shown.x, shown.y);
     };
     ASSERT_TRUE (testsupport::runMessageLoopUntil (framed)) << "the window manager frames the window";
-    wm.getConsoleWindow()->setTopLeftPosition (300, 200);
+    // Somewhere the whole window fits: one reaching off the display comes back pulled in.
+    const auto room = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    wm.getConsoleWindow()->setTopLeftPosition (juce::jmin (300, room.getRight() - wm.getConsoleWindow()->getWidth() - 40), 200);
     testsupport::runMessageLoopFor (300);
     testsupport::runMessageLoopUntil (placed);
     const auto first = wm.getConsoleWindow()->getScreenPosition();

@@ -6,10 +6,13 @@
 #include <JuceHeader.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -161,6 +164,16 @@ protected:
         return false;
     }
 
+    /** The client height the mixer window last said its content and menu bar need (in its
+        debug output); 0 when it said none. */
+    int neededClientHeight() const
+    {
+        const juce::String marker ("need a client area ");
+        const auto log = logFile().loadFileAsString();
+        const auto at = log.lastIndexOf (marker);
+        return at < 0 ? 0 : log.substring (at + marker.length()).getIntValue();
+    }
+
     /** Clicks where the generic dialogue has its OK button (bottom right). */
     static void clickOk (long window) { clickButton (window, 80); }
 
@@ -293,18 +306,21 @@ TEST_F (LyrelProcessTest, UnderAWindowManagerTheMixerShowsWholeAndAWindowHiddenO
     DesktopSession desktop (home.getChildFile ("wm"), DesktopSession::Tray::none);
     ASSERT_TRUE (desktop.isReady()) << "the window manager runs";
 
-    const auto first = start ({});
+    const auto first = start ({}, { "LYREL_DEBUG=1" });
     ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
     auto window = findWindow (first, "^Lyrel$");
 
     // Once the window manager has told the frame and keeps the window to the hints, the
-    // window holds the content's whole 653 pixels and the menu bar above them.
+    // window holds the whole content (653 pixels) and the menu bar above it: the height the
+    // program says they need.
     Geometry settled;
     EXPECT_TRUE (testsupport::waitUntil ([&] {
         settled = geometryOf (window);
         return settled.frameKnown && settled.height == settled.hintedMinimumHeight;
     }, 30));
-    EXPECT_GT (settled.height, 653) << "the bottom of the mixer is cut";
+    const auto needed = neededClientHeight();
+    EXPECT_GT (needed, 653) << "the content and a menu bar";
+    EXPECT_GE (settled.height, needed) << "the bottom of the mixer is cut";
 
     // The load page covers the mixer with its dark overlay, the bright monitor panel included.
     const juce::Rectangle<int> monitorPanel (1000, 100, 80, 200);
@@ -441,6 +457,111 @@ TEST_F (LyrelProcessTest, TheMixerWindowComesBackWhereItWasUnderAWindowManager)
         EXPECT_EQ (seen[i].x, seen[0].x) << i;
         EXPECT_EQ (seen[i].y, seen[0].y) << i;
     }
+}
+
+namespace
+{
+/** An X server of 1280 x 720 of the test's own, the display of everything the test starts
+    (and of its own questions to X) while the object lives. */
+class SmallScreen
+{
+public:
+    explicit SmallScreen (testsupport::ChildPrograms& programs)
+    {
+        const auto environment = testsupport::ChildPrograms::userEnvironment (juce::File ("/tmp"), [] (const std::string&) { return false; });
+        for (int n = 300 + (int) (::getpid() % 400), tries = 0; tries < 40 && number < 0; ++n, ++tries)
+        {
+            const juce::File socket ("/tmp/.X11-unix/X" + juce::String (n));
+            if (socket.exists() || juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+                continue;
+            const auto pid = programs.start ("/usr/bin/Xvfb", { ":" + std::to_string (n), "-screen", "0", "1280x720x24", "-nolisten", "tcp" },
+                                             environment, "/dev/null");
+            if (testsupport::waitUntil ([&socket] { return socket.exists(); }, 10))
+                number = n;
+            else
+                programs.stop (pid);
+        }
+        if (number < 0)
+            return;
+        if (const char* shown = std::getenv ("DISPLAY"))
+            previous = shown;
+        ::setenv ("DISPLAY", (":" + std::to_string (number)).c_str(), 1);
+    }
+
+    ~SmallScreen()
+    {
+        if (number >= 0)
+            ::setenv ("DISPLAY", previous.c_str(), 1);
+    }
+
+    bool isReady() const noexcept { return number >= 0; }
+
+private:
+    int number = -1;
+    std::string previous;
+};
+
+/** The numbers of a cardinal property as xprop prints it ("NAME(CARDINAL) = 1, 2, 3"). */
+std::vector<int> cardinals (const juce::String& xpropOutput)
+{
+    std::vector<int> values;
+    for (const auto& item : juce::StringArray::fromTokens (xpropOutput.fromFirstOccurrenceOf ("=", false, false), ",", {}))
+        if (item.trim().isNotEmpty())
+            values.push_back (item.trim().getIntValue());
+    return values;
+}
+} // namespace
+
+TEST_F (LyrelProcessTest, OnASmallScreenTheMixerWindowLiesOnTheWorkAreaWithItsFrame)
+{
+    const juce::File panel ("/usr/bin/tint2");
+    if (! panel.existsAsFile() || ! juce::File ("/usr/bin/Xvfb").existsAsFile())
+        GTEST_SKIP() << "tint2 and Xvfb are needed";
+    SmallScreen screen (programs);
+    ASSERT_TRUE (screen.isReady()) << "a 1280 x 720 X server";
+    DesktopSession desktop (home.getChildFile ("desktop"), DesktopSession::Tray::tint2);
+    ASSERT_TRUE (desktop.isReady());
+
+    // With a tray the first start keeps the window closed: a later start opens it.
+    const auto first = start ({});
+    EXPECT_NE (waitForTrayIcon (first, desktop, 60), 0u);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE (run == 0 ? "placed afresh" : "placed where it was saved");
+        EXPECT_EQ (waitForExit (start ({}), 30), 0);
+        ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
+        const auto window = findWindow (first, "^Lyrel$");
+
+        // Placed once the window manager has framed it and it no longer moves.
+        xw::Geometry placed { -1, -1, 0, 0 };
+        EXPECT_TRUE (testsupport::waitUntil ([&] {
+            const auto now = xw::geometryOf ((unsigned long) window);
+            const bool still = now.x == placed.x && now.y == placed.y;
+            placed = now;
+            return still && geometryOf (window).frameKnown;
+        }, 30, 500));
+        const auto extents = cardinals (outputOf ({ "xprop", "-id", juce::String (window), "_NET_FRAME_EXTENTS" }));
+        const auto workArea = cardinals (outputOf ({ "xprop", "-root", "_NET_WORKAREA" }));
+        ASSERT_EQ (extents.size(), 4u);
+        ASSERT_GE (workArea.size(), 4u);
+        const juce::Rectangle<int> area (workArea[0], workArea[1], workArea[2], workArea[3]);
+        ASSERT_LT (area.getHeight(), 720) << "the panel takes its room";
+        const juce::Rectangle<int> frame (placed.x - extents[0], placed.y - extents[2], placed.width + extents[0] + extents[1],
+                                          placed.height + extents[2] + extents[3]);
+
+        EXPECT_GE (frame.getX(), area.getX()) << frame.toString() << " on " << area.toString();
+        EXPECT_GE (frame.getY(), area.getY()) << frame.toString() << " on " << area.toString();
+        EXPECT_LE (frame.getRight(), area.getRight()) << frame.toString() << " on " << area.toString();
+        if (frame.getHeight() <= area.getHeight())
+            EXPECT_LE (frame.getBottom(), area.getBottom()) << frame.toString() << " on " << area.toString();
+        else
+            EXPECT_LE (frame.getY(), area.getY() + extents[2]) << "too tall: its top on the work area, high on it";
+
+        EXPECT_EQ (waitForExit (start ({ "-hide" }), 30), 0);
+        EXPECT_TRUE (testsupport::waitUntil ([&] { return findWindow (first, "^Lyrel$") == 0; }, 30));
+    }
+    EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
+    EXPECT_EQ (waitForExit (first, 60), 0);
 }
 
 //==============================================================================

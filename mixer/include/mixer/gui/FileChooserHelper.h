@@ -18,9 +18,10 @@ public:
 
     /** `startFolder` may be a file (then its folder, with the file selected) or none (the
         current folder); `pattern` is a wildcard list such as "*.bin" (empty: every file).
-        The chosen file, or none when the user cancelled. */
+        The chosen file, or none when the user cancelled. The chooser goes, with no file, when
+        `owner` (the component it was opened for) or the window holding it is deleted. */
     static std::optional<juce::File> choose (const juce::String& title, const juce::File& startFolder,
-                                             const juce::String& pattern, Mode mode);
+                                             const juce::String& pattern, Mode mode, juce::Component* owner);
 
 private:
     FileChooserHelper() = delete;

@@ -31,8 +31,10 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
 
-    /** Asks whether the computer's playback may go straight to the outputs; true for OK. */
-    static bool displayLoudnessWarning();
+    /** Asks whether the computer's playback may go straight to the outputs; true for OK.
+        The question is centred on the row that asks, and goes (as Cancel) with that row or
+        its window. */
+    static bool displayLoudnessWarning (juce::Component* row);
 
     IlluminatedButton& getNumberButton() noexcept { return numberButton; }
     int getNumSourceButtons() const noexcept { return sourceButtons.size(); }

@@ -27,9 +27,26 @@ void placeFrameAt (juce::Component& window, juce::Point<int> position);
 /** The width of the union of every display's user area. */
 int unionOfUserAreasWidth();
 
+/** The position to ask for a window's client area (its bounds `client`, `frame` the borders the
+    window manager put around it, none while unknown) so that the whole frame lies inside
+    `area`, moved no further than needed. Window managers read such a request in one of two
+    ways once they have framed a window: as the client area's place (the frame's borders then
+    lie above and left of it) or as the frame's place; the position keeps the frame inside
+    either way. Where the frame cannot fit, its top and left edges stay on the area. Before the
+    frame is known a manager puts the frame at the position asked, and the client's size is
+    kept inside. */
+juce::Point<int> positionInside (juce::Rectangle<int> client, juce::BorderSize<int> frame, juce::Rectangle<int> area);
+
+/** Moves a window on the desktop (or one about to go there) so that its frame, as far as it is
+    known, lies inside the room its display leaves to windows (its user area less the panels
+    the window manager announces; see positionInside). A window saved on a larger screen, or
+    centred with its menu bar or title bar not counted, would otherwise hang off the display's
+    lower or right edge. Nothing for a child component. */
+void keepOnDisplay (juce::Component& window);
+
 /** Moves `window`'s frame to a saved position when that lies strictly inside the user area of
     its display, at least positionMargin from the right and bottom edges; else centres it on the
-    screen. Its size stays. */
+    screen. Its size stays; the window is then kept on its display (keepOnDisplay). */
 void placeAtSavedPosition (juce::Component& window, juce::Point<int> position);
 
 /** What a window content sizes: its window, or the content itself when it has none. */
