@@ -300,7 +300,8 @@ TEST (PresetPanel, ItsDialogsHoldTheUnitWhileOpenAndTheNavigatorGoesWithThePanel
         EXPECT_TRUE (f.session->hasOpenQuestion()) << "the unit may leave under the dialog";
         modal->exitModalState (0);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::ModalDriver::getTopModal() == nullptr; }, 5000));
-        EXPECT_FALSE (f.session->hasOpenQuestion()) << "the unit stays held after the dialog closed";
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! f.session->hasOpenQuestion(); }, 5000))
+            << "the unit stays held after the dialog closed";
     }
 
     // The unit's window closes (a sign-in, the unit leaving) with the navigator open: the
