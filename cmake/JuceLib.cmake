@@ -138,6 +138,16 @@ vx_patch_juce_source(_juce_xwindows
 vx_patch_juce_source(_juce_xwindows
   "void XWindowSystem::handleConfigureNotifyEvent (LinuxComponentPeer* peer, XConfigureEvent& confEvent) const\n{\n    peer->updateWindowBounds();\n    peer->updateBorderSize();\n    peer->handleMovedOrResized();\n\n    // if the native title bar is dragged, need to tell any active menus, etc.\n    if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0)\n        dismissBlockingModals (peer);"
   "void XWindowSystem::handleConfigureNotifyEvent (LinuxComponentPeer* peer, XConfigureEvent& confEvent) const\n{\n    const auto boundsBefore = peer->getBounds();\n    peer->updateWindowBounds();\n    peer->updateBorderSize();\n    peer->handleMovedOrResized();\n\n    // if the native title bar is dragged, need to tell any active menus, etc.\n    if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0 && peer->getBounds() != boundsBefore)\n        dismissBlockingModals (peer);")
+# Putting a window behind another restacked the two the wrong way round: XRestackWindows keeps
+# the first window of its list where it is and stacks the others under it, and the list began
+# with the window that was to go behind. When a box over a modal dialog closed, the modal
+# manager brought the dialog to the front and then put the window modal under it (a progress
+# window) behind it, which instead sent the dialog under that window, below the window it was
+# opened over: the program still waited for the dialog, which no click brought back, since each
+# one ran the same steps. In the copy the other window leads the list, as the call means.
+vx_patch_juce_source(_juce_xwindows
+  "    Window newStack[] = { topLevelA, topLevelB };"
+  "    Window newStack[] = { topLevelB, topLevelA };")
 file(WRITE "${_juce_touch_dir}/juce_linux_XWindowSystem.cpp.new" "${_juce_xwindows}")
 file(READ "${_juce_gui_dir}/juce_gui_basics.cpp" _juce_gui_unit)
 # Every include of the unit file points back at the module, apart from the Linux windowing and

@@ -162,6 +162,66 @@ bool isInside (unsigned long window, unsigned long ancestor)
     return false;
 }
 
+namespace
+{
+/** The child of the root that holds the window (the window itself when it is one); 0 when gone. */
+Window topLevelOf (Display* display, Window window)
+{
+    for (Window w = window; w != 0;)
+    {
+        const auto parent = parentOf (display, w);
+        if (parent == 0)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+} // namespace
+
+bool isAbove (unsigned long upper, unsigned long lower)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    const auto a = topLevelOf (c.display, (Window) upper), b = topLevelOf (c.display, (Window) lower);
+    if (a == 0 || b == 0 || a == b)
+        return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (c.display, DefaultRootWindow (c.display), &root, &parent, &children, &count) == 0)
+        return false;
+    // Children come bottom first.
+    int indexA = -1, indexB = -1;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (children[i] == a)
+            indexA = (int) i;
+        if (children[i] == b)
+            indexB = (int) i;
+    }
+    if (children != nullptr)
+        XFree (children);
+    return indexA >= 0 && indexB >= 0 && indexA > indexB;
+}
+
+bool hasInputFocus (unsigned long window)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (c.display, &focused, &revert);
+    if (focused == 0 || focused == PointerRoot)
+        return false;
+    if (focused == (Window) window)
+        return true;
+    for (Window w = parentOf (c.display, focused); w != 0; w = parentOf (c.display, w))
+        if (w == (Window) window)
+            return true;
+    return false;
+}
+
 std::string nameOf (unsigned long window)
 {
     Connection c;

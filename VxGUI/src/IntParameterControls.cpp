@@ -6,6 +6,7 @@
 #include <VxCommon/Logger.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace gui
@@ -39,14 +40,23 @@ IntParameterComboBox::IntParameterComboBox (model::NumericalParameter<int>& para
     parameter_.registerObserver (this);
 }
 
+int IntParameterComboBox::itemIdFor (int value) noexcept
+{
+    const auto id = (juce::int64) value + itemOffset;
+    return id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max() ? 0 : (int) id;
+}
+
 void IntParameterComboBox::selectParameterValue()
 {
-    whileUpdating (updating_, [this] { setSelectedId (parameter_.getValue() + itemOffset, juce::dontSendNotification); });
+    whileUpdating (updating_, [this] { setSelectedId (itemIdFor (parameter_.getValue()), juce::dontSendNotification); });
 }
 
 void IntParameterComboBox::addItemForValue (const juce::String& text, int value)
 {
-    addItem (text, value + itemOffset);
+    const int id = itemIdFor (value);
+    if (id == 0)
+        return;
+    addItem (text, id);
     if (value == parameter_.getValue())
         selectParameterValue();
 }
@@ -55,14 +65,14 @@ void IntParameterComboBox::handleAsyncUpdate()
 {
     const auto id = getSelectedId();
     if (id != 0)
-        whileUpdating (updating_, [this, id] { parameter_.setValue (id - itemOffset); });
+        whileUpdating (updating_, [this, id] { parameter_.setValue ((int) ((juce::int64) id - itemOffset)); });
     juce::ComboBox::handleAsyncUpdate();
 }
 
 common::observer::ObserveResult IntParameterComboBox::observe (const model::ParameterValueChangedEvent&)
 {
     if (! updating_)
-        setSelectedId (parameter_.getValue() + itemOffset, juce::sendNotificationAsync);
+        setSelectedId (itemIdFor (parameter_.getValue()), juce::sendNotificationAsync);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <VxGUI/ImageWidgets.h>
 #include <VxGUI/ResourceLoader.h>
 #include <VxGUI/UITheme.h>
+#include <VxGUI/dialogs/DialogFrames.h>
 #include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/layout/XmlParameterSetComponentHelper.h>
 #include <VxGUI/menus/MenuNavigator.h>
@@ -15,6 +16,7 @@
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/UserMessages.h>
 
+#include <cmath>
 #include <memory>
 
 namespace remote
@@ -108,7 +110,11 @@ void PresetPanel::PresetNameScreen::mouseWheelMove (const juce::MouseEvent&, con
 
 void PresetPanel::PresetNameScreen::resized()
 {
-    nameLabel_.setBounds (0, verticalMargin, getWidth(), juce::jmax (0, getHeight() - 2 * verticalMargin));
+    // The margin gives way on a screen too low for it and a line of the font: the name keeps
+    // a box as tall as its letters, in the middle of the screen, rather than losing their tops.
+    const int line = (int) std::ceil (nameLabel_.getFont().getHeight());
+    const int margin = juce::jlimit (0, verticalMargin, (getHeight() - line) / 2);
+    nameLabel_.setBounds (0, margin, getWidth(), juce::jmax (0, getHeight() - 2 * margin));
 }
 
 //==============================================================================
@@ -142,7 +148,18 @@ PresetPanel::PresetPanel (DravonSession& session, const model::ParameterSet& pre
     init (*this);
 }
 
-PresetPanel::~PresetPanel() = default;
+PresetPanel::~PresetPanel()
+{
+    // The navigator browses this panel's menu provider: its window goes now, before the
+    // provider does. The modal manager sees the window go and drops it.
+    if (auto* navigator = navigator_.getComponent())
+    {
+        if (auto* window = navigator->findParentComponentOfClass<gui::DialogWindow>())
+            delete window;
+        else
+            delete navigator;
+    }
+}
 
 void PresetPanel::init (gui::CompositeComponent& host)
 {
@@ -304,12 +321,15 @@ void PresetPanel::showPresetMenu()
     presetMenuProvider_.refresh (true);
     auto navigator = std::make_unique<gui::MenuNavigator> (presetMenuProvider_);
     navigator->initialize ({});
+    navigator_ = navigator.get();
     juce::Component::SafePointer<PresetPanel> panel (this);
+    // The unit stays racked, with its session and preset list, while the navigator waits.
+    const DravonSession::QuestionHold hold (session_);
     gui::UITheme::showMenuNavigatorDialog (
         std::move (navigator), common::UserMessageAccessor ("Dialogs/PresetManager") ("PresetSelection"),
-        [panel] (int id)
+        [panel, hold] (int id)
         {
-            if (panel != nullptr)
+            if (panel != nullptr && hold.getSession() != nullptr)
                 panel->presetMenuProvider_.setPreset (id, panel->session_);
         },
         nullptr, this);
@@ -337,11 +357,14 @@ void PresetPanel::showSavePresetDialog()
     content->setOpaque (true);
 
     juce::Component::SafePointer<PresetPanel> panel (this);
+    // The dialog works on the unit's preset list: the unit stays racked, with its session,
+    // until the dialog closed (the hold goes with the dialog's callback).
+    const DravonSession::QuestionHold hold (session_);
     gui::DialogHelper::showModalDialogAsync (
         common::UserMessageAccessor (SavePresetComponent::messageGroup) ("Title"), content.get(),
-        [panel, content] (int result)
+        [panel, content, hold] (int result)
         {
-            if (panel != nullptr)
+            if (panel != nullptr && hold.getSession() != nullptr)
                 panel->onSaveSelection (result, content.get());
         },
         getTopLevelComponent());

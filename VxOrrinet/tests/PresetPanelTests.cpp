@@ -275,3 +275,47 @@ TEST (PresetPanel, APanelWithItsOwnMockupTakesItsBackgroundsBoundsAndFindsItsPla
     EXPECT_EQ (panel.getSlotScreen().getBounds(), juce::Rectangle<int> (330, 20, 60, 40));
     EXPECT_EQ (panel.getNameScreen().getLabel().getText(), "P1");
 }
+
+TEST (PresetPanel, ItsDialogsHoldTheUnitWhileOpenAndTheNavigatorGoesWithThePanel)
+{
+    // The save-preset dialog works on the unit's preset list, the tablets' navigator on the
+    // panel's menu provider: while either is open the unit is held in the rack (its session
+    // counts an open question), and released when it closed.
+    for (const bool tablet : { false, true })
+    {
+        SCOPED_TRACE (tablet ? "navigator" : "save dialog");
+        PanelFixture f;
+        ASSERT_TRUE (f.isOpen());
+        if (tablet)
+            f.useTablet();
+        auto& panel = f.makePanel();
+        EXPECT_FALSE (f.session->hasOpenQuestion());
+        if (tablet)
+            panel.showPresetMenu();
+        else
+            panel.showSavePresetDialog();
+        auto* modal = testsupport::ModalDriver::getTopModal();
+        ASSERT_NE (modal, nullptr);
+        EXPECT_EQ (containsNavigator (*modal), tablet);
+        EXPECT_TRUE (f.session->hasOpenQuestion()) << "the unit may leave under the dialog";
+        modal->exitModalState (0);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::ModalDriver::getTopModal() == nullptr; }, 5000));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! f.session->hasOpenQuestion(); }, 5000))
+            << "the unit stays held after the dialog closed";
+    }
+
+    // The unit's window closes (a sign-in, the unit leaving) with the navigator open: the
+    // navigator goes with the panel whose provider it browses, and nothing paints it after.
+    PanelFixture f;
+    ASSERT_TRUE (f.isOpen());
+    f.useTablet();
+    f.makePanel().showPresetMenu();
+    juce::Component::SafePointer<juce::Component> window (testsupport::ModalDriver::getTopModal());
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (containsNavigator (*window));
+    window->repaint();
+    f.panel.reset();
+    EXPECT_EQ (window.getComponent(), nullptr) << "the navigator outlived its panel";
+    testsupport::runMessageLoopFor (200);
+    EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr);
+}

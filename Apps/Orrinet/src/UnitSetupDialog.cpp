@@ -1,6 +1,7 @@
 #include <OrrinetShell/UnitSetupDialog.h>
 
 #include <VxGUI/IntParameterControls.h>
+#include <VxGUI/ListedValues.h>
 #include <VxGUI/dialogs/DialogHelper.h>
 
 #include <VxModel/ParameterEditor.h>
@@ -40,7 +41,8 @@ void addParameterRow (remote::SetupComponent& panel, model::NumericalParameter<i
 
     const int minimum = parameter.getMin();
     const int maximum = parameter.getMax();
-    if (maximum - minimum > UnitSetupDialog::widestListRange)
+    // In 64 bits: a range reaching either end of int overflows in int.
+    if ((juce::int64) maximum - minimum > UnitSetupDialog::widestListRange)
     {
         auto& slider = panel.addChild<gui::IntParameterSlider> (parameter);
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -52,19 +54,20 @@ void addParameterRow (remote::SetupComponent& panel, model::NumericalParameter<i
 
     auto& box = panel.addChild<gui::IntParameterComboBox> (parameter);
     box.setScrollWheelEnabled (true);
+    const auto values = gui::listedValues (minimum, maximum, "UnitSetupDialog: \"" + origin.getName() + "\"");
     if (unit == "dB")
     {
         // Levels read from the loudest down, every value listed.
-        for (int value = maximum; value >= minimum; --value)
-            box.addItemForValue (text (value) + unit, value);
+        for (auto value = values.rbegin(); value != values.rend(); ++value)
+            box.addItemForValue (text (*value) + unit, *value);
     }
     else
     {
-        for (int value = minimum; value <= maximum; ++value)
+        for (const auto value : values)
             if (const auto shown = text (value); shown.isNotEmpty())
                 box.addItemForValue (shown + unit, value);
     }
-    box.setSelectedId (parameter.getValue() + gui::IntParameterComboBox::itemOffset, juce::sendNotificationAsync);
+    box.setSelectedId (gui::IntParameterComboBox::itemIdFor (parameter.getValue()), juce::sendNotificationAsync);
     box.setJustificationType (juce::Justification::centredRight);
     panel.addLabelAndComponent (label, box);
 }
@@ -116,6 +119,9 @@ void UnitSetupDialog::show (remote::DravonSession& session, juce::Component* par
     // The identity rows show the unit as it is now; they do not follow it while the dialog is up.
     const auto description = unit->getHardwareDescription();
     auto content = createContent (description, *unitModel, gui::DialogHelper::getDialogArea (parent));
-    gui::DialogHelper::showModalDialogAsync (messages ("Title"), std::move (content), {}, parent);
+    // The controls work on the unit model's parameters: the unit stays racked, with its
+    // session and model, until the dialog closed (the hold goes with the dialog's callback).
+    gui::DialogHelper::showModalDialogAsync (messages ("Title"), std::move (content),
+                                             [hold = remote::DravonSession::QuestionHold (session)] (int) {}, parent);
 }
 } // namespace vx

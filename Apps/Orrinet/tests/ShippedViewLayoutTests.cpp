@@ -26,7 +26,10 @@
 #include <testsupport/MessageLoop.h>
 #include <testsupport/Snapshot.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -253,4 +256,93 @@ TEST_F (VostrelViews, TheSimulationFlightCaseFollowsTheMenuBarAndTheUnitsPanelIs
             texts.add (label->getText());
     EXPECT_FALSE (texts.contains ("mockup")) << texts.joinIntoString ("|");
     EXPECT_TRUE (texts.contains ("Voicing")) << texts.joinIntoString ("|");
+}
+
+namespace
+{
+/** The relative luminance of a colour, as contrast ratios for text are reckoned. */
+double luminance (juce::Colour colour)
+{
+    const auto linear = [] (juce::uint8 channel)
+    {
+        const double s = channel / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (colour.getRed()) + 0.7152 * linear (colour.getGreen()) + 0.0722 * linear (colour.getBlue());
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** The contrast between what a region shows most (its ground) and its brightest pixel (the
+    text drawn on it). */
+double textContrast (const testsupport::Snapshot& shot)
+{
+    std::map<juce::uint32, int> counts;
+    juce::Colour brightest;
+    const auto& image = shot.getImage();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            ++counts[pixel.getARGB()];
+            if (luminance (pixel) > luminance (brightest))
+                brightest = pixel;
+        }
+    const auto ground = std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; });
+    return contrastRatio (juce::Colour (ground->first), brightest);
+}
+} // namespace
+
+TEST_F (VostrelViews, TheDisplaysTextsAreWholeAndReadable)
+{
+    // The unit's presets as a fresh unit names them.
+    auto& presets = session->getDravon()->getPresetManager();
+    std::vector<dravon::PresetDescriptor> names;
+    for (int i = 0; i < session->getDravon()->getHardwareDescription().presetListSize; ++i)
+        names.push_back ({ 0, "PRESET " + juce::String (i + 1) });
+    presets.update (names);
+    parameter ("preset/current").setValue (0);
+
+    vx::vostrel::VostrelSimulationComponent view (*session, menu());
+    const OnDesktop shown (view);
+
+    // The preset's name and number, each in a snapshot of its own box: a letter the box cuts
+    // touches its edge. Both stand in the middle of their box, their letters whole.
+    const auto panels = descendantsOfType<remote::PresetPanel> (view);
+    ASSERT_FALSE (panels.empty());
+    auto& panel = *panels[0];
+    for (auto* label : { &panel.getNameScreen().getLabel(), static_cast<juce::Label*> (&panel.getSlotScreen()) })
+    {
+        SCOPED_TRACE (label->getText());
+        ASSERT_TRUE (label->getText().isNotEmpty());
+        ASSERT_TRUE (label->isShowing());
+        const testsupport::Snapshot shot (*label);
+        const auto ink = shot.boundsOfPixelsOtherThan (juce::Colours::transparentBlack, 40);
+        const auto where = ink.toString() + " in " + label->getLocalBounds().toString();
+        ASSERT_FALSE (ink.isEmpty());
+        EXPECT_GE (ink.getY(), 1) << "the tops are cut: " << where;
+        EXPECT_LE (ink.getBottom(), label->getHeight() - 1) << "the feet are cut: " << where;
+        EXPECT_LE (std::abs (ink.getY() - (label->getHeight() - ink.getBottom())), 4) << "not centred: " << where;
+        EXPECT_GE (ink.getHeight(), 12) << where;
+    }
+
+    // The room's name on its screen, with the reverb off (dimmed) and on: readable in both.
+    const auto screens = descendantsOfType<gui::Reverb::Screen> (view);
+    ASSERT_EQ (screens.size(), 1u);
+    auto& screen = *screens[0];
+    auto& onOff = parameter ("simulation/reverb/on-off");
+    double contrast[2] = {};
+    for (const int on : { 0, 1 })
+    {
+        onOff.setValue (on);
+        testsupport::drainMessageQueue();
+        ASSERT_EQ (screen.isEnabled(), on != 0);
+        contrast[on] = textContrast (testsupport::Snapshot (view, shownIn (view, screen)));
+        EXPECT_GE (contrast[on], 4.5) << screen.getText() << (on != 0 ? " on" : " off");
+    }
+    EXPECT_LT (contrast[0], contrast[1]) << "switched off, the name is dimmed";
 }

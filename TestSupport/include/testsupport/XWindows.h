@@ -33,6 +33,13 @@ std::string nameOf (unsigned long window);
 /** Whether the window's WM_CLASS (instance or class) is the text. */
 bool hasClass (unsigned long window, const std::string& text);
 
+/** Whether the first window shows above the second: their top-level windows (the window
+    manager's frames, children of the root) compared in the server's stacking order. False when
+    either is gone or both share one top-level window. */
+bool isAbove (unsigned long upper, unsigned long lower);
+/** Whether the keyboard focus of the display is the window or lies inside it. */
+bool hasInputFocus (unsigned long window);
+
 struct Geometry
 {
     int x = 0, y = 0, width = 0, height = 0;

@@ -29,8 +29,12 @@ public:
     explicit IntParameterComboBox (model::NumericalParameter<int>& parameter);
 
     /** Adds the item of a value (identifier value + offset); the item of the parameter's value
-        is selected as it arrives. */
+        is selected as it arrives. A value without an identifier (see itemIdFor) gets no item. */
     void addItemForValue (const juce::String& text, int value);
+
+    /** The identifier of a value's item, value + offset, counted without overflow; 0 (no
+        item) where that falls outside int or on 0, which JUCE keeps for "nothing chosen". */
+    static int itemIdFor (int value) noexcept;
 
     /** A user's choice, passed on by the combo box after the event: writes its value. */
     void handleAsyncUpdate() override;

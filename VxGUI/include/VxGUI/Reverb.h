@@ -40,8 +40,9 @@ public:
 
         const HorizontalSwipeGestureRecognizer& getSwipeRecognizer() const noexcept { return gestureRecognizer_; }
 
-        /** The opacity while the reverb is off. */
-        static constexpr float offOpacity = 0.3f;
+        /** The opacity while the reverb is off: dimmed, yet the white name still reads on the
+            screen's dark recess (about 5.3:1 on #0B0B0D, where 0.3 gave 2.6:1). */
+        static constexpr float offOpacity = 0.5f;
 
     private:
         void applyOnOff();

@@ -138,5 +138,8 @@ private:
     PresetNameScreen* nameScreen_ = nullptr;
     PresetSlotScreen* slotScreen_ = nullptr;
     juce::Font screenFont_;
+    /** The touch hosts' preset navigator while it shows: it browses the menu provider above,
+        so it closes when the panel goes (with its unit's window). */
+    juce::Component::SafePointer<juce::Component> navigator_;
 };
 } // namespace remote

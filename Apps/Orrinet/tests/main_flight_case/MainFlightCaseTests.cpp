@@ -3,6 +3,9 @@
 
 #include <OrrinetShell/main_flight_case/MainFlightCase.h>
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
+#include <OrrinetShell/UnitSetupDialog.h>
+
+#include <VxGUI/IntParameterControls.h>
 
 #include <VxDravonHardware/Identification.h>
 
@@ -30,11 +33,14 @@
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/UserMessages.h>
 
+#include <testsupport/DesktopSession.h>
 #include <testsupport/FakeXdgOpen.h>
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
 #include <testsupport/Snapshot.h>
+#include <testsupport/TempFolder.h>
+#include <testsupport/XWindows.h>
 
 #include <gtest/gtest.h>
 
@@ -629,6 +635,21 @@ struct UnpluggingUser : juce::Timer
     bool asked = false, noticed = false, keptWhileAsked = false, answered = false;
 };
 
+/** Every descendant of the component of that type, depth first. */
+template <class T>
+std::vector<T*> descendantsOf (juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<T*> (child))
+            found.push_back (typed);
+        const auto deeper = descendantsOf<T> (*child);
+        found.insert (found.end(), deeper.begin(), deeper.end());
+    }
+    return found;
+}
+
 /** Clicks the button of that caption in the box. */
 UnpluggingUser::Answer clickOn (const juce::String& caption)
 {
@@ -756,6 +777,53 @@ TEST_F (RackTest, AUnitUnpluggedWhileOneOfItsQuestionsIsUpLeavesOnceItIsAnswered
         user.reset();
     }
     environment.getUserSession().setUserStatus (ecosystem::UserSession::NotLoggedIn);
+}
+
+/** The Setup dialog works on the unit model's parameters: a unit unplugged under it stays in
+    the rack while the dialog is open, the dialog's controls still work (the sanitiser watches
+    the clicks and paints that follow), and the unit leaves once the dialog closed. */
+TEST_F (RackTest, AUnitUnpluggedUnderItsSetupDialogLeavesOnceTheDialogClosed)
+{
+    environment.getGui().initialiseTheme();
+    auto& rack = makeRack();
+    rack.setBounds (0, 0, 800, 600);
+    rack.addToDesktop (0);
+    rack.setVisible (true);
+    const int openingsBefore = openings.openings;
+    plug ("tessel", "TS1");
+    ASSERT_TRUE (racked ("TS1"));
+    // The rack's own opening asks for a login first: that box goes before the dialog.
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return openings.openings > openingsBefore; }, 10000));
+    auto* unit = rack.findRackedDravon ("TS1");
+    // The unit's own model, as the opening of its window gives it.
+    ASSERT_TRUE (unit->getSession().initializeDravonModel ("config/parameters"));
+
+    int changed = 0;
+    UnpluggingUser user (rack, environment.getBus(), "TS1", [&changed] (juce::Component& dialog)
+    {
+        for (auto* box : descendantsOf<gui::IntParameterComboBox> (dialog))
+        {
+            if (! box->isShowing() || box->getNumItems() < 2)
+                continue;
+            const int other = box->getItemId (box->getSelectedItemIndex() == 0 ? 1 : 0);
+            box->setSelectedId (other, juce::sendNotificationSync);
+            ++changed;
+        }
+        testsupport::drainMessageQueue();
+        (void) testsupport::Snapshot (dialog);
+        testsupport::InputInjector input;
+        testsupport::ModalView (dialog, input).click ("Close");
+    });
+    juce::MessageManager::callAsync ([unit] { vx::UnitSetupDialog::show (unit->getSession(), unit); });
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return user.answered; }, 30000)) << "no dialog came";
+    EXPECT_EQ (user.question, "Unit setup");
+    EXPECT_GT (changed, 0) << "the dialog had controls to use";
+    EXPECT_TRUE (user.noticed);
+    EXPECT_TRUE (user.keptWhileAsked) << "the unit left while its dialog was open";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TS1") == nullptr; }, 30000))
+        << "the unit stayed after the dialog closed";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
 }
 
 TEST_F (RackTest, AUnitExpectingItsDisconnectionStaysAndIsNotRackedTwiceWhenItComesBack)
@@ -967,6 +1035,115 @@ TEST_F (RackTest, WithoutARackTheTicketServiceOpensTheNewTicketPage)
     ASSERT_TRUE (answerTicketForm ([] (testsupport::ModalView& view, gui::helpdesk::TicketCreationComponent&) { view.click ("Cancel"); }));
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.getModel().getExecutionContexts().empty(); }, 10000));
     EXPECT_EQ (browser.getCalls().size(), 1u);
+}
+
+/** Under a window manager, with a unit's window in front: the ticket form opened over it
+    comes back above it, with the keyboard, after each box raised over the form, and a failed
+    ticket's box leaves nothing behind that would take the program's clicks. */
+TEST_F (RackTest, UnderAWindowManagerTheTicketFormComesBackAboveTheUnitWindowAfterEachBox)
+{
+    const testsupport::TempFolder home;
+    testsupport::DesktopSession desktop (home.getFolder(), testsupport::DesktopSession::Tray::tint2);
+    ASSERT_TRUE (desktop.isReady());
+    environment.getGui().initialiseTheme();
+    HelpdeskServices services (environment);
+    // The helpdesk answers without a ticket id: the ticket fails.
+    environment.getServer().clearRoutes();
+    environment.getServer().addRoute ("POST", "/hesk/submit_ticket.php", {}, testsupport::WebReply::text ("<p>Sorry</p>"));
+    auto& rack = makeRack();
+
+    // The unit's window as the program shows one: a window of its own with the desktop's title bar.
+    juce::DocumentWindow unitWindow ("Unit", juce::Colours::darkgrey, juce::DocumentWindow::allButtons);
+    unitWindow.setUsingNativeTitleBar (true);
+    unitWindow.setBounds (60, 60, 900, 700);
+    unitWindow.setVisible (true);
+    unitWindow.toFront (true);
+    const auto unitX = (unsigned long) unitWindow.getWindowHandle();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::xwindows::hasInputFocus (unitX); }, 10000));
+
+    // What a user sees: the window on top of the unit's window, holding the keyboard.
+    const auto inFront = [unitX] (juce::Component& window)
+    {
+        juce::Component::SafePointer<juce::Component> shown (&window);
+        return testsupport::runMessageLoopUntil ([&]
+        {
+            if (shown == nullptr || ! shown->isShowing() || shown->getPeer() == nullptr)
+                return false;
+            const auto x = (unsigned long) shown->getWindowHandle();
+            return testsupport::xwindows::isAbove (x, unitX) && testsupport::xwindows::hasInputFocus (x);
+        }, 10000);
+    };
+
+    rack.createHelpdeskTicket (&unitWindow);
+    juce::Component::SafePointer<juce::Component> form;
+    ASSERT_TRUE (answerTicketForm ([&] (testsupport::ModalView& view, gui::helpdesk::TicketCreationComponent& content)
+    {
+        form = content.findParentComponentOfClass<gui::DialogWindow>();
+        view.click ("Submit");
+    }));
+    ASSERT_NE (form, nullptr);
+    // "Missing information", over the form.
+    const auto missing = common::UserMessageAccessor ("Widget/Helpdesk/Errors") ("Title");
+    ASSERT_TRUE (answerTopModal<juce::AlertWindow> ([&] (testsupport::ModalView& view, juce::AlertWindow& box)
+    {
+        EXPECT_TRUE (inFront (box)) << "the box shows over the form";
+        view.click (word ("OK"));
+    }, [&] (juce::AlertWindow& box) { return box.getName() == missing && box.isShowing(); }));
+
+    ASSERT_TRUE (inFront (*form)) << "the form came back behind the unit's window, or without the keyboard: "
+                                  << (form->getPeer() != nullptr && testsupport::xwindows::isAbove ((unsigned long) form->getWindowHandle(), unitX) ? "above" : "below")
+                                  << (form->getPeer() != nullptr && testsupport::xwindows::hasInputFocus ((unsigned long) form->getWindowHandle()) ? ", focused" : ", not focused")
+                                  << (testsupport::xwindows::hasInputFocus (unitX) ? ", unit focused" : "");
+    ASSERT_EQ (testsupport::ModalDriver::getTopModal(), form.getComponent());
+    auto& content = dynamic_cast<gui::helpdesk::TicketCreationComponent&> (dynamic_cast<gui::DialogWindow&> (*form).getContent());
+    testsupport::InputInjector input;
+    HelpdeskServices::fill (content);
+    if (content.isEmailRequested())
+        input.typeText (content.getEmailEditor(), "ada@example.com");
+    EXPECT_EQ (content.getNameEditor().getText(), "Ada") << "the form takes what is typed";
+    EXPECT_EQ (content.getSubjectEditor().getText(), "Hum");
+    EXPECT_EQ (content.getMessageEditor().getText(), "It hums.");
+
+    // The failed ticket's box, then nothing is left over the program.
+    testsupport::ModalView (*form, input).click ("Submit");
+    ASSERT_TRUE (answerTopModal<juce::Component> ([&] (testsupport::ModalView& view, juce::Component& box)
+    {
+        EXPECT_TRUE (inFront (box)) << "the failure shows over the unit's window";
+        EXPECT_NE (box.getName(), missing) << view.getTexts().joinIntoString ("|");
+        view.click (word ("OK"));
+    }, [&] (juce::Component& box)
+    {
+        testsupport::InputInjector probe;
+        return box.isShowing() && &box != form.getComponent() && dynamic_cast<gui::ProgressWindow*> (&box) == nullptr
+               && testsupport::ModalView (box, probe).findClickable (word ("OK")) != nullptr;
+    }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000))
+        << "something modal stayed and takes the program's clicks: " << [] {
+               juce::String what;
+               auto& modals = *juce::ModalComponentManager::getInstance();
+               for (int i = 0; i < modals.getNumModalComponents(); ++i)
+                   if (auto* c = modals.getModalComponent (i))
+                       what << typeid (*c).name() << " \"" << c->getName() << "\" " << (c->isShowing() ? "showing; " : "hidden; ");
+               return what;
+           }();
+    EXPECT_FALSE (unitWindow.isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::xwindows::hasInputFocus (unitX); }, 10000))
+        << "the keyboard came back to the unit's window";
+
+    // A new form over the unit's window, the box again, then the form closes with Cancel.
+    rack.createHelpdeskTicket (&unitWindow);
+    ASSERT_TRUE (answerTicketForm ([&] (testsupport::ModalView& view, gui::helpdesk::TicketCreationComponent& shown)
+    {
+        form = shown.findParentComponentOfClass<gui::DialogWindow>();
+        shown.getNameEditor().setText ({});
+        view.click ("Submit");
+    }));
+    ASSERT_TRUE (answerTopModal<juce::AlertWindow> ([&] (testsupport::ModalView& view, juce::AlertWindow&) { view.click (word ("OK")); },
+                                                    [&] (juce::AlertWindow& box) { return box.getName() == missing && box.isShowing(); }));
+    ASSERT_TRUE (inFront (*form));
+    testsupport::ModalView (*form, input).click ("Cancel");
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::xwindows::hasInputFocus (unitX); }, 10000));
 }
 
 //==================================================================================

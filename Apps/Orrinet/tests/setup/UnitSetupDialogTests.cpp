@@ -180,6 +180,50 @@ TEST_F (SetupDialogTest, AModelWithoutSetupParametersShowsTheIdentityOnly)
     }
 }
 
+TEST_F (SetupDialogTest, RangesAtTheEndsOfIntAreListedOnceAndEnd)
+{
+    // Ranges touching the smallest or largest int: the width and the list are counted without
+    // overflow, the list ends, and a value whose item id (value + 1) does not fit has no item.
+    struct Case
+    {
+        const char* range;
+        const char* unit;
+        bool slider;
+        int items;
+        int firstId;
+    };
+    const Case cases[] = {
+        { R"(min="2147483644" max="2147483647" value="2147483645")", "", false, 3, 2147483645 },
+        { R"(min="2147483644" max="2147483647" value="2147483645")", "dB", false, 3, 2147483647 },
+        { R"(min="-2147483648" max="-2147483640" value="-2147483646")", "", false, 9, -2147483647 },
+        { R"(min="-2147483648" max="-2147483640" value="-2147483646")", "dB", false, 9, -2147483639 },
+        { R"(min="-1" max="2147483647" value="0")", "", true, 0, 0 },
+        { R"(min="-2147483648" max="2147483647" value="0")", "dB", true, 0, 0 },
+        { R"(min="-2147483648" max="0" value="0")", "", true, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.range) + " " + c.unit);
+        const auto xml = juce::String (R"(<parameter-set name="unit"><parameter-set name="dravon-setup"><parameter name="level" type="int" )")
+                         + c.range + " unit=\"" + c.unit + R"("/></parameter-set></parameter-set>)";
+        guitest::ParameterSetFixture edge { xml };
+        model::ParameterSetModel edgeModel { edge.getShared() };
+        auto dialog = vx::UnitSetupDialog::createContent (unit, edgeModel, { 0, 0, 1000, 900 });
+        const auto& rows = dialog->getSetup().getRows();
+        ASSERT_EQ (rows.size(), 3u);
+        auto* box = dynamic_cast<gui::IntParameterComboBox*> (rows[2].second);
+        EXPECT_EQ (box == nullptr, c.slider);
+        if (box == nullptr)
+            continue;
+        ASSERT_EQ (box->getNumItems(), c.items);
+        EXPECT_EQ (box->getItemId (0), c.firstId);
+        const int value = edge.intParameter ("dravon-setup/level").getValue();
+        EXPECT_EQ (box->getSelectedId(), value + 1) << "the unit's value is chosen";
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (edge.intParameter ("dravon-setup/level").getValue(), value) << "opening wrote nothing";
+    }
+}
+
 TEST_F (SetupDialogTest, DraggingASliderChangesItsValueAndNeverScrollsTheList)
 {
     // Touch drags scroll a viewport; the dialog is cut to a short area so that its list scrolls.
