@@ -124,7 +124,11 @@ protected:
                 continue; // the click never reached the icon
             if (testsupport::waitUntil ([&] { return newWindow() || timesLogged ("Tray icon: click dropped") > dropped; }, 60)
                 && menu == 0)
+            {
+                // Past the double-click time: the next click is one of its own.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1000));
                 continue;
+            }
             break;
         }
         if (menu == 0 || timesLogged ("Tray icon: menu opens") <= opened)
