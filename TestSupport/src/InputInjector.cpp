@@ -86,6 +86,11 @@ void InputInjector::advanceClock (int milliseconds)
     clockOffset += juce::jmax (0, milliseconds);
 }
 
+void InputInjector::followAtOnce()
+{
+    clockOffset = juce::jmin (clockOffset, lastEventTime + 1 - juce::Time::currentTimeMillis());
+}
+
 juce::ComponentPeer& InputInjector::peerOf (juce::Component& target)
 {
     auto* peer = target.getPeer();
@@ -186,7 +191,7 @@ void InputInjector::doubleClick (juce::Component& target, juce::Point<float> pos
         throw std::runtime_error ("InputInjector: the target was deleted by the first click of a double click");
     // A user's second click follows at once, however long the first took to handle: on a busy
     // machine the handling alone may outlast the double-click interval.
-    clockOffset = juce::jmin (clockOffset, lastEventTime + 1 - juce::Time::currentTimeMillis());
+    followAtOnce();
     click (target, position, modifiers);
 }
 

@@ -100,6 +100,9 @@ public:
     //==============================================================================
     /** Lets event time pass without waiting, e.g. past the double-click interval. */
     static void advanceClock (int milliseconds);
+    /** The next event comes a millisecond after the last one, however long the test took in
+        between: a user's second click of a double click that lands on another window. */
+    static void followAtOnce();
 
     /** Where the mouse rests when it is away from every window (screen coordinates). */
     static juce::Point<int> getParkingPosition();

@@ -773,7 +773,9 @@ void WindowManager::askTrayToHideUnwantedDockIcon()
 
 void WindowManager::systemTrayIconDoubleClicked()
 {
-    launchGuiIfConnected();
+    // As the tray menu's "Show Mixer": in the interface's own monitor mode it asks first, and
+    // the question's modal loop runs after the click, not inside it.
+    invokeLater (showMixerCommand);
 }
 
 juce::StringArray WindowManager::getMenuBarNames()

@@ -102,6 +102,7 @@ ZoSystemTrayIcon::ZoSystemTrayIcon (std::unique_ptr<lyrel::ProcessController> co
 
 ZoSystemTrayIcon::~ZoSystemTrayIcon()
 {
+    watchOtherPresses (false);
     embedWait.stopTimer();
     dock.reset();
     stopTimer();
@@ -196,21 +197,91 @@ void ZoSystemTrayIcon::showDockIconNow()
 }
 
 //==============================================================================
-void ZoSystemTrayIcon::mouseDown (const juce::MouseEvent&)
+void ZoSystemTrayIcon::mouseDown (const juce::MouseEvent& event)
 {
+    UacLib::debugLine ("Tray icon: press " + juce::String (event.getNumberOfClicks()) + ", step pending: " + juce::String ((int) pendingAction));
+    if (event.mods.isLeftButtonDown())
+    {
+        // The second press of a double click opens no menu: the double click follows with
+        // its release.
+        if (event.getNumberOfClicks() >= 2)
+            return;
+        // The pointer's own place: the icon's window sits in a tray that may have moved since
+        // the window's place was last heard of.
+        firstPressPosition = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+        firstPressTime = event.eventTime;
+        firstPressFresh = true;
+    }
+
     if (pendingAction != nothingPending)
+    {
+        UacLib::debugLine ("Tray icon: click dropped, a step is pending");
         return;
+    }
     if (! dockIconShown)
         showDockIconNow();
     activationSteps = 0;
     schedule (showMenu, stepMs);
+    watchOtherPresses (true);
 }
 
 void ZoSystemTrayIcon::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (event.mods.isRightButtonDown())
+    // A third click in a row is no second double click.
+    if (event.mods.isRightButtonDown() || event.getNumberOfClicks() != 2)
         return;
+    doubleClicked();
+}
+
+void ZoSystemTrayIcon::doubleClicked()
+{
+    firstPressFresh = false;
+    if (pendingAction == showMenu)
+    {
+        stopTimer();
+        scheduledMs = 0;
+        pendingAction = nothingPending;
+        watchOtherPresses (false);
+        // The press may be one on the focus speck itself, whose window must not go while it
+        // is still handing the press on.
+        juce::MessageManager::callAsync ([icon = juce::Component::SafePointer<ZoSystemTrayIcon> (this)] {
+            if (icon != nullptr && icon->pendingAction != showMenu && icon->menu == nullptr)
+                icon->process->release();
+        });
+    }
+    // Its end is reported as a dismissal, which leaves the Dock icon to the wish as usual.
+    if (menu != nullptr)
+        juce::PopupMenu::dismissAllActiveMenus();
     listeners.call ([] (Listener& l) { l.systemTrayIconDoubleClicked(); });
+}
+
+void ZoSystemTrayIcon::pressElsewhere (const juce::MouseEvent& event)
+{
+    // A press on the icon itself counts through its own events, unless a box of the program
+    // keeps it from the icon: then it is no double click either.
+    if (event.originalComponent == this || ! firstPressFresh || ! event.mods.isLeftButtonDown())
+        return;
+    const auto sinceFirst = event.eventTime - firstPressTime;
+    const auto moved = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition() - firstPressPosition;
+    if (sinceFirst.inMilliseconds() < 0 || sinceFirst.inMilliseconds() >= juce::MouseEvent::getDoubleClickTimeout()
+        || std::abs (moved.x) >= doubleClickTolerance || std::abs (moved.y) >= doubleClickTolerance)
+    {
+        firstPressFresh = false;
+        return;
+    }
+    UacLib::debugLine ("Tray icon: double click with the second press on the program's other window");
+    doubleClicked();
+}
+
+void ZoSystemTrayIcon::watchOtherPresses (bool watch)
+{
+    if (watch == watchingOtherPresses)
+        return;
+    watchingOtherPresses = watch;
+    if (watch)
+        juce::Desktop::getInstance().addGlobalMouseListener (&otherPresses);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (&otherPresses);
 }
 
 void ZoSystemTrayIcon::timerCallback()
@@ -315,6 +386,7 @@ void ZoSystemTrayIcon::menuFinished (int result)
 {
     UacLib::debugLine ("Tray icon: menu closed with " + juce::String (result));
     menu.reset();
+    watchOtherPresses (false);
     process->release();
 
     // These bring up a window or a box of their own, which decides about the Dock icon.

@@ -589,14 +589,34 @@ TEST_F (WindowManagerCommandsTest, TheTrayIconHearsTheDockWishesAndTheProductAnd
     wm.deviceAdded (nullptr);
     EXPECT_EQ (tray->getProductDefinition(), wm.getProductDefinition());
 
-    // The tray's double click opens the mixer; not while the interface mixes by itself.
-    wm.systemTrayIconDoubleClicked();
+    // The tray's double click does what "Show Mixer" does: while the interface mixes by
+    // itself it asks first, and Cancel keeps the interface's own mix.
+    ASSERT_TRUE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+    {
+        ModalDriver driver;
+        driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "WARNING"); }).click ("Cancel Button");
+        wm.systemTrayIconDoubleClicked();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
     EXPECT_EQ (wm.getConsoleWindow(), nullptr);
-    wm.getInterface()->getMonitorController()->setHwMonitorMode (false, true);
-    wm.systemTrayIconDoubleClicked();
+    EXPECT_TRUE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
+    {
+        ModalDriver driver;
+        driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "WARNING"); }).click ("OK Button");
+        wm.systemTrayIconDoubleClicked();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
     ASSERT_NE (wm.getConsoleWindow(), nullptr);
+    EXPECT_FALSE (wm.getInterface()->getMonitorController()->getHwMonitorMode());
     EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
     EXPECT_TRUE (tray->isDockIconWanted());
+
+    // With the window open, a double click opens nothing more.
+    auto* window = wm.getConsoleWindow();
+    wm.systemTrayIconDoubleClicked();
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (wm.getConsoleWindow(), window);
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
 
     EXPECT_TRUE (commands.invokeDirectly (WM::closeCommand, false));
     EXPECT_FALSE (tray->isDockIconWanted());

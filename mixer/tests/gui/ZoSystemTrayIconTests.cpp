@@ -471,6 +471,7 @@ TEST_F (TrayIconTest, AMenuDismissedWhileTheMixerWindowOpenedLeavesTheDockIcon)
 
 TEST_F (TrayIconTest, ClicksDuringAPendingActionAreDropped)
 {
+    // Clicks apart in time: two in quick succession make a double click.
     makeIcon();
     icon->setDockIconWanted (false);
     clickIcon();
@@ -478,11 +479,13 @@ TEST_F (TrayIconTest, ClicksDuringAPendingActionAreDropped)
     EXPECT_TRUE (process->log.empty());
 
     icon->timerCallback();
+    testsupport::InputInjector::advanceClock (1000);
     clickIcon();
     EXPECT_EQ (icon->getPendingAction(), ZoSystemTrayIcon::waitAfterRemoval) << "nor during the wait";
     EXPECT_EQ (process->log, Log ({ "hide" }));
 
     icon->timerCallback();
+    testsupport::InputInjector::advanceClock (1000);
     clickIcon();
     EXPECT_EQ (icon->getPendingAction(), ZoSystemTrayIcon::showMenu);
     EXPECT_EQ (process->log, Log ({ "hide", "show" }));
@@ -565,12 +568,60 @@ TEST_F (TrayIconTest, ALeftDoubleClickAsksForTheMixerWindowARightOneDoesNothing)
     input.doubleClick (*icon, { 16.0f, 16.0f });
     EXPECT_EQ (first.calls, 1) << "a listener is held once";
     EXPECT_EQ (second.calls, 1);
+    EXPECT_EQ (icon->getPendingAction(), ZoSystemTrayIcon::nothingPending) << "no menu follows the double click";
+    EXPECT_FALSE (icon->isStepScheduled());
 
     icon->removeListener (&second);
     testsupport::InputInjector::advanceClock (1000);
     input.doubleClick (*icon, { 16.0f, 16.0f });
     EXPECT_EQ (second.calls, 1);
     icon->removeListener (&first);
+}
+
+TEST_F (TrayIconTest, ADoubleClickWhoseSecondPressLandsOnTheMenuClosesItAndAsksForTheMixerWindow)
+{
+    makeIcon();
+    connect (lyrelDefinition);
+    startUp();
+    DoubleClickListener listener;
+    icon->addListener (&listener);
+
+    // A busy desktop: the menu is up under the pointer before the second press comes.
+    auto& menuWindow = openMenuByClick();
+    const auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    auto at = menuWindow.getLocalPoint (nullptr, pointer);
+    at = menuWindow.getLocalBounds().toFloat().reduced (1.0f).getConstrainedPoint (at);
+    ASSERT_LT (menuWindow.localPointToGlobal (at).getDistanceFrom (pointer), 4.0f) << "the menu opens beside the pointer";
+
+    testsupport::InputInjector input;
+    testsupport::InputInjector::followAtOnce();
+    input.click (menuWindow, at);
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! icon->isMenuOpen(); }));
+    EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr);
+    EXPECT_TRUE (shell.performed.empty()) << "no item is chosen";
+
+    // Late, or away from the icon's place, a press on the menu is one of its own.
+    for (const auto& [late, offset] : { std::pair { true, 0.0f }, std::pair { false, 12.0f } })
+    {
+        SCOPED_TRACE (late ? "late" : "away");
+        while (icon->getPendingAction() != ZoSystemTrayIcon::nothingPending)
+            icon->timerCallback();
+        testsupport::InputInjector::advanceClock (1000);
+        auto& again = openMenuByClick();
+        const auto near = again.getLocalBounds().toFloat().reduced (1.0f).getConstrainedPoint (
+            again.getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()));
+        if (late)
+            testsupport::InputInjector::advanceClock (juce::MouseEvent::getDoubleClickTimeout());
+        else
+            testsupport::InputInjector::followAtOnce();
+        input.mouseDown (again, near + juce::Point<float> (offset, offset));
+        input.mouseUp (again, near + juce::Point<float> (offset, offset));
+        EXPECT_EQ (listener.calls, 1);
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! icon->isMenuOpen(); }));
+    }
+    icon->removeListener (&listener);
 }
 
 TEST_F (TrayIconTest, TheMenuListsTheRegisteredCommandsOfTheConnectedProduct)

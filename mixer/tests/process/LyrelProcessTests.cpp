@@ -35,6 +35,13 @@ void clickAt (unsigned long window, int x, int y)
     xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), juce::String (x), juce::String (y), "click", "1" });
 }
 
+/** Two clicks in a row at one place, as a user's double click. */
+void doubleClickAt (unsigned long window, int x, int y)
+{
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), juce::String (x), juce::String (y), "click", "--repeat",
+               "2", "--delay", "40", "1" });
+}
+
 /** The viewable windows of the process now. */
 std::set<unsigned long> viewableWindows (pid_t pid)
 {
@@ -90,37 +97,60 @@ protected:
     }
 
     /** Opens the tray icon's menu with a click and chooses its first item (the program runs with
-        LYREL_DEBUG=1, whose output says when the menu opens). The icon drops clicks while a step
-        of its own is pending (at start-up, for instance), so a click that opens nothing is made
-        again, as a user would; once the menu is on its way no click is made until it shows, since
-        a click beside an open menu dismisses it. */
-    bool chooseFirstTrayMenuItem (pid_t pid, unsigned long icon) const
+        LYREL_DEBUG=1, whose output says when the icon takes a press, when it drops it and when
+        the menu opens). The icon drops clicks while a step of its own is pending (at start-up, for
+        instance), and a click may not reach it at all while the program starts: such a click is
+        made again, as a user would; any other click is on its way to open the menu, however long
+        a busy machine takes, and no click is made until the menu shows, since a click beside an
+        open menu dismisses it. The menu is the program's new
+        window that is more than the speck of a window that holds the focus for it (which comes
+        up first, under the pointer). */
+    bool chooseFirstTrayMenuItem (pid_t pid, unsigned long icon, juce::String& failure) const
     {
         const auto before = viewableWindows (pid);
         const auto opened = timesLogged ("Tray icon: menu opens");
+        const auto closed = timesLogged ("Tray icon: menu closed with");
+        const auto dismissed = timesLogged ("Tray icon: menu closed with 0");
         unsigned long menu = 0;
         const auto newWindow = [&] {
             for (auto w : viewableWindows (pid))
-                if (before.count (w) == 0)
+                if (const auto g = xw::geometryOf (w); before.count (w) == 0 && g.width > 1 && g.height > 1)
                     menu = w;
             return menu != 0;
         };
         for (int attempt = 0; attempt < 10 && menu == 0; ++attempt)
         {
+            const auto pressed = timesLogged ("Tray icon: press");
+            const auto dropped = timesLogged ("Tray icon: click dropped");
             clickAt (icon, 8, 8);
-            if (! testsupport::waitUntil ([&] { return newWindow() || timesLogged ("Tray icon: menu opens") > opened; }, 3))
+            if (! testsupport::waitUntil ([&] { return newWindow() || timesLogged ("Tray icon: press") > pressed; }, 5))
+                continue; // the click never reached the icon
+            if (testsupport::waitUntil ([&] { return newWindow() || timesLogged ("Tray icon: click dropped") > dropped; }, 60)
+                && menu == 0)
+            {
+                // Past the double-click time: the next click is one of its own.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1000));
                 continue;
-            testsupport::waitUntil (newWindow, 30);
+            }
             break;
         }
-        if (menu == 0)
+        if (menu == 0 || timesLogged ("Tray icon: menu opens") <= opened)
+        {
+            failure = "the menu did not show";
             return false;
+        }
+        const auto shown = xw::geometryOf (menu);
+        failure = "the menu " + juce::String (shown.width) + "x" + juce::String (shown.height) + " at " + juce::String (shown.x) + ","
+                  + juce::String (shown.y) + " ";
         // JUCE ignores a release that comes within 250 ms of the menu's opening, and a busy
         // machine may draw the menu later still: a click the menu did not take leaves it open,
         // and is made again.
         std::this_thread::sleep_for (std::chrono::milliseconds (600));
-        const auto closed = timesLogged ("Tray icon: menu closed with");
-        const auto dismissed = timesLogged ("Tray icon: menu closed with 0");
+        if (timesLogged ("Tray icon: menu closed with") > closed)
+        {
+            failure += "closed before it was clicked";
+            return false;
+        }
         for (int attempt = 0; attempt < 5; ++attempt)
         {
             const auto g = xw::geometryOf (menu);
@@ -129,9 +159,11 @@ protected:
                                                      || viewableWindows (pid).count (menu) == 0; }, 3))
             {
                 testsupport::waitUntil ([&] { return timesLogged ("Tray icon: menu closed with") > closed; }, 30);
+                failure += "closed without its first item being chosen";
                 return timesLogged ("Tray icon: menu closed with") > closed && timesLogged ("Tray icon: menu closed with 0") == dismissed;
             }
         }
+        failure += "took no click";
         return false;
     }
 
@@ -373,7 +405,8 @@ TEST_F (LyrelProcessTest, TheTrayIconEmbedsInRealTraysAndShowMixerAsksTheQuestio
         ASSERT_NE (icon, 0u) << "the icon's window sits in the tray's window";
         EXPECT_EQ (findWindow (first, "^WARNING$"), 0) << "with a tray icon, the first start opens nothing by itself";
 
-        ASSERT_TRUE (chooseFirstTrayMenuItem (first, icon)) << "the menu opens\n" << logFile().loadFileAsString()
+        juce::String failure;
+        ASSERT_TRUE (chooseFirstTrayMenuItem (first, icon, failure)) << failure << "\n" << logFile().loadFileAsString()
                                                             << "\nThe tray's output:\n" << desktopHome.getFolder().getChildFile ("tray.log").loadFileAsString();
         EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "Show Mixer asks before the software mixer takes over";
 
@@ -381,6 +414,41 @@ TEST_F (LyrelProcessTest, TheTrayIconEmbedsInRealTraysAndShowMixerAsksTheQuestio
 
         EXPECT_EQ (waitForExit (start ({}), 30), 0);
         EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "a later start brings the question too";
+
+        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
+        EXPECT_EQ (waitForExit (first, 60), 0);
+        logFile().deleteFile();
+        home.getChildFile (".local").deleteRecursively();
+    }
+}
+
+TEST_F (LyrelProcessTest, ADoubleClickOnTheTrayIconAsksTheQuestionAsShowMixerDoes)
+{
+    for (auto tray : { DesktopSession::Tray::tint2, DesktopSession::Tray::trayer })
+    {
+        SCOPED_TRACE (tray == DesktopSession::Tray::tint2 ? "tint2" : "trayer");
+        testsupport::TempFolder desktopHome;
+        DesktopSession desktop (desktopHome.getFolder(), tray);
+        ASSERT_TRUE (desktop.isReady());
+
+        // A fresh home: the interface mixes by itself.
+        const auto first = start ({}, { "LYREL_DEBUG=1" });
+        const auto icon = waitForTrayIcon (first, desktop, 60);
+        ASSERT_NE (icon, 0u);
+        EXPECT_EQ (findWindow (first, "^WARNING$"), 0);
+
+        // While the program starts a click may not reach the icon: made again, as a user would.
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            const auto pressed = timesLogged ("Tray icon: press");
+            doubleClickAt (icon, 8, 8);
+            if (testsupport::waitUntil ([&] { return timesLogged ("Tray icon: press") > pressed; }, 5))
+                break;
+        }
+        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "the double click asks as Show Mixer does\n"
+                                                                           << logFile().loadFileAsString();
+        EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines";
+        EXPECT_EQ (timesLogged ("Tray icon: menu opens"), timesLogged ("Tray icon: menu closed with")) << "no menu stays open";
 
         EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
         EXPECT_EQ (waitForExit (first, 60), 0);

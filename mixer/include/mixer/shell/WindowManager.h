@@ -164,7 +164,7 @@ public:
 
     //==============================================================================
     void guiCloseButtonPressed() override;
-    /** The tray icon's double click: the mixer window, when an interface is connected. */
+    /** The tray icon's double click: what the tray menu's "Show Mixer" does, a moment later. */
     void systemTrayIconDoubleClicked() override;
     /** The tray icon has no place (any more): the program must not vanish from the screen. */
     void systemTrayIconUnavailable() override;

@@ -18,7 +18,10 @@ void ZoSystemTrayIconPopupMenuFinishedCallback (int result, ZoSystemTrayIcon* ic
 /** The mixer's icon in the desktop's status area. A click opens a menu of the application's
     commands (and of the connected interface's clock-source, loopback and mixer-mode commands),
     built anew for each click from the application's command manager; a double click asks the
-    listeners for the mixer window.
+    listeners for the mixer window instead, and closes the menu or drops it while it is pending.
+    The second press of a double click may land on the menu, or on the speck of a window that
+    holds the focus for it, when those have come up under the mouse already: such a press, at
+    the first one's place and within the double-click time, counts as the double click too.
 
     It also decides when the program shows up as a regular application (the "Dock icon"): the
     window manager says whether it wants it, and the icon switches the process in timed steps,
@@ -72,6 +75,9 @@ public:
         that will not (an icon whose colour depth it cannot hold, say) never says so, and the
         program has nothing on screen until this has passed. */
     static constexpr int embedWaitMs = 2000;
+    /** How far (in pixels, either way) a press elsewhere may lie from the icon's press and
+        still be the second press of a double click; JUCE's own tolerance for a mouse. */
+    static constexpr float doubleClickTolerance = 8.0f;
     /** The size the icon's window offers a tray; the tray may make it another. */
     static constexpr int offeredSize = 24;
     /** What the white picture stands on: the window is opaque (see the constructor). */
@@ -142,6 +148,12 @@ private:
     void showDockIconNow();
     void openMenu();
     void menuFinished (int result);
+    /** The listeners hear of a double click; a menu pending or open goes. */
+    void doubleClicked();
+    /** A press elsewhere in the program while the menu is on its way or open: the second
+        press of a double click when it comes at the first one's place in time. */
+    void pressElsewhere (const juce::MouseEvent& event);
+    void watchOtherPresses (bool watch);
     void embeddedChanged (bool embedded);
     void setPlacement (Placement now);
 
@@ -157,6 +169,21 @@ private:
     int activationSteps = 0;
     int scheduledMs = 0;
     bool stepsByHand = false;
+
+    /** Where (on the screen, as the pointer is there) and when the last left press on the
+        icon came; a press elsewhere is compared with it. */
+    juce::Point<float> firstPressPosition;
+    juce::Time firstPressTime;
+    bool firstPressFresh = false;
+
+    /** Hears the presses on the program's other windows (the menu, the focus speck). */
+    struct OtherPresses : juce::MouseListener
+    {
+        explicit OtherPresses (ZoSystemTrayIcon& o) : owner (o) {}
+        void mouseDown (const juce::MouseEvent& event) override { owner.pressElsewhere (event); }
+        ZoSystemTrayIcon& owner;
+    } otherPresses { *this };
+    bool watchingOtherPresses = false;
 
     Placement placement = Placement::unavailable;
     std::unique_ptr<lyrel::SystemTrayDock> dock;
