@@ -72,6 +72,37 @@ TEST (AlertWindow, TheLastButtonAndEscapeCancelWithZero)
     }
 }
 
+/** Return answers a box with its first button, as the keyboard user expects; the frame's page
+    links are for the mouse and never take the key. */
+TEST (AlertWindow, ReturnPressesTheFirstButtonNotALinkOfTheFrame)
+{
+    DialogTestEnvironment env;
+    struct Case { std::vector<juce::String> buttons; int result; };
+    const Case cases[] = {
+        { { "OK", "Cancel" }, 1 },
+        { { "Yes", "No", "Cancel" }, 1 },
+        { { "OK" }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        ModalDriver driver;
+        driver.answer().pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        int result = -1;
+        showModally (optionsWith (c.buttons), result);
+        ASSERT_TRUE (driver.runUntilAnswered());
+        const bool closed = testsupport::runMessageLoopUntil ([&] { return result != -1; }, 3000);
+        const auto opened = env.getLauncher().opened;
+        const int answered = result;
+        // A box left open is closed here, and deleted by the modal manager before the next one.
+        while (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (-2);
+        testsupport::runMessageLoopUntil ([&] { return result != -1; }, 3000);
+        EXPECT_TRUE (closed) << "Return left the box of " << c.buttons.size() << " buttons open";
+        EXPECT_EQ (answered, closed ? c.result : -1) << c.buttons.size() << " buttons";
+        EXPECT_TRUE (opened.empty()) << "Return opened " << (opened.empty() ? juce::String() : opened.front());
+    }
+}
+
 TEST (AlertWindow, LaysOutTitleIconMessageAndButtonsInTheFrame)
 {
     DialogTestEnvironment env;

@@ -96,6 +96,8 @@ AlertWindow::AlertWindow (Options options)
         auto button = std::make_unique<DialogButton> (juce::String());
         button->setButtonText (options_.buttonTexts[(size_t) i - 1]);
         button->setWantsKeyboardFocus (true);
+        // The first button takes the keyboard focus when the box opens, so Return answers it.
+        button->setExplicitFocusOrder (i);
         const int result = i == count ? 0 : i; // the last button always cancels
         button->onClick = [this, result] { exitModalState (result); };
         row.items.add (juce::FlexItem (*button)
@@ -126,13 +128,12 @@ bool restackingModalWindows = false;
 
 void AlertWindow::broughtToFront()
 {
-    // When JUCE 7.0.5 brings the modal windows forward on X11 (a focus change, a click on a
-    // window they block), it restacks each lower one above the one that should cover it: its
-    // toBehind (a, b) stacks b beneath a, and a window manager may take that as "to the
-    // bottom". A question asked over a task's progress window would then lie beneath it, or
-    // beneath every window, never answered. Once that pass is over, the lower windows go back
-    // beneath this one (the same call with the windows the other way round), and this one is
-    // asked to the front.
+    // When the modal windows are brought forward on X11 (a focus change, a click on a window
+    // they block), each lower one is restacked against the one that should cover it, and a
+    // window manager may take such a request as "to the bottom". A question asked over a
+    // task's progress window would then lie beneath it, or beneath every window, never
+    // answered. Once that pass is over, the lower windows go back beneath this one, each
+    // beneath the one above it, and this one is asked to the front.
     if (restackingModalWindows)
         return;
     juce::Component::SafePointer<juce::Component> self (this);
@@ -147,7 +148,7 @@ void AlertWindow::broughtToFront()
             if (auto* lower = modals.getModalComponent (i); lower != nullptr && lower->isShowing())
                 if (auto* peer = lower->getPeer(); peer != nullptr && peer != upper)
                 {
-                    upper->toBehind (peer);
+                    peer->toBehind (upper);
                     upper = peer;
                 }
         const juce::ScopedValueSetter<bool> restacking (restackingModalWindows, true);

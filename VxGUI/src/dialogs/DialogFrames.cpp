@@ -162,6 +162,9 @@ void VelaruneDialogWindowComponent::addSocialButtons (juce::Rectangle<int> area)
     for (const auto& name : service->getSocialNetworkNames())
     {
         auto& button = addChild<Button> (getResource (name + ".png"), false);
+        // The pages are for the mouse: with the keyboard focus a logo would take the Return
+        // meant for the dialog's own button.
+        button.setWantsKeyboardFocus (false);
         button.onClick = [name]
         {
             // Looked up again at the click: the service may have changed its pages since.
