@@ -34,13 +34,21 @@ DesktopSession::DesktopSession (const juce::File& homeFolder, Tray tray, bool wi
         waitUntil ([] { return ! xwindows::isSelectionOwned (windowManagerSelection); }, startSeconds, 20);
         const auto environment = ChildPrograms::userEnvironment (home, [] (const std::string&) { return false; });
         windowManagerPid = programs.start ("/usr/bin/openbox", { "--sm-disable" }, environment, "/dev/null");
-        ready = windowManagerPid != 0
-                && waitUntil ([] { return xwindows::isSelectionOwned (windowManagerSelection) && xwindows::isWindowManagerAnnounced(); },
-                              startSeconds)
-                && xwindows::managesNewWindows (startSeconds);
+        if (windowManagerPid == 0)
+            failure = "openbox did not start";
+        else if (! waitUntil ([] { return xwindows::isSelectionOwned (windowManagerSelection) && xwindows::isWindowManagerAnnounced(); },
+                              startSeconds))
+            failure = "openbox took no window manager selection";
+        else if (! xwindows::managesNewWindows (startSeconds))
+            failure = "openbox framed no new window";
+        ready = failure.empty();
     }
     if (ready && tray != Tray::none)
+    {
         ready = startTray (tray);
+        if (! ready)
+            failure = "the tray took no tray selection";
+    }
 }
 
 DesktopSession::~DesktopSession()

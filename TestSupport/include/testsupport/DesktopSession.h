@@ -35,6 +35,8 @@ public:
 
     /** Whether everything asked for runs and owns its selection. */
     bool isReady() const noexcept { return ready; }
+    /** What was not ready, for a test's failure message (empty when all is). */
+    const std::string& getFailure() const noexcept { return failure; }
 
     /** Starts the tray (when the object was made without one, or after stopTray). */
     bool startTray (Tray tray);
@@ -54,5 +56,6 @@ private:
     pid_t trayPid = 0;
     pid_t windowManagerPid = 0;
     bool ready = false;
+    std::string failure;
 };
 } // namespace testsupport

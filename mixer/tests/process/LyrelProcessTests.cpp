@@ -437,13 +437,22 @@ TEST_F (LyrelProcessTest, ADoubleClickOnTheTrayIconAsksTheQuestionAsShowMixerDoe
         ASSERT_NE (icon, 0u);
         EXPECT_EQ (findWindow (first, "^WARNING$"), 0);
 
-        // While the program starts a click may not reach the icon: made again, as a user would.
+        // While the program starts a click may not reach the icon, or may come while a step of
+        // the start is pending and be dropped: made again, as a user would.
         for (int attempt = 0; attempt < 10; ++attempt)
         {
             const auto pressed = timesLogged ("Tray icon: press");
+            const auto dropped = timesLogged ("Tray icon: click dropped");
             doubleClickAt (icon, 8, 8);
-            if (testsupport::waitUntil ([&] { return timesLogged ("Tray icon: press") > pressed; }, 5))
-                break;
+            if (! testsupport::waitUntil ([&] { return timesLogged ("Tray icon: press") > pressed; }, 5))
+                continue;
+            if (timesLogged ("Tray icon: click dropped") > dropped && ! testsupport::waitForWindow (first, "^WARNING$", 3))
+            {
+                // Past the double-click time: the next double click is one of its own.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+                continue;
+            }
+            break;
         }
         EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "the double click asks as Show Mixer does\n"
                                                                            << logFile().loadFileAsString();
@@ -588,7 +597,7 @@ TEST_F (LyrelProcessTest, OnASmallScreenTheMixerWindowLiesOnTheWorkAreaWithItsFr
     SmallScreen screen (programs);
     ASSERT_TRUE (screen.isReady()) << "a 1280 x 720 X server";
     DesktopSession desktop (home.getChildFile ("desktop"), DesktopSession::Tray::tint2);
-    ASSERT_TRUE (desktop.isReady());
+    ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
 
     // With a tray the first start keeps the window closed: a later start opens it.
     const auto first = start ({});
