@@ -48,7 +48,9 @@ public:
     /** The tray's windows (of its process). */
     std::vector<unsigned long> trayWindows() const;
 
-    static constexpr int startSeconds = 20;
+    /** The bound on each wait for the window manager or the tray: only a failure waits so long,
+        and a fresh X server, openbox and tint2 on a busy two-core machine may need many seconds. */
+    static constexpr int startSeconds = 60;
 
 private:
     juce::File home;
