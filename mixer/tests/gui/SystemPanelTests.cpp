@@ -381,17 +381,29 @@ TEST_F (SystemPanelTest, DawThruAsksFirstAndCancelLeavesTheRouting)
     EXPECT_EQ (model.leftSource, (Source { SourceType::CueMix, 0 })) << "other sources switch at once";
 }
 
-TEST_F (SystemPanelTest, AnAnswerForARowRebuiltWhileAskingIsDropped)
+namespace
 {
-    build (lyrelDefinition);
-    const struct
-    {
-        const char* name;
-        std::function<juce::Component& (StereoRoutingComponent&)> control;
-    } cases[] = {
+/** The two controls of a routing row that ask the loudness warning first. */
+struct LoudnessWarningControl
+{
+    const char* name;
+    std::function<juce::Component& (StereoRoutingComponent&)> control;
+};
+
+const std::vector<LoudnessWarningControl>& loudnessWarningControls()
+{
+    static const std::vector<LoudnessWarningControl> controls {
         { "DAW THRU", [] (StereoRoutingComponent& row) -> juce::Component& { return *row.getMonoRow (0)->getSourceButton (2); } },
         { "STEREO", [] (StereoRoutingComponent& row) -> juce::Component& { return row.getModeButton(); } },
     };
+    return controls;
+}
+} // namespace
+
+TEST_F (SystemPanelTest, AnAnswerForARowRebuiltWhileAskingIsDropped)
+{
+    build (lyrelDefinition);
+    const auto& cases = loudnessWarningControls();
     int rate = 48000;
     for (auto& c : cases)
     {
@@ -428,14 +440,7 @@ TEST_F (SystemPanelTest, AnAnswerForARowRebuiltWhileAskingIsDropped)
 TEST_F (SystemPanelTest, TheLoudnessWarningGoesWithItsWindow)
 {
     build (lyrelDefinition);
-    const struct
-    {
-        const char* name;
-        std::function<juce::Component& (StereoRoutingComponent&)> control;
-    } cases[] = {
-        { "DAW THRU", [] (StereoRoutingComponent& row) -> juce::Component& { return *row.getMonoRow (0)->getSourceButton (2); } },
-        { "STEREO", [] (StereoRoutingComponent& row) -> juce::Component& { return row.getModeButton(); } },
-    };
+    const auto& cases = loudnessWarningControls();
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
