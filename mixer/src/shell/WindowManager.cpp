@@ -212,8 +212,9 @@ void WindowManager::showNoInterfaceNotice()
 
 std::function<void()> WindowManager::tellNotOpened (const juce::String& what, const juce::String& where)
 {
-    // Told later, from xdg-open's end: drawn in the style of the moment, as the program's
-    // other boxes are. The address keeps its letter case, or it would name another page.
+    // Called once xdg-open has failed, maybe after a style change: the box takes the style
+    // of that moment, as the program's other boxes do. The address keeps its letter case, or
+    // it would name another page.
     return [owner = std::weak_ptr<WindowManager*> (self), what, where] {
         auto alive = owner.lock();
         if (alive == nullptr)

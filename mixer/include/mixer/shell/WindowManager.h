@@ -215,9 +215,10 @@ private:
     /** Whether a window or box of the program shows now. */
     bool isAnythingShown() const;
     void showNoInterfaceNotice();
-    /** What tells the user, without waiting, that `what` ("page", "manual") could not be
-        opened, with its address or path as it is, for the user to open by other means. It
-        is safe to call after the window manager has gone. */
+    /** A call that tells the user, without waiting, that `what` ("page", "manual") could
+        not be opened, in a box of the program's own with the address or path as it is, for
+        the user to open by other means. Made after the window manager has gone, the call
+        does nothing. */
     std::function<void()> tellNotOpened (const juce::String& what, const juce::String& where);
     /** Deletes the mixer window, keeping the preset name it shows for the next one. */
     void deleteConsoleWindow();
@@ -275,8 +276,8 @@ private:
     /** What callbacks that may outlive the window manager ask whether it still exists. */
     std::shared_ptr<WindowManager*> self = std::make_shared<WindowManager*> (this);
     std::unique_ptr<GenericDialogueWindow> noInterfaceNotice;
-    /** The boxes saying that a page or the manual could not be opened, each kept until the
-        next one comes after it was closed. */
+    /** The boxes saying that a page or the manual could not be opened; one the user has
+        closed is let go when the next comes. */
     std::vector<std::unique_ptr<GenericDialogueWindow>> notOpenedNotices;
     juce::String shownPresetName;
     std::unique_ptr<ZoSystemTrayIcon> trayIcon;

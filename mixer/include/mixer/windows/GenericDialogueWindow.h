@@ -7,7 +7,8 @@
 
 /** A short message, warning or question in a dialog of its own: run modally for an answer
     (1 for OK, 0 for Cancel or a closed frame), or shown without waiting and closed again by
-    its owner. The title and message are kept in capitals. Message thread only. */
+    its owner. The title and message are kept in capitals (an address or a path given to
+    follow the message keeps its own). Message thread only. */
 class GenericDialogueWindow : public GenericDialogueComponent::Listener
 {
 public:
