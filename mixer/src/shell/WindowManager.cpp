@@ -13,6 +13,7 @@
 
 #include <uaclib/Diagnostics.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -82,6 +83,7 @@ WindowManager::~WindowManager()
         updateManager->removeListener (this);
     progressDialogue.reset();
     noInterfaceNotice.reset();
+    notOpenedNotices.clear();
     saveState();
 
     if (trayIcon != nullptr)
@@ -206,6 +208,29 @@ void WindowManager::showNoInterfaceNotice()
         juce::translate ("No Interface"),
         juce::translate ("No Marquen audio interface is connected. The mixer opens when you connect one."), guiStyle, 0);
     noInterfaceNotice->showDialogue();
+}
+
+std::function<void()> WindowManager::tellNotOpened (const juce::String& what, const juce::String& where)
+{
+    // Called once xdg-open has failed, maybe after a style change: the box takes the style
+    // of that moment, as the program's other boxes do. The address keeps its letter case, or
+    // it would name another page.
+    return [owner = std::weak_ptr<WindowManager*> (self), what, where] {
+        auto alive = owner.lock();
+        if (alive == nullptr)
+            return;
+        auto& wm = **alive;
+        auto& notices = wm.notOpenedNotices;
+        notices.erase (std::remove_if (notices.begin(), notices.end(),
+                                       [] (const auto& notice) { return notice->getDialogWindow() == nullptr; }),
+                       notices.end());
+        auto notice = std::make_unique<GenericDialogueWindow> (
+            juce::translate ("Could not open") + " " + what,
+            juce::translate ("Lyrel could not open the") + " " + what + juce::translate (" (no browser or viewer opened it):") + "\n\n",
+            wm.guiStyle, 1, where);
+        notice->showDialogue();
+        notices.push_back (std::move (notice));
+    };
 }
 
 bool WindowManager::findDeviceConnectIfPresent()
@@ -945,7 +970,7 @@ bool WindowManager::perform (const InvocationInfo& info)
         case showMixerCommand: showMixer(); return true;
         case checkForUpdatesCommand: checkForUpdates(); return true;
         case openManualCommand:
-            marquen::openLocalFile (manualFile, [path = manualFile.getFullPathName()] { marquen::showNotOpened ("manual", path); });
+            marquen::openLocalFile (manualFile, tellNotOpened ("manual", manualFile.getFullPathName()));
             return true;
         case knowledgeBaseCommand:
         {
@@ -955,7 +980,7 @@ bool WindowManager::perform (const InvocationInfo& info)
             if (definition != nullptr)
             {
                 const auto page = definition->getHelpdeskURL();
-                marquen::openWebPage (page, [address = page.toString (true)] { marquen::showNotOpened ("page", address); });
+                marquen::openWebPage (page, tellNotOpened ("page", page.toString (true)));
             }
             return true;
         }

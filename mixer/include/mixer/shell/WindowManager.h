@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The hub of the mixer application: it follows USB devices as they come and go, opens the
     one interface it serves, checks its firmware against the product's minimum, creates the
@@ -214,6 +215,11 @@ private:
     /** Whether a window or box of the program shows now. */
     bool isAnythingShown() const;
     void showNoInterfaceNotice();
+    /** A call that tells the user, without waiting, that `what` ("page", "manual") could
+        not be opened, in a box of the program's own with the address or path as it is, for
+        the user to open by other means. Made after the window manager has gone, the call
+        does nothing. */
+    std::function<void()> tellNotOpened (const juce::String& what, const juce::String& where);
     /** Deletes the mixer window, keeping the preset name it shows for the next one. */
     void deleteConsoleWindow();
     /** Closes the update check's progress box, then tells of a failed software check. */
@@ -270,6 +276,9 @@ private:
     /** What callbacks that may outlive the window manager ask whether it still exists. */
     std::shared_ptr<WindowManager*> self = std::make_shared<WindowManager*> (this);
     std::unique_ptr<GenericDialogueWindow> noInterfaceNotice;
+    /** The boxes saying that a page or the manual could not be opened; one the user has
+        closed is let go when the next comes. */
+    std::vector<std::unique_ptr<GenericDialogueWindow>> notOpenedNotices;
     juce::String shownPresetName;
     std::unique_ptr<ZoSystemTrayIcon> trayIcon;
 
