@@ -1040,25 +1040,37 @@ TEST_F (FirmwareFlowTest, QuittingDuringTheImageDownloadAfterNextDoesNotWaitForI
 
 TEST_F (FirmwareFlowTest, CancelEndsTheUsersCheckAndLeavesTheOneStartedAtLaunchGoing)
 {
-    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.3\", \"notes\": \"https://www.marquen.com/lyrel\"}")
-                                        .withDelay (1500));
+    // The feed answers (a newer version) only once the user's check has been cancelled.
+    auto answer = std::make_shared<juce::WaitableEvent> (true);
+    struct Release
+    {
+        std::shared_ptr<juce::WaitableEvent> event;
+        ~Release() { event->signal(); }
+    } const release { answer };
+    server.addRoute ("GET", "/lyrel.json", {}, [answer] (const testsupport::WebRequestRecord&) {
+        answer->wait (20000);
+        return WebReply::text ("{\"version\": \"4.1.3\", \"notes\": \"https://www.marquen.com/lyrel\"}");
+    });
     UpdateManager updates (juce::URL (server.urlFor ("/lyrel.json")), "4.1.2");
-    updates.startBackgroundCheck();
-    ASSERT_TRUE (server.waitForRequests (1));
-
     auto& wm = connectWithMixer();
     wm.setUpdateManager (&updates);
+    updates.startBackgroundCheck(); // as at launch
+    ASSERT_TRUE (server.waitForRequests (1));
+
     EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount ("/lyrel.json") == 2; }));
+    ASSERT_NE (wm.getProgressDialogue(), nullptr);
     auto* content = dynamic_cast<ModernGenericProgressComponent*> (wm.getProgressDialogue()->getContent());
     ASSERT_NE (content, nullptr);
     testsupport::InputInjector input (*wm.getProgressDialogue()->getDialogWindow());
     input.click (content->getCancelButton());
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }, 5000));
+    EXPECT_EQ (updates.getStatus(), UpdateManager::pending) << "the launch's check still reads";
 
     // The launch's check still answers, and shows the newer version as it always does.
     ModalDriver driver;
     driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+    answer->signal();
     EXPECT_TRUE (driver.runUntilAnswered (20000));
     EXPECT_EQ (updates.getStatus(), UpdateManager::updateAvailable);
     EXPECT_EQ (wm.getUpdateSourceDialogue(), nullptr) << "the cancelled check did not go on";
