@@ -227,8 +227,8 @@ private:
     /** The user closed the progress box of the check: it ends, its reads abandoned. */
     void progressBoxClosed (int check);
     void cancelUpdateCheck();
-    /** The firmware check once its feed has been read (empty text: it could not be). */
-    void continueFirmwareCheck (const juce::String& feedText, bool hadDevice);
+    /** The firmware check once its feed has been read. */
+    void continueFirmwareCheck (const MarquenUpdate::FeedReply& feedReply, bool hadDevice);
     bool isInHardwareMonitorMode() const;
     void showConnectionError() const;
     void sendClockCorrection();
@@ -263,7 +263,9 @@ private:
     juce::File manualFile;
     UpdateManager* updateManager = nullptr;
     bool listeningToUpdates = false;
-    bool reportSoftwareCheckFailure = false;
+    /** Why the software check of the running "Check for Updates" failed, told once its
+        progress box has gone. */
+    SoftwareUpdate::Failure softwareCheckFailure = SoftwareUpdate::Failure::none;
     bool firmwareCheckRunning = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
@@ -271,8 +273,6 @@ private:
     int activeUpdateCheck = 0;
     int updateCheckSerial = 0;
     std::unique_ptr<MarquenUpdate::FeedRead> firmwareFeedRead;
-    /** A read the user cancelled, kept until its thread can be joined without a wait. */
-    std::unique_ptr<MarquenUpdate::FeedRead> abandonedFeedRead;
     /** What callbacks that may outlive the window manager ask whether it still exists. */
     std::shared_ptr<WindowManager*> self = std::make_shared<WindowManager*> (this);
     std::unique_ptr<GenericDialogueWindow> noInterfaceNotice;
