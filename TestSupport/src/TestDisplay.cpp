@@ -151,11 +151,11 @@ pid_t startServer (const std::string& geometry, int& number, std::string& failur
 }
 
 /** Ends a server started here: asked first, so that it removes its lock and socket; killed
-    when it does not end within a few seconds. */
+    only when it has not ended within the bound, which a busy machine may need much of. */
 void endServer (pid_t pid)
 {
     ::kill (pid, SIGTERM);
-    for (int waited = 0; waited < 10000; waited += 20)
+    for (int waited = 0; waited < 30000; waited += 20)
     {
         if (::waitpid (pid, nullptr, WNOHANG) == pid)
             return;

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,10 +38,51 @@ std::pair<int, int> screenSizeOf (const std::string& name)
     return size;
 }
 
-bool exists (const std::string& path)
+/** How many X servers this process has started and not yet reaped. */
+int serversOfThisProcess()
+{
+    int count = 0;
+    if (DIR* proc = ::opendir ("/proc"))
+    {
+        while (const dirent* entry = ::readdir (proc))
+        {
+            char path[300];
+            std::snprintf (path, sizeof (path), "/proc/%s/stat", entry->d_name);
+            if (FILE* f = std::fopen (path, "r"))
+            {
+                int pid = 0, parent = 0;
+                char name[64] = {}, state = 0;
+                if (std::fscanf (f, "%d (%63[^)]) %c %d", &pid, name, &state, &parent) == 4 && parent == (int) ::getpid()
+                    && std::strcmp (name, "Xvfb") == 0)
+                    ++count;
+                std::fclose (f);
+            }
+        }
+        ::closedir (proc);
+    }
+    return count;
+}
+
+/** Whether what is left at the path belongs to a dead server: a lock file naming a process
+    that is gone, or a socket that nothing answers. Another server may have taken the number
+    since, with files of its own. */
+bool staleLock (const std::string& path)
+{
+    FILE* f = std::fopen (path.c_str(), "r");
+    if (f == nullptr)
+        return false;
+    int pid = 0;
+    const bool read = std::fscanf (f, "%d", &pid) == 1;
+    std::fclose (f);
+    return ! read || ::kill (pid, 0) != 0;
+}
+
+bool staleSocket (const std::string& path, const std::string& name)
 {
     struct stat s {};
-    return ::stat (path.c_str(), &s) == 0;
+    if (::stat (path.c_str(), &s) != 0)
+        return false;
+    return screenSizeOf (name) == std::make_pair (0, 0);
 }
 
 /** A connection to the display's socket whose set-up has not been sent yet: a client the
@@ -86,6 +129,7 @@ private:
 TEST (ExtraDisplay, IsAServerOfItsOwnOfTheSizeAskedNamedByDisplayWhileItLivesAndLeavesNothingBehind)
 {
     const auto before = displayVariable();
+    const auto serversBefore = serversOfThisProcess();
     std::string smallName, smallerName;
     {
         ExtraDisplay small (1280, 720);
@@ -101,19 +145,20 @@ TEST (ExtraDisplay, IsAServerOfItsOwnOfTheSizeAskedNamedByDisplayWhileItLivesAnd
             EXPECT_NE (smallerName, smallName);
             EXPECT_EQ (displayVariable(), smallerName);
             EXPECT_EQ (screenSizeOf (smallerName), std::make_pair (1024, 768));
+            EXPECT_EQ (serversOfThisProcess(), serversBefore + 2);
         }
         EXPECT_EQ (displayVariable(), smallName) << "the display before it is named again";
         EXPECT_EQ (screenSizeOf (smallName), std::make_pair (1280, 720));
     }
     EXPECT_EQ (displayVariable(), before);
+    EXPECT_EQ (serversOfThisProcess(), serversBefore) << "the servers ended";
     for (const auto& name : { smallName, smallerName })
     {
         SCOPED_TRACE (name);
         const auto number = name.substr (1);
-        EXPECT_EQ (screenSizeOf (name), std::make_pair (0, 0)) << "the server ended";
-        // A killed server leaves these, and they hold the number from other servers that look.
-        EXPECT_FALSE (exists ("/tmp/.X" + number + "-lock"));
-        EXPECT_FALSE (exists ("/tmp/.X11-unix/X" + number));
+        // A killed server leaves these behind, and they keep the number from programs that look.
+        EXPECT_FALSE (staleLock ("/tmp/.X" + number + "-lock"));
+        EXPECT_FALSE (staleSocket ("/tmp/.X11-unix/X" + number, name));
     }
 }
 
