@@ -456,6 +456,9 @@ TEST (DialogHelper, AMenuGoesWithItsOpenerOrItsWindowAndAnswersNoOpenerThatWent)
         SCOPED_TRACE (c.what);
         auto host = std::make_unique<MenuHost>();
         testsupport::InputInjector input (*host);
+        // The program's window in front: a menu of a program in the background closes by itself.
+        host->setWantsKeyboardFocus (true);
+        ASSERT_TRUE (input.focus (*host));
         host->opener->setInterceptsMouseClicks (false, true);
         juce::PopupMenu menu;
         menu.addItem (1, "One");

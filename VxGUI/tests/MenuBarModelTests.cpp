@@ -148,6 +148,9 @@ TEST (MenuBarModel, AnOpenMenuOfTheBarGoesWithItsWindow)
     std::vector<juce::String> ran;
     auto window = std::make_unique<WindowWithBar> (ran);
     testsupport::InputInjector input (*window);
+    // The program's window in front: a menu of a program in the background closes by itself.
+    window->setWantsKeyboardFocus (true);
+    ASSERT_TRUE (input.focus (*window));
     auto* bar = window->getMenuBarComponent();
     ASSERT_NE (bar, nullptr);
     input.click (*bar, { 12.0f, (float) bar->getHeight() / 2.0f });
