@@ -5,7 +5,9 @@
 #include "SessionTestEnvironment.h"
 
 #include <OrrinetShell/DravonWindow.h>
+#include <OrrinetShell/main_flight_case/MainFlightCase.h>
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
+#include <OrrinetShell/UnitSetupDialog.h>
 
 #include <VxOrrinet/ExecutionContexts.h>
 #include <VxOrrinet/LoadBackupCommand.h>
@@ -13,6 +15,7 @@
 #include <VxEcosystemGUI/preference/CabinetSearchPreferences.h>
 #include <VxEcosystemGUI/preference/PlayingModePreferences.h>
 
+#include <VxGUI/IntParameterControls.h>
 #include <VxGUI/dialogs/AlertWindow.h>
 #include <VxGUI/dialogs/ProgressComponents.h>
 
@@ -628,4 +631,135 @@ TEST_F (RackedDravonTest, DestructionLogsItsStepsAndLeavesTheUnitModelUnregister
     EXPECT_GT (lines.indexOf ("Leaving: Dravon deletion"), lines.indexOf ("Entering: Dravon deletion"));
     EXPECT_EQ (componentModels.getComponent (model), nullptr);
 }
+
+//==============================================================================
+/** The whole rack over the same services: its own scanner finds the simulated units on the
+    bus, racks them and opens each, as the program does when units are plugged. */
+struct RackOfUnitsTest : RackedDravonTest
+{
+    ~RackOfUnitsTest() override
+    {
+        // A box or dialog a failed test left goes before the units it shows.
+        while (auto* modal = testsupport::ModalDriver::getTopModal())
+        {
+            modal->exitModalState (0);
+            testsupport::drainMessageQueue();
+        }
+        if (flightCase != nullptr)
+        {
+            // What the units still run ends before they go.
+            testsupport::runMessageLoopUntil ([this] { return flightCase->getModel().getExecutionContexts().empty(); }, 10000);
+            for (const auto& entry : flightCase->getRackedDravons())
+                testsupport::runMessageLoopUntil ([&] { return ! entry.second->hasQueuedWork(); }, 10000);
+        }
+        flightCase.reset();
+        testsupport::drainMessageQueue();
+    }
+
+    vx::MainFlightCase& makeRack()
+    {
+        flightCase = std::make_unique<vx::MainFlightCase>();
+        return *flightCase;
+    }
+
+    /** Runs the action on the next box that is not a progress window; progress windows that
+        come first are noted and let be. */
+    void onNextBox (std::function<void (testsupport::ModalView&)> action)
+    {
+        driver.answer().then ([this, action] (testsupport::ModalView& view)
+        {
+            if (passProgressWindow (view))
+                onNextBox (action);
+            else
+                action (view);
+        });
+    }
+
+    std::unique_ptr<vx::MainFlightCase> flightCase;
+};
+
+/** The unit is unplugged while its Setup dialog, opened from its window's Edit menu, is up: the
+    dialog closes saying so, as an operation that meets a unit gone does, and the unit then
+    leaves the rack with its window. */
+TEST_F (RackOfUnitsTest, ASetupDialogWhoseUnitGoesClosesSayingSoAndTheUnitLeaves)
+{
+    plug ("tessel");
+    const auto serial = juce::String (plugged.unit->getSerialNumber());
+    juce::Component::SafePointer<juce::Component> dialog;
+    juce::String dialogTitle;
+    // The first box after the opening's progress is the dialog: only noted.
+    onNextBox ([&] (testsupport::ModalView& view)
+    {
+        dialog = &view.getComponent();
+        dialogTitle = view.getTitle();
+    });
+    auto& rack = makeRack();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
+    {
+        auto* unit = rack.findRackedDravon (serial);
+        return unit != nullptr && unit->getDravonWindow() != nullptr && rack.getModel().getExecutionContexts().empty();
+    }, 60000));
+    ASSERT_EQ (dialog, nullptr) << "a box came with the opening";
+
+    // Edit > Setup, as the window's menu bar picks it.
+    auto* window = rack.findRackedDravon (serial)->getDravonWindow();
+    juce::Component::SafePointer<juce::Component> windowShown (window);
+    auto& menu = window->getMainMenu();
+    const auto names = menu.getMenuBarNames();
+    const int edit = names.indexOf (text ("Menus/DravonWindow/Edit", "Title"));
+    ASSERT_GE (edit, 0);
+    int setupItem = 0;
+    const auto editMenu = menu.getMenuForIndex (edit, names[edit]);
+    for (juce::PopupMenu::MenuItemIterator it (editMenu); it.next();)
+        if (it.getItem().text == text ("Menus/DravonWindow/Edit", "Setup"))
+            setupItem = it.getItem().itemID;
+    ASSERT_NE (setupItem, 0);
+    menu.menuItemSelected (setupItem, edit);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return dialog != nullptr; }, 10000)) << "no dialog came";
+    EXPECT_EQ (dialogTitle, text (vx::UnitSetupDialog::messageGroup, "Title"));
+
+    // The unit is taken away under the dialog, and Mute changed at once, before the program
+    // could know: neither the change nor the unit's leaving may pass in silence.
+    gui::IntParameterComboBox* mute = nullptr;
+    std::function<void (juce::Component&)> findMute = [&] (juce::Component& component)
+    {
+        if (auto* content = dynamic_cast<remote::ViewportAndCloseButton*> (&component))
+            for (const auto& row : content->getSetup().getRows())
+                if (row.first->getText() == text (vx::UnitSetupDialog::messageGroup, "mute"))
+                    mute = dynamic_cast<gui::IntParameterComboBox*> (row.second);
+        for (auto* child : component.getChildren())
+            findMute (*child);
+    };
+    findMute (*dialog);
+    ASSERT_NE (mute, nullptr);
+    const auto position = rack.findRackedDravon (serial)->getSession().getDravon()->getHardwareDescription().setupDictionary->hardwareIndexOfName ("SETUP_MUTE");
+    ASSERT_TRUE (position.has_value());
+    const int muteHeld = plugged.unit->getSetup (*position);
+    juce::String boxTitle, boxMessage;
+    bool dialogUpAtBox = true;
+    onNextBox ([&] (testsupport::ModalView& box)
+    {
+        boxTitle = box.getTitle();
+        boxMessage = box.getMessage();
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        dialogUpAtBox = false;
+        for (int i = 0; i < modals.getNumModalComponents(); ++i)
+            dialogUpAtBox = dialogUpAtBox || (dialog != nullptr && modals.getModalComponent (i) == dialog.getComponent());
+        box.click (word ("Ok"));
+    });
+    environment.getBus().unplug (plugged.unit->getSerialNumber());
+    mute->setSelectedId (gui::IntParameterComboBox::itemIdFor (1 - muteHeld), juce::sendNotificationSync);
+
+    // One box: the unit gone says it all.
+    ASSERT_TRUE (driver.runUntilAnswered (30000)) << "the dialog said nothing of its unit";
+    EXPECT_EQ (boxTitle, text (vx::UnitSetupDialog::messageGroup, "Title"));
+    EXPECT_EQ (boxMessage, common::UserMessageAccessor (remote::ModalExecutionContext::failureGroup) ("Message", "Not connected"));
+    EXPECT_FALSE (dialogUpAtBox) << "the dialog stayed under its box";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return dialog == nullptr; }, 10000)) << "the dialog stayed";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon (serial) == nullptr; }, 30000))
+        << "the unit stayed in the rack";
+    EXPECT_EQ (windowShown, nullptr) << "the unit's window stayed";
+    EXPECT_EQ (plugged.unit->getSetup (*position), muteHeld);
+}
+
 } // namespace
