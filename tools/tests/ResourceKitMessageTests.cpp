@@ -104,6 +104,8 @@ const std::vector<Computed>& computedIds()
         { "UnitSetupDialog.cpp", "parameter -> getRootParameter ( ) . getName ( )", [] { return setupNames; } },
         // The setting a change of which the unit did not take.
         { "UnitSetupDialog.cpp", "event . parameter . getRootParameter ( ) . getName ( )", [] { return setupNames; } },
+        // What an empty unit lacks.
+        { "RackedDravon.cpp", "title", [] { return expand ("Dialogs/LoadBackup/", { "TitlePresets", "TitleCabinetsAndPresets", "TitleCabinets" }); } },
     };
     return table;
 }

@@ -656,10 +656,28 @@ struct RackOfUnitsTest : RackedDravonTest
         testsupport::drainMessageQueue();
     }
 
+    /** Plugs a unit sized to its model, its cabinet bank empty: it arrives empty. */
+    orrinettest::PluggedUnit plugEmpty (const std::string& model)
+    {
+        auto unit = environment.plug (model);
+        if (unit.unit == nullptr)
+            return unit;
+        if (auto device = environment.openDevice (unit))
+            orrinettest::SessionTestEnvironment::sizeToModel (*unit.unit, device->getHardwareDescription());
+        unit.unit->setPresetWriteAcknowledgements (-1);
+        unit.unit->clearBank (0);
+        return unit;
+    }
+
     vx::MainFlightCase& makeRack()
     {
         flightCase = std::make_unique<vx::MainFlightCase>();
         return *flightCase;
+    }
+
+    vx::RackedDravon* rackedUnit (const orrinettest::PluggedUnit& unit) const
+    {
+        return flightCase->findRackedDravon (juce::String (unit.unit->getSerialNumber()));
     }
 
     /** Runs the action on the next box that is not a progress window; progress windows that
@@ -675,8 +693,144 @@ struct RackOfUnitsTest : RackedDravonTest
         });
     }
 
+    /** The questions of the fills of empty units on the screen now (their progress windows
+        aside, which carry the same titles). */
+    static int fillQuestionsShown()
+    {
+        int shown = 0;
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modals.getNumModalComponents(); ++i)
+            if (auto* box = dynamic_cast<gui::AlertWindow*> (modals.getModalComponent (i)); box != nullptr && box->isVisible())
+                for (const auto* title : { "TitleCabinets", "TitleCabinetsAndPresets", "TitlePresets" })
+                    shown += box->getName() == text ("Dialogs/LoadBackup", title) ? 1 : 0;
+        return shown;
+    }
+
     std::unique_ptr<vx::MainFlightCase> flightCase;
 };
+
+/** Two units that arrive empty together: the second one's question comes only once the first
+    one was answered and its fill ran, and each answer goes to the unit its question names. */
+TEST_F (RackOfUnitsTest, UnitsArrivingEmptyTogetherAskOneAfterTheOtherEachForItself)
+{
+    const auto tessel = plugEmpty ("tessel");
+    const auto vostrel = plugEmpty ("vostrel");
+    ASSERT_NE (tessel.unit, nullptr);
+    ASSERT_NE (vostrel.unit, nullptr);
+    const juce::StringArray serials { tessel.unit->getSerialNumber(), vostrel.unit->getSerialNumber() };
+    const auto serialNamedIn = [&] (const juce::String& message)
+    {
+        for (const auto& serial : serials)
+            if (message.contains (serial))
+                return serial;
+        return juce::String();
+    };
+
+    // Plays the user: reads the first question until both units are racked and connected
+    // (the other unit then had every chance to ask over it), answers Yes, closes the box that
+    // ends that fill, then answers No to the next question. Its answers reach it only while
+    // the test runs.
+    struct User
+    {
+        enum Phase
+        {
+            readingFirst,
+            firstAnswered,
+            firstDone,
+            finished
+        };
+        Phase phase = readingFirst;
+        juce::Component::SafePointer<juce::Component> firstBox;
+        juce::String firstAsked, secondAsked, doneMessage;
+        juce::StringArray askedOverFirst;
+        int questionsWithFirst = -1, cabinetsOfSecondAtDone = -1;
+    };
+    auto user = std::make_shared<User>();
+    std::function<void (testsupport::ModalView&)> handle;
+    const auto next = [this, weak = std::weak_ptr<User> (user), &handle]
+    {
+        driver.answer().then ([weak, &handle] (testsupport::ModalView& view)
+        {
+            if (weak.lock() != nullptr)
+                handle (view);
+        });
+    };
+    handle = [&] (testsupport::ModalView& view)
+    {
+        if (passProgressWindow (view) || &view.getComponent() == user->firstBox.getComponent())
+        {
+            next();
+            return;
+        }
+        switch (user->phase)
+        {
+            case User::readingFirst:
+                if (user->firstBox != nullptr)
+                {
+                    // Another box while the first question is read: left where it is.
+                    user->askedOverFirst.add (view.getTitle() + ": " + view.getMessage());
+                    next();
+                    return;
+                }
+                user->firstBox = &view.getComponent();
+                user->firstAsked = serialNamedIn (view.getMessage());
+                next();
+                EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
+                {
+                    return flightCase->getRackedDravons().size() == 2 && flightCase->getModel().getExecutionContexts().empty();
+                }, 60000)) << "the units did not both connect";
+                user->questionsWithFirst = fillQuestionsShown();
+                user->phase = User::firstAnswered;
+                view.click (view.findButton (word ("Yes")) != nullptr ? word ("Yes") : text ("Dialogs/LoadBackup", "CabinetsAndPresets"));
+                return;
+            case User::firstAnswered:
+            {
+                user->doneMessage = view.getMessage();
+                const auto& other = user->firstAsked == serials[0] ? vostrel : tessel;
+                user->cabinetsOfSecondAtDone = (int) other.unit->getBank (0).size();
+                user->phase = User::firstDone;
+                next();
+                view.click (word ("Ok"));
+                return;
+            }
+            case User::firstDone:
+                user->secondAsked = serialNamedIn (view.getMessage());
+                user->phase = User::finished;
+                view.click (word ("No"));
+                return;
+            case User::finished:
+                ADD_FAILURE() << "one box too many: " << view.getTitle() << ": " << view.getMessage();
+                return;
+        }
+    };
+    next();
+
+    makeRack();
+    const bool answered = driver.runUntilAnswered (120000);
+    const auto result = *user;
+    // Whatever comes now is no longer played.
+    user.reset();
+    EXPECT_EQ (result.questionsWithFirst, 1) << "another unit asked over the first question";
+    EXPECT_TRUE (result.askedOverFirst.isEmpty()) << result.askedOverFirst.joinIntoString ("\n");
+    ASSERT_TRUE (answered);
+    EXPECT_TRUE (result.firstAsked.isNotEmpty());
+    EXPECT_EQ (result.doneMessage, text ("Dialogs/LoadBackup", "InstallDone")) << "the first fill ends before the next question";
+    EXPECT_EQ (result.cabinetsOfSecondAtDone, 0) << "the second unit was written before its question";
+    EXPECT_TRUE (result.secondAsked.isNotEmpty());
+    EXPECT_NE (result.firstAsked, result.secondAsked) << "each unit asks once, for itself";
+
+    // Yes filled the unit the first question named; No left the other one empty.
+    for (const auto* unit : { &tessel, &vostrel })
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
+        {
+            auto* racked = rackedUnit (*unit);
+            return racked != nullptr && racked->getDravonWindow() != nullptr && ! racked->hasQueuedWork();
+        }, 60000));
+    const auto& firstUnit = result.firstAsked == serials[0] ? tessel : vostrel;
+    const auto& secondUnit = result.firstAsked == serials[0] ? vostrel : tessel;
+    EXPECT_FALSE (firstUnit.unit->getBank (0).empty()) << "the unit answered Yes for got no cabinet";
+    EXPECT_TRUE (secondUnit.unit->getBank (0).empty()) << "the unit answered No for was written";
+}
 
 /** The unit is unplugged while its Setup dialog, opened from its window's Edit menu, is up: the
     dialog closes saying so, as an operation that meets a unit gone does, and the unit then
