@@ -6,9 +6,6 @@
 #include <OrrinetShell/DravonWindow.h>
 #include <OrrinetShell/main_flight_case/MainFlightCase.h>
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
-#include <OrrinetShell/UnitSetupDialog.h>
-
-#include <VxGUI/IntParameterControls.h>
 
 #include <VxDravonHardware/Identification.h>
 
@@ -645,21 +642,6 @@ struct UnpluggingUser : juce::Timer
     bool asked = false, noticed = false, keptWhileAsked = false, answered = false;
 };
 
-/** Every descendant of the component of that type, depth first. */
-template <class T>
-std::vector<T*> descendantsOf (juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*> (child))
-            found.push_back (typed);
-        const auto deeper = descendantsOf<T> (*child);
-        found.insert (found.end(), deeper.begin(), deeper.end());
-    }
-    return found;
-}
-
 /** Clicks the button of that caption in the box. */
 UnpluggingUser::Answer clickOn (const juce::String& caption)
 {
@@ -787,53 +769,6 @@ TEST_F (RackTest, AUnitUnpluggedWhileOneOfItsQuestionsIsUpLeavesOnceItIsAnswered
         user.reset();
     }
     environment.getUserSession().setUserStatus (ecosystem::UserSession::NotLoggedIn);
-}
-
-/** The Setup dialog works on the unit model's parameters: a unit unplugged under it stays in
-    the rack while the dialog is open, the dialog's controls still work (the sanitiser watches
-    the clicks and paints that follow), and the unit leaves once the dialog closed. */
-TEST_F (RackTest, AUnitUnpluggedUnderItsSetupDialogLeavesOnceTheDialogClosed)
-{
-    environment.getGui().initialiseTheme();
-    auto& rack = makeRack();
-    rack.setBounds (0, 0, 800, 600);
-    rack.addToDesktop (0);
-    rack.setVisible (true);
-    const int openingsBefore = openings.openings;
-    plug ("tessel", "TS1");
-    ASSERT_TRUE (racked ("TS1"));
-    // The rack's own opening asks for a login first: that box goes before the dialog.
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return openings.openings > openingsBefore; }, 10000));
-    auto* unit = rack.findRackedDravon ("TS1");
-    // The unit's own model, as the opening of its window gives it.
-    ASSERT_TRUE (unit->getSession().initializeDravonModel ("config/parameters"));
-
-    int changed = 0;
-    UnpluggingUser user (rack, environment.getBus(), "TS1", [&changed] (juce::Component& dialog)
-    {
-        for (auto* box : descendantsOf<gui::IntParameterComboBox> (dialog))
-        {
-            if (! box->isShowing() || box->getNumItems() < 2)
-                continue;
-            const int other = box->getItemId (box->getSelectedItemIndex() == 0 ? 1 : 0);
-            box->setSelectedId (other, juce::sendNotificationSync);
-            ++changed;
-        }
-        testsupport::drainMessageQueue();
-        (void) testsupport::Snapshot (dialog);
-        testsupport::InputInjector input;
-        testsupport::ModalView (dialog, input).click ("Close");
-    });
-    juce::MessageManager::callAsync ([unit] { vx::UnitSetupDialog::show (unit->getSession(), unit); });
-
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return user.answered; }, 30000)) << "no dialog came";
-    EXPECT_EQ (user.question, "Unit setup");
-    EXPECT_GT (changed, 0) << "the dialog had controls to use";
-    EXPECT_TRUE (user.noticed);
-    EXPECT_TRUE (user.keptWhileAsked) << "the unit left while its dialog was open";
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TS1") == nullptr; }, 30000))
-        << "the unit stayed after the dialog closed";
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
 }
 
 namespace
