@@ -773,6 +773,21 @@ TEST_F (RackTest, AUnitUnpluggedWhileOneOfItsQuestionsIsUpLeavesOnceItIsAnswered
 
 namespace
 {
+/** Every descendant of the component of that type, depth first. */
+template <class T>
+std::vector<T*> descendantsOf (juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<T*> (child))
+            found.push_back (typed);
+        const auto deeper = descendantsOf<T> (*child);
+        found.insert (found.end(), deeper.begin(), deeper.end());
+    }
+    return found;
+}
+
 /** The rack with what the unit windows it opens are built from, as the program has it. */
 struct RackWithWindowsTest : RackTest
 {
