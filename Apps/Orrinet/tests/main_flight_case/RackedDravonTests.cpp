@@ -325,6 +325,9 @@ TEST_F (RackedDravonTest, WithoutAValidUserStatusAClickShowsOnlyTheNotLoggedMess
     plug ("tessel");
     auto& unit = rack();
     giveClickableSize();
+    // A click on a unit that did not connect opens nothing, by design: that would be the cause.
+    const auto connected = [&unit] { return unit.getSession().getDravon() != nullptr && unit.getSession().getDravon()->isConnected(); };
+    ASSERT_TRUE (connected()) << "the simulated unit did not connect";
 
     for (const int status : { ecosystem::UserSession::NotLoggedIn, ecosystem::UserSession::Banned })
     {
@@ -332,7 +335,7 @@ TEST_F (RackedDravonTest, WithoutAValidUserStatusAClickShowsOnlyTheNotLoggedMess
         EXPECT_FALSE (unit.isUserStatusValid());
         answerBox (word ("Ok"));
         input().click (unit);
-        ASSERT_TRUE (driver.runUntilAnswered (10000));
+        ASSERT_TRUE (driver.runUntilAnswered (10000)) << "status " << status << ", unit connected: " << connected();
         EXPECT_EQ (driver.getRecords().back().title, text ("Windows/DravonWindow/UserNotLogged", "Title"));
         EXPECT_EQ (driver.getRecords().back().message, text ("Windows/DravonWindow/UserNotLogged", "Message"));
     }
