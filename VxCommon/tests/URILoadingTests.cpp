@@ -220,8 +220,11 @@ TEST_F (URILoading, AFailedLoadLogsNoCredential)
     {
         EXPECT_FALSE (text.contains ("alice")) << text;
         EXPECT_FALSE (text.contains ("s3cr")) << text;
-        EXPECT_TRUE (text.contains ("login=***&pwdR=***&lang=en")) << text;
     }
+    // The error text keeps the request's parameters, masked; the log names the address alone.
+    EXPECT_TRUE (r.error.contains ("login=***&pwdR=***&lang=en")) << r.error;
+    EXPECT_TRUE (log.errors[0].contains (server.urlFor ("/login"))) << log.errors[0];
+    EXPECT_FALSE (log.errors[0].contains (server.urlFor ("/login") + "?")) << log.errors[0];
 }
 
 TEST (LogRedaction, MasksCredentialAndPersonalValuesOnly)
@@ -274,7 +277,7 @@ TEST (LogRedaction, AddressesLoseTheirQueryAndFragmentWhereverTheyStandInAText)
     // Outside text of any length goes through in one pass.
     const auto token = testsupport::hostile::longToken ('z');
     EXPECT_EQ (LogRedaction::withoutQueries ("a" + token + "://h/" + token + "?" + token + " end"), "a" + token + "://h/" + token + " end");
-    EXPECT_EQ (LogRedaction::withoutQueries (juce::String::repeatedString ("a://?", 20000)), juce::String::repeatedString ("a://", 20000));
+    EXPECT_TRUE (LogRedaction::withoutQueries (juce::String::repeatedString ("a://h?x ", 20000)) == juce::String::repeatedString ("a://h ", 20000));
 
     // A credential in the user information is still masked by redact, which comes after.
     EXPECT_EQ (LogRedaction::redact (LogRedaction::withoutQueries ("https://u:pw@h/p?e=x")), "https://***@h/p");
