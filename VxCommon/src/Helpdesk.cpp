@@ -54,12 +54,13 @@ void HelpdeskSettings::applyDeveloperAddress()
         return;
     if (! URILoader::isAllowedExternalAddress (URIInfo (address)))
     {
-        Logger::instance().log (Logger::Error, "Ignoring the helpdesk address " + LogRedaction::redact (address)
+        Logger::instance().log (Logger::Error, "Ignoring the helpdesk address " + LogRedaction::redact (LogRedaction::withoutQueries (address))
                                                    + ": only https (or http to this computer) may be used");
         return;
     }
     baseUrl = address;
-    Logger::instance().log (Logger::Warning, "Using VX_HELPDESK_URL environment variable for the helpdesk :" + LogRedaction::redact (address));
+    Logger::instance().log (Logger::Warning, "Using VX_HELPDESK_URL environment variable for the helpdesk :"
+                                                 + LogRedaction::redact (LogRedaction::withoutQueries (address)));
 }
 
 //==============================================================================

@@ -137,6 +137,49 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    bool endsAddress (char c) noexcept { return isSpace (c) || c == '"' || c == '\'' || c == '<' || c == '>'; }
+
+    /** Cuts every "scheme://..." of the text before its first "?" or "#". */
+    std::string cutQueries (const std::string& s)
+    {
+        std::string out;
+        out.reserve (s.size());
+        size_t copied = 0;
+        for (size_t at = s.find ("://"); at != std::string::npos; at = s.find ("://", at + 3))
+        {
+            bool hasLetter = false;
+            for (size_t i = at; i > copied && isSchemeChar (s[i - 1]); --i)
+                hasLetter = hasLetter || isLetter (s[i - 1]);
+            if (! hasLetter)
+                continue;
+
+            size_t end = at + 3;
+            size_t cut = std::string::npos;
+            for (; end < s.size() && ! endsAddress (s[end]); ++end)
+                if (cut == std::string::npos && (s[end] == '?' || s[end] == '#'))
+                    cut = end;
+            if (cut != std::string::npos)
+            {
+                out.append (s, copied, cut - copied);
+                copied = end;
+            }
+            at = end - 2; // the next search starts after this address
+        }
+        out.append (s, copied, std::string::npos);
+        return out;
+    }
+} // namespace
+
+juce::String LogRedaction::withoutQueries (const juce::String& text)
+{
+    if (! text.contains ("://"))
+        return text;
+    const auto s = cutQueries (text.toStdString());
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
+}
+
 juce::String LogRedaction::redact (const juce::String& text)
 {
     if (text.isEmpty())

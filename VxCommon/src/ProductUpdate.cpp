@@ -2,6 +2,7 @@
 
 #include <VxCommon/Converter.h>
 #include <VxCommon/GuardedXml.h>
+#include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/URILoader.h>
 
@@ -185,7 +186,7 @@ std::optional<std::vector<ProductUpdate>> ProductUpdateChecker::tryLoadProductUp
     if (! parseProductUpdates (text, updates, error))
     {
         Logger::instance().cipherLog (Logger::Error, "loadProductUpdates@30: Fail to parse file from:",
-                                      uri.getURI() + ": " + error + ")");
+                                      LogRedaction::withoutQueries (uri.getURI() + ": " + error + ")"));
         return std::nullopt;
     }
     return updates;

@@ -43,7 +43,7 @@ void URIHandler::setLastError (const juce::String& text)
     lastError_ = text;
     if (logErrors_)
         Logger::instance().cipherLog (Logger::Error, "setLastError@" + juce::String (__LINE__) + ": Download error:",
-                                      LogRedaction::redact (text));
+                                      LogRedaction::redact (LogRedaction::withoutQueries (text)));
 }
 
 juce::String URIHandler::tooLargeError (const juce::String& uri) const

@@ -103,7 +103,7 @@ bool URILoader::open()
         handler_.reset();
         refusal_ = "Address not allowed " + LogRedaction::redact (uri_.getURI());
         if (logErrors_)
-            Logger::instance().log (Logger::Error, "open@" + juce::String (__LINE__) + ": " + refusal_);
+            Logger::instance().log (Logger::Error, "open@" + juce::String (__LINE__) + ": " + LogRedaction::withoutQueries (refusal_));
         return false;
     }
 

@@ -220,8 +220,11 @@ TEST_F (URILoading, AFailedLoadLogsNoCredential)
     {
         EXPECT_FALSE (text.contains ("alice")) << text;
         EXPECT_FALSE (text.contains ("s3cr")) << text;
-        EXPECT_TRUE (text.contains ("login=***&pwdR=***&lang=en")) << text;
     }
+    // The error text keeps the request's parameters, masked; the log names the address alone.
+    EXPECT_TRUE (r.error.contains ("login=***&pwdR=***&lang=en")) << r.error;
+    EXPECT_TRUE (log.errors[0].contains (server.urlFor ("/login"))) << log.errors[0];
+    EXPECT_FALSE (log.errors[0].contains (server.urlFor ("/login") + "?")) << log.errors[0];
 }
 
 TEST (LogRedaction, MasksCredentialAndPersonalValuesOnly)
@@ -241,6 +244,43 @@ TEST (LogRedaction, MasksCredentialAndPersonalValuesOnly)
     EXPECT_TRUE (LogRedaction::isSensitiveHeader ("Set-Cookie"));
     EXPECT_TRUE (LogRedaction::isSensitiveHeader ("authorization"));
     EXPECT_FALSE (LogRedaction::isSensitiveHeader ("Content-Type"));
+}
+
+TEST (LogRedaction, AddressesLoseTheirQueryAndFragmentWhereverTheyStandInAText)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        // A page's own parameters say who opened it.
+        { "https://help.example/ticket.php?track=ABC-DEF&e=ada%40example.com", "https://help.example/ticket.php" },
+        { "https://kb.example/knowledgebase.php?", "https://kb.example/knowledgebase.php" },
+        { "https://h/p#section", "https://h/p" },
+        { "https://h/p?a=1#b", "https://h/p" },
+        { "https://h/p/#b?c", "https://h/p/" },
+        { "https://h/p", "https://h/p" },
+        { "file:///tmp/a?b", "file:///tmp/a" },
+        // Inside a sentence only the address is cut, up to its end.
+        { "Failed to connect https://h/api.php?login=x&pwdR=y", "Failed to connect https://h/api.php" },
+        { "HTTP error [500] on https://h/s.php?e=a%40b\n   Header:", "HTTP error [500] on https://h/s.php\n   Header:" },
+        { "Open it at this address: https://h/t?e=a%40b, or not", "Open it at this address: https://h/t or not" },
+        { "'https://h/p?x=1' and \"http://g/q#f\" <https://i/r?s>", "'https://h/p' and \"http://g/q\" <https://i/r>" },
+        { "https://a/?x https://b/?y", "https://a/ https://b/" },
+        // What is not an address is left alone.
+        { "done? a=b #1", "done? a=b #1" },
+        { "https://h/p then?x=1", "https://h/p then?x=1" },
+        { "://h/p?x=1", "://h/p?x=1" },
+        { "1://h/p?x=1", "1://h/p?x=1" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (LogRedaction::withoutQueries (c.in), c.out) << c.in;
+
+    // Outside text of any length goes through in one pass.
+    const auto token = testsupport::hostile::longToken ('z');
+    EXPECT_EQ (LogRedaction::withoutQueries ("a" + token + "://h/" + token + "?" + token + " end"), "a" + token + "://h/" + token + " end");
+    EXPECT_TRUE (LogRedaction::withoutQueries (juce::String::repeatedString ("a://h?x ", 20000)) == juce::String::repeatedString ("a://h ", 20000));
+
+    // A credential in the user information is still masked by redact, which comes after.
+    EXPECT_EQ (LogRedaction::redact (LogRedaction::withoutQueries ("https://u:pw@h/p?e=x")), "https://***@h/p");
 }
 
 namespace

@@ -84,10 +84,10 @@ AccountCreationWorkflow::Countries AccountCreationWorkflow::parseCountries (cons
 AccountCreationWorkflow::StepResult AccountCreationWorkflow::load (const common::URIInfo& uri, const std::list<juce::String>& acceptedReplies,
                                                                    const juce::String& errorCode) const
 {
-    // The addresses carry the new customer's personal data: the log gets them masked.
+    // The addresses carry the new customer's personal data: the log gets them without their query.
     if (! uri.isValid())
     {
-        logError ("load", 98, "Invalid uri:" + common::LogRedaction::redact (uri.getURI()));
+        logError ("load", 98, "Invalid uri:" + common::LogRedaction::redact (common::LogRedaction::withoutQueries (uri.getURI())));
         return StepResult::failure (UnexpectedError);
     }
 
@@ -95,7 +95,7 @@ AccountCreationWorkflow::StepResult AccountCreationWorkflow::load (const common:
     loader.setMaxContentBytes ((juce::int64) maxReplyBytes);
     if (! loader.open())
     {
-        logError ("load", 103, "Server error:" + common::LogRedaction::redact (loader.getLastError()));
+        logError ("load", 103, "Server error:" + common::LogRedaction::redact (common::LogRedaction::withoutQueries (loader.getLastError())));
         return StepResult::failure (ServerError);
     }
 
@@ -110,7 +110,7 @@ AccountCreationWorkflow::StepResult AccountCreationWorkflow::load (const common:
         if (reply.startsWith (accepted))
             return StepResult::success();
 
-    logError ("load", 112, "Server error:" + common::LogRedaction::redact (reply));
+    logError ("load", 112, "Server error:" + common::LogRedaction::redact (common::LogRedaction::withoutQueries (reply)));
     return StepResult::failure (errorCode, reply);
 }
 

@@ -330,7 +330,7 @@ std::unique_ptr<VelaruneWebService> LegacyApiProvider::getWebService()
 
     if (! common::URILoader::isAllowedExternalAddress (common::URIInfo (address)))
     {
-        logLine (common::Logger::Error, "LegacyAPI", 0, "Ignoring the WebService address " + common::LogRedaction::redact (address)
+        logLine (common::Logger::Error, "LegacyAPI", 0, "Ignoring the WebService address " + common::LogRedaction::redact (common::LogRedaction::withoutQueries (address))
                                                              + ": only https (or http to this computer) may be used");
         return api;
     }

@@ -5,6 +5,7 @@
 #include <VxEcosystem/CatalogueFiles.h>
 #include <VxEcosystem/VelaruneWebService.h>
 
+#include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/URILoader.h>
@@ -80,7 +81,7 @@ void ReferenceLibraryUpdater::loadRemoteFile()
         return;
     if (data.isEmpty())
     {
-        logLine (common::Logger::Error, "loadRemoteFile", __LINE__, "Fail to read all remote data" + cf::cutForLog (remoteAddress_));
+        logLine (common::Logger::Error, "loadRemoteFile", __LINE__, "Fail to read all remote data" + cf::cutForLog (common::LogRedaction::redact (common::LogRedaction::withoutQueries (remoteAddress_))));
         return;
     }
     if (updateWithDownloadedData (data) && ! save())
@@ -144,7 +145,7 @@ bool DefaultMicrophoneLibraryUpdater::updateWithRemoteData (const juce::MemoryBl
     const auto plain = common::BitShiftingCiphering (common::BitShiftingCiphering::plainShift).decipher (data);
     if (updateWithData (plain))
         return true;
-    logLine (common::Logger::Error, "updateWithRemoteData", __LINE__, "Fail to update with remote data" + cf::cutForLog (remoteAddress_));
+    logLine (common::Logger::Error, "updateWithRemoteData", __LINE__, "Fail to update with remote data" + cf::cutForLog (common::LogRedaction::redact (common::LogRedaction::withoutQueries (remoteAddress_))));
     return false;
 }
 

@@ -164,13 +164,13 @@ juce::MemoryBlock DefaultStore::loadURI (const common::URIInfo& uri)
     if (uri.getURI().isEmpty())
         return {};
 
-    // The product-detail address carries the user's login: the log gets it masked.
+    // The product-detail address carries the user's login: the log gets it without its query.
     common::URILoader loader (uri);
     loader.setMaxContentBytes ((juce::int64) maxReplyBytes);
     if (! loader.open())
     {
-        logError ("loadURI", 35, "Failed to open " + common::LogRedaction::redact (uri.getURI()) + ":"
-                                     + common::LogRedaction::redact (loader.getLastError()));
+        logError ("loadURI", 35, "Failed to open " + common::LogRedaction::redact (common::LogRedaction::withoutQueries (uri.getURI())) + ":"
+                                     + common::LogRedaction::redact (common::LogRedaction::withoutQueries (loader.getLastError())));
         return {};
     }
 
@@ -178,8 +178,8 @@ juce::MemoryBlock DefaultStore::loadURI (const common::URIInfo& uri)
     if (loader.isOnError())
     {
         result.reset();
-        logError ("loadURI", 41, "Failed to load " + common::LogRedaction::redact (uri.getURI()) + ":"
-                                     + common::LogRedaction::redact (loader.getLastError()));
+        logError ("loadURI", 41, "Failed to load " + common::LogRedaction::redact (common::LogRedaction::withoutQueries (uri.getURI())) + ":"
+                                     + common::LogRedaction::redact (common::LogRedaction::withoutQueries (loader.getLastError())));
     }
     return result;
 }

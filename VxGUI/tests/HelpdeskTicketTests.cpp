@@ -10,6 +10,7 @@
 #include <VxModel/ParameterSet.h>
 
 #include <testsupport/FakeWebServer.h>
+#include <testsupport/FakeXdgOpen.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
 #include <testsupport/TempFolder.h>
@@ -42,6 +43,9 @@ juce::String helpdeskMessages()
     </group>
   </group></group>
   <group id="Helpdesk"><group id="Errors"><string id="ServerError">It could not be reached.</string></group></group>
+  <group id="Dialogs"><group id="WebPage">
+    <string id="Title">Web page</string><string id="NotOpened">Open it yourself at this address: {1}</string>
+  </group></group>
   <group id="Words"><string id="OK">OK</string><string id="Cancel">Cancel</string></group>)");
 }
 
@@ -364,4 +368,45 @@ TEST (HelpdeskTicket, ATicketPageOnAnotherHostIsNotOpened)
     EXPECT_TRUE (warnings.contains ("viewTicket@87: Failed to open https://elsewhere.example/ticket"));
     for (const auto& line : warnings.getLines())
         EXPECT_FALSE (line.contains ("secret")) << line;
+}
+
+/** The page of a created ticket names it and the user's e-mail address in its query. When it
+    cannot be opened, the box gives the user the whole address, to open it by hand; no line of
+    the log holds more than the page. */
+TEST (HelpdeskTicket, ATicketPageThatCannotOpenIsLoggedWithoutItsQuery)
+{
+    Helpdesk env;
+    gui::DefaultUrlLauncher launcher;
+    common::ServiceLocator::instance().registerServiceInstance<gui::UrlLauncher> (gui::UrlLauncher::serviceKey, &launcher, false);
+    testsupport::FakeXdgOpen noBrowser (testsupport::FakeXdgOpen::Behaviour::missing);
+    env.server.addRoute ("POST", "/hesk/submit_ticket.php", {}, WebReply::text (createdPage));
+    const auto page = env.server.urlFor ("/hesk/ticket.php");
+
+    guitest::LogRecorder warnings (common::Logger::Warning);
+    guitest::LogRecorder information (common::Logger::Information);
+    ModalDriver driver;
+    driver.answer().then ([] (ModalView& view) { Helpdesk::fill (view, {}, "Ada", "Hum", "It hums."); }).click ("Submit");
+    driver.answer().click ("View ticket");
+    juce::String shown;
+    driver.answer().then ([&shown] (ModalView& view) { shown = view.getMessage(); }).click ("OK");
+    EXPECT_EQ (env.run (env.ticketWithLog ("ada@example.com")), model::Command::statusFinished);
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_TRUE (shown.startsWith ("Open it yourself at this address: " + page + "?")) << shown;
+    EXPECT_TRUE (shown.contains ("ada%40example.com")) << shown;
+
+    juce::StringArray naming;
+    auto lines = warnings.getLines();
+    for (const auto& line : information.getLines())
+        lines.push_back (line);
+    for (const auto& line : lines)
+    {
+        if (line.contains (page))
+            naming.add (line);
+        EXPECT_FALSE (line.contains (page + "?")) << line;
+        for (const auto* secret : { "ada", "%40", "ABC-DEF-GHIJ" })
+            EXPECT_FALSE (line.contains (secret)) << line;
+    }
+    // The launcher's warning, the box's line and the ticket's own warning.
+    EXPECT_EQ (naming.size(), 3) << naming.joinIntoString ("\n");
 }

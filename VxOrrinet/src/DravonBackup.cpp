@@ -196,7 +196,7 @@ juce::String DravonBackup::userIRFileName (const juce::XmlElement& ir)
     return SafeFileName::part (textOf (findChild (&ir, "name"))) + ".kib";
 }
 
-std::list<SendDravonPresetCommand::Preset> DravonBackup::getPresets (const dravon::Dravon& unit) const
+std::list<SendDravonPresetCommand::Preset> DravonBackup::getPresets (const dravon::Dravon& unit, juce::StringArray* leftOut) const
 {
     std::list<SendDravonPresetCommand::Preset> presets;
     const auto folder = getPresetsFolder();
@@ -205,14 +205,15 @@ std::list<SendDravonPresetCommand::Preset> DravonBackup::getPresets (const dravo
         const int position = entry.getIntAttribute ("position", -1);
         const auto name = textOf (findChild (&entry, "name"));
         const auto file = folder.getChildFile (presetFileName (position, name));
-        if (! SafeFileName::isInside (file, folder_))
-            return;
-
         // Read as any preset file is for this unit: one that lacks instances the unit plays
         // at once is refused, never completed with copies of its first.
-        const auto reader = readPresetFile (file, unit.getHardwareDescription());
+        const auto reader = SafeFileName::isInside (file, folder_) ? readPresetFile (file, unit.getHardwareDescription()) : nullptr;
         if (reader == nullptr)
+        {
+            if (leftOut != nullptr)
+                leftOut->add (name);
             return;
+        }
 
         SendDravonPresetCommand::Preset preset;
         preset.position = position;

@@ -502,9 +502,9 @@ void DravonSession::dumpCabinetsLibrary()
         else if (store && ! uri.contains (zelPreviewMark))
             warning = " !!!!!!!!!!!! Wrong ZEL URI for Store cabinet:";
 
-        // Data addresses may carry a session's credentials: they are logged redacted.
+        // Data addresses may carry a session's credentials: they are logged without their query.
         logInformation (juce::String ("  ") + (store ? "o " : "- ") + warning + cabinet->name.get() + "," + locationName (location) + ","
-                        + statusName (status) + "," + common::LogRedaction::redact (uri));
+                        + statusName (status) + "," + common::LogRedaction::redact (common::LogRedaction::withoutQueries (uri)));
     }
     logInformation ("  ==== End of cabinets library dump ====");
 }

@@ -4,6 +4,7 @@
 
 #include <VxEcosystem/VelaruneWebService.h>
 
+#include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ReplaceFile.h>
 #include <VxCommon/ServiceLocator.h>
@@ -23,10 +24,12 @@ void log (common::Logger::LogType type, const char* function, int line, const ju
     common::Logger::instance().log (type, at (function, line) + text);
 }
 
+/** The secret part names download addresses: they go without their query, as every logged one. */
 void cipherLog (common::Logger::LogType type, const char* function, int line, const juce::String& clearText,
                 const juce::String& secretText)
 {
-    common::Logger::instance().cipherLog (type, at (function, line) + clearText, secretText);
+    common::Logger::instance().cipherLog (type, at (function, line) + clearText,
+                                          common::LogRedaction::redact (common::LogRedaction::withoutQueries (secretText)));
 }
 
 juce::String md5Of (const juce::MemoryBlock& data)

@@ -20,6 +20,7 @@
 
 #include <VxCommon/CommunicationChannel.h>
 #include <VxCommon/GuardedXml.h>
+#include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/ServiceLocator.h>
@@ -513,7 +514,8 @@ model::Command::Status LoadBackupCommand::doReset()
             }
     }
 
-    presets_ = backup_->getPresets (*unit);
+    presetsLeftOut_.clear();
+    presets_ = backup_->getPresets (*unit, &presetsLeftOut_);
     userIRsToSend_ = backup_->getBackedUpIRs();
 
     setContinuation ([this] { return waitForCabinets(); });
@@ -659,11 +661,42 @@ model::Command::Status LoadBackupCommand::startErasing()
 
 model::Command::Status LoadBackupCommand::sequenceCommandFailed (const Command& command)
 {
+    // The user hears in one box why the restore stopped and what the unit lost to it.
     if (puttingBack_)
-        return anErrorOccurred (messages_ ("NotPutBack", failure_, command.getMessage()));
-    if (! cabinetsErased_ && erasedBanks_.empty())
-        return DravonBasedModelCommand::sequenceCommandFailed (command);
-    return putBack (command.getMessage());
+    {
+        auto lost = lostToTheRestore();
+        if (command.getMessage() != failure_)
+            lost << " (" << command.getMessage() << ")";
+        return anErrorOccurred (messages_ ("NotPutBack", failure_, lost));
+    }
+    if (cabinetsErased_ || ! erasedBanks_.empty())
+        return putBack (command.getMessage());
+    // Presets written over are kept nowhere: nothing can go back.
+    if (writingPresets_)
+        return anErrorOccurred (messages_ ("NotPutBack", command.getMessage(), lostToTheRestore()));
+    return DravonBasedModelCommand::sequenceCommandFailed (command);
+}
+
+juce::String LoadBackupCommand::lostToTheRestore() const
+{
+    juce::StringArray lost;
+    if (cabinetsErased_)
+    {
+        juce::StringArray names;
+        for (const auto* slot : cabinetSlotsToDelete_)
+            names.add (slot->name);
+        lost.add (messages_ ("ErasedCabinets", names.joinIntoString (", ")));
+    }
+    if (! erasedBanks_.empty())
+    {
+        juce::StringArray banks;
+        for (const auto bank : erasedBanks_)
+            banks.add (common::UserMessageAccessor ("Common/BankNames") ("Bank" + juce::String (bank - 1)));
+        lost.add (messages_ ("ErasedUserIRs", banks.joinIntoString (", ")));
+    }
+    if (writingPresets_)
+        lost.add (messages_ ("ReplacedPresets"));
+    return lost.joinIntoString (", ");
 }
 
 model::Command::Status LoadBackupCommand::putBack (const juce::String& reason)
@@ -674,7 +707,7 @@ model::Command::Status LoadBackupCommand::putBack (const juce::String& reason)
     auto* unit = getDravon();
     DravonBackup kept (extraction_->getFile().getChildFile (keptFolderName));
     if (unit == nullptr || ! kept.open())
-        return anErrorOccurred (messages_ ("NotPutBack", reason, "Invalid backup details"));
+        return anErrorOccurred (messages_ ("NotPutBack", reason, lostToTheRestore() + " (Invalid backup details)"));
     if (auto* overall = bar (overallProgressContextName_))
         overall->putMessage ("Putting back the unit's content");
     if (auto* detail = bar (detailProgressContextName_))
@@ -723,6 +756,8 @@ model::Command::Status LoadBackupCommand::putBack (const juce::String& reason)
         auto message = messages_ ("PutBack", failure_);
         if (! cabinetsNotPutBack_.isEmpty())
             message << " " << messages_ ("CabinetsNotPutBack", cabinetsNotPutBack_.joinIntoString (", "));
+        if (writingPresets_)
+            message << " " << messages_ ("PresetsNotPutBack");
         return anErrorOccurred (message);
     }, std::move (commands));
 }
@@ -820,6 +855,7 @@ model::Command::Status LoadBackupCommand::sendPresets()
     setCurrentPreset (1);
     setCurrentPreset (0);
     logLine (common::Logger::Information, "Sending presets");
+    writingPresets_ = true;
     if (auto* detail = bar (detailProgressContextName_))
         detail->setEnabled (false);
     return executeNextCommand<SendDravonPresetCommand> ([this] (const Command&) { return restoreSetup(); }, presets_, bar (overallProgressContextName_));
@@ -871,6 +907,16 @@ model::Command::Status LoadBackupCommand::refreshManager()
 
 model::Command::Status LoadBackupCommand::done()
 {
+    // A restore that could not write every backed-up preset is not complete: the user hears
+    // which ones stayed out and why.
+    if (restorePresets_ && ! presetsLeftOut_.isEmpty())
+    {
+        const auto why = common::UserMessageAccessor (presetFileErrorGroup) ("Message_file_invalid");
+        auto message = messages_ ("PresetsLeftOut");
+        for (const auto& name : presetsLeftOut_)
+            message << "\n" << name << ": " << why;
+        return anErrorOccurred (message);
+    }
     endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::InfoIcon, title_, messages_ (mode_ == Reset ? "ResetDone" : "InstallDone"),
                                                         word ("Ok"), [this] { return finish(); }));
@@ -878,7 +924,8 @@ model::Command::Status LoadBackupCommand::done()
 
 model::Command::Status LoadBackupCommand::anErrorOccurred (const juce::String& message)
 {
-    logLine (common::Logger::Error, "Factory reset or backup file loading error:" + message);
+    // Names from the backup (presets, cabinets) are outside text: one log line, whatever they hold.
+    logLine (common::Logger::Error, "Factory reset or backup file loading error:" + common::LogRedaction::escapeOutsideText (message));
     endProgressDisplay();
     return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::WarningIcon, title_, message, word ("Ok"),
                                                         [this, message] { return failedAfterTellingUser (message); }));

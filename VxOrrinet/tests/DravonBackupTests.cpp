@@ -326,8 +326,10 @@ TEST_F (OrvelBackupTest, APresetFileWithOneInstanceIsLeftOutNotFilledWithCopies)
     DravonBackup backup (folder());
     ASSERT_TRUE (backup.open());
 
-    const auto presets = backup.getPresets (unit());
+    juce::StringArray leftOut;
+    const auto presets = backup.getPresets (unit(), &leftOut);
     ASSERT_EQ (presets.size(), 1u) << "the one-instance preset is refused as a preset file is";
+    EXPECT_EQ (leftOut, juce::StringArray ("ONE")) << "and named, for the restore to tell";
     const auto& kept = presets.front();
     EXPECT_EQ (kept.position, 1);
     EXPECT_EQ (kept.description.descriptor.name, "BOTH");

@@ -1,9 +1,14 @@
 #include "RestoreFixtures.h"
 
 #include <VxOrrinet/CabinetIRData.h>
+#include <VxOrrinet/ExecutionContexts.h>
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
 
 #include <VxEcosystem/UserSession.h>
+
+#include <VxDravonHardware/Protocol.h>
+
+#include <VxDravonModel/PresetFile.h>
 
 #include <VxCommon/CommunicationChannel.h>
 
@@ -438,17 +443,16 @@ TEST_F (RestoreTest, OneDifferentNameClearsEverySlotAndSendsAllFromSlotZero)
     never left emptier than the restore found it. */
 struct PutBackTest : RestoreTest
 {
-    /** The unit's own content differs from its backup's; the send after @p goodSends fails. */
-    void restoreFailingAfter (int goodSends)
+    /** A signed backup of the unit; the unit then holds other cabinets and other impulse
+        responses than the backup, the cabinets on the computer too. */
+    void backUpThenChangeTheUnit (juce::File& file)
     {
         ASSERT_TRUE (open ("tessel"));
         sim().setUserIR (1, 0, "Backed", irSamples (1));
         ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
-        const auto file = signedBackup ("mine");
+        file = signedBackup ("mine");
         ASSERT_TRUE (file.existsAsFile());
 
-        // The unit now holds other cabinets and other impulse responses, the cabinets on the
-        // computer too.
         for (int slot = 0; slot < 3; ++slot)
             sim().setBankSlot (0, slot, cabinettest::listingEntry (std::string (1, (char) ('X' + slot)), { "m57" }));
         onComputer ({ "X", "Y", "Z" });
@@ -457,6 +461,15 @@ struct PutBackTest : RestoreTest
         sim().setUserIR (1, 0, "Hall", irSamples (2));
         sim().setUserIR (1, 1, "Room", irSamples (3));
         ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+    }
+
+    /** The unit's own content differs from its backup's; the send after @p goodSends fails. */
+    void restoreFailingAfter (int goodSends)
+    {
+        juce::File file;
+        backUpThenChangeTheUnit (file);
+        if (HasFatalFailure())
+            return;
 
         sim().setSendError (3, 1, goodSends);
         EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
@@ -484,6 +497,129 @@ TEST_F (PutBackTest, AFailingImpulseResponseSendPutsBackTheErasedCabinetsAndImpu
 {
     // The three cabinets go out first.
     restoreFailingAfter (3);
+}
+
+/** A restore launched as the unit window's menu launches it, behind its progress window,
+    with the unit unplugged once its first preset is on the way (the unit takes a preset's
+    reports and never acknowledges them). Returns the texts of the boxes the user answered:
+    the two questions, then what ends the restore. */
+struct UnpluggedRestoreTest : PutBackTest
+{
+    juce::StringArray restoreUnpluggingDuringThePresets (juce::File file)
+    {
+        sim().setPresetWriteAcknowledgements (0);
+        sim().clearWrittenReports();
+
+        struct Unplugger : juce::Timer
+        {
+            std::function<bool()> due;
+            std::function<void()> unplug;
+            bool done = false;
+            void timerCallback() override
+            {
+                if (done || ! due())
+                    return;
+                done = true;
+                stopTimer();
+                unplug();
+            }
+        } unplugger;
+        unplugger.due = [this] { return framesOf (dravon::mode::presetName, 0) > 0; };
+        unplugger.unplug = [this] { environment().getBus().unplugAll(); };
+        unplugger.startTimer (5);
+
+        // The progress window comes first and stays under the boxes: only boxes are answered.
+        const juce::StringArray clicks { word ("Yes"), word ("Yes"), word ("Ok") };
+        juce::StringArray boxes;
+        std::function<void (testsupport::ModalView&)> answerBox = [&] (testsupport::ModalView& view)
+        {
+            if (view.getMessage().isEmpty())
+            {
+                driver.ignore (view.getComponent());
+                driver.answer().then (answerBox);
+                return;
+            }
+            boxes.add (view.getMessage());
+            view.click (clicks[juce::jmin (boxes.size(), clicks.size()) - 1]);
+            if (boxes.size() < clicks.size())
+                driver.answer().then (answerBox);
+        };
+        driver.answer().then (answerBox);
+
+        struct LibraryRestore : LoadBackupCommand
+        {
+            LibraryRestore (juce::File& backup, common::UserMessageAccessor& texts, const ecosystem::CabinetLibrary* cabinets)
+                : LoadBackupCommand (backup, texts)
+            {
+                setCabinetLibrary (cabinets);
+            }
+        };
+        bool ended = false;
+        model::ExecutionContext::LaunchOption option;
+        option.text = loadText ("LoadTitle");
+        auto* context = new remote::ModalExecutionContext (unitModel(), LoadBackupCommand::progressContexts_);
+        context->launch<LibraryRestore> (option, [&] (const LibraryRestore& restore)
+        {
+            ended = true;
+            restores.status = restore.getStatus();
+            restores.reason = restore.getMessage();
+        }, file, messages, &library());
+        EXPECT_TRUE (driver.runUntilAnswered (60000));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended && unitModel().getExecutionContexts().empty(); }, 60000));
+        testsupport::drainMessageQueue();
+        EXPECT_TRUE (unplugger.done) << "the presets were never sent";
+        EXPECT_EQ (restores.status, model::Command::statusFailed);
+        EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr) << "no second box about the same failure";
+        return boxes;
+    }
+
+    /** What the restore's closing box says before the list of what the unit lost. */
+    static juce::String notPutBackBefore (const juce::String& cause)
+    {
+        const auto text = loadText ("NotPutBack");
+        return text.upToFirstOccurrenceOf ("{1}", false, false) + cause + text.fromFirstOccurrenceOf ("{1}", false, false).upToFirstOccurrenceOf ("{2}", false, false);
+    }
+};
+
+/** Unplugged while its presets are written over, after the restore erased its cabinets and
+    impulse responses, the unit gets nothing back: the one box that ends the restore, the
+    progress window's own included, says why the restore stopped and what the unit lost. */
+TEST_F (UnpluggedRestoreTest, WhatWasErasedAndNotPutBackIsSaidWithTheCauseInOneBox)
+{
+    juce::File file;
+    backUpThenChangeTheUnit (file);
+    ASSERT_FALSE (HasFatalFailure());
+    const auto boxes = restoreUnpluggingDuringThePresets (file);
+    ASSERT_EQ (boxes.size(), 3) << "two questions and one closing box";
+    const auto said = boxes[2];
+    const auto cause = said.fromFirstOccurrenceOf (loadText ("NotPutBack").upToFirstOccurrenceOf ("{1}", false, false), false, false)
+                           .upToFirstOccurrenceOf (". ", false, false);
+    EXPECT_FALSE (cause.isEmpty()) << said;
+    EXPECT_TRUE (said.startsWith (notPutBackBefore (cause))) << said;
+    EXPECT_TRUE (said.contains (loadText ("ErasedCabinets").replace ("{1}", "X, Y, Z"))) << said;
+    EXPECT_TRUE (said.contains (loadText ("ErasedUserIRs").replace ("{1}", common::UserMessageAccessor ("Common/BankNames") ("Bank0"))))
+        << said;
+    EXPECT_TRUE (said.contains (loadText ("ReplacedPresets"))) << said;
+    EXPECT_EQ (restores.reason, said);
+}
+
+/** A restore that keeps nothing to put back (the unit holds the backup's cabinets and no
+    impulse response) still writes over the presets: stopped there, it says so with the cause,
+    in its own box rather than the progress window's bare one. */
+TEST_F (UnpluggedRestoreTest, PresetsWrittenOverAreSaidLostWithTheCauseInOneBox)
+{
+    ASSERT_TRUE (open ("tessel"));
+    sim().clearBank (1);
+    ASSERT_TRUE (unit().getUserIRBankManager().loadBank (1, 5000));
+    const auto file = signedBackup ("same");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto boxes = restoreUnpluggingDuringThePresets (file);
+    ASSERT_EQ (boxes.size(), 3) << "two questions and one closing box";
+    const auto said = boxes[2];
+    EXPECT_TRUE (said.startsWith (loadText ("NotPutBack").upToFirstOccurrenceOf ("{1}", false, false))) << said;
+    EXPECT_TRUE (said.endsWith (loadText ("ReplacedPresets"))) << said;
+    EXPECT_FALSE (said.contains (loadText ("ErasedCabinets").upToFirstOccurrenceOf ("{1}", false, false))) << said;
+    EXPECT_EQ (restores.reason, said);
 }
 
 TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
@@ -584,6 +720,48 @@ TEST_F (RestoreTest, CabinetsTheUnitHoldsComeBackFromTheComputer)
     EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
     EXPECT_EQ (restores.reason, "Missing cabinets: C");
     EXPECT_EQ (unitCabinetNames().joinIntoString (","), "A,X,C") << "nothing of the unit erased";
+}
+
+/** An Orvel plays two instances of a preset at once: a backed-up preset file that holds one is
+    refused, as it is from the preset tab. The restore writes the others, then says which it
+    left out and why, and does not end as a complete one. */
+TEST_F (RestoreTest, AnOrvelPresetFileWithOneInstanceIsNamedAsLeftOutAndTheRestoreIsNotComplete)
+{
+    ASSERT_TRUE (open ("orvel", { "CLEAN", "DRIVE", "SOLO" }));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("orvel-work");
+    ASSERT_TRUE (DravonBackup (folder).create (environment().getUserSession(), unit()));
+    ASSERT_EQ (commands.run<remote::BackupDravonPresetsCommand> (unitModel(), folder, unit().getPresetManager().getPresets(), std::list<int> { 0, 1 }),
+               model::Command::statusFinished);
+    ASSERT_EQ (commands.run<remote::BackupCabinetsCommand> (unitModel(), folder), model::Command::statusFinished);
+    ASSERT_EQ (commands.run<remote::BackupSetupParametersCommand> (unitModel(), folder), model::Command::statusFinished);
+
+    // CLEAN's file loses its second instance.
+    const auto clean = folder.getChildFile ("Presets").getChildFile (DravonBackup::presetFileName (0, "CLEAN"));
+    std::unique_ptr<juce::XmlElement> document;
+    ASSERT_TRUE (dravonmodel::PresetFile::load (clean, document).wasOk());
+    auto* instances = document->getChildByName ("INSTANCES");
+    ASSERT_NE (instances, nullptr);
+    ASSERT_EQ (instances->getNumChildElements(), 2);
+    instances->removeChildElement (instances->getChildElement (1), true);
+    ASSERT_TRUE (dravonmodel::PresetFile::save (clean, *document).wasOk());
+    const auto file = temp.getChildFile ("orvel.vxtb");
+    ASSERT_TRUE (pack (folder, file));
+
+    // The unit's presets now differ from the backup's.
+    setPreset (0, "OTHER", 30);
+    setPreset (1, "THING", 31);
+    ASSERT_TRUE (unit().getPresetManager().loadPresets (5000));
+
+    EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    const auto said = lastMessage();
+    EXPECT_NE (said, loadText ("InstallDone"));
+    EXPECT_TRUE (said.startsWith (loadText ("PresetsLeftOut"))) << said;
+    const auto why = common::UserMessageAccessor (LoadBackupCommand::presetFileErrorGroup) ("Message_file_invalid");
+    EXPECT_TRUE (said.contains ("CLEAN: " + why)) << said;
+    EXPECT_FALSE (said.contains ("DRIVE")) << said;
+    EXPECT_EQ (restores.reason, said);
+    EXPECT_EQ (simPresetNames (2).joinIntoString (","), "OTHER,DRIVE") << "the readable preset is written, the other slot kept";
 }
 
 TEST_F (RestoreTest, ABackupForAnotherModelIsRefused)

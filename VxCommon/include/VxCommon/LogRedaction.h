@@ -17,6 +17,13 @@ struct LogRedaction
     /** The text with every sensitive parameter value and address user information masked. */
     static juce::String redact (const juce::String& text);
 
+    /** The text with every address in it cut before its query and fragment: what follows the
+        first "?" or "#" of an address ("scheme://" up to white space, a quote or an angle
+        bracket) goes. For the log: a page's or a request's parameters may say who the user is
+        or carry what the user wrote, which the log has no use for. A bare address is the
+        simplest such text. */
+    static juce::String withoutQueries (const juce::String& text);
+
     /** True for a parameter name whose value must not be logged. */
     static bool isSensitiveParameter (const juce::String& name);
 

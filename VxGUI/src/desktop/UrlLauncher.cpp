@@ -82,9 +82,15 @@ void tellPageNotOpened (const juce::String& address)
         juce::MessageManager::callAsync (show);
 }
 
+/** A page's address as the log may hold it: a page's parameters can say who the user is. */
+juce::String loggedAddress (const juce::String& address)
+{
+    return common::LogRedaction::redact (common::LogRedaction::withoutQueries (address));
+}
+
 void pageNotOpened (const juce::String& address, const juce::String& reason)
 {
-    common::Logger::instance().log (common::Logger::Warning, "openUrl: " + reason + ": " + common::LogRedaction::redact (address));
+    common::Logger::instance().log (common::Logger::Warning, "openUrl: " + reason + ": " + loggedAddress (address));
     tellPageNotOpened (address);
 }
 
@@ -186,8 +192,7 @@ bool DefaultUrlLauncher::openUrl (const juce::String& address)
     if (! isOpenable (address))
     {
         common::Logger::instance().log (common::Logger::Warning,
-                                        "openUrl@41: Refused to open an address that is not https: "
-                                            + common::LogRedaction::redact (address));
+                                        "openUrl@41: Refused to open an address that is not https: " + loggedAddress (address));
         return false;
     }
 

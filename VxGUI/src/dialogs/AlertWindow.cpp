@@ -2,6 +2,7 @@
 #include <VxGUI/UITheme.h>
 #include <VxGUI/VelaruneLookAndFeel.h>
 
+#include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
 
@@ -185,9 +186,10 @@ juce::AlertWindow* VelaruneLookAndFeel::createAlertWindow (const juce::String& t
     options.resourceFolder = "dialogs/common";
 
     auto* window = new AlertWindow (std::move (options));
+    // The user reads an address whole, to open it by hand; the log keeps it without its query.
     if (iconType == juce::MessageBoxIconType::WarningIcon)
-        common::Logger::instance().log (common::Logger::Warning,
-                                        "createAlertWindow@80: Alert window '" + title + "' pops up: " + message);
+        common::Logger::instance().log (common::Logger::Warning, "createAlertWindow@80: Alert window '" + title + "' pops up: "
+                                                                     + common::LogRedaction::withoutQueries (message));
     DialogWindowPositioner::setWindowPosition (associatedComponent, window);
     return window;
 }

@@ -238,24 +238,6 @@ TicketCreationCommand::TicketCreationCommand (const Ticket& ticket) : ticket_ (t
 
 TicketCreationCommand::~TicketCreationCommand() = default;
 
-juce::String TicketCreationCommand::withoutQueries (const juce::String& text, const juce::String& address)
-{
-    if (address.isEmpty())
-        return text;
-    // Each mention of the address loses what follows it up to the next blank: its query.
-    juce::String result;
-    int from = 0;
-    for (int at = text.indexOf (address); at >= 0; at = text.indexOf (from, address))
-    {
-        result << text.substring (from, at) << address;
-        from = at + address.length();
-        if (text[from] == '?')
-            while (from < text.length() && ! juce::CharacterFunctions::isWhitespace (text[from]))
-                ++from;
-    }
-    return result + text.substring (from);
-}
-
 model::Command::Status TicketCreationCommand::start()
 {
     return waitForInput (std::make_unique<TicketCreationInput> (*this));
@@ -289,7 +271,6 @@ model::Command::Status TicketCreationCommand::tickectDataReady (bool accepted)
         return showWarning (checked.getErrorMessage());
 
     helpdeskHost_ = url.getDomain();
-    submissionAddress_ = url.toString (false).upToFirstOccurrenceOf ("?", false, false);
     auto* provider = getProgressBarProvider();
     auto* progressBar = provider != nullptr ? &provider->getProgressBar (overallProgressContextName_) : nullptr;
     if (progressBar != nullptr)
@@ -328,7 +309,7 @@ model::Command::Status TicketCreationCommand::submissionError (const juce::Strin
     // and who the user is: the log gets the ticket's address without them, the user a plain
     // sentence.
     common::Logger::instance().log (common::Logger::Warning,
-                                    "submissionError: " + common::LogRedaction::redact (withoutQueries (error, submissionAddress_)));
+                                    "submissionError: " + common::LogRedaction::redact (common::LogRedaction::withoutQueries (error)));
     return showWarning (messages_ ("ServerError", common::UserMessageAccessor ("Helpdesk/Errors") ("ServerError")));
 }
 
@@ -339,7 +320,7 @@ model::Command::Status TicketCreationCommand::viewTicket()
     if (! ownHost || ! UrlLauncher::open (ticketUrl_.toString (true)))
         common::Logger::instance().log (common::Logger::Warning,
                                         "viewTicket@87: Failed to open "
-                                            + common::LogRedaction::redact (ticketUrl_.toString (true)));
+                                            + common::LogRedaction::redact (common::LogRedaction::withoutQueries (ticketUrl_.toString (true))));
     return finish();
 }
 } // namespace gui::helpdesk

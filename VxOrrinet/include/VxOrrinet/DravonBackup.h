@@ -67,8 +67,9 @@ public:
     bool hasParameters (const juce::String& name) const;
 
     /** The backed-up presets in the order of the details, read from their files for the unit;
-        an entry whose file is missing, unreadable, refused or outside the folder is left out. */
-    std::list<SendDravonPresetCommand::Preset> getPresets (const dravon::Dravon& unit) const;
+        an entry whose file is missing, unreadable, refused or outside the folder is left out,
+        and its name goes to @p leftOut when one is given. */
+    std::list<SendDravonPresetCommand::Preset> getPresets (const dravon::Dravon& unit, juce::StringArray* leftOut = nullptr) const;
 
     /** Calls the function with every child of "user-irs", in document order. */
     void forEachUserIR (const std::function<void (const juce::XmlElement&)>& function) const;

@@ -85,6 +85,8 @@ public:
     static constexpr int bankReadTimeoutMs = 10000;
     /** Where, inside the extraction folder, what the restore erases is kept until it ends. */
     static constexpr const char* keptFolderName = "before-restore.klb";
+    /** The texts of a preset file that cannot be read; a backed-up one says the same. */
+    static constexpr const char* presetFileErrorGroup = "Dialogs/PresetManager/PresetUpdateErrorWindow";
 
     /** Limits of an archive taken from outside. */
     static constexpr int maxArchiveEntries = 10000;
@@ -133,7 +135,8 @@ public:
     Status start() override;
     bool canReplace (const Command&) const override { return false; }
     /** Once the restore erased something from the unit, a failing step puts back what it
-        erased before the restore ends failed; before, it only ends failed. */
+        erased before the restore ends failed; what could not be put back is told with the
+        cause in one box, the presets it was writing over among it. Before, it only ends failed. */
     Status sequenceCommandFailed (const Command& command) override;
 
     Mode getMode() const noexcept { return mode_; }
@@ -146,6 +149,9 @@ private:
     Status keepWhatWillBeErased();
     Status startErasing();
     Status putBack (const juce::String& reason);
+    /** What the unit lost to the restore so far, for the user: the cabinets and impulse-response
+        banks it erased, the presets it began to write over; empty when nothing. */
+    juce::String lostToTheRestore() const;
     Status downloadConfirmed();
     Status cabinetsDeleted();
     Status deleteUserIRs();
@@ -200,9 +206,12 @@ private:
     bool cabinetsErased_ = false;
     std::vector<dravon::Banks> erasedBanks_;
     bool puttingBack_ = false;
+    bool writingPresets_ = false;
     juce::String failure_;
     std::vector<dravon::CabinetSlot> putBackSlots_;
     juce::StringArray cabinetsNotPutBack_;
+    /** The backed-up presets whose files could not be read for the unit. */
+    juce::StringArray presetsLeftOut_;
     std::vector<std::unique_ptr<ecosystem::Cabinet>> shippedCabinets_;
 };
 } // namespace remote

@@ -134,6 +134,8 @@ UserIRManager::UserIRManager (remote::DravonSession& session, const MenuFactory&
     common::RuntimeEnvironment::instance().getChangedSubject().registerObserver (&environmentChanged_);
 
     bindTransferPreferences();
+    // The length the tab starts with is one it shows ticked.
+    options_.settleDefinition();
 }
 
 UserIRManager::~UserIRManager()
@@ -170,7 +172,8 @@ void UserIRManager::bindTransferPreferences()
         boundDefinition_ = definition;
         const auto lengths = preferences->irLength_.get();
         const auto stored = lengths.find (key);
-        if (stored != lengths.end())
+        // Only a length this unit is offered comes back.
+        if (stored != lengths.end() && options_.offers (stored->second))
             definition->setValue (stored->second);
     }
     if (auto* latency = optionParameter (session_, "latency"))
@@ -260,11 +263,10 @@ void UserIRManager::senduserIR (dravon::Banks bank, int, const std::list<juce::S
     if (irs.empty())
         return;
 
-    auto* definition = optionParameter (session_, "definition");
     auto* latency = optionParameter (session_, "latency");
     remote::SendIROptions options;
-    if (definition != nullptr)
-        options.definition = (remote::SendIROptions::Definition) definition->getValue();
+    // What is sent is the length the tab shows ticked, never one this unit is not offered.
+    options.definition = options_.settleDefinition();
     if (latency != nullptr)
         options.latency = (ecosystem::UserIRDataExtractor::LatencyMode) latency->getValue();
     const auto perIR = numberOfSlotPerIR_.find (options.definition);

@@ -4,6 +4,8 @@
 
 #include <VxDravonHardware/Dravon.h>
 
+#include <algorithm>
+
 namespace vx
 {
 namespace
@@ -85,6 +87,22 @@ UserIROptionComponent::UserIROptionComponent (remote::DravonSession& session)
 }
 
 UserIROptionComponent::~UserIROptionComponent() = default;
+
+bool UserIROptionComponent::offers (int definition) const
+{
+    return std::find (offered_.begin(), offered_.end(), (Definition) definition) != offered_.end();
+}
+
+UserIROptionComponent::Definition UserIROptionComponent::settleDefinition()
+{
+    const auto shortest = offered_.front();
+    if (definition_ == nullptr)
+        return shortest;
+    if (! offers (definition_->getValue()))
+        definition_->setValue ((int) shortest);
+    const auto value = definition_->getValue();
+    return offers (value) ? (Definition) value : shortest;
+}
 
 juce::ToggleButton* UserIROptionComponent::getDefinitionButton (Definition definition) const
 {

@@ -516,7 +516,8 @@ TEST_F (MainMenuTest, PagesThatCannotOpenTellTheUserTheirAddressAndAreLogged)
         ASSERT_EQ (logged.size(), (int) expected.size()) << logged.joinIntoString ("\n");
         for (size_t i = 0; i < expected.size(); ++i)
         {
-            EXPECT_TRUE (logged[(int) i].endsWith (": " + expected[i])) << logged[(int) i];
+            // The log names the page without its query (the knowledge base's ends in "?").
+            EXPECT_TRUE (logged[(int) i].endsWith (": " + expected[i].upToFirstOccurrenceOf ("?", false, false))) << logged[(int) i];
             EXPECT_TRUE (logged[(int) i].contains (missing ? "xdg-open was not found" : "xdg-open failed (exit status 4)")) << logged[(int) i];
         }
         EXPECT_EQ (browser.getCalls().size(), missing ? 0u : expected.size());

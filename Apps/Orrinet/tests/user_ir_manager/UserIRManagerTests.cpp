@@ -77,8 +77,79 @@ TEST (UserIRManagerPlacement, ASlotDragReadsAsItsBankAndRows)
     }
 }
 
-/** The tab of a Tessel on the desktop. */
-struct UserIRTabTest : ::testing::Test
+juce::FileTreeComponent& treeOf (UserIRManager& tab)
+{
+    return *dynamic_cast<juce::FileTreeComponent*> (tab.getBrowser().getDisplayComponent());
+}
+
+/** The file of a tree row (the tree names each item by its path). */
+juce::File fileOf (juce::TreeViewItem& item)
+{
+    return juce::File (item.getItemIdentifierString().fromLastOccurrenceOf ("/", false, false).replaceCharacter ('\\', '/'));
+}
+
+/** Selects these entries of the tab's browser folder, as a user's clicks would. */
+bool selectIn (UserIRManager& tab, const juce::StringArray& names)
+{
+    auto& tree = treeOf (tab);
+    const auto shown = [&]
+    {
+        int found = 0;
+        for (int r = 0; r < tree.getNumRowsInTree(); ++r)
+            if (auto* item = tree.getItemOnRow (r))
+                found += names.contains (fileOf (*item).getFileName()) ? 1 : 0;
+        return found == names.size();
+    };
+    tab.getBrowser().refresh();
+    if (! testsupport::runMessageLoopUntil (shown, 10000))
+        return false;
+    tree.clearSelectedItems();
+    for (int r = 0; r < tree.getNumRowsInTree(); ++r)
+        if (auto* item = tree.getItemOnRow (r))
+            if (names.contains (fileOf (*item).getFileName()))
+                item->setSelected (true, false);
+    return tab.getBrowser().getNumSelectedFiles() == names.size();
+}
+
+/** Drops local files on the first row of the slot list, as the list hands such a drop over. */
+void dropFilesOn (UserIRManager& tab)
+{
+    auto& table = tab.getSlotList().getTable();
+    juce::DragAndDropTarget::SourceDetails details ("UserIRFile:dragged.wav", &tab, table.getRowPosition (0, true).getCentre());
+    ASSERT_TRUE (table.isInterestedInDragSource (details));
+    table.itemDropped (details);
+}
+
+/** The blocks the unit received in a bank: (slot, block size). */
+std::vector<std::pair<int, int>> transfersTo (irtab::TabFixture& fixture, int bank)
+{
+    std::vector<std::pair<int, int>> sent;
+    for (const auto& t : fixture.irs.transfers())
+        if (t.bank == bank)
+            sent.emplace_back (t.slot, (int) t.length);
+    return sent;
+}
+
+/** The block of one IR of each length. */
+int blockSizeOf (remote::SendIROptions::Definition definition)
+{
+    using D = remote::SendIROptions;
+    switch (definition)
+    {
+        case D::ms20: return (int) sizeof (ecosystem::structWave48K_V3_20ms);
+        case D::ms40: return (int) sizeof (ecosystem::structWave48K_V3_40ms);
+        case D::ms100: return (int) sizeof (ecosystem::structWave48K_V3_100ms);
+        case D::ms200: return (int) sizeof (ecosystem::structWave48K_V3_200ms);
+    }
+    return 0;
+}
+
+constexpr char tessel[] = "tessel";
+constexpr char pivar[] = "pivar"; // offers 40 to 200 ms
+
+/** The tab of a unit on the desktop. */
+template <const char* model>
+struct UserIRTabOn : ::testing::Test
 {
     void SetUp() override
     {
@@ -95,44 +166,10 @@ struct UserIRTabTest : ::testing::Test
     }
 
     UserIRManager& tab() { return *fixture.tab; }
-    juce::FileTreeComponent& tree() { return *dynamic_cast<juce::FileTreeComponent*> (tab().getBrowser().getDisplayComponent()); }
+    juce::FileTreeComponent& tree() { return treeOf (tab()); }
 
-    /** The file of a tree row (the tree names each item by its path). */
-    static juce::File fileOf (juce::TreeViewItem& item)
-    {
-        return juce::File (item.getItemIdentifierString().fromLastOccurrenceOf ("/", false, false).replaceCharacter ('\\', '/'));
-    }
-
-    /** Selects these entries of the browser's folder, as a user's clicks would. */
-    bool select (const juce::StringArray& names)
-    {
-        const auto shown = [&]
-        {
-            int found = 0;
-            for (int r = 0; r < tree().getNumRowsInTree(); ++r)
-                if (auto* item = tree().getItemOnRow (r))
-                    found += names.contains (fileOf (*item).getFileName()) ? 1 : 0;
-            return found == names.size();
-        };
-        tab().getBrowser().refresh();
-        if (! testsupport::runMessageLoopUntil (shown, 10000))
-            return false;
-        tree().clearSelectedItems();
-        for (int r = 0; r < tree().getNumRowsInTree(); ++r)
-            if (auto* item = tree().getItemOnRow (r))
-                if (names.contains (fileOf (*item).getFileName()))
-                    item->setSelected (true, false);
-        return tab().getBrowser().getNumSelectedFiles() == names.size();
-    }
-
-    /** Drops local files on the first row of the slot list, as the list hands such a drop over. */
-    void dropFiles()
-    {
-        auto& table = tab().getSlotList().getTable();
-        juce::DragAndDropTarget::SourceDetails details ("UserIRFile:dragged.wav", &tab(), table.getRowPosition (0, true).getCentre());
-        ASSERT_TRUE (table.isInterestedInDragSource (details));
-        table.itemDropped (details);
-    }
+    bool select (const juce::StringArray& names) { return selectIn (tab(), names); }
+    void dropFiles() { dropFilesOn (tab()); }
 
     void dropOnTrash (const juce::String& description)
     {
@@ -150,20 +187,16 @@ struct UserIRTabTest : ::testing::Test
         fixture.irs.reloadBanks();
     }
 
-    std::vector<std::pair<int, int>> sentTo (int bank)
-    {
-        std::vector<std::pair<int, int>> sent;
-        for (const auto& t : fixture.irs.transfers())
-            if (t.bank == bank)
-                sent.emplace_back (t.slot, (int) t.length);
-        return sent;
-    }
+    std::vector<std::pair<int, int>> sentTo (int bank) { return transfersTo (fixture, bank); }
 
     juce::File irFile (const juce::String& name) const { return fixture.irs.folder().getChildFile (name); }
 
-    irtab::TabFixture fixture;
+    irtab::TabFixture fixture { model };
     std::unique_ptr<testsupport::InputInjector> input;
 };
+
+using UserIRTabTest = UserIRTabOn<tessel>;
+using UserIRTabOfAPivarTest = UserIRTabOn<pivar>;
 
 TEST_F (UserIRTabTest, TheTabShowsOptionsBrowserTrashAndSlotListUnderTheMenuBar)
 {
@@ -217,7 +250,7 @@ TEST_F (UserIRTabTest, SelectedFilesGoWithTheOptionsIntoTheShownBankAfterItsLast
     EXPECT_TRUE (names.contains ("Plate") && names.contains ("Room")) << names.joinIntoString (", ");
 }
 
-TEST_F (UserIRTabTest, TheFirstIRSentIntoAnEmptyBankTakesItsFirstSlot)
+TEST_F (UserIRTabOfAPivarTest, TheFirstIRSentIntoAnEmptyBankTakesItsFirstSlot)
 {
     fixture.option ("definition").setValue (3);
     tab().getSlotList().selectBank (4);
@@ -229,7 +262,7 @@ TEST_F (UserIRTabTest, TheFirstIRSentIntoAnEmptyBankTakesItsFirstSlot)
     EXPECT_EQ (fixture.banks().getSlots (4).front().slot, 0) << "no empty slot before it";
 }
 
-TEST_F (UserIRTabTest, TooManyFilesSendNothingAndSayHowManySlotsLackWhileTheUnitWaits)
+TEST_F (UserIRTabOfAPivarTest, TooManyFilesSendNothingAndSayHowManySlotsLackWhileTheUnitWaits)
 {
     fixture.option ("definition").setValue (3);
     juce::StringArray names;
@@ -437,6 +470,90 @@ TEST (UserIRTabPreferences, TheLengthIsKeptPerKindOfUnitAndTheLatencyForAll)
     fixture.open();
     EXPECT_EQ (fixture.option ("definition").getValue(), 1) << "the next tab restores the length";
     EXPECT_TRUE (fixture.tab->getOptions().getDefinitionButton (remote::SendIROptions::ms40)->getToggleState());
+}
+
+/** Whatever length a model's template or an old choice holds, each tab starts on a length the
+    model offers, shows it ticked, and a dropped file goes at the length ticked. */
+TEST (UserIRTabLengths, EveryModelStartsOnALengthItOffersAndSendsTheOneTicked)
+{
+    using D = remote::SendIROptions;
+    struct Case
+    {
+        const char* model;
+        D::Definition starting;
+        D::Definition other; // a second length it offers, ticked by a click
+    };
+    const Case cases[] = {
+        { "tessel", D::ms20, D::ms40 },    // 20 and 40 ms
+        { "osprinq1", D::ms20, D::ms100 }, // 20 to 100 ms
+        { "pivar", D::ms40, D::ms200 },    // 40 to 200 ms
+        { "vostrel", D::ms40, D::ms100 },  // 40 to 200 ms
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        irtab::TabFixture fixture (c.model);
+        ASSERT_TRUE (fixture.irs.isReady());
+        auto& tab = fixture.open();
+        ASSERT_TRUE (tab.showsOptions());
+        auto& options = tab.getOptions();
+
+        const auto ticked = [&options]
+        {
+            std::vector<D::Definition> on;
+            for (const auto definition : options.getOfferedDefinitions())
+                if (options.getDefinitionButton (definition)->getToggleState())
+                    on.push_back (definition);
+            return on;
+        };
+        EXPECT_EQ (fixture.option ("definition").getValue(), (int) c.starting);
+        EXPECT_EQ (ticked(), std::vector<D::Definition> { c.starting });
+
+        // A file dropped goes at the length ticked; then at the one the user ticks.
+        tab.getSlotList().selectBank (4);
+        ASSERT_TRUE (selectIn (tab, { "Plate.wav" }));
+        dropFilesOn (tab);
+        ASSERT_TRUE (fixture.waitForTransfers());
+        testsupport::InputInjector input (tab);
+        input.click (*options.getDefinitionButton (c.other));
+        EXPECT_EQ (ticked(), std::vector<D::Definition> { c.other });
+        ASSERT_TRUE (selectIn (tab, { "Plate.wav" }));
+        dropFilesOn (tab);
+        ASSERT_TRUE (fixture.waitForTransfers());
+        const auto sent = transfersTo (fixture, 4);
+        ASSERT_EQ (sent.size(), 2u);
+        EXPECT_EQ (sent[0].second, blockSizeOf (c.starting));
+        EXPECT_EQ (sent[1].second, blockSizeOf (c.other));
+    }
+
+    // An Orvel shows no lengths; it still starts on one it offers.
+    irtab::TabFixture orvel ("orvel");
+    ASSERT_TRUE (orvel.irs.isReady());
+    orvel.option ("definition").setValue (3);
+    auto& tab = orvel.open();
+    EXPECT_FALSE (tab.showsOptions());
+    EXPECT_TRUE (tab.getOptions().offers (orvel.option ("definition").getValue()));
+}
+
+/** A length kept from before comes back only on a unit that offers it. */
+TEST (UserIRTabLengths, AStoredLengthTheUnitDoesNotOfferIsNotTakenBack)
+{
+    using D = remote::SendIROptions;
+    irtab::TabFixture fixture ("vostrel");
+    ASSERT_TRUE (fixture.irs.isReady());
+    const auto& description = fixture.irs.unit().getHardwareDescription();
+    const int vostrel = remote::preference::UserIRTransferPreferences::unitKey (description.type, description.embeddedProductType);
+
+    fixture.preferences.irLength_.set ({ { vostrel, (int) D::ms20 } });
+    fixture.open();
+    EXPECT_EQ (fixture.option ("definition").getValue(), (int) D::ms40);
+    EXPECT_TRUE (fixture.tab->getOptions().getDefinitionButton (D::ms40)->getToggleState());
+    fixture.close();
+
+    fixture.preferences.irLength_.set ({ { vostrel, (int) D::ms200 } });
+    fixture.open();
+    EXPECT_EQ (fixture.option ("definition").getValue(), (int) D::ms200);
+    EXPECT_TRUE (fixture.tab->getOptions().getDefinitionButton (D::ms200)->getToggleState());
 }
 
 TEST (UserIRTabOrvel, AnOrvelTabHasNoOptionsAndItsLocalColumnStartsWithTheHeading)

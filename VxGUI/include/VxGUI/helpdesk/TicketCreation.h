@@ -129,9 +129,6 @@ public:
     Ticket& getTicket() noexcept { return ticket_; }
     const juce::URL& getTicketUrl() const noexcept { return ticketUrl_; }
 
-    /** The text with the query cut from every mention of the address (which has none). */
-    static juce::String withoutQueries (const juce::String& text, const juce::String& address);
-
 private:
     Status showWarning (const juce::String& message);
     Status viewTicket();
@@ -142,7 +139,5 @@ private:
     common::UserMessageAccessor words_ { "Words" };
     juce::URL ticketUrl_;
     juce::String helpdeskHost_;
-    /** Where the ticket goes, without its parameters: what the log may name of it. */
-    juce::String submissionAddress_;
 };
 } // namespace gui::helpdesk

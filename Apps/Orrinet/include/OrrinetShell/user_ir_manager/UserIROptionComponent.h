@@ -44,6 +44,12 @@ public:
     void resized() override;
 
     const std::vector<Definition>& getOfferedDefinitions() const noexcept { return offered_; }
+    bool offers (int definition) const;
+
+    /** Makes the definition parameter hold a length this unit is offered, the shortest when it
+        holds another (a template's default, a stored choice of another model), so that its
+        button shows ticked; returns that length. */
+    Definition settleDefinition();
     /** Null for a definition this unit is not offered. */
     juce::ToggleButton* getDefinitionButton (Definition definition) const;
     juce::ToggleButton* getMinPhaseButton() const noexcept { return minPhase_; }
