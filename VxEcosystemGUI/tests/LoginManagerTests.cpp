@@ -135,6 +135,8 @@ TEST (LoginManager, ItsDialogsOpenOverTheWindowThatAskedOrMidScreenWithoutOne)
     AccountEnvironment env;
     setWelcomeEntry (env, "0");
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    // The dialogs are kept on the desktop's area: here the whole display.
+    env.getDesktop().setArea (screen);
 
     juce::DocumentWindow owner ("Owner", juce::Colours::darkgrey, juce::DocumentWindow::closeButton);
     struct Case

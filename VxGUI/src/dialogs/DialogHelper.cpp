@@ -1,5 +1,6 @@
 #include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/dialogs/DialogFrames.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 
 namespace gui
 {
@@ -94,13 +95,14 @@ void DialogHelper::showDialog (const juce::String& title, juce::Component* conte
 void DialogHelper::fitToDialogArea (juce::Component& window)
 {
     const auto area = getDialogArea (nullptr);
-    if (window.getWidth() <= area.getWidth() && window.getHeight() <= area.getHeight())
-        return;
-
-    const auto own = getDialogArea (&window);
-    const int width = juce::jmin (window.getWidth(), area.getWidth(), own.getWidth());
-    const int height = juce::jmin (window.getHeight(), area.getHeight(), own.getHeight());
-    window.setBounds (own.getX() + own.getWidth() / 2 - width / 2, own.getY() + own.getHeight() / 2 - height / 2, width, height);
+    if (window.getWidth() > area.getWidth() || window.getHeight() > area.getHeight())
+    {
+        const auto own = getDialogArea (&window);
+        const int width = juce::jmin (window.getWidth(), area.getWidth(), own.getWidth());
+        const int height = juce::jmin (window.getHeight(), area.getHeight(), own.getHeight());
+        window.setBounds (own.getX() + own.getWidth() / 2 - width / 2, own.getY() + own.getHeight() / 2 - height / 2, width, height);
+    }
+    WindowPlacement::keepInsideWorkArea (window);
 }
 
 void DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
