@@ -107,6 +107,9 @@ int LoginManager::runDialog (juce::Component& content, const juce::String& title
     window->setBounds (placeDialog (window->getBounds(), parent));
     gui::WorkAreaKeeper keeper (*window);
     keeper.keepInside();
+    // The window would keep the keyboard to itself, and what the user types at once would go
+    // nowhere: a content that takes the keyboard gets it as the window opens.
+    window->setWantsKeyboardFocus (! content.getWantsKeyboardFocus());
     window->enterModalState (true, nullptr, true);
     return window->runModalLoop();
 }

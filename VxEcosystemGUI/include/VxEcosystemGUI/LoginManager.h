@@ -45,7 +45,8 @@ public:
 
     /** Shows the content in a modal framework dialog window (native title bar, not resizable,
         Escape and close give 0) that does not own it, placed by placeDialog over the parent and
-        kept on the work area, and returns the modal result. */
+        kept on the work area, and returns the modal result. A content that takes the keyboard
+        focus has it as the window opens. */
     static int runDialog (juce::Component& content, const juce::String& title, const juce::Component* parent = nullptr);
 
     /** Where a dialog of these bounds opens: centred on the main screen's work area when there

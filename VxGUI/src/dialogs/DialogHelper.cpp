@@ -105,6 +105,26 @@ void DialogHelper::fitToDialogArea (juce::Component& window)
     WindowPlacement::keepInsideWorkArea (window);
 }
 
+bool DialogHelper::focusFirstEmptyField (juce::Component& dialog)
+{
+    juce::TextEditor* field = nullptr;
+    juce::KeyboardFocusTraverser traverser;
+    for (auto* component : traverser.getAllComponents (&dialog))
+    {
+        auto* editor = dynamic_cast<juce::TextEditor*> (component);
+        if (editor == nullptr || editor->isReadOnly() || ! editor->isShowing())
+            continue;
+        if (field == nullptr || editor->isEmpty())
+            field = editor;
+        if (editor->isEmpty())
+            break;
+    }
+    if (field == nullptr)
+        return false;
+    field->grabKeyboardFocus();
+    return field->hasKeyboardFocus (false);
+}
+
 void DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                                         const juce::String& buttonText, juce::Component* associatedComponent,
                                         std::function<void()> onClose)
