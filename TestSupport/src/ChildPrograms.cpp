@@ -102,6 +102,18 @@ int ChildPrograms::waitForExit (pid_t pid, int maxSeconds)
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
+bool ChildPrograms::hasEnded (pid_t pid, int& status)
+{
+    if (std::find (running_.begin(), running_.end(), pid) == running_.end())
+        return false;
+    int raw = 0;
+    if (::waitpid (pid, &raw, WNOHANG) != pid)
+        return false;
+    running_.erase (std::remove (running_.begin(), running_.end(), pid), running_.end());
+    status = WIFEXITED (raw) ? WEXITSTATUS (raw) : -1;
+    return true;
+}
+
 long findWindow (pid_t pid, const juce::String& namePattern)
 {
     juce::ChildProcess search;

@@ -82,25 +82,36 @@ int readDisplayNumber (int fd)
         return -1;
     return std::atoi (text.c_str());
 }
-} // namespace
 
-void TestDisplay::startPrivate()
+/** Starts Xvfb with a screen of that geometry ("1280x1024x24") on a display number the server
+    chooses itself and writes back, which no other server can have taken first; the server's
+    id, or -1 with the reason in `failure`. -noreset: a server that resets when its last client
+    leaves drops every client whose connection it has not finished setting up. */
+pid_t startServer (const std::string& geometry, int& number, std::string& failure)
 {
-    if (privateDisplay)
-        return;
-
     const auto xvfb = findXvfb();
     if (xvfb.empty())
-        throw std::runtime_error ("a GUI test needs Xvfb (package xvfb), which was not found");
+    {
+        failure = "a GUI test needs Xvfb (package xvfb), which was not found";
+        return -1;
+    }
 
     int fds[2];
     if (::pipe2 (fds, O_CLOEXEC) != 0)
-        throw std::runtime_error ("cannot create a pipe for Xvfb");
+    {
+        failure = "cannot create a pipe for Xvfb";
+        return -1;
+    }
 
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
-        throw std::runtime_error ("cannot start Xvfb");
+    {
+        ::close (fds[0]);
+        ::close (fds[1]);
+        failure = "cannot start Xvfb";
+        return -1;
+    }
 
     if (pid == 0)
     {
@@ -120,21 +131,51 @@ void TestDisplay::startPrivate()
             ::dup2 (devNull, 1);
             ::dup2 (devNull, 2);
         }
-        ::execl (xvfb.c_str(), "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp", "-noreset", (char*) nullptr);
+        ::execl (xvfb.c_str(), "Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten", "tcp", "-noreset",
+                 (char*) nullptr);
         ::_exit (127);
     }
 
     ::close (fds[1]);
-    const int number = readDisplayNumber (fds[0]);
+    number = readDisplayNumber (fds[0]);
     ::close (fds[0]);
 
     if (number < 0)
     {
         ::kill (pid, SIGTERM);
         ::waitpid (pid, nullptr, 0);
-        throw std::runtime_error ("Xvfb did not start");
+        failure = "Xvfb did not start";
+        return -1;
     }
+    return pid;
+}
+
+/** Ends a server started here: asked first, so that it removes its lock and socket; killed
+    only when it has not ended within the bound, which a busy machine may need much of. */
+void endServer (pid_t pid)
+{
+    ::kill (pid, SIGTERM);
+    for (int waited = 0; waited < 30000; waited += 20)
+    {
+        if (::waitpid (pid, nullptr, WNOHANG) == pid)
+            return;
+        ::usleep (20000);
+    }
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+}
+} // namespace
+
+void TestDisplay::startPrivate()
+{
+    if (privateDisplay)
+        return;
+
+    int number = -1;
+    std::string failure;
+    const pid_t pid = startServer ("1280x1024x24", number, failure);
+    if (pid < 0)
+        throw std::runtime_error (failure);
 
     serverPid = pid;
     std::atexit (stopServer);
@@ -161,5 +202,32 @@ std::string TestDisplay::getName()
 {
     const char* name = std::getenv ("DISPLAY");
     return name != nullptr ? name : "";
+}
+
+ExtraDisplay::ExtraDisplay (int width, int height)
+{
+    int number = -1;
+    const pid_t pid = startServer (std::to_string (width) + "x" + std::to_string (height) + "x24", number, failure);
+    if (pid < 0)
+        return;
+    serverPid = pid;
+    name = ":" + std::to_string (number);
+    if (const char* shown = std::getenv ("DISPLAY"))
+    {
+        hadDisplay = true;
+        previous = shown;
+    }
+    ::setenv ("DISPLAY", name.c_str(), 1);
+}
+
+ExtraDisplay::~ExtraDisplay()
+{
+    if (serverPid <= 0)
+        return;
+    if (hadDisplay)
+        ::setenv ("DISPLAY", previous.c_str(), 1);
+    else
+        ::unsetenv ("DISPLAY");
+    endServer (serverPid);
 }
 } // namespace testsupport

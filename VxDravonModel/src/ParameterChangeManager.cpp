@@ -81,7 +81,7 @@ bool ParameterValueToDravonHighLatency::isTimerRunning (int index) const
 }
 
 //==============================================================================
-model::Command::Status SendParameterValueToDravon::execute (model::Model&, common::ProgressBarProvider&)
+model::Command::Status SendParameterValueToDravon::execute (model::Model& model, common::ProgressBarProvider&)
 {
     const int value = value_.getValue();
     value_.addSentValue (value);
@@ -93,7 +93,11 @@ model::Command::Status SendParameterValueToDravon::execute (model::Model&, commo
             dravon::protocol::SetSetupCommand message ((dravon::symbolic::SetupIndex) value_.getIndex(), value);
             dravon_.send (&message, timeoutMs);
             if (message.isFailed())
+            {
+                putBackUnitValue (model, value, message.getErrorMessage());
                 return failed ("Fail to send setup to dravon" + message.getErrorMessage());
+            }
+            value_.setUnitValue (value);
             break;
         }
         case IntParameterValue::Parameter:
@@ -103,6 +107,7 @@ model::Command::Status SendParameterValueToDravon::execute (model::Model&, commo
             dravon_.send (&message, timeoutMs);
             if (message.isFailed())
                 return failed ("Fail to send parameter to dravon" + message.getErrorMessage());
+            value_.setUnitValue (value);
             break;
         }
         case IntParameterValue::None:
@@ -113,6 +118,25 @@ model::Command::Status SendParameterValueToDravon::execute (model::Model&, commo
 
     status_ = statusFinished;
     return statusFinished;
+}
+
+void SendParameterValueToDravon::putBackUnitValue (model::Model& model, int refused, const juce::String& reason)
+{
+    // A setting the unit did not take must not show as made.
+    value_.forgetSentValue (refused);
+    auto* unitModel = dynamic_cast<Model*> (&model);
+    if (unitModel == nullptr)
+        return;
+    auto& manager = unitModel->getParameterChangeManager();
+    {
+        // The unit's own value: nothing to send back.
+        const bool applying = manager.isApplyingDravonChange();
+        manager.setApplyingDravonChange (true);
+        value_.set (value_.getUnitValue());
+        manager.setApplyingDravonChange (applying);
+    }
+    if (auto* parameter = value_.getOwner())
+        manager.getSetupNotSentSubject().notifyObservers (SetupNotSentEvent { *parameter, refused, reason });
 }
 
 bool SendParameterValueToDravon::canReplace (const model::Command& other) const

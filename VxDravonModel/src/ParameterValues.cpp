@@ -4,6 +4,7 @@
 #include <VxDravonModel/ModelBuilder.h>
 #include <VxModel/XmlTags.h>
 
+#include <iterator>
 #include <optional>
 
 namespace dravonmodel
@@ -91,12 +92,18 @@ void IntParameterValue::initialize (const juce::XmlElement& element, model::Init
         if (manager->hasAttribute ("never-ignore"))
             neverIgnore_ = manager->getBoolAttribute ("never-ignore");
     }
+
+    // The model is built from what the unit reported; a value it did not report has the
+    // template's value on both sides.
+    unitValue_ = getValue();
 }
 
 void IntParameterValue::set (int newValue)
 {
     if (ignoreEchoes_)
     {
+        // Written from the unit's report: the unit holds it, echo or not.
+        unitValue_ = newValue;
         while (! sentValues_.empty())
         {
             const int sent = sentValues_.front();
@@ -114,6 +121,16 @@ void IntParameterValue::addSentValue (int value)
     sentValues_.push_back (value);
     while (sentValues_.size() > maxSentValues)
         sentValues_.pop_front();
+}
+
+void IntParameterValue::forgetSentValue (int value)
+{
+    for (auto sent = sentValues_.rbegin(); sent != sentValues_.rend(); ++sent)
+        if (*sent == value)
+        {
+            sentValues_.erase (std::next (sent).base());
+            return;
+        }
 }
 
 //==============================================================================

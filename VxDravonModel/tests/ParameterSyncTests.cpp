@@ -380,6 +380,91 @@ TEST_F (ParameterSync, AFailedSendFailsItsCommandAndKeepsTheSentValue)
     EXPECT_FALSE (errors.get().isEmpty());
 }
 
+/** A setup value the unit does not take goes back, unsent, to the value the unit holds: the
+    one it was built with, the last one it took, or the last one it reported; the manager's
+    observers hear which setting and why. */
+TEST_F (ParameterSync, ASetupValueTheUnitDidNotTakeGoesBackToTheUnitsOwnAndIsTold)
+{
+    start ("lunet");
+    bool refusing = false;
+    int refusedSends = 0;
+    dravon->refuse = [&] (const dravon::protocol::OutgoingMessage& message)
+    {
+        const bool setup = dynamic_cast<const dravon::protocol::SetSetupCommand*> (&message) != nullptr;
+        refusedSends += refusing && setup ? 1 : 0;
+        return refusing && setup;
+    };
+    std::vector<std::pair<juce::String, int>> told;
+    common::ObserverFunction<SetupNotSentEvent> notSent ([&] (const SetupNotSentEvent& event)
+    {
+        told.emplace_back (event.parameter.getName() + ": " + event.reason, event.refusedValue);
+    });
+    manager().getSetupNotSentSubject().registerObserver (&notSent);
+
+    auto& level = parameter ("level");
+    auto& value = dynamic_cast<IntParameterValue&> (level.getParameterValueReference());
+    const int builtWith = level.getValue();
+
+    struct Case
+    {
+        const char* unitHolds;
+        std::function<int()> prepare; // leaves the unit holding the value it returns
+    };
+    const Case cases[] = {
+        { "the value the model was built with", [&] { return builtWith; } },
+        { "the last value it took", [&]
+          {
+              level.setValue (builtWith + 7);
+              EXPECT_TRUE (runQueue());
+              return builtWith + 7;
+          } },
+        { "the last value it reported", [&]
+          {
+              {
+                  model::Editor editor (*built);
+                  editor.post (std::make_unique<ChangeParameterValue> (manager(), level, builtWith + 11));
+              }
+              EXPECT_TRUE (runQueue());
+              return builtWith + 11;
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.unitHolds);
+        const int holds = c.prepare();
+        ASSERT_EQ (level.getValue(), holds);
+        told.clear();
+        refusedSends = 0;
+        unit->clearWrittenReports();
+
+        refusing = true;
+        ChangeCounter changes;
+        level.registerObserver (&changes);
+        level.setValue (holds + 1);
+        ASSERT_TRUE (runQueue());
+        level.unregisterObserver (&changes);
+        refusing = false;
+
+        EXPECT_EQ (level.getValue(), holds) << "the refused value still shows";
+        EXPECT_EQ (changes.count, 2) << "the change and its undoing, each told to the views once";
+        EXPECT_EQ (refusedSends, 1) << "the unit's own value is not sent back";
+        EXPECT_TRUE (parameterFrames().empty());
+        EXPECT_TRUE (queued<SendParameterValueToDravon>().empty());
+        EXPECT_TRUE (value.getSentValues().empty() || value.getSentValues().back() != holds + 1) << "no echo is waited for";
+        ASSERT_EQ (told.size(), 1u);
+        EXPECT_EQ (told[0].first, "level: Timeout");
+        EXPECT_EQ (told[0].second, holds + 1);
+    }
+
+    // A parameter that is not a setting keeps what was sent (its own rule), and nobody is told.
+    told.clear();
+    dravon->refuse = [] (const dravon::protocol::OutgoingMessage&) { return true; };
+    parameter ("eqMode").setValue (33);
+    ASSERT_TRUE (runQueue());
+    EXPECT_EQ (parameter ("eqMode").getValue(), 33);
+    EXPECT_TRUE (told.empty());
+}
+
 TEST_F (ParameterSync, TheTwoChannelUnitSendsNeverIgnoredValuesAtOnce)
 {
     connect ("orvel");

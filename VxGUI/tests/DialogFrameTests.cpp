@@ -384,18 +384,109 @@ TEST (DialogHelper, MenusReportAChoiceOrADismissalAndGiveTheClicksBack)
     EXPECT_EQ (calls.size(), 2u);
 }
 
-TEST (DialogHelper, AComponentGoneWhileItsMenuWasOpenIsNotTouched)
+TEST (DialogHelper, AComponentGoneWhileItsMenuWasOpenIsNotTouchedNorAnswered)
 {
     DialogTestEnvironment env;
     guitest::ScriptedMenuPresenter presenter;
     presenter.answerWith (1);
     juce::PopupMenu menu;
     menu.addItem (1, "One");
-    int chosen = 0;
+    int calls = 0;
     auto target = std::make_unique<juce::Component>();
-    gui::DialogHelper::showMenu (menu, { 0, 0, 10, 10 }, [&] (int id) { chosen = id; }, {}, target.get());
+    gui::DialogHelper::showMenu (menu, { 0, 0, 10, 10 }, [&] (int) { ++calls; }, [&] { ++calls; }, target.get());
     target.reset();
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return chosen == 1; }));
+    // The choice comes after its component went: whatever the functions reach went with it.
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (presenter.getNumShown(), 1);
+    EXPECT_EQ (calls, 0);
+}
+
+namespace
+{
+/** The framework's menu windows on the screen. */
+int shownMenus()
+{
+    int shown = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            ++shown;
+    return shown;
+}
+
+/** A window owning the component a menu is opened from. */
+struct MenuHost : juce::Component
+{
+    MenuHost()
+    {
+        setBounds (100, 100, 300, 200);
+        opener = std::make_unique<juce::Component>();
+        opener->setBounds (20, 20, 120, 24);
+        addAndMakeVisible (*opener);
+    }
+
+    std::unique_ptr<juce::Component> opener;
+};
+} // namespace
+
+/** The framework's own menu, driven by the keyboard as a user does: it belongs to the
+    component it was opened from and goes with it or with its window; an answer that comes
+    after the component went reaches nothing. */
+TEST (DialogHelper, AMenuGoesWithItsOpenerOrItsWindowAndAnswersNoOpenerThatWent)
+{
+    DialogTestEnvironment env;
+    using Keys = std::vector<int>;
+    const Keys pick { juce::KeyPress::downKey, juce::KeyPress::returnKey };
+    struct Case
+    {
+        const char* what;
+        Keys keysFirst; // pressed in the menu before the change
+        std::function<void (std::unique_ptr<MenuHost>&)> change;
+        std::vector<juce::String> calls;
+    };
+    const Case cases[] = {
+        { "nothing goes: the pick answers", pick, [] (auto&) {}, { "item 1" } },
+        { "the opener is deleted", {}, [] (auto& host) { host->opener.reset(); }, {} },
+        { "its window is deleted", {}, [] (auto& host) { host.reset(); }, {} },
+        { "its window is hidden: a dismissal", {}, [] (auto& host) { host->setVisible (false); }, { "dismissed" } },
+        { "an item is picked, the opener deleted before the answer came", pick, [] (auto& host) { host->opener.reset(); }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto host = std::make_unique<MenuHost>();
+        testsupport::InputInjector input (*host);
+        // The program's window in front: a menu of a program in the background closes by itself.
+        host->setWantsKeyboardFocus (true);
+        ASSERT_TRUE (input.focus (*host));
+        host->opener->setInterceptsMouseClicks (false, true);
+        juce::PopupMenu menu;
+        menu.addItem (1, "One");
+        menu.addItem (2, "Two");
+        std::vector<juce::String> calls;
+        gui::DialogHelper::showMenu (menu, host->opener->getScreenBounds(), [&] (int id) { calls.push_back ("item " + juce::String (id)); },
+                                     [&] { calls.push_back ("dismissed"); }, host->opener.get());
+        ASSERT_EQ (shownMenus(), 1);
+
+        for (const auto key : c.keysFirst)
+            input.keyPress (juce::KeyPress (key));
+        c.change (host);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 0; }, 5000)) << "the menu stayed";
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000));
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (calls, c.calls);
+        if (host != nullptr && host->opener != nullptr)
+        {
+            bool self = true, children = false;
+            host->opener->getInterceptsMouseClicks (self, children);
+            EXPECT_FALSE (self);
+            EXPECT_TRUE (children) << "the opener takes clicks as before";
+        }
+
+        // A menu left over by a failure must not answer into the next case.
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::drainMessageQueue();
+    }
 }
 
 TEST (DialogHelper, BoxesCallTheirFunctionsAfterReturning)

@@ -1,5 +1,8 @@
 #include <VxGUI/menus/MenuBarModel.h>
 
+#include <testsupport/InputInjector.h>
+#include <testsupport/MessageLoop.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -107,4 +110,75 @@ TEST (MenuBarModel, AnEmptyBarIsAskedToFillItselfAgainOnEveryCall)
     EXPECT_EQ (bar.getMenuBarNames(), juce::StringArray ({ "File" }));
     bar.getMenuBarNames();
     EXPECT_EQ (bar.initializations, 3);
+}
+
+namespace
+{
+/** The framework's menu windows on the screen. */
+int shownMenus()
+{
+    int shown = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            ++shown;
+    return shown;
+}
+
+/** A window carrying its bar as the unit and main windows do: the menus are its member, and
+    the bar goes first. */
+struct WindowWithBar : juce::DocumentWindow
+{
+    explicit WindowWithBar (std::vector<juce::String>& ran) : juce::DocumentWindow ("Unit", juce::Colours::darkgrey, 0)
+    {
+        bar.menus.push_back ({ "Edit", { entry ("Setup", [&ran] { ran.push_back ("Setup"); }) } });
+        setMenuBar (&bar);
+        setBounds (100, 100, 400, 300);
+    }
+    ~WindowWithBar() override { setMenuBar (nullptr); }
+
+    Bar bar;
+};
+} // namespace
+
+/** A menu of the bar still open when its window goes goes with it; a menu the bar closed
+    before leaves any other menu alone. */
+TEST (MenuBarModel, AnOpenMenuOfTheBarGoesWithItsWindow)
+{
+    std::vector<juce::String> ran;
+    auto window = std::make_unique<WindowWithBar> (ran);
+    testsupport::InputInjector input (*window);
+    // The program's window in front: a menu of a program in the background closes by itself.
+    window->setWantsKeyboardFocus (true);
+    ASSERT_TRUE (input.focus (*window));
+    auto* bar = window->getMenuBarComponent();
+    ASSERT_NE (bar, nullptr);
+    input.click (*bar, { 12.0f, (float) bar->getHeight() / 2.0f });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 1; }, 5000)) << "the bar's menu did not open";
+    EXPECT_TRUE (window->bar.isMenuOpen());
+
+    window.reset();
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 0; }, 5000)) << "the menu stayed without its window";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000));
+    EXPECT_TRUE (ran.empty());
+
+    // Closed first, the bar's menu takes no other menu with its window.
+    window = std::make_unique<WindowWithBar> (ran);
+    testsupport::InputInjector again (*window);
+    bar = window->getMenuBarComponent();
+    again.click (*bar, { 12.0f, (float) bar->getHeight() / 2.0f });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 1; }, 5000));
+    again.keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return shownMenus() == 0 && ! window->bar.isMenuOpen(); }, 5000));
+    juce::PopupMenu other;
+    other.addItem (1, "Other");
+    int answered = -1;
+    other.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 600, 600, 50, 20 }), [&] (int id) { answered = id; });
+    ASSERT_EQ (shownMenus(), 1);
+    window.reset();
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (shownMenus(), 1) << "a menu of no bar went";
+    EXPECT_EQ (answered, -1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return answered == 0; }, 5000));
 }

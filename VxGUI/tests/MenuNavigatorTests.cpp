@@ -344,3 +344,39 @@ TEST (MenuNavigatorDialog, APhoneShowsPopupMenusAsANavigatorWithinTheDisplay)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return chosen == 2; }));
     EXPECT_EQ (presenter.getNumShown(), 1);
 }
+
+/** On a phone the menu is a navigator in a dialog of its own: it goes with the component it was
+    opened from, answers nothing once that went, and never reads the caller's menu again (the
+    caller's menu goes with its owner; the sanitiser watches). */
+TEST (MenuNavigatorDialog, APhonesNavigatorGoesWithItsParentAndLeavesTheCallersMenuAlone)
+{
+    Environment env;
+    env.getFeatureFlags().set ("FakeHostType", "phone");
+    struct Host : juce::Component
+    {
+        Host()
+        {
+            setBounds (10, 10, 200, 100);
+            addAndMakeVisible (opener);
+            opener.setBounds (10, 10, 80, 20);
+        }
+        juce::Component opener;
+    };
+    auto host = std::make_unique<Host>();
+    testsupport::InputInjector input (*host);
+    auto menu = std::make_unique<juce::PopupMenu> (makeMenu (5));
+
+    std::vector<juce::String> calls;
+    gui::UITheme::showPopupMenuAsync (*menu, host->opener.getScreenBounds(), "Presets", {}, [&] (int id) { calls.push_back ("result " + juce::String (id)); },
+                                      [&] { calls.push_back ("dismissed"); }, &host->opener);
+    juce::Component::SafePointer<juce::Component> dialog (testsupport::ModalDriver::getTopModal());
+    ASSERT_NE (dynamic_cast<gui::DialogWindow*> (dialog.getComponent()), nullptr);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return dialog->isShowing(); }));
+
+    menu.reset();
+    host.reset();
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return dialog == nullptr; }, 5000)) << "the navigator stayed";
+    testsupport::drainMessageQueue();
+    EXPECT_TRUE (calls.empty()) << calls.front();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}

@@ -187,28 +187,20 @@ void DefaultIRPopupMenu::show (juce::Component& anchor, bool deleteAfterUse)
         return;
     }
 
+    // A self-deleting menu is owned by the functions that wait for its answer: they go after
+    // the answer, or uncalled when the anchor went first, and the menu with them.
+    std::shared_ptr<DefaultIRPopupMenu> owned;
+    if (deleteAfterUse)
+        owned.reset (this);
     juce::WeakReference<DefaultIRPopupMenu> self (this);
     gui::UITheme::showPopupMenuAsync (
         menu_, anchor.getScreenBounds(), common::UserMessageAccessor ("Dialogs/IRSelection") ("Title"), {},
-        [self, deleteAfterUse] (int id)
+        [self, owned] (int id)
         {
             if (auto* menu = self.get())
-                menu->finished (id, deleteAfterUse);
+                menu->manager_.handleSelection (id);
         },
-        [self, deleteAfterUse]
-        {
-            if (auto* menu = self.get())
-                menu->finished (0, deleteAfterUse);
-        },
-        &anchor);
-}
-
-void DefaultIRPopupMenu::finished (int id, bool deleteAfterUse)
-{
-    if (id != 0)
-        manager_.handleSelection (id);
-    if (deleteAfterUse)
-        delete this;
+        {}, &anchor);
 }
 
 //==============================================================================

@@ -95,18 +95,19 @@ void ModalExecutionContext::commandHandled (const model::Command& command)
         return;
     command.setFailureReported();
 
-    const common::UserMessageAccessor texts (failureGroup);
-    const auto title = option != nullptr && option->text.isNotEmpty() ? option->text : texts ("Title");
-    auto reason = command.getMessage();
-    if (reason.isEmpty())
-        reason = texts ("NoReason");
+    tellFailure (getModel(), option != nullptr ? option->text : juce::String(), command.getMessage());
+}
 
+void ModalExecutionContext::tellFailure (model::Model& model, const juce::String& title, const juce::String& reason)
+{
+    const common::UserMessageAccessor texts (failureGroup);
     // Over the window that shows the model, when it still has one.
     juce::Component* parent = nullptr;
     if (auto* models = common::ServiceLocator::instance().getServiceInstance<model::ComponentModelService> (
             model::ComponentModelService::serviceKey))
-        parent = models->getComponent (&getModel());
-    gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, texts ("Message", reason),
+        parent = models->getComponent (&model);
+    gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title.isNotEmpty() ? title : texts ("Title"),
+                                            texts ("Message", reason.isNotEmpty() ? reason : texts ("NoReason")),
                                             common::UserMessageAccessor ("Words") ("Ok"), parent, {});
 }
 

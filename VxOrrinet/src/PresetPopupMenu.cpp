@@ -74,7 +74,13 @@ void PresetPopupMenu::show (juce::Component* anchor)
     const auto area = anchor != nullptr ? anchor->getScreenBounds()
                                         : juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
 
-    gui::UITheme::showPopupMenuAsync (rootMenu_, area, messages ("PresetSelection"), {}, [this] (int id) { handleResult (id); },
+    juce::WeakReference<PresetPopupMenu> self (this);
+    gui::UITheme::showPopupMenuAsync (rootMenu_, area, messages ("PresetSelection"), {},
+                                      [self] (int id)
+                                      {
+                                          if (auto* menu = self.get())
+                                              menu->handleResult (id);
+                                      },
                                       nullptr, anchor);
 }
 

@@ -244,6 +244,30 @@ TEST_F (IRMenuTest, AMenuForOneUseDeletesItselfAfterAChoiceOrADismissalAndAKeptO
     EXPECT_EQ (presenter.getNumShown(), 3);
 }
 
+/** The window of the menu's anchor went (its unit was unplugged) before the answer came: the
+    menu for one use goes all the same, and the answer selects nothing. */
+TEST_F (IRMenuTest, AMenuForOneUseWhoseAnchorWentGoesWithoutActing)
+{
+    guitest::ScriptedMenuPresenter presenter;
+    int changes = 0;
+    common::ObserverFunction<ecosystemgui::UserIRHandler::UserIRChangedEvent> changed (handler (0)->getUserIRChangedSubject(),
+                                                                                       [&] (const auto&) { ++changes; });
+    for (const int answer : { 0, 3 })
+    {
+        SCOPED_TRACE (answer);
+        presenter.answerWith (answer);
+        auto gone = std::make_unique<juce::Component>();
+        gone->setBounds (anchor.getBounds());
+        juce::WeakReference<DefaultIRPopupMenu> menu (new DefaultIRPopupMenu (handler (0), DefaultIRPopupMenuManager::UnitOnly));
+        menu->show (*gone, true);
+        gone.reset();
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (menu.get(), nullptr) << "the menu stayed without its answer";
+    }
+    EXPECT_EQ (presenter.getNumShown(), 2);
+    EXPECT_EQ (changes, 0) << "the answer reached the handler";
+}
+
 TEST_F (IRMenuTest, AChoiceArrivingAfterTheMenuOrItsHandlerIsGoneIsDropped)
 {
     guitest::ScriptedMenuPresenter presenter;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <iostream>
 #include <map>
-#include <thread>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -15,7 +15,7 @@
 struct MarquenUpdate::FeedSnapshot::State
 {
     bool read = false;
-    juce::String text;
+    MarquenUpdate::FeedReply reply;
 };
 
 namespace
@@ -102,12 +102,18 @@ bool failLoad (const juce::URL& address, const juce::String& reason)
 
 /** Fetches an address that the rules accept, following redirects by hand so that each hop is
     checked against the same rules. A server that does not answer, stalls or takes longer than
-    `totalMs` in all gives up the read. */
+    `totalMs` in all gives up the read, and so does a cancel. On a failure, `unusable` tells
+    whether the server did answer, with something that cannot be used (cut short, or too
+    large), rather than not at all. */
 bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out, int totalMs,
-            const std::shared_ptr<TransferCancellation>& cancellation = std::make_shared<TransferCancellation>())
+            const TransferCancellation& cancellation, bool* unusable = nullptr)
 {
     out.reset();
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) totalMs;
+    const auto answeredUnusably = [unusable] {
+        if (unusable != nullptr)
+            *unusable = true;
+    };
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         // A server never sends the program to a local file.
@@ -126,19 +132,29 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
             auto in = file.createInputStream();
             if (in == nullptr)
                 return failLoad (address, "cannot be read");
-            return readLimited (*in, limit, out) || failLoad (address, "larger than " + juce::String (limit) + " bytes");
+            if (readLimited (*in, limit, out))
+                return true;
+            answeredUnusably();
+            return failLoad (address, "larger than " + juce::String (limit) + " bytes");
         }
 
-        TransferCancellation::Stream web (cancellation, address);
-        if (! web.connect (MarquenUpdate::connectionTimeoutMs))
-            return failLoad (address, cancellation->isCancelled() ? "abandoned" : "no connection");
-        const int status = web.getStatusCode();
-        const auto headers = web.getResponseHeaders();
-        auto* in = &web.getStream();
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline)
+            return failLoad (address, "not read within " + juce::String (totalMs / 1000) + " s");
+        WebTransfer::Limits limits;
+        limits.connectionTimeoutMs = MarquenUpdate::connectionTimeoutMs;
+        limits.totalMs = (int) (deadline - now);
+        limits.maximumBytes = limit;
+        auto reply = WebTransfer::get (address, limits, cancellation);
+        if (reply.ending == WebTransfer::Ending::cancelled)
+            return failLoad (address, "abandoned");
+        if (reply.ending == WebTransfer::Ending::noConnection)
+            return failLoad (address, "no connection");
 
+        const int status = reply.status;
         if (status >= 300 && status < 400)
         {
-            auto location = headers.getValue ("Location", {}).trim();
+            auto location = reply.location;
             if (location.isEmpty())
                 return failLoad (address, "redirect without a location");
             if (location.startsWithChar ('/'))
@@ -152,51 +168,74 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
             continue;
         }
 
-        if (status != 0 && (status < 200 || status >= 300))
+        if (status < 200 || status >= 300)
             return failLoad (address, "status " + juce::String (status));
-        const bool read = readLimited (*in, limit, out, deadline);
-        // A cancelled stream ends like a complete one: what it gave is not the answer.
-        if (cancellation->isCancelled())
-            return failLoad (address, "abandoned");
-        if (! read)
-            return failLoad (address, juce::Time::getMillisecondCounter() > deadline
-                                          ? "not read within " + juce::String (totalMs / 1000) + " s"
-                                          : "larger than " + juce::String (limit) + " bytes");
-        return true;
+        switch (reply.ending)
+        {
+            case WebTransfer::Ending::complete: out = std::move (reply.body); return true;
+            case WebTransfer::Ending::tooLarge:
+                answeredUnusably();
+                return failLoad (address, "larger than " + juce::String (limit) + " bytes");
+            case WebTransfer::Ending::cutShort: answeredUnusably(); return failLoad (address, "the answer was cut short");
+            case WebTransfer::Ending::tooSlow:
+                return failLoad (address, juce::Time::getMillisecondCounter() >= deadline
+                                              ? "not read within " + juce::String (totalMs / 1000) + " s"
+                                              : juce::String ("the answer stalled"));
+            case WebTransfer::Ending::noConnection:
+            case WebTransfer::Ending::cancelled: break;
+        }
+        return failLoad (address, "no connection");
     }
     return failLoad (address, "too many redirects");
 }
 
 /** Runs a read on a thread of its own. Called on the message thread, the message loop keeps
     running meanwhile, so that the program stays usable while a server takes its time; the
-    read's own time-outs bound the wait. */
+    read's own time-outs bound the wait, and a cancel or the program's quit ends it at once:
+    the read is then abandoned and ends on its own thread, unwaited. */
 bool fetchAway (const juce::URL& address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out,
-                int totalMs)
+                int totalMs, std::shared_ptr<TransferCancellation> cancellation = {}, bool* unusable = nullptr)
 {
+    if (cancellation == nullptr)
+        cancellation = std::make_shared<TransferCancellation>();
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages == nullptr || ! messages->isThisTheMessageThread())
-        return fetch (address, feed, isImage, limit, out, totalMs);
+        return fetch (address, feed, isImage, limit, out, totalMs, *cancellation, unusable);
 
-    std::atomic<bool> done { false };
-    bool fetched = false;
-    std::thread reader ([&] {
-        fetched = fetch (address, feed, isImage, limit, out, totalMs);
-        done = true;
+    // Shared with the reading thread, which may go on alone for a while once abandoned.
+    struct Read
+    {
+        std::atomic<bool> done { false };
+        bool fetched = false, unusable = false;
+        juce::MemoryBlock data;
+    };
+    auto read = std::make_shared<Read>();
+    WebTransfer::startDetached ([read, address, feed, isImage, limit, totalMs, cancellation] {
+        read->fetched = fetch (address, feed, isImage, limit, read->data, totalMs, *cancellation, &read->unusable);
+        read->done = true;
     });
-    while (! done)
+    while (! read->done && ! cancellation->isCancelled())
         if (! messages->runDispatchLoopUntil (10))
-            break; // the program is quitting: the read ends by itself within its bounds
-    reader.join();
-    return fetched;
+            break; // the program is quitting
+
+    if (! read->done)
+    {
+        cancellation->cancel();
+        return false;
+    }
+    if (unusable != nullptr)
+        *unusable = read->unusable;
+    out = std::move (read->data);
+    return read->fetched;
 }
 
 /** The snapshot in force, when there is one. */
 MarquenUpdate::FeedSnapshot::State* currentSnapshot = nullptr;
 
-juce::String readFeedText()
+MarquenUpdate::FeedReply readFeed()
 {
     if (currentSnapshot != nullptr && currentSnapshot->read)
-        return currentSnapshot->text;
+        return currentSnapshot->reply;
 
     const juce::URL feed (MarquenUpdate::getUpdateServerURL());
     juce::MemoryBlock data;
@@ -205,16 +244,24 @@ juce::String readFeedText()
         const juce::ScopedLock sl (settingsLock());
         limit = maxFeedBytes;
     }
-    juce::String text;
-    if (! feed.isEmpty() && fetchAway (feed, feed, false, limit, data, MarquenUpdate::feedReadMs))
-        text = data.toString();
+    MarquenUpdate::FeedReply reply;
+    bool unusable = false;
+    if (! feed.isEmpty() && fetchAway (feed, feed, false, limit, data, MarquenUpdate::feedReadMs, {}, &unusable))
+    {
+        reply.answered = true;
+        reply.text = data.toString();
+    }
+    else
+    {
+        reply.answered = unusable;
+    }
 
     if (currentSnapshot != nullptr)
     {
         currentSnapshot->read = true;
-        currentSnapshot->text = text;
+        currentSnapshot->reply = reply;
     }
-    return text;
+    return reply;
 }
 
 void makePrivate (const juce::File& folder)
@@ -235,14 +282,14 @@ MarquenUpdate::FeedSnapshot::FeedSnapshot()
     }
 }
 
-MarquenUpdate::FeedSnapshot::FeedSnapshot (const juce::String& feedText)
+MarquenUpdate::FeedSnapshot::FeedSnapshot (const FeedReply& reply)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (currentSnapshot == nullptr)
     {
         state = std::make_unique<State>();
         state->read = true;
-        state->text = feedText;
+        state->reply = reply;
         currentSnapshot = state.get();
     }
 }
@@ -258,7 +305,17 @@ MarquenUpdate::FeedSnapshot::~FeedSnapshot()
     thread. */
 struct MarquenUpdate::FeedRead::Shared
 {
-    std::shared_ptr<TransferCancellation> cancellation = std::make_shared<TransferCancellation>();
+    /** What the reading thread holds: it may go on after the read was abandoned, and must
+        not be the one to let go of `done` and what that holds. */
+    struct Reading
+    {
+        TransferCancellation cancellation;
+        /** Held while the answer is posted, and by a cancel: once cancelled, nothing is
+            posted. */
+        std::mutex posting;
+    };
+
+    std::shared_ptr<Reading> reading = std::make_shared<Reading>();
     Done done;
 };
 
@@ -272,22 +329,32 @@ MarquenUpdate::FeedRead::FeedRead (Done doneToCall) : shared (std::make_shared<S
         const juce::ScopedLock sl (settingsLock());
         limit = maxFeedBytes;
     }
-    thread = std::thread ([feed, limit, cancellation = shared->cancellation, owner = std::weak_ptr<Shared> (shared)]
+    WebTransfer::startDetached ([feed, limit, reading = shared->reading, owner = std::weak_ptr<Shared> (shared)]
     {
         juce::MemoryBlock data;
-        juce::String text;
-        if (! feed.isEmpty() && fetch (feed, feed, false, limit, data, feedReadMs, cancellation))
-            text = data.toString();
-        if (cancellation->isCancelled())
+        FeedReply reply;
+        bool unusable = false;
+        if (! feed.isEmpty() && fetch (feed, feed, false, limit, data, feedReadMs, reading->cancellation, &unusable))
+        {
+            reply.answered = true;
+            reply.text = data.toString();
+        }
+        else
+        {
+            reply.answered = unusable;
+        }
+
+        const std::lock_guard<std::mutex> guard (reading->posting);
+        if (reading->cancellation.isCancelled())
             return;
-        juce::MessageManager::callAsync ([owner, text]
+        juce::MessageManager::callAsync ([owner, reply]
         {
             // Held while `done` runs: it may destroy the read that called it.
             if (auto alive = owner.lock())
-                if (! alive->cancellation->isCancelled() && alive->done != nullptr)
+                if (! alive->reading->cancellation.isCancelled() && alive->done != nullptr)
                 {
                     const auto done = alive->done;
-                    done (text);
+                    done (reply);
                 }
         });
     });
@@ -296,13 +363,12 @@ MarquenUpdate::FeedRead::FeedRead (Done doneToCall) : shared (std::make_shared<S
 MarquenUpdate::FeedRead::~FeedRead()
 {
     cancel();
-    if (thread.joinable())
-        thread.join();
 }
 
 void MarquenUpdate::FeedRead::cancel()
 {
-    shared->cancellation->cancel();
+    const std::lock_guard<std::mutex> guard (shared->reading->posting);
+    shared->reading->cancellation.cancel();
 }
 
 void MarquenUpdate::setUpdateServerURL (const juce::String& address)
@@ -347,20 +413,19 @@ juce::File MarquenUpdate::getDefaultDownloadFolder()
 
 namespace
 {
-juce::var findRelease (const juce::String& text, const juce::String& productName, const juce::String& componentName);
+juce::var findRelease (const MarquenUpdate::FeedReply& reply, const juce::String& productName,
+                       const juce::String& componentName, MarquenUpdate::FeedState* state = nullptr);
 }
 
 juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, const juce::String& componentName)
 {
-    return findRelease (readFeedText(), productName, componentName);
+    return findRelease (readFeed(), productName, componentName);
 }
 
 juce::String MarquenUpdate::getLatestVersionString (const juce::String& productName, const juce::String& componentName,
-                                                    bool& feedRead)
+                                                    FeedState& state)
 {
-    const auto text = readFeedText();
-    feedRead = text.isNotEmpty();
-    const auto release = findRelease (text, productName, componentName);
+    const auto release = findRelease (readFeed(), productName, componentName, &state);
     if (release.isVoid())
         return {};
     return release.getProperty ("version", {}).toString();
@@ -368,18 +433,26 @@ juce::String MarquenUpdate::getLatestVersionString (const juce::String& productN
 
 namespace
 {
-juce::var findRelease (const juce::String& text, const juce::String& productName, const juce::String& componentName)
+juce::var findRelease (const MarquenUpdate::FeedReply& reply, const juce::String& productName,
+                       const juce::String& componentName, MarquenUpdate::FeedState* state)
 {
-    if (text.isEmpty())
+    using FeedState = MarquenUpdate::FeedState;
+    const auto tell = [state] (FeedState s) {
+        if (state != nullptr)
+            *state = s;
+    };
+    tell (reply.answered ? FeedState::unusable : FeedState::notReached);
+    if (reply.text.isEmpty())
         return {};
 
     juce::var root;
-    if (GuardedJson::parse (text, "firmware feed", root).failed() || ! root.isObject())
+    if (GuardedJson::parse (reply.text, "firmware feed", root).failed() || ! root.isObject())
         return {};
 
     const auto products = root.getProperty ("products", {});
     if (! products.isArray())
         return {};
+    tell (FeedState::read);
 
     const auto wantedProduct = productName.toLowerCase();
     for (const auto& product : *products.getArray())
@@ -414,7 +487,8 @@ juce::String MarquenUpdate::getLatestVersionString (const juce::String& productN
 }
 
 juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productName, const juce::String& componentName,
-                                                   const juce::String& folderText)
+                                                   const juce::String& folderText,
+                                                   const std::shared_ptr<TransferCancellation>& cancellation)
 {
     const auto release = findLatestRelease (productName, componentName);
     if (release.isVoid())
@@ -445,7 +519,7 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
         limit = maxImageBytes;
     }
     juce::MemoryBlock image;
-    if (! fetchAway (address, juce::URL (getUpdateServerURL()), true, limit, image, imageReadMs))
+    if (! fetchAway (address, juce::URL (getUpdateServerURL()), true, limit, image, imageReadMs, cancellation))
         return {};
 
     if (juce::MD5 (image).toHexString() != checksum)

@@ -1,45 +1,186 @@
 #include <mixer/WebTransfer.h>
 
-void TransferCancellation::cancel()
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <sys/socket.h>
+
+namespace
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    cancelled = true;
-    if (current != nullptr)
-        current->cancel();
+std::atomic<int> readsInProgress { 0 };
+
+std::mutex& hookLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
-bool TransferCancellation::isCancelled() const
+std::function<void (const juce::URL&)>& setUpHook()
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    return cancelled;
+    static std::function<void (const juce::URL&)> hook;
+    return hook;
 }
 
-TransferCancellation::Stream::Stream (std::shared_ptr<TransferCancellation> c, const juce::URL& address)
-    : cancellation (std::move (c)), stream (address, false)
+/** What libcurl's callbacks of one transfer share. */
+struct Transfer
 {
-    stream.withNumRedirectsToFollow (0);
-    const std::lock_guard<std::mutex> guard (cancellation->lock);
-    cancellation->current = &stream;
-}
+    const TransferCancellation& cancellation;
+    const juce::URL& address;
+    juce::int64 maximumBytes;
+    std::function<void (const juce::URL&)> hook;
+    juce::MemoryBlock body;
+    size_t bodySize = 0;
+    bool tooLarge = false;
+    juce::String location;
+};
 
-TransferCancellation::Stream::~Stream()
+size_t onBody (char* data, size_t size, size_t count, void* user)
 {
-    // No cancel may reach the stream once it starts going.
-    const std::lock_guard<std::mutex> guard (cancellation->lock);
-    if (cancellation->current == &stream)
-        cancellation->current = nullptr;
-}
-
-bool TransferCancellation::Stream::connect (int connectionTimeoutMs)
-{
+    auto& t = *static_cast<Transfer*> (user);
+    const auto bytes = size * count;
+    if (t.cancellation.isCancelled())
+        return 0; // ends the transfer
+    if ((juce::int64) (t.bodySize + bytes) > t.maximumBytes)
     {
-        const std::lock_guard<std::mutex> guard (cancellation->lock);
-        if (cancellation->cancelled)
-            return false;
+        t.tooLarge = true;
+        return 0;
     }
-    stream.withConnectionTimeout (connectionTimeoutMs);
-    // A cancel that came while the stream was being set up has found nothing to end yet;
-    // it is looked at again once connect returns.
-    const bool connected = stream.connect (nullptr);
-    return connected && ! cancellation->isCancelled();
+    if (t.body.getSize() < t.bodySize + bytes)
+        t.body.setSize (juce::jmax (t.bodySize + bytes, t.body.getSize() * 2));
+    t.body.copyFrom (data, (int) t.bodySize, bytes);
+    t.bodySize += bytes;
+    return bytes;
+}
+
+size_t onHeader (char* data, size_t size, size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*> (user);
+    const auto bytes = size * count;
+    // The server's bytes, ended where a text ends.
+    const std::string raw (data, bytes);
+    const auto line = juce::String::fromUTF8 (raw.c_str()).trim();
+    // Each answer (an interim one, say) starts afresh.
+    if (line.startsWithIgnoreCase ("HTTP/"))
+        t.location.clear();
+    else if (line.startsWithIgnoreCase ("location:"))
+        t.location = line.fromFirstOccurrenceOf (":", false, false).trim();
+    return bytes;
+}
+
+/** Called by libcurl at least once a second while it waits, the name lookup included. */
+int onProgress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Transfer*> (user)->cancellation.isCancelled() ? 1 : 0;
+}
+
+curl_socket_t onOpenSocket (void* user, curlsocktype, curl_sockaddr* address)
+{
+    auto& t = *static_cast<Transfer*> (user);
+    t.hook (t.address);
+    // Abandoned meanwhile: nothing more is asked of the server.
+    if (t.cancellation.isCancelled())
+        return CURL_SOCKET_BAD;
+    return ::socket (address->family, address->socktype, address->protocol);
+}
+} // namespace
+
+WebTransfer::Result WebTransfer::get (const juce::URL& address, const Limits& limits,
+                                      const TransferCancellation& cancellation)
+{
+    Result result;
+    if (cancellation.isCancelled())
+    {
+        result.ending = Ending::cancelled;
+        return result;
+    }
+
+    Transfer transfer { cancellation, address, limits.maximumBytes, {}, {}, 0, false, {} };
+    {
+        const std::lock_guard<std::mutex> guard (hookLock());
+        transfer.hook = setUpHook();
+    }
+
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return result;
+
+    const auto text = address.toString (true);
+    const auto* version = curl_version_info (CURLVERSION_NOW);
+    const auto agent = juce::String ("curl/") + (version != nullptr ? version->version : "");
+    const long stallSeconds = (limits.connectionTimeoutMs + 999) / 1000;
+    curl_easy_setopt (curl, CURLOPT_URL, text.toRawUTF8());
+    curl_easy_setopt (curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt (curl, CURLOPT_USERAGENT, agent.toRawUTF8());
+    // An abandoned transfer ends without waiting for a name lookup still under way.
+    curl_easy_setopt (curl, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectionTimeoutMs);
+    // Less than 100 bytes a second for that long is a stall.
+    curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, 100L);
+    curl_easy_setopt (curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    if (limits.totalMs > 0)
+        curl_easy_setopt (curl, CURLOPT_TIMEOUT_MS, (long) limits.totalMs);
+    curl_easy_setopt (curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) limits.maximumBytes);
+    curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt (curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt (curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt (curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt (curl, CURLOPT_XFERINFODATA, &transfer);
+    if (transfer.hook != nullptr)
+    {
+        curl_easy_setopt (curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+        curl_easy_setopt (curl, CURLOPT_OPENSOCKETDATA, &transfer);
+    }
+
+    const auto code = curl_easy_perform (curl);
+    long status = 0;
+    curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup (curl);
+
+    result.status = (int) status;
+    result.location = transfer.location;
+    transfer.body.setSize (transfer.bodySize);
+    result.body = std::move (transfer.body);
+
+    if (cancellation.isCancelled())
+        result.ending = Ending::cancelled;
+    else if (code == CURLE_OK)
+        result.ending = Ending::complete;
+    else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        result.ending = Ending::tooLarge;
+    else if (status == 0)
+        result.ending = Ending::noConnection;
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        result.ending = Ending::tooSlow;
+    else
+        result.ending = Ending::cutShort;
+    return result;
+}
+
+void WebTransfer::startDetached (std::function<void()> read)
+{
+    ++readsInProgress;
+    std::thread ([read = std::move (read)]() mutable {
+        read();
+        // What the read held goes before it counts as ended.
+        read = nullptr;
+        --readsInProgress;
+    }).detach();
+}
+
+int WebTransfer::getNumReadsInProgress() noexcept
+{
+    return readsInProgress;
+}
+
+void WebTransfer::setConnectionSetUpHook (std::function<void (const juce::URL&)> hook)
+{
+    const std::lock_guard<std::mutex> guard (hookLock());
+    setUpHook() = std::move (hook);
 }

@@ -73,6 +73,11 @@ const std::vector<Computed>& computedIds()
     static const juce::StringArray signUpErrors = expand ("Dialogs/UserAccount/SignUp/Errors/",
         { "UnexpectedError", "ServerError", "InvalidEmail", "InvalidPassword", "InvalidPasswordConfirmation", "EmailAlreadyRegistered",
           "EmptyField", "InvalidBirthDate", "InvalidCountry", "InvalidState", "EmailNotValidated" });
+    static const juce::StringArray setupNames = expand ("Dialogs/SetupManager/",
+        { "level", "mute", "on-off", "footswitch-a", "footswitch-hold-a", "footswitch-b", "footswitch-hold-b",
+          "spdif-frequency", "spdif-mode", "midi-channel", "midi-cc", "midi-pc", "optimisation", "brightness",
+          "white-led", "voicing", "sync", "space-pot", "space", "screensaver-type", "screensaver-time", "rate",
+          "output", "load-box", "latency-mode", "input", "gain-mode", "fan", "aux-mute", "aux-level", "auto-gain" });
     static const std::vector<Computed> table {
         { "WellKnownFileExtension.cpp", "extension_", [] { return expand ("FileExtensions/", { "vxtb", "vxfc", "vxf", "kfu" }); } },
         { "ParameterEditor.cpp", "\"Item\" + juce :: String ( value )", [] { return juce::StringArray(); } },  // the model's context
@@ -96,12 +101,11 @@ const std::vector<Computed>& computedIds()
                                                          "User IR/Name", "User IR/Tooltip" }); } },
         { "DravonWindowDeviceCustomization.cpp", "stem + \"/Title\"",
           [] { return expand ("Windows/DravonWindow/", { "Simulation/Title", "Arcade/Title", "User IR/Title" }); } },
-        { "UnitSetupDialog.cpp", "parameter -> getRootParameter ( ) . getName ( )",
-          [] { return expand ("Dialogs/SetupManager/",
-                              { "level", "mute", "on-off", "footswitch-a", "footswitch-hold-a", "footswitch-b", "footswitch-hold-b",
-                                "spdif-frequency", "spdif-mode", "midi-channel", "midi-cc", "midi-pc", "optimisation", "brightness",
-                                "white-led", "voicing", "sync", "space-pot", "space", "screensaver-type", "screensaver-time", "rate",
-                                "output", "load-box", "latency-mode", "input", "gain-mode", "fan", "aux-mute", "aux-level", "auto-gain" }); } },
+        { "UnitSetupDialog.cpp", "parameter -> getRootParameter ( ) . getName ( )", [] { return setupNames; } },
+        // The setting a change of which the unit did not take.
+        { "UnitSetupDialog.cpp", "event . parameter . getRootParameter ( ) . getName ( )", [] { return setupNames; } },
+        // What an empty unit lacks.
+        { "RackedDravon.cpp", "title", [] { return expand ("Dialogs/LoadBackup/", { "TitlePresets", "TitleCabinetsAndPresets", "TitleCabinets" }); } },
     };
     return table;
 }

@@ -42,6 +42,10 @@ public:
         not end in time or was killed by a signal. */
     int waitForExit (pid_t pid, int maxSeconds);
 
+    /** Whether a program started here has ended, without waiting; an ended one is reaped and
+        forgotten, and `status` gets its exit status (-1 when a signal ended it). */
+    bool hasEnded (pid_t pid, int& status);
+
 private:
     std::vector<pid_t> running_;
 };

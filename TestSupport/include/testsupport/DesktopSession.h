@@ -16,7 +16,8 @@ namespace testsupport
 /** A real desktop on the test's X display, as users have one: a window manager (openbox) and,
     when asked for, a panel with an XEmbed system tray (tint2, or the simpler trayer). Each runs
     as a child program with its configuration below `home`, is waited for (bounded) until it
-    owns its selection, and ends with the object. */
+    owns its selection, and ends with the object. What each prints goes to a file in `home`
+    ("openbox.log", "tray.log"). */
 class DesktopSession
 {
 public:
@@ -35,7 +36,8 @@ public:
 
     /** Whether everything asked for runs and owns its selection. */
     bool isReady() const noexcept { return ready; }
-    /** What was not ready, for a test's failure message (empty when all is). */
+    /** What was not ready, with what the program that failed printed, for a test's failure
+        message (empty when all is). */
     const std::string& getFailure() const noexcept { return failure; }
 
     /** Starts the tray (when the object was made without one, or after stopTray). */

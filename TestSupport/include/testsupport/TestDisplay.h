@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace testsupport
@@ -37,5 +39,36 @@ public:
     /** The screen size of the private display. */
     static constexpr int screenWidth = 1280;
     static constexpr int screenHeight = 1024;
+};
+
+/** A further X server (Xvfb) of the test's own with a screen of the size asked (a small
+    desktop, for instance): while the object lives, DISPLAY names it, so this process's own X
+    questions and the programs the test starts go there; JUCE keeps the connection it has.
+
+    The server chooses a display number that no other server holds at that moment, so a
+    server of another process never passes for this one. It does not reset when its last
+    client leaves: a reset drops every client still connecting at that moment, such as a
+    window manager started just after a look at the display. The server ends with the object
+    (its lock and socket go with it), and with the process however that ends. */
+class ExtraDisplay
+{
+public:
+    ExtraDisplay (int width, int height);
+    ~ExtraDisplay();
+
+    ExtraDisplay (const ExtraDisplay&) = delete;
+    ExtraDisplay& operator= (const ExtraDisplay&) = delete;
+
+    /** Whether the server runs and DISPLAY names it. */
+    bool isReady() const noexcept { return serverPid > 0; }
+    /** Its DISPLAY text (":<number>"), empty when it did not start. */
+    const std::string& getName() const noexcept { return name; }
+    /** Why it did not start, for a test's failure message (empty when it did). */
+    const std::string& getFailure() const noexcept { return failure; }
+
+private:
+    pid_t serverPid = -1;
+    std::string name, failure, previous;
+    bool hadDisplay = false;
 };
 } // namespace testsupport

@@ -66,8 +66,19 @@ private:
     std::map<int, DelayedParameter> parameters_;
 };
 
+/** A setup value the unit did not take: the value went back to the unit's own, and the
+    failure's reason ("Not connected", "Timeout", ...). */
+struct SetupNotSentEvent
+{
+    model::Parameter& parameter;
+    int refusedValue;
+    juce::String reason;
+};
+
 /** Sends one value to the unit with the blocking send (1000 ms per message). The value is
-    read when the command runs, so a replaced queued command loses nothing. */
+    read when the command runs, so a replaced queued command loses nothing. A setup value the
+    unit did not take goes back to the unit's value, without being sent again, and the change
+    manager's observers hear why; a parameter keeps what was sent. */
 class SendParameterValueToDravon : public model::Command
 {
 public:
@@ -87,6 +98,8 @@ public:
     const IntParameterValue& getValue() const noexcept { return value_; }
 
 private:
+    void putBackUnitValue (model::Model& model, int refused, const juce::String& reason);
+
     dravon::Dravon& dravon_;
     IntParameterValue& value_;
     std::shared_ptr<model::ParameterSet> owner_;
@@ -127,6 +140,9 @@ public:
     const std::multimap<int, model::NumericalParameter<int>*>& getParameters (IntParameterValue::DravonType kind) const;
     const std::multimap<int, model::StringParameter*>& getStrings() const noexcept { return strings_; }
 
+    /** Told when a setup value could not be sent; its value shows the unit's again. */
+    common::Subject<SetupNotSentEvent>& getSetupNotSentSubject() noexcept { return setupNotSent_; }
+
     /** Applies the reported changes gathered so far, as the delay's timer does. */
     void applyPendingChanges();
     bool hasPendingChanges() const noexcept { return ! pendingChanges_.empty(); }
@@ -160,5 +176,6 @@ private:
     common::Timer sendParameterTimer_;
     std::vector<std::pair<model::NumericalParameter<int>*, int>> pendingChanges_;
     std::chrono::milliseconds delay_;
+    common::Subject<SetupNotSentEvent> setupNotSent_;
 };
 } // namespace dravonmodel

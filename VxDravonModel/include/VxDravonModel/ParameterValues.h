@@ -50,11 +50,20 @@ public:
     bool isIgnoringEchoes() const noexcept { return ignoreEchoes_; }
     void setIgnoreEchoes (bool ignore) noexcept { ignoreEchoes_ = ignore; }
 
+    /** The value the unit is known to hold: the one the model was built with, the last one
+        the unit reported (a write while echoes are ignored) or the last one it took. */
+    int getUnitValue() const noexcept { return unitValue_; }
+    void setUnitValue (int value) noexcept { unitValue_ = value; }
+    /** Forgets the latest send of this value: it never reached the unit, so no echo of it
+        will come. */
+    void forgetSentValue (int value);
+
 private:
     int index_ = -1;
     int channel_ = -1;
     DravonType kind_ = None;
     std::deque<int> sentValues_;
+    int unitValue_ = 0;
     bool ignoreEchoes_ = false;
     bool fromDravon_ = true;
     bool toDravon_ = true;

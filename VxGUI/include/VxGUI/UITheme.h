@@ -45,14 +45,18 @@ public:
 
     /** Shows the menu without blocking: a popup menu against the target area on a desktop
         host, else a menu navigator (rooted at rootName) in a modal dialog with the title. A
-        choice calls onResult, a dismissal onDismiss. The menu must outlive what shows it. */
+        choice calls onResult, a dismissal onDismiss. Either form belongs to the parent it
+        was opened from, as DialogHelper::showMenu tells: it goes when the parent or its
+        window goes, and then calls nothing. */
     static void showPopupMenuAsync (juce::PopupMenu& menu, const juce::Rectangle<int>& targetArea,
                                     const juce::String& title, const juce::String& rootName,
                                     std::function<void (int)> onResult, std::function<void()> onDismiss,
                                     juce::Component* parent);
 
     /** Shows a ready navigator in a modal dialog, no larger than the main display's user area,
-        over the parent's outermost ancestor: a result other than 0 calls onResult, 0 onDismiss. */
+        over the parent's outermost ancestor: a result other than 0 calls onResult, 0 onDismiss.
+        The dialog is dismissed when the parent, or its window, is deleted or hidden; once the
+        parent is gone neither function is called. */
     static void showMenuNavigatorDialog (std::unique_ptr<MenuNavigator> navigator, const juce::String& title,
                                          std::function<void (int)> onResult, std::function<void()> onDismiss,
                                          juce::Component* parent);

@@ -1,6 +1,7 @@
 #include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/dialogs/DialogFrames.h>
 #include <VxGUI/desktop/WindowPlacement.h>
+#include <VxGUI/dialogs/MenuOpenerWatch.h>
 
 namespace gui
 {
@@ -43,8 +44,14 @@ void DialogHelper::showMenu (juce::PopupMenu& menu, const juce::Rectangle<int>& 
                              .withMinimumWidth (screenArea.getWidth())
                              .withMaximumNumColumns (1);
 
-    auto onResult = [blocked, clicksOnSelf, clicksOnChildren, onItem = std::move (onItem), onDismiss = std::move (onDismiss)] (int result)
+    auto opener = std::make_shared<MenuOpenerWatch> (component);
+    auto onResult = [blocked, clicksOnSelf, clicksOnChildren, opener, onItem = std::move (onItem),
+                     onDismiss = std::move (onDismiss)] (int result)
     {
+        // The functions reach the opener's side: once the opener went, so did what they touch.
+        if (! opener->mayAnswer())
+            return;
+
         if (result != 0)
         {
             if (onItem)
@@ -58,10 +65,13 @@ void DialogHelper::showMenu (juce::PopupMenu& menu, const juce::Rectangle<int>& 
             blocked->setInterceptsMouseClicks (clicksOnSelf, clicksOnChildren);
     };
 
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
     if (auto& presenter = menuPresenter())
         presenter (menu, options, std::move (onResult));
     else
         presentWithFramework (menu, options, std::move (onResult));
+    // The framework's menu window is modal from the moment it is shown.
+    opener->setMenuWindow (MenuOpenerWatch::modalShownSince (modalBefore));
 }
 
 void DialogHelper::showModalDialogAsync (const juce::String& title, std::unique_ptr<juce::Component> content,

@@ -2,6 +2,19 @@
 
 namespace gui
 {
+MenuBarModel::~MenuBarModel()
+{
+    // The bar shows one menu at a time and closes any other first, so the open menus are its
+    // own. They go a message later, out of the deletion of the window that held the bar.
+    if (menuOpen_)
+        juce::MessageManager::callAsync ([] { juce::PopupMenu::dismissAllActiveMenus(); });
+}
+
+void MenuBarModel::menuBarActivated (bool isActive)
+{
+    menuOpen_ = isActive;
+}
+
 juce::StringArray MenuBarModel::getMenuBarNames()
 {
     if (menus_.empty())

@@ -2,6 +2,7 @@
 
 #include <VxGUI/desktop/DesktopService.h>
 #include <VxGUI/dialogs/DialogHelper.h>
+#include <VxGUI/dialogs/MenuOpenerWatch.h>
 #include <VxGUI/menus/MenuNavigator.h>
 
 #include <VxCommon/RuntimeEnvironment.h>
@@ -18,9 +19,18 @@ void UITheme::showPopupMenuAsync (juce::PopupMenu& menu, const juce::Rectangle<i
         return;
     }
 
-    auto navigator = std::make_unique<MenuNavigator> (menu);
+    // The navigator browses a copy that lives as long as the dialog: the caller's menu may go
+    // with its owner while the dialog is still being taken down.
+    auto shown = std::make_shared<juce::PopupMenu> (menu);
+    auto navigator = std::make_unique<MenuNavigator> (*shown);
     navigator->initialize (rootName);
-    showMenuNavigatorDialog (std::move (navigator), title, std::move (onResult), std::move (onDismiss), parent);
+    showMenuNavigatorDialog (std::move (navigator), title,
+                             [shown, onResult = std::move (onResult)] (int id)
+                             {
+                                 if (onResult)
+                                     onResult (id);
+                             },
+                             std::move (onDismiss), parent);
 }
 
 void UITheme::showMenuNavigatorDialog (std::unique_ptr<MenuNavigator> navigator, const juce::String& title,
@@ -34,9 +44,14 @@ void UITheme::showMenuNavigatorDialog (std::unique_ptr<MenuNavigator> navigator,
     navigator->setSize (std::min (navigator->getWidth(), area.getWidth()), std::min (navigator->getHeight(), area.getHeight()));
 
     auto* outermost = parent != nullptr ? parent->getTopLevelComponent() : nullptr;
+    auto opener = std::make_shared<MenuOpenerWatch> (parent);
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
     DialogHelper::showModalDialogAsync (title, std::unique_ptr<juce::Component> (std::move (navigator)),
-                                        [onResult = std::move (onResult), onDismiss = std::move (onDismiss)] (int result)
+                                        [opener, onResult = std::move (onResult), onDismiss = std::move (onDismiss)] (int result)
                                         {
+                                            // As for popup menus: nothing reaches an opener that went.
+                                            if (! opener->mayAnswer())
+                                                return;
                                             if (result != 0)
                                             {
                                                 if (onResult)
@@ -46,5 +61,6 @@ void UITheme::showMenuNavigatorDialog (std::unique_ptr<MenuNavigator> navigator,
                                                 onDismiss();
                                         },
                                         outermost);
+    opener->setMenuWindow (MenuOpenerWatch::modalShownSince (modalBefore));
 }
 } // namespace gui

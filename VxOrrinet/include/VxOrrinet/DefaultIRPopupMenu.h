@@ -93,9 +93,9 @@ private:
 };
 
 /** The user-IR menu of one tap: filled when shown, and playing the chosen IR. Shown with
-    deleteAfterUse it deletes itself once the user has chosen or dismissed (or at once when
-    there is nothing to show); otherwise its owner keeps it, and a choice reaching it after its
-    deletion is dropped. */
+    deleteAfterUse it deletes itself once the user has chosen or dismissed, or once its menu
+    went with the anchor's window (at once when there is nothing to show); otherwise its owner
+    keeps it, and a choice reaching it after its deletion is dropped. */
 class DefaultIRPopupMenu : public ecosystemgui::UserIRPopupMenu
 {
 public:
@@ -108,8 +108,6 @@ public:
     const juce::PopupMenu& getMenu() const noexcept { return menu_; }
 
 private:
-    void finished (int id, bool deleteAfterUse);
-
     DefaultIRPopupMenuManager manager_;
     juce::PopupMenu menu_;
 

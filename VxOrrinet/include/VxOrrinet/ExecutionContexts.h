@@ -31,6 +31,11 @@ public:
     /** Resource folder of the progress window's pictures. */
     static constexpr const char* windowResourceFolder = "dialogs/common";
 
+    /** The box that tells a failure: a warning titled after the operation, "the operation did
+        not complete" with the reason, over the window that shows the model when it has one.
+        Whatever met a unit that went tells it this way. */
+    static void tellFailure (model::Model& model, const juce::String& title, const juce::String& reason);
+
     ModalExecutionContext (model::Model& model, std::vector<common::ProgressBarContext> progressBarContexts);
     ~ModalExecutionContext() override;
 

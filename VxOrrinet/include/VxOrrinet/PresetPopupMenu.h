@@ -35,7 +35,9 @@ public:
     PresetPopupMenu (const PresetPopupMenu&) = delete;
     PresetPopupMenu& operator= (const PresetPopupMenu&) = delete;
 
-    /** Rebuilds the menus and shows them against the anchor (the main display without one). */
+    /** Rebuilds the menus and shows them against the anchor (the main display without one).
+        The menu goes with the anchor's window; an answer coming after the anchor or this
+        menu went is dropped. */
     void show (juce::Component* anchor);
 
     /** Adds the preset tree of the folder: its sub-folders first as sub-menus (each walked the
@@ -74,5 +76,7 @@ private:
     std::map<int, juce::String> presetFiles_;
     common::RuntimeEnvironmentEditor* directoryEditor_ = nullptr;
     int selectDirectoryId_ = -1;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetPopupMenu)
 };
 } // namespace remote

@@ -4,7 +4,8 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
+
+class TransferCancellation;
 
 /** Reads the maker's firmware feed (JSON), finds the latest release of one firmware component
     of one product, and downloads, verifies and stores its image.
@@ -15,14 +16,37 @@
     five) only to addresses that the same rules accept. A read gives up when the server does not
     answer or stalls for connectionTimeoutMs, or when the feed takes feedReadMs (an image
     imageReadMs) in all. Called on the message thread, the transfer runs on a thread of its own
-    while the message loop goes on (as in a modal loop): the caller waits, the program does not.
-    Elsewhere everything runs on the calling thread. */
+    while the message loop goes on (as in a modal loop): the caller waits, the program does not,
+    and the program's quit ends the wait at once, abandoning the read. Elsewhere everything
+    runs on the calling thread. */
 class MarquenUpdate
 {
 public:
     static constexpr int connectionTimeoutMs = 10000;
     static constexpr int feedReadMs = 30000;
     static constexpr int imageReadMs = 300000;
+
+    /** What a read of the feed gave. */
+    struct FeedReply
+    {
+        /** Whether the server (or the file) answered at all, usable or not. */
+        bool answered = false;
+        /** What it answered; empty when it did not, or when its answer was cut short or too
+            large to take. */
+        juce::String text;
+    };
+
+    /** What a read of the feed came to, for the user. */
+    enum class FeedState
+    {
+        /** No answer: no connection, a failure status, or none within the time-outs. */
+        notReached,
+        /** An answer that is no feed: not JSON, cut short, too large, or no object with a
+            "products" list. */
+        unusable,
+        /** A feed, which may list nothing for the product. */
+        read
+    };
 
     /** While one exists, the feed is read once: every lookup reuses what the first one read
         (nothing, when it failed), so that one firmware check asks the server once. Message
@@ -31,8 +55,8 @@ public:
     {
     public:
         FeedSnapshot();
-        /** A snapshot of a feed already read (empty text: the read failed). */
-        explicit FeedSnapshot (const juce::String& feedText);
+        /** A snapshot of a feed already read. */
+        explicit FeedSnapshot (const FeedReply& reply);
         ~FeedSnapshot();
         FeedSnapshot (const FeedSnapshot&) = delete;
         FeedSnapshot& operator= (const FeedSnapshot&) = delete;
@@ -44,14 +68,14 @@ public:
     };
 
     /** Reads the feed on a thread of its own, so that nothing waits for the server: started
-        on the message thread, it hands the feed's text (empty when it could not be read) to
-        `done` there, unless it was cancelled or destroyed first. Cancelling ends the wait on
-        the server at once; the thread then ends within a second. The destructor cancels and
-        waits for that, so the thread never outlives what it uses. Message thread only. */
+        on the message thread, it hands what the feed gave to `done` there, unless it was
+        cancelled or destroyed first. Neither cancelling nor the destructor waits for the read:
+        it ends on its own thread, abandoned, whatever holds it (a server that says nothing, a
+        name lookup that takes its time). Message thread only. */
     class FeedRead
     {
     public:
-        using Done = std::function<void (const juce::String& feedText)>;
+        using Done = std::function<void (const FeedReply& reply)>;
 
         explicit FeedRead (Done done);
         ~FeedRead();
@@ -65,7 +89,6 @@ public:
 
     private:
         std::shared_ptr<Shared> shared;
-        std::thread thread;
     };
 
     /** The release object of the first matching component, or a void var. The product name
@@ -75,17 +98,19 @@ public:
 
     /** The release's "version" as text; empty without a release. */
     static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName);
-    /** The same, telling in `feedRead` whether the feed could be read at all (a server that
-        did not answer, or an unreadable file, gives false). */
+    /** The same, telling in `state` what the read of the feed came to. */
     static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName,
-                                                bool& feedRead);
+                                                FeedState& state);
 
     /** Downloads the latest release's image, checks it against the release's MD5 checksum and
         stores it in `folder` (an absolute path; empty for the default download folder) under
         the last segment of its address. Gives the stored file's full path, or empty on any
-        failure. */
+        failure. Cancelling `cancellation` (any thread) abandons the download: the call then
+        returns at once with nothing, while the read ends on its own thread; so does the
+        program's quit. */
     static juce::String downloadLatestVersion (const juce::String& productName, const juce::String& componentName,
-                                               const juce::String& folder);
+                                               const juce::String& folder,
+                                               const std::shared_ptr<TransferCancellation>& cancellation = {});
 
     /** Reads a firmware image for flashing. An image that downloadLatestVersion stored is
         checked against its checksum again, so a file changed since is refused. False, with

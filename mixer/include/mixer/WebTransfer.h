@@ -2,43 +2,76 @@
 
 #include <JuceHeader.h>
 
-#include <memory>
-#include <mutex>
+#include <atomic>
+#include <functional>
 
-/** Lets one thread abandon the web transfer another thread waits on. A server that accepts
-    the connection and never answers would otherwise hold the reading thread until its
-    time-outs run out, and whoever has to wait for that thread (a Cancel, the end of the
-    program) with it. Shared by the reading thread and whoever may cancel it. */
+/** Lets one thread abandon the web transfer another thread runs. A cancel only marks the
+    transfer: the thread that reads it ends it at its next step and cleans it up itself, so
+    whoever cancels (a Cancel, the end of the program) never waits for the network, not even
+    for a name lookup that takes its time. Shared by the reading thread and whoever may cancel
+    it. */
 class TransferCancellation
 {
 public:
-    /** Ends the transfer in progress and refuses every later one. Any thread. */
-    void cancel();
-    bool isCancelled() const;
-
-    /** A web stream whose wait on the server ends once the transfer is cancelled: its connect
-        then fails and its reads end. */
-    class Stream
-    {
-    public:
-        Stream (std::shared_ptr<TransferCancellation> cancellation, const juce::URL& address);
-        ~Stream();
-        Stream (const Stream&) = delete;
-        Stream& operator= (const Stream&) = delete;
-
-        /** False when there was no connection, or the transfer is cancelled. */
-        bool connect (int connectionTimeoutMs);
-        int getStatusCode() { return stream.getStatusCode(); }
-        juce::StringPairArray getResponseHeaders() { return stream.getResponseHeaders(); }
-        juce::WebInputStream& getStream() noexcept { return stream; }
-
-    private:
-        std::shared_ptr<TransferCancellation> cancellation;
-        juce::WebInputStream stream;
-    };
+    /** Abandons the transfer in progress and refuses every later one; returns at once. Any
+        thread. */
+    void cancel() noexcept { cancelled = true; }
+    bool isCancelled() const noexcept { return cancelled; }
 
 private:
-    mutable std::mutex lock;
-    bool cancelled = false;
-    juce::WebInputStream* current = nullptr;
+    std::atomic<bool> cancelled { false };
+};
+
+/** One GET over http or https, read whole into memory on the calling thread. Redirects are
+    not followed: the caller sees the status and the Location header. */
+class WebTransfer
+{
+public:
+    struct Limits
+    {
+        /** For the connection, and the longest the answer may stall. */
+        int connectionTimeoutMs = 10000;
+        /** For the whole transfer; 0 for none. */
+        int totalMs = 0;
+        /** The largest answer taken. */
+        juce::int64 maximumBytes = 1024 * 1024;
+    };
+
+    enum class Ending
+    {
+        complete,
+        /** No answer: no connection, or no status within the time-outs. */
+        noConnection,
+        /** The connection ended, or failed, inside the answer. */
+        cutShort,
+        tooLarge,
+        /** An answer came, but not all of it within the time-outs. */
+        tooSlow,
+        cancelled
+    };
+
+    struct Result
+    {
+        Ending ending = Ending::noConnection;
+        /** The answer's HTTP status; 0 when none came. */
+        int status = 0;
+        /** The answer's Location header, as sent. */
+        juce::String location;
+        juce::MemoryBlock body;
+    };
+
+    static Result get (const juce::URL& address, const Limits& limits, const TransferCancellation& cancellation);
+
+    /** Runs `read` on a thread of its own that nobody joins: what it needs, it owns (through
+        what `read` holds). A read that is abandoned then ends by itself while nothing waits
+        for it, also when the program ends. */
+    static void startDetached (std::function<void()> read);
+
+    /** The reads started by startDetached that have not ended yet. */
+    static int getNumReadsInProgress() noexcept;
+
+    /** Called on the reading thread of every transfer while its connection is being set up,
+        with the transfer's address: a hook that does not return holds the transfer there, as
+        a name server that never answers would. Null (the default) for none. */
+    static void setConnectionSetUpHook (std::function<void (const juce::URL&)> hook);
 };

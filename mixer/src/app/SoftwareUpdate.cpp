@@ -4,6 +4,8 @@
 #include <mixer/WebTransfer.h>
 #include <mixer/app/WebPages.h>
 
+#include <algorithm>
+#include <atomic>
 #include <iostream>
 
 namespace
@@ -30,49 +32,57 @@ SoftwareUpdate::SoftwareUpdate (const juce::URL& feedToRead, const juce::String&
 {
 }
 
+/** What a check's thread shares with its SoftwareUpdate, which may go before the thread ends. */
+struct SoftwareUpdate::Check
+{
+    bool presentToUser = false;
+    TransferCancellation cancellation;
+    /** Held while the answer is posted, and by a cancel: once cancelled, nothing is posted. */
+    std::mutex posting;
+    std::atomic<bool> finished { false };
+
+    void cancel()
+    {
+        const std::lock_guard<std::mutex> guard (posting);
+        cancellation.cancel();
+    }
+};
+
 SoftwareUpdate::~SoftwareUpdate()
 {
     self.reset();
-    const std::lock_guard<std::mutex> guard (workersLock);
-    // A server that never answers must not hold the end of the program: the reads are
-    // abandoned, which ends their threads at once.
-    for (auto& w : workers)
-        w.cancellation->cancel();
-    for (auto& w : workers)
-        if (w.thread.joinable())
-            w.thread.join();
+    const std::lock_guard<std::mutex> guard (checksLock);
+    // A server that never answers, or a name lookup that takes its time, must not hold the end
+    // of the program: the reads are abandoned, and each ends on its own thread.
+    for (auto& c : checks)
+        c->cancel();
 }
 
-void SoftwareUpdate::joinFinishedWorkers()
+void SoftwareUpdate::forgetFinishedChecks()
 {
-    // A long session checks again and again: every finished thread is joined here rather
-    // than kept until the end.
-    for (auto it = workers.begin(); it != workers.end();)
-    {
-        if (it->finished->load())
-        {
-            if (it->thread.joinable())
-                it->thread.join();
-            it = workers.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
+    checks.erase (std::remove_if (checks.begin(), checks.end(), [] (const auto& c) { return c->finished.load(); }),
+                  checks.end());
 }
 
-void SoftwareUpdate::cancelChecks()
+void SoftwareUpdate::cancelInformationChecks()
 {
-    const std::lock_guard<std::mutex> guard (workersLock);
-    for (auto& w : workers)
-        w.cancellation->cancel();
+    const std::lock_guard<std::mutex> guard (checksLock);
+    for (auto& c : checks)
+        if (! c->presentToUser)
+            c->cancel();
+}
+
+bool SoftwareUpdate::isChecking()
+{
+    const std::lock_guard<std::mutex> guard (checksLock);
+    return std::any_of (checks.begin(), checks.end(),
+                        [] (const auto& c) { return ! c->finished && ! c->cancellation.isCancelled(); });
 }
 
 size_t SoftwareUpdate::getNumWorkerThreads()
 {
-    const std::lock_guard<std::mutex> guard (workersLock);
-    return workers.size();
+    const std::lock_guard<std::mutex> guard (checksLock);
+    return checks.size();
 }
 
 int SoftwareUpdate::compareVersions (const juce::String& a, const juce::String& b, bool& valid)
@@ -107,29 +117,34 @@ bool SoftwareUpdate::parseFeed (const juce::String& text, juce::String& version,
 void SoftwareUpdate::startCheck (bool presentToUser)
 {
     std::weak_ptr<SoftwareUpdate*> owner = self;
-    const std::lock_guard<std::mutex> guard (workersLock);
-    joinFinishedWorkers();
-    auto finished = std::make_shared<std::atomic<bool>> (false);
-    auto cancellation = std::make_shared<TransferCancellation>();
-    std::thread thread ([this, owner, presentToUser, finished, cancellation]
-                        {
-                            const auto result = readFeed (cancellation);
-                            // Marked before the answer is posted, so that the answer finds
-                            // this thread done and joins it (posting never waits).
-                            finished->store (true);
-                            if (cancellation->isCancelled())
-                                return;
-                            juce::MessageManager::callAsync ([owner, result, presentToUser, cancellation]
-                                                             {
-                                                                 if (auto alive = owner.lock())
-                                                                     if (! cancellation->isCancelled())
-                                                                         (*alive)->answer (result, presentToUser);
-                                                             });
-                        });
-    workers.push_back ({ std::move (thread), std::move (finished), std::move (cancellation) });
+    auto check = std::make_shared<Check>();
+    check->presentToUser = presentToUser;
+    {
+        const std::lock_guard<std::mutex> guard (checksLock);
+        forgetFinishedChecks();
+        checks.push_back (check);
+    }
+    // The thread holds only its own things: an abandoned check may outlive this object.
+    WebTransfer::startDetached ([owner, check, feedToRead = feed, version = currentVersion]
+                                {
+                                    const auto result = readFeed (feedToRead, version, check->cancellation);
+                                    const std::lock_guard<std::mutex> guard (check->posting);
+                                    // Marked before the answer is posted, so that the answer
+                                    // finds this check done.
+                                    check->finished = true;
+                                    if (check->cancellation.isCancelled())
+                                        return;
+                                    juce::MessageManager::callAsync ([owner, result, check]
+                                                                     {
+                                                                         if (auto alive = owner.lock())
+                                                                             if (! check->cancellation.isCancelled())
+                                                                                 (*alive)->answer (result, check->presentToUser);
+                                                                     });
+                                });
 }
 
-SoftwareUpdate::Answer SoftwareUpdate::readFeed (const std::shared_ptr<TransferCancellation>& cancellation) const
+SoftwareUpdate::Answer SoftwareUpdate::readFeed (const juce::URL& feed, const juce::String& currentVersion,
+                                                 const TransferCancellation& cancellation)
 {
     Answer result;
     if (! marquen::isWebAddressAllowed (feed))
@@ -138,36 +153,41 @@ SoftwareUpdate::Answer SoftwareUpdate::readFeed (const std::shared_ptr<TransferC
         return result;
     }
 
-    TransferCancellation::Stream in (cancellation, feed);
-    const bool connected = in.connect (connectionTimeoutMs);
-    const int status = connected ? in.getStatusCode() : 0;
-    if (cancellation->isCancelled())
+    WebTransfer::Limits limits;
+    limits.connectionTimeoutMs = connectionTimeoutMs;
+    limits.maximumBytes = maximumFeedBytes;
+    const auto reply = WebTransfer::get (feed, limits, cancellation);
+    using Ending = WebTransfer::Ending;
+    if (reply.ending == Ending::cancelled)
         return result;
-    if (! connected || status != 200)
+    if (reply.ending == Ending::noConnection || reply.ending == Ending::tooSlow || reply.status != 200)
     {
-        std::cerr << "Software update: the feed did not answer (status " << status << ")" << std::endl;
+        std::cerr << "Software update: the feed did not answer (status " << reply.status << ")" << std::endl;
         return result;
     }
 
-    juce::MemoryBlock body;
-    const auto got = in.getStream().readIntoMemoryBlock (body, maximumFeedBytes + 1);
-    if (cancellation->isCancelled())
-        return result;
-    if (got > (size_t) maximumFeedBytes)
+    // The server answered: whatever goes wrong now is its answer's fault.
+    result.failure = Failure::unusableAnswer;
+    if (reply.ending == Ending::tooLarge)
     {
         std::cerr << "Software update: the feed is larger than " << maximumFeedBytes << " bytes" << std::endl;
         return result;
     }
+    if (reply.ending == Ending::cutShort)
+    {
+        std::cerr << "Software update: the feed was cut short" << std::endl;
+        return result;
+    }
 
     bool valid = false;
-    const bool newer = parseFeed (body.toString(), result.version, result.notes)
+    const bool newer = parseFeed (reply.body.toString(), result.version, result.notes)
                        && compareVersions (result.version, currentVersion, valid) > 0;
     if (! valid)
     {
         std::cerr << "Software update: the feed names no version" << std::endl;
         return result;
     }
-    result.failed = false;
+    result.failure = Failure::none;
     result.updateFound = newer;
     return result;
 }
@@ -175,12 +195,12 @@ SoftwareUpdate::Answer SoftwareUpdate::readFeed (const std::shared_ptr<TransferC
 void SoftwareUpdate::answer (const Answer& result, bool presentToUser)
 {
     {
-        const std::lock_guard<std::mutex> guard (workersLock);
-        joinFinishedWorkers();
+        const std::lock_guard<std::mutex> guard (checksLock);
+        forgetFinishedChecks();
     }
     latestVersion = result.version;
     notesPage = result.notes;
-    lastCheckFailed = result.failed;
+    lastFailure = result.failure;
     if (result.updateFound && presentToUser)
         presentUpdate (result.version, result.notes);
 

@@ -28,10 +28,10 @@ void UpdateManager::startInformationCheck()
     softwareUpdate->checkForInformation();
 }
 
-void UpdateManager::cancelChecks()
+void UpdateManager::cancelInformationChecks()
 {
-    softwareUpdate->cancelChecks();
-    if (status == pending)
+    softwareUpdate->cancelInformationChecks();
+    if (status == pending && ! softwareUpdate->isChecking())
         status = noUpdate;
 }
 

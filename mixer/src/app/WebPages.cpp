@@ -76,18 +76,4 @@ bool openLocalFile (const juce::File& file, WhenNotOpened whenNotOpened)
     }
     return launchXdgOpen (file.getFullPathName().toStdString(), std::move (whenNotOpened));
 }
-
-void showNotOpened (const juce::String& what, const juce::String& where)
-{
-    // A plain alert: the address keeps its letter case, which the program's own dialogues
-    // would not.
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (juce::translate ("Could not open") + " " + what)
-                                      .withMessage (juce::translate ("Lyrel could not open the") + " " + what
-                                                    + juce::translate (" (no browser or viewer opened it):") + "\n\n"
-                                                    + where)
-                                      .withButton (juce::translate ("OK")),
-                                  [] (int) {});
-}
 } // namespace marquen

@@ -1,21 +1,86 @@
 #include <mixer/gui/FileChooserHelper.h>
 #include <mixer/windows/DialogueLaunch.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace
 {
-/** Takes the chooser off the screen and ends its modal loop with no file, together with
-    whatever it opened above itself (its question before replacing a file, its new-folder
-    box), which would otherwise stay behind with nothing to answer to. */
-void closeChooser (juce::Component& chooser)
+using ModalList = std::vector<juce::Component::SafePointer<juce::Component>>;
+
+ModalList currentModals()
 {
     auto& modals = *juce::ModalComponentManager::getInstance();
-    std::vector<juce::Component::SafePointer<juce::Component>> above;
+    ModalList list;
     for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        list.emplace_back (modals.getModalComponent (i));
+    return list;
+}
+
+bool listHolds (const ModalList& list, const juce::Component* component)
+{
+    return std::any_of (list.begin(), list.end(), [component] (const auto& c) { return c.getComponent() == component; });
+}
+
+/** The boxes the chooser opens above itself (its question before replacing a file, its
+    new-folder box). Every one of them comes up while one of the chooser's buttons is handled
+    (a key or a double click in the list ends in a button's click), so what becomes modal
+    during such a click is the chooser's; a box the rest of the program puts above it at
+    another moment (the update check's) is not. */
+class OwnBoxes
+{
+public:
+    explicit OwnBoxes (juce::FileChooserDialogBox& chooser)
     {
-        auto* modal = modals.getModalComponent (i);
+        auto* content = chooser.getContentComponent();
+        if (content == nullptr)
+            return;
+        for (auto* child : content->getChildren())
+        {
+            auto* button = dynamic_cast<juce::Button*> (child);
+            if (button == nullptr || button->onClick == nullptr)
+                continue;
+            wrapped.push_back ({ button, button->onClick });
+            button->onClick = [this, handle = button->onClick] {
+                const auto before = currentModals();
+                handle();
+                for (auto& modal : currentModals())
+                    if (modal != nullptr && ! listHolds (before, modal.getComponent()))
+                        boxes.push_back (modal);
+            };
+        }
+    }
+
+    ~OwnBoxes()
+    {
+        for (auto& [button, handle] : wrapped)
+            if (button != nullptr)
+                button->onClick = handle;
+    }
+
+    bool owns (const juce::Component* component) const { return listHolds (boxes, component); }
+
+private:
+    std::vector<std::pair<juce::Component::SafePointer<juce::Button>, std::function<void()>>> wrapped;
+    ModalList boxes;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnBoxes)
+};
+
+/** Takes the chooser off the screen and ends its modal loop with no file, together with the
+    boxes of its own still above it, which would otherwise stay behind with nothing to answer
+    to. Boxes of others stay where they are. */
+void closeChooser (juce::Component& chooser, const OwnBoxes& own)
+{
+    ModalList above;
+    for (auto& modal : currentModals())
+    {
         if (modal == &chooser)
             break;
-        above.emplace_back (modal);
+        if (own.owns (modal.getComponent()))
+            above.push_back (modal);
     }
     for (auto& modal : above)
     {
@@ -44,10 +109,11 @@ std::optional<juce::File> FileChooserHelper::choose (const juce::String& title, 
     juce::FileChooserDialogBox chooser (title, {}, browser, saving,
                                         browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
 
+    OwnBoxes own (chooser);
     bool ownerGone = false;
-    const dialogue::GoesWithWindow watch (owner, [&chooser, &ownerGone] {
+    const dialogue::GoesWithWindow watch (owner, [&chooser, &own, &ownerGone] {
         ownerGone = true;
-        closeChooser (chooser);
+        closeChooser (chooser, own);
     });
 
     if (! chooser.show() || ownerGone || browser.getNumSelectedFiles() == 0)

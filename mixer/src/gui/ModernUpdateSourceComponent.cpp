@@ -1,5 +1,6 @@
 #include <mixer/gui/ModernDialogueStyle.h>
 #include <mixer/gui/ModernUpdateSourceComponent.h>
+#include <mixer/WebTransfer.h>
 #include <mixer/gui/UpdateSourceBehaviour.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
 
@@ -119,8 +120,10 @@ void ModernUpdateSourceComponent::buttonClicked (juce::Button* button, const juc
         // click starts no second download.
         juce::Component::SafePointer<ModernUpdateSourceComponent> alive (this);
         nextButton.setEnabled (false);
-        const auto path = UpdateSourceBehaviour::next (webToggle, filePathEditor, productName, componentName, filePath);
-        if (alive == nullptr)
+        const auto download = std::make_shared<TransferCancellation>();
+        const auto path = UpdateSourceBehaviour::next (webToggle, filePathEditor, productName, componentName, filePath, download);
+        // A dialogue taken down during the download has given its answer already.
+        if (alive == nullptr || download->isCancelled())
             return;
         nextButton.setEnabled (true);
         filePath = path;

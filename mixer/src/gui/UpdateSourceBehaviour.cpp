@@ -1,4 +1,5 @@
 #include <mixer/MarquenUpdate.h>
+#include <mixer/WebTransfer.h>
 #include <mixer/gui/FileChooserHelper.h>
 #include <mixer/gui/UpdateSourceBehaviour.h>
 
@@ -33,8 +34,8 @@ void UpdateSourceBehaviour::chooseInitialOption (juce::Button& webOption, juce::
         option->setRadioGroupId (1);
     }
 
-    bool feedRead = false;
-    const auto version = MarquenUpdate::getLatestVersionString (productName, componentName, feedRead);
+    auto feed = MarquenUpdate::FeedState::notReached;
+    const auto version = MarquenUpdate::getLatestVersionString (productName, componentName, feed);
 
     if (version.isNotEmpty())
     {
@@ -44,8 +45,10 @@ void UpdateSourceBehaviour::chooseInitialOption (juce::Button& webOption, juce::
     else
     {
         // An option that cannot be chosen says why, where its version would stand.
-        versionLabel.setText (juce::translate (feedRead ? noFirmwareListedText : serverNotReachedText),
-                              juce::dontSendNotification);
+        const auto* why = feed == MarquenUpdate::FeedState::read       ? noFirmwareListedText
+                          : feed == MarquenUpdate::FeedState::unusable ? answerUnusableText
+                                                                       : serverNotReachedText;
+        versionLabel.setText (juce::translate (why), juce::dontSendNotification);
         webOption.setEnabled (false);
         fileOption.setToggleState (true, juce::sendNotification);
     }
@@ -67,12 +70,45 @@ void UpdateSourceBehaviour::browse (juce::Button& browseButton, juce::Button& fi
         browseButton.setState (juce::Button::buttonNormal);
 }
 
+namespace
+{
+/** Abandons a download once the dialogue it was started from is no longer up, however it went. */
+class DownloadWatch : private juce::Timer
+{
+public:
+    DownloadWatch (const juce::Component& inDialogue, std::shared_ptr<TransferCancellation> downloadToEnd)
+        : dialog (inDialogue.findParentComponentOfClass<juce::DialogWindow>()), download (std::move (downloadToEnd))
+    {
+        if (dialog != nullptr && download != nullptr)
+            startTimer (20);
+    }
+
+    ~DownloadWatch() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        if (dialog == nullptr || ! dialog->isCurrentlyModal (false))
+        {
+            stopTimer();
+            download->cancel();
+        }
+    }
+
+    juce::Component::SafePointer<juce::DialogWindow> dialog;
+    std::shared_ptr<TransferCancellation> download;
+};
+} // namespace
+
 juce::String UpdateSourceBehaviour::next (const juce::Button& webOption, const juce::TextEditor& pathEditor,
                                           const juce::String& productName, const juce::String& componentName,
-                                          const juce::String& current)
+                                          const juce::String& current, const std::shared_ptr<TransferCancellation>& download)
 {
     if (webOption.getToggleState())
-        return MarquenUpdate::downloadLatestVersion (productName, componentName, {});
+    {
+        const DownloadWatch watch (webOption, download);
+        return MarquenUpdate::downloadLatestVersion (productName, componentName, {}, download);
+    }
 
     const auto typed = pathEditor.getText();
     if (typed.isNotEmpty() && juce::File::isAbsolutePath (typed) && juce::File (typed).existsAsFile())

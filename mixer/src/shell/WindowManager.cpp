@@ -13,8 +13,10 @@
 
 #include <uaclib/Diagnostics.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -70,7 +72,6 @@ WindowManager::~WindowManager()
     // Reads still waiting on a server are abandoned, not waited for.
     self.reset();
     firmwareFeedRead.reset();
-    abandonedFeedRead.reset();
     if (connectedDevice != nullptr)
         connectedDevice->close();
     systemWindow.reset();
@@ -82,6 +83,7 @@ WindowManager::~WindowManager()
         updateManager->removeListener (this);
     progressDialogue.reset();
     noInterfaceNotice.reset();
+    notOpenedNotices.clear();
     saveState();
 
     if (trayIcon != nullptr)
@@ -206,6 +208,29 @@ void WindowManager::showNoInterfaceNotice()
         juce::translate ("No Interface"),
         juce::translate ("No Marquen audio interface is connected. The mixer opens when you connect one."), guiStyle, 0);
     noInterfaceNotice->showDialogue();
+}
+
+std::function<void()> WindowManager::tellNotOpened (const juce::String& what, const juce::String& where)
+{
+    // Called once xdg-open has failed, maybe after a style change: the box takes the style
+    // of that moment, as the program's other boxes do. The address keeps its letter case, or
+    // it would name another page.
+    return [owner = std::weak_ptr<WindowManager*> (self), what, where] {
+        auto alive = owner.lock();
+        if (alive == nullptr)
+            return;
+        auto& wm = **alive;
+        auto& notices = wm.notOpenedNotices;
+        notices.erase (std::remove_if (notices.begin(), notices.end(),
+                                       [] (const auto& notice) { return notice->getDialogWindow() == nullptr; }),
+                       notices.end());
+        auto notice = std::make_unique<GenericDialogueWindow> (
+            juce::translate ("Could not open") + " " + what,
+            juce::translate ("Lyrel could not open the") + " " + what + juce::translate (" (no browser or viewer opened it):") + "\n\n",
+            wm.guiStyle, 1, where);
+        notice->showDialogue();
+        notices.push_back (std::move (notice));
+    };
 }
 
 bool WindowManager::findDeviceConnectIfPresent()
@@ -440,13 +465,13 @@ void WindowManager::performCheckForFirmwareUpdate()
     }
     // The feed is read on a thread of its own and the check goes on when the answer comes:
     // the program stays usable meanwhile, and nothing waits for a server that does not answer.
-    firmwareFeedRead = std::make_unique<MarquenUpdate::FeedRead> ([this] (const juce::String& text) {
+    firmwareFeedRead = std::make_unique<MarquenUpdate::FeedRead> ([this] (const MarquenUpdate::FeedReply& reply) {
         firmwareFeedRead.reset();
-        continueFirmwareCheck (text, true);
+        continueFirmwareCheck (reply, true);
     });
 }
 
-void WindowManager::continueFirmwareCheck (const juce::String& feedText, bool hadDevice)
+void WindowManager::continueFirmwareCheck (const MarquenUpdate::FeedReply& feedReply, bool hadDevice)
 {
     if (firmwareUpdateDialogue != nullptr || firmwareCheckRunning)
     {
@@ -456,7 +481,7 @@ void WindowManager::continueFirmwareCheck (const juce::String& feedText, bool ha
     // Nothing here may start the check a second time while its dialogues are open.
     const juce::ScopedValueSetter<bool> running (firmwareCheckRunning, true);
     // The one read of the feed serves the whole check, the firmware source dialogue included.
-    const MarquenUpdate::FeedSnapshot feed (feedText);
+    const MarquenUpdate::FeedSnapshot feed (feedReply);
 
     // The interface may have gone while the feed was read.
     if (hadDevice && connectedDevice == nullptr)
@@ -945,7 +970,7 @@ bool WindowManager::perform (const InvocationInfo& info)
         case showMixerCommand: showMixer(); return true;
         case checkForUpdatesCommand: checkForUpdates(); return true;
         case openManualCommand:
-            marquen::openLocalFile (manualFile, [path = manualFile.getFullPathName()] { marquen::showNotOpened ("manual", path); });
+            marquen::openLocalFile (manualFile, tellNotOpened ("manual", manualFile.getFullPathName()));
             return true;
         case knowledgeBaseCommand:
         {
@@ -955,7 +980,7 @@ bool WindowManager::perform (const InvocationInfo& info)
             if (definition != nullptr)
             {
                 const auto page = definition->getHelpdeskURL();
-                marquen::openWebPage (page, [address = page.toString (true)] { marquen::showNotOpened ("page", address); });
+                marquen::openWebPage (page, tellNotOpened ("page", page.toString (true)));
             }
             return true;
         }
@@ -1035,19 +1060,16 @@ void WindowManager::progressBoxClosed (int check)
 void WindowManager::cancelUpdateCheck()
 {
     activeUpdateCheck = 0;
-    reportSoftwareCheckFailure = false;
+    softwareCheckFailure = SoftwareUpdate::Failure::none;
+    // Only this check's reads are abandoned (the one started at launch goes on), and none is
+    // waited for.
     if (updateManager != nullptr && listeningToUpdates)
     {
         updateManager->removeListener (this);
         listeningToUpdates = false;
-        updateManager->cancelChecks();
+        updateManager->cancelInformationChecks();
     }
-    if (firmwareFeedRead != nullptr)
-    {
-        firmwareFeedRead->cancel();
-        // An earlier abandoned read ended long ago: joining it does not wait.
-        abandonedFeedRead = std::move (firmwareFeedRead);
-    }
+    firmwareFeedRead.reset();
     progressDialogue.reset();
 }
 
@@ -1069,8 +1091,8 @@ void WindowManager::updateAvailabilityComplete (UpdateManager::Status status)
     }
 
     // The progress box stays up while the firmware feed is read; a software check that could
-    // not reach its server says so once that box has gone.
-    reportSoftwareCheckFailure = updateManager != nullptr && updateManager->didLastCheckFail();
+    // not reach its server, or not use its answer, says so once that box has gone.
+    softwareCheckFailure = updateManager != nullptr ? updateManager->getLastFailure() : SoftwareUpdate::Failure::none;
     performCheckForFirmwareUpdate();
     // Without a feed being read the check is over.
     if (firmwareFeedRead == nullptr)
@@ -1081,12 +1103,16 @@ void WindowManager::endUpdateCheckProgress()
 {
     activeUpdateCheck = 0;
     progressDialogue.reset();
-    if (! reportSoftwareCheckFailure)
+    const auto failure = std::exchange (softwareCheckFailure, SoftwareUpdate::Failure::none);
+    if (failure == SoftwareUpdate::Failure::none)
         return;
-    reportSoftwareCheckFailure = false;
+    // A server that answered is not the internet connection's fault.
     showMessage (juce::translate ("Update check failed"),
-                 juce::translate ("Lyrel could not reach update.marquen.com to look for a newer version of itself. "
-                                  "Please check the internet connection and try again later."),
+                 failure == SoftwareUpdate::Failure::unusableAnswer
+                     ? juce::translate ("update.marquen.com answered, but its answer could not be used to look for a newer "
+                                        "version of Lyrel. Please try again later.")
+                     : juce::translate ("Lyrel could not reach update.marquen.com to look for a newer version of itself. "
+                                        "Please check the internet connection and try again later."),
                  guiStyle, 0, false);
 }
 

@@ -3,8 +3,11 @@
 #include <mixer/windows/GenericDialogueWindow.h>
 
 GenericDialogueWindow::GenericDialogueWindow (const juce::String& titleToUse, const juce::String& messageToUse,
-                                              ZoTypes::GUI_STYLE styleToUse, int iconToUse)
-    : title (titleToUse.toUpperCase()), message (messageToUse.toUpperCase()), style (styleToUse), icon (iconToUse)
+                                              ZoTypes::GUI_STYLE styleToUse, int iconToUse, const juce::String& keptAsGiven)
+    : title (titleToUse.toUpperCase()),
+      message (messageToUse.toUpperCase() + keptAsGiven),
+      style (styleToUse),
+      icon (iconToUse)
 {
 }
 

@@ -1,4 +1,5 @@
 #include <mixer/gui/Artwork.h>
+#include <mixer/WebTransfer.h>
 #include <mixer/gui/UpdateSourceBehaviour.h>
 #include <mixer/windows/ClassicDialogueStyle.h>
 #include <mixer/windows/UpdateSourceComponent.h>
@@ -81,8 +82,10 @@ void UpdateSourceComponent::buttonClicked (juce::Button* button)
         // click starts no second download.
         juce::Component::SafePointer<UpdateSourceComponent> alive (this);
         nextButton.setEnabled (false);
-        const auto path = UpdateSourceBehaviour::next (webOption, pathEditor, productName, componentName, filePath);
-        if (alive == nullptr)
+        const auto download = std::make_shared<TransferCancellation>();
+        const auto path = UpdateSourceBehaviour::next (webOption, pathEditor, productName, componentName, filePath, download);
+        // A dialogue taken down during the download has given its answer already.
+        if (alive == nullptr || download->isCancelled())
             return;
         nextButton.setEnabled (true);
         filePath = path;

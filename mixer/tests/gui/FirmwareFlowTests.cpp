@@ -3,6 +3,7 @@
 #include "WindowManagerFixture.h"
 
 #include <mixer/MarquenUpdate.h>
+#include <mixer/WebTransfer.h>
 #include <mixer/gui/ModernFirmwareUpdateComponent.h>
 #include <mixer/gui/ModernGenericProgressComponent.h>
 #include <mixer/shell/FirmwareUpdateDialogue.h>
@@ -16,19 +17,40 @@ using UacLib::UsbDfu;
 
 namespace
 {
-/** A web server that takes one connection and never answers: it holds the connection, saying
-    nothing, until `holdMs` have passed (or it goes), then lets go. */
-class SilentServer : private juce::Thread
+/** How a test holds one read of the program: inside its connection's set-up (where a name
+    server that never answers would hold it), on a server that takes the connection and says
+    nothing, or on one that answers a byte at a time without end. */
+enum class Hold
+{
+    setUp,
+    silence,
+    trickle
+};
+
+const char* nameOf (Hold how)
+{
+    switch (how)
+    {
+        case Hold::setUp: return "held in its set-up";
+        case Hold::silence: return "a server that never answers";
+        case Hold::trickle: return "a server that trickles";
+    }
+    return "";
+}
+
+/** A web server that takes one connection and holds it until `holdMs` have passed (or it
+    goes), then lets go: it says nothing, or it answers an endless body a byte at a time. */
+class HoldingServer : private juce::Thread
 {
 public:
-    explicit SilentServer (int holdMs) : juce::Thread ("silent server"), hold (holdMs)
+    HoldingServer (int holdMs, bool trickles = false) : juce::Thread ("holding server"), hold (holdMs), trickle (trickles)
     {
         if (! listener.createListener (0, "127.0.0.1"))
-            throw std::runtime_error ("the silent server cannot listen");
+            throw std::runtime_error ("the holding server cannot listen");
         startThread();
     }
 
-    ~SilentServer() override
+    ~HoldingServer() override
     {
         release.signal();
         stopThread (10000);
@@ -40,7 +62,7 @@ public:
     }
 
     bool hasAccepted() const { return accepted; }
-    /** Whether the connection it took is still held, unanswered. */
+    /** Whether the connection it took is still held. */
     bool isHolding() const { return accepted && ! letGo; }
 
 private:
@@ -53,14 +75,99 @@ private:
             return;
         std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
         accepted = connection != nullptr;
-        release.wait (hold);
+        if (accepted && trickle)
+        {
+            // The request first, then a status line and a body that ends only with the connection.
+            char request[4096];
+            connection->waitUntilReady (true, 5000);
+            connection->read (request, sizeof (request), false);
+            const juce::String head ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+            connection->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hold;
+            while (juce::Time::getMillisecondCounter() < end && ! release.wait (100))
+                connection->write (" ", 1);
+        }
+        else if (accepted)
+        {
+            release.wait (hold);
+        }
         letGo = true;
     }
 
     const int hold;
+    const bool trickle;
     juce::StreamingSocket listener;
     juce::WaitableEvent release;
     std::atomic<bool> accepted { false }, letGo { false };
+};
+
+/** One read of the program, held the given way for at most `holdMs`, at the address urlFor()
+    gives. Going, it lets the read go and waits (bounded) until the program's reads have ended,
+    so that none reaches into the next case. */
+class HeldRead
+{
+public:
+    HeldRead (Hold how, int holdMs, testsupport::FakeWebServer& fakeServer) : server (fakeServer)
+    {
+        if (how == Hold::setUp)
+        {
+            WebTransfer::setConnectionSetUpHook ([held = setUp, holdMs] (const juce::URL& address) {
+                if (! address.toString (false).contains ("/held/"))
+                    return;
+                held->entered = true;
+                held->release.wait (holdMs);
+                held->letGo = true;
+            });
+        }
+        else
+        {
+            holding = std::make_unique<HoldingServer> (holdMs, how == Hold::trickle);
+        }
+    }
+
+    ~HeldRead()
+    {
+        setUp->release.signal();
+        WebTransfer::setConnectionSetUpHook (nullptr);
+        holding.reset();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return WebTransfer::getNumReadsInProgress() == 0; }, 20000))
+            << "a read let go still runs";
+    }
+
+    /** The address of the held read (`path` begins with a slash). */
+    juce::String urlFor (const juce::String& path) const
+    {
+        return holding != nullptr ? holding->urlFor (path) : server.urlFor ("/held" + path);
+    }
+
+    /** Whether the read has reached what holds it. */
+    bool hasStarted() const { return holding != nullptr ? holding->hasAccepted() : setUp->entered.load(); }
+    /** Whether it is still held there: nobody has waited for it to end. */
+    bool isHolding() const { return holding != nullptr ? holding->isHolding() : setUp->entered && ! setUp->letGo; }
+
+private:
+    struct SetUp
+    {
+        juce::WaitableEvent release;
+        std::atomic<bool> entered { false }, letGo { false };
+    };
+
+    testsupport::FakeWebServer& server;
+    std::shared_ptr<SetUp> setUp = std::make_shared<SetUp>();
+    std::unique_ptr<HoldingServer> holding;
+};
+
+/** Runs `step` from the message loop (nested loops included) until it says it has done its
+    work: what a user does once something has come about. */
+struct Later : juce::Timer
+{
+    std::function<bool()> step;
+    void start() { startTimer (10); }
+    void timerCallback() override
+    {
+        if (step())
+            stopTimer();
+    }
 };
 
 /** The image the feed offers: five whole blocks and a short one. */
@@ -121,14 +228,17 @@ protected:
         lyrel->setDfuBehaviour (behaviour);
     }
 
-    /** The Lyrel's firmware release, with `extra` members before its "version". */
-    void serveFeed (const juce::String& extra, int delayMs = 0)
+    /** The Lyrel's firmware release, with `extra` members before its "version", its image at
+        `imageAddress` (the fake server's image when empty). */
+    void serveFeed (const juce::String& extra, int delayMs = 0, juce::String imageAddress = {})
     {
+        if (imageAddress.isEmpty())
+            imageAddress = server.urlFor ("/image/lyrel-2.4.0.bin");
         server.addRoute ("/products.json",
                          WebReply::text ("{ \"products\": [ { \"name\": \"LYREL\", \"components\": [ { \"name\": "
                                          "\"firmware\", \"latest_release\": { " + extra + "\"version\": \"2.4.0\", "
                                          "\"checksum\": \"" + juce::MD5 (image).toHexString() + "\", \"binary\": { "
-                                         "\"url\": \"" + server.urlFor ("/image/lyrel-2.4.0.bin") + "\" } } } ] } ] }")
+                                         "\"url\": \"" + imageAddress + "\" } } } ] } ] }")
                              .withDelay (delayMs));
     }
 
@@ -632,6 +742,70 @@ TEST_F (FirmwareFlowTest, ASoftwareCheckThatCannotReachItsServerSaysSoAndTheFirm
 }
 
 
+TEST_F (FirmwareFlowTest, AnAnswerThatCannotBeUsedIsToldApartFromNoAnswerInBothSteps)
+{
+    const auto cutShort = [] (const juce::String& text, int announced) {
+        auto reply = WebReply::text (text);
+        reply.announcedLength = announced;
+        return reply;
+    };
+    const char binary[] = { '\0', '\xff', '\xfe', '{', '\x01', '\x80', '}' };
+    const juce::MemoryBlock garbage (binary, sizeof (binary));
+    const char* const unusable = "ANSWERED, BUT ITS ANSWER COULD NOT BE USED";
+    const char* const unreached = "COULD NOT REACH UPDATE.MARQUEN.COM";
+    struct Case
+    {
+        const char* name;
+        WebReply software, firmware;
+        const char* says;
+        const char* besideWeb;
+    };
+    for (const auto& c : { Case { "malformed, after a while", WebReply::text ("{\"version\": 4.1.3").withDelay (1500),
+                                  WebReply::text ("{ \"products\": [ { \"name\": ").withDelay (1500), unusable, "Answer unusable" },
+                           Case { "cut short", cutShort ("{\"version\": \"4.1", 40), cutShort ("{ \"products\": [", 60), unusable,
+                                  "Answer unusable" },
+                           Case { "binary", WebReply::bytes (garbage), WebReply::bytes (garbage), unusable, "Answer unusable" },
+                           Case { "empty", WebReply::text (""), WebReply::text (""), unusable, "Answer unusable" },
+                           Case { "no version, no products", WebReply::text ("{\"notes\": \"https://www.marquen.com\"}"),
+                                  WebReply::text ("{\"items\": []}"), unusable, "Answer unusable" },
+                           Case { "no answer", WebReply::withStatus (503), WebReply::withStatus (503), unreached,
+                                  "Server not reached" } })
+    {
+        SCOPED_TRACE (c.name);
+        startBus ({});
+        server.addRoute ("/lyrel.json", c.software);
+        server.addRoute ("/products.json", c.firmware);
+        UpdateManager updates (juce::URL (server.urlFor ("/lyrel.json")), "4.1.2");
+        auto& wm = connectWithMixer();
+        wm.setUpdateManager (&updates);
+
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                EXPECT_EQ (v.getTitle(), "UPDATE CHECK FAILED");
+                const auto texts = v.getTexts().joinIntoString (" | ");
+                EXPECT_TRUE (texts.contains (c.says)) << texts;
+            })
+            .click ("OK Button");
+        // Without a release the firmware step is offered, its web option standing down.
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                auto* web = v.findButton ("Web Option");
+                ASSERT_NE (web, nullptr);
+                EXPECT_FALSE (web->isEnabled());
+                EXPECT_TRUE (v.showsText (c.besideWeb)) << v.getTexts().joinIntoString (" | ");
+            })
+            .click ("Cancel Button");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+        ignoreProgressBox (driver);
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000));
+        manager.reset();
+    }
+}
+
 //==============================================================================
 // Update servers that accept the connection and never answer.
 
@@ -705,32 +879,202 @@ TEST_F (FirmwareFlowTest, WhileAServerNeverAnswersTheProgramStaysLiveAndCancelEn
     }
 }
 
-TEST_F (FirmwareFlowTest, QuittingWhileAServerHoldsAFeedDoesNotWaitForIt)
+// Each hold lasts longer than any Cancel or quit takes, and lets go before the read would give
+// up by itself: a read still held when they are over was not waited for.
+constexpr int holdMs = 8000;
+
+TEST_F (FirmwareFlowTest, CancelDoesNotWaitForAFeedReadHeldInItsSetUpOrByItsServer)
 {
     server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
+    // Each abandoned read says so when it ends, which may be after its case.
+    testing::internal::CaptureStderr();
     for (auto which : { Silent::softwareFeed, Silent::firmwareFeed })
+        for (auto how : { Hold::setUp, Hold::silence, Hold::trickle })
+        {
+            SCOPED_TRACE (juce::String (nameOf (which)) + ", " + nameOf (how));
+            startBus ({});
+            serveFeed ("\"device_release_number\": 259, ");
+            HeldRead held (how, holdMs, server);
+            if (which == Silent::firmwareFeed)
+                MarquenUpdate::setUpdateServerURL (held.urlFor ("/products.json"));
+            UpdateManager updates (juce::URL (which == Silent::softwareFeed ? held.urlFor ("/lyrel.json")
+                                                                             : server.urlFor ("/lyrel.json")),
+                                   "4.1.2");
+            auto& wm = connectWithMixer();
+            wm.setUpdateManager (&updates);
+
+            // No box of the check may come: one that does fails the case.
+            ModalDriver driver;
+            EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+            ignoreProgressBox (driver);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return held.hasStarted(); }));
+            ASSERT_NE (wm.getProgressDialogue(), nullptr);
+            auto* box = wm.getProgressDialogue()->getDialogWindow();
+            auto* content = dynamic_cast<ModernGenericProgressComponent*> (wm.getProgressDialogue()->getContent());
+            ASSERT_NE (box, nullptr);
+            ASSERT_NE (content, nullptr);
+
+            testsupport::InputInjector input (*box);
+            input.click (content->getCancelButton());
+            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }, 5000));
+            EXPECT_TRUE (held.isHolding()) << "the check's end waited for the read";
+            EXPECT_EQ (ModalDriver::getTopModal(), nullptr) << "nothing of the check follows";
+            manager.reset();
+        }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F (FirmwareFlowTest, QuittingWhileAFeedReadIsHeldDoesNotWaitForIt)
+{
+    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
+    // Each abandoned read says so when it ends, which may be after its case.
+    testing::internal::CaptureStderr();
+    for (auto which : { Silent::softwareFeed, Silent::firmwareFeed })
+        for (auto how : { Hold::setUp, Hold::silence, Hold::trickle })
+        {
+            SCOPED_TRACE (juce::String (nameOf (which)) + ", " + nameOf (how));
+            startBus ({});
+            serveFeed ("\"device_release_number\": 259, ");
+            HeldRead held (how, holdMs, server);
+            if (which == Silent::firmwareFeed)
+                MarquenUpdate::setUpdateServerURL (held.urlFor ("/products.json"));
+            auto updates = std::make_unique<UpdateManager> (
+                juce::URL (which == Silent::softwareFeed ? held.urlFor ("/lyrel.json") : server.urlFor ("/lyrel.json")), "4.1.2");
+            auto& wm = connectWithMixer();
+            wm.setUpdateManager (updates.get());
+
+            ModalDriver driver;
+            EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+            ignoreProgressBox (driver);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return held.hasStarted(); }));
+            ASSERT_TRUE (held.isHolding());
+
+            // The application's shutdown: the window manager goes, then the update manager.
+            manager.reset();
+            updates.reset();
+            EXPECT_TRUE (held.isHolding()) << "the end of the program waited for the read";
+        }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F (FirmwareFlowTest, CancelEndsTheImageDownloadAfterNextAtOnce)
+{
+    for (auto how : { Hold::setUp, Hold::silence, Hold::trickle })
     {
-        SCOPED_TRACE (nameOf (which));
+        SCOPED_TRACE (nameOf (how));
         startBus ({});
-        serveFeed ("\"device_release_number\": 259, ");
-        // It holds longer than any Cancel takes, and lets go before the reader would give up.
-        SilentServer silent (8000);
-        if (which == Silent::firmwareFeed)
-            MarquenUpdate::setUpdateServerURL (silent.urlFor ("/products.json"));
-        auto updates = std::make_unique<UpdateManager> (
-            juce::URL (which == Silent::softwareFeed ? silent.urlFor ("/lyrel.json") : server.urlFor ("/lyrel.json")), "4.1.2");
+        HeldRead held (how, holdMs, server);
+        serveFeed ("\"device_release_number\": 260, ", 0, held.urlFor ("/image/lyrel-2.4.0.bin"));
         auto& wm = connectWithMixer();
-        wm.setUpdateManager (updates.get());
 
-        EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return silent.hasAccepted(); }));
-        ASSERT_TRUE (silent.isHolding());
+        // The source dialogue's Cancel, clicked as the user does once the download is under way.
+        Later cancelLater;
+        bool cancelled = false, heldAtCancel = false;
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                juce::Component::SafePointer<juce::Component> dialog (ModalDriver::getTopModal());
+                juce::Component::SafePointer<juce::Button> cancel (v.findButton ("Cancel Button"));
+                ASSERT_NE (cancel.getComponent(), nullptr);
+                cancelLater.step = [&, dialog, cancel] {
+                    if (! held.hasStarted() || dialog == nullptr || cancel == nullptr)
+                        return false;
+                    testsupport::InputInjector input (*dialog);
+                    input.click (*cancel);
+                    cancelled = true;
+                    heldAtCancel = held.isHolding();
+                    return true;
+                };
+                cancelLater.start();
+            })
+            .click ("Next Button");
+        runCheck (driver);
+        cancelLater.stopTimer();
 
-        // The application's shutdown: the window manager goes, then the update manager.
+        EXPECT_TRUE (cancelled);
+        EXPECT_TRUE (heldAtCancel) << "Cancel waited for the download";
+        EXPECT_TRUE (held.isHolding()) << "the firmware step waited for the download to end";
+        EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
+        EXPECT_EQ (wm.getUpdateSourceDialogue(), nullptr);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000))
+            << "the mixer comes back as after any cancelled choice";
         manager.reset();
-        updates.reset();
-        EXPECT_TRUE (silent.isHolding()) << "the end of the program waited for the server";
     }
+}
+
+TEST_F (FirmwareFlowTest, QuittingDuringTheImageDownloadAfterNextDoesNotWaitForIt)
+{
+    // The program's quit ends the message loop for good: this test runs alone. The abandoned
+    // download says so when it ends, after the hold.
+    testing::internal::CaptureStderr();
+    {
+        HeldRead held (Hold::setUp, holdMs, server);
+        serveFeed ("\"device_release_number\": 260, ", 0, held.urlFor ("/image/lyrel-2.4.0.bin"));
+        connectWithMixer();
+
+        Later quitLater;
+        quitLater.step = [&] {
+            if (! held.hasStarted())
+                return false;
+            commands.invokeDirectly (WindowManager::quitCommand, false);
+            return true;
+        };
+        bool nextReturned = false;
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView&) { quitLater.start(); })
+            .click ("Next Button")
+            .then ([&] (ModalView&) { nextReturned = true; });
+        manager->performCheckForFirmwareUpdate();
+        // Once the program quits, the message loop dispatches nothing more: only the flags tell.
+        testsupport::runMessageLoopUntil ([&] { return nextReturned; }, 30000);
+        quitLater.stopTimer();
+        EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+        EXPECT_TRUE (nextReturned);
+        EXPECT_TRUE (held.isHolding()) << "the quit waited for the download";
+        manager.reset();
+        EXPECT_TRUE (held.isHolding()) << "the end of the program waited for the download";
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F (FirmwareFlowTest, CancelEndsTheUsersCheckAndLeavesTheOneStartedAtLaunchGoing)
+{
+    // The feed answers (a newer version) only once the user's check has been cancelled.
+    auto answer = std::make_shared<juce::WaitableEvent> (true);
+    struct Release
+    {
+        std::shared_ptr<juce::WaitableEvent> event;
+        ~Release() { event->signal(); }
+    } const release { answer };
+    server.addRoute ("GET", "/lyrel.json", {}, [answer] (const testsupport::WebRequestRecord&) {
+        answer->wait (20000);
+        return WebReply::text ("{\"version\": \"4.1.3\", \"notes\": \"https://www.marquen.com/lyrel\"}");
+    });
+    UpdateManager updates (juce::URL (server.urlFor ("/lyrel.json")), "4.1.2");
+    auto& wm = connectWithMixer();
+    wm.setUpdateManager (&updates);
+    updates.startBackgroundCheck(); // as at launch
+    ASSERT_TRUE (server.waitForRequests (1));
+
+    EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount ("/lyrel.json") == 2; }));
+    ASSERT_NE (wm.getProgressDialogue(), nullptr);
+    auto* content = dynamic_cast<ModernGenericProgressComponent*> (wm.getProgressDialogue()->getContent());
+    ASSERT_NE (content, nullptr);
+    testsupport::InputInjector input (*wm.getProgressDialogue()->getDialogWindow());
+    input.click (content->getCancelButton());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }, 5000));
+    EXPECT_EQ (updates.getStatus(), UpdateManager::pending) << "the launch's check still reads";
+
+    // The launch's check still answers, and shows the newer version as it always does.
+    ModalDriver driver;
+    driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+    answer->signal();
+    EXPECT_TRUE (driver.runUntilAnswered (20000));
+    EXPECT_EQ (updates.getStatus(), UpdateManager::updateAvailable);
+    EXPECT_EQ (wm.getUpdateSourceDialogue(), nullptr) << "the cancelled check did not go on";
+    manager.reset();
 }
 
 TEST_F (FirmwareFlowTest, AskingAgainWhileACheckRunsBringsThatCheckForward)

@@ -8,6 +8,7 @@
 #include <testsupport/FakeXdgOpen.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
+#include <testsupport/Snapshot.h>
 #include <testsupport/TempFolder.h>
 #include <uaclib/ClockManager.h>
 #include <uaclib_sim/SimulatedAudioHardware.h>
@@ -49,6 +50,13 @@ struct TwoStyleDefinition : lyrelProductDefinition
     juce::String getName() const override { return "twostyle"; }
     bool isGuiStyleSupported (ZoTypes::GUI_STYLE) const override { return true; }
 };
+
+/** The OK button of the program's boxes: the modern style's once an interface has set it,
+    the classic one's before. */
+juce::String okButtonName (bool modernStyle)
+{
+    return modernStyle ? "OK Button" : "Ok Button";
+}
 
 /** One item of a menu as the user sees it; a separator has the name "-". */
 struct Item
@@ -477,14 +485,18 @@ TEST_F (WindowManagerCommandsTest, APageOrManualThatCannotBeOpenedIsNamedToTheUs
         ModalDriver driver;
         driver.answer()
             .then ([&] (ModalView& v) {
-                EXPECT_EQ (v.getTitle(), "Could not open page");
-                EXPECT_TRUE (v.getMessage().contains (page)) << v.getMessage() << " names the address as it is";
+                EXPECT_EQ (v.getTitle(), "COULD NOT OPEN PAGE");
+                const auto texts = v.getTexts().joinIntoString ("\n");
+                EXPECT_TRUE (texts.contains ("COULD NOT OPEN THE PAGE")) << texts;
+                EXPECT_TRUE (texts.contains (page)) << texts << " names the address as it is";
             })
-            .click ("OK");
+            .click (okButtonName (c.connected));
         EXPECT_TRUE (commands.invokeDirectly (item->command, true));
         EXPECT_TRUE (driver.runUntilAnswered (20000));
         if (opener)
+        {
             EXPECT_EQ (opener->getCalls().size(), 1u);
+        }
         manager.reset();
     }
 
@@ -496,12 +508,91 @@ TEST_F (WindowManagerCommandsTest, APageOrManualThatCannotBeOpenedIsNamedToTheUs
     ModalDriver driver;
     driver.answer()
         .then ([&] (ModalView& v) {
-            EXPECT_EQ (v.getTitle(), "Could not open manual");
-            EXPECT_TRUE (v.getMessage().contains (manual.getFullPathName())) << v.getMessage();
+            EXPECT_EQ (v.getTitle(), "COULD NOT OPEN MANUAL");
+            const auto texts = v.getTexts().joinIntoString ("\n");
+            EXPECT_TRUE (texts.contains ("COULD NOT OPEN THE MANUAL")) << texts;
+            EXPECT_TRUE (texts.contains (manual.getFullPathName())) << texts << " names the path as it is";
         })
-        .click ("OK");
+        .click (okButtonName (true));
     EXPECT_TRUE (commands.invokeDirectly (WM::openManualCommand, true));
     EXPECT_TRUE (driver.runUntilAnswered (20000));
+}
+
+TEST_F (WindowManagerCommandsTest, APageOrManualThatCannotBeOpenedIsToldInABoxDrawnAsTheProgramsOtherBoxes)
+{
+    testsupport::FakeXdgOpen opener;
+    opener.setExitStatus (testsupport::FakeXdgOpen::failedStatus);
+
+    /** What a box looks like: its frame, its size and the colour of a band across its top,
+        above any text. */
+    struct Look
+    {
+        bool programsDialog = false, nativeTitleBar = false;
+        juce::Rectangle<int> size;
+        juce::Colour band;
+    };
+    auto lookOf = [] (ModalView& v) {
+        Look look;
+        // The program's boxes are dialog windows around a content of theirs.
+        auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
+        auto* content = dialog != nullptr ? dialog->getContentComponent() : &v.getComponent();
+        if (content == nullptr)
+            return look;
+        look.programsDialog = dialog != nullptr;
+        look.nativeTitleBar = dialog != nullptr && dialog->isUsingNativeTitleBar();
+        look.size = content->getLocalBounds();
+        look.band = testsupport::Snapshot (*content).averageColour ({ 0, 0, content->getWidth(), 6 });
+        return look;
+    };
+
+    for (const bool connected : { false, true })
+    {
+        SCOPED_TRACE (connected ? "with an interface" : "with no interface");
+        auto& wm = makeManager();
+        if (connected)
+            wm.deviceAdded (nullptr);
+
+        // The program's boxes as they are drawn now: its About box.
+        Look about;
+        {
+            ModalDriver driver;
+            driver.answer().then ([&] (ModalView& v) { about = lookOf (v); }).click (okButtonName (connected));
+            EXPECT_TRUE (commands.invokeDirectly (WM::aboutCommand, false));
+            EXPECT_TRUE (driver.runUntilAnswered());
+        }
+        ASSERT_TRUE (about.programsDialog);
+
+        struct Opening
+        {
+            juce::CommandID command;
+            juce::String title, where;
+        };
+        std::vector<Opening> openings { { WM::knowledgeBaseCommand, "COULD NOT OPEN PAGE", definition.getHelpdeskURL().toString (true) } };
+        if (connected)
+            openings.push_back ({ WM::openManualCommand, "COULD NOT OPEN MANUAL", manual.getFullPathName() });
+        for (const auto& o : openings)
+        {
+            SCOPED_TRACE (o.title);
+            ModalDriver driver;
+            driver.answer()
+                .then ([&] (ModalView& v) {
+                    const auto look = lookOf (v);
+                    EXPECT_TRUE (look.programsDialog) << "a box of the program's, not the framework's stock alert";
+                    EXPECT_TRUE (look.nativeTitleBar) << "framed with a title bar, as the program's boxes are";
+                    EXPECT_EQ (v.getTitle(), o.title);
+                    EXPECT_EQ (look.size.toString(), about.size.toString());
+                    EXPECT_TRUE (testsupport::Snapshot::coloursMatch (look.band, about.band, 3))
+                        << testsupport::Snapshot::describe (look.band) << " where the program's boxes show "
+                        << testsupport::Snapshot::describe (about.band);
+                    EXPECT_TRUE (v.getTexts().joinIntoString ("\n").contains (o.where)) << "in its own letter case";
+                })
+                .click (okButtonName (connected));
+            EXPECT_TRUE (commands.invokeDirectly (o.command, false));
+            EXPECT_TRUE (driver.runUntilAnswered (20000));
+        }
+        EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+        manager.reset();
+    }
 }
 
 TEST_F (WindowManagerCommandsTest, AboutNamesTheProgramTheInterfaceAndItsFirmware)

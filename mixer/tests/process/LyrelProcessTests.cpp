@@ -2,6 +2,7 @@
 #include <testsupport/ChildPrograms.h>
 #include <testsupport/DesktopSession.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/TestDisplay.h>
 
 #include <JuceHeader.h>
 
@@ -336,7 +337,7 @@ TEST_F (LyrelProcessTest, UnderAWindowManagerTheMixerShowsWholeAndAWindowHiddenO
     if (! windowManager.existsAsFile())
         GTEST_SKIP() << "openbox (package openbox) is not installed";
     DesktopSession desktop (home.getChildFile ("wm"), DesktopSession::Tray::none);
-    ASSERT_TRUE (desktop.isReady()) << "the window manager runs";
+    ASSERT_TRUE (desktop.isReady()) << "the window manager runs: " << desktop.getFailure();
 
     const auto first = start ({}, { "LYREL_DEBUG=1" });
     ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
@@ -398,7 +399,7 @@ TEST_F (LyrelProcessTest, TheTrayIconEmbedsInRealTraysAndShowMixerAsksTheQuestio
         SCOPED_TRACE (tray == DesktopSession::Tray::tint2 ? "tint2" : "trayer");
         testsupport::TempFolder desktopHome;
         DesktopSession desktop (desktopHome.getFolder(), tray);
-        ASSERT_TRUE (desktop.isReady());
+        ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
 
         const auto first = start ({}, { "LYREL_DEBUG=1" });
         const auto icon = waitForTrayIcon (first, desktop, 60);
@@ -429,7 +430,7 @@ TEST_F (LyrelProcessTest, ADoubleClickOnTheTrayIconAsksTheQuestionAsShowMixerDoe
         SCOPED_TRACE (tray == DesktopSession::Tray::tint2 ? "tint2" : "trayer");
         testsupport::TempFolder desktopHome;
         DesktopSession desktop (desktopHome.getFolder(), tray);
-        ASSERT_TRUE (desktop.isReady());
+        ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
 
         // A fresh home: the interface mixes by itself.
         const auto first = start ({}, { "LYREL_DEBUG=1" });
@@ -478,7 +479,7 @@ TEST_F (LyrelProcessTest, WithoutATrayOrWhenTheTrayNeverTakesTheIconTheQuestionS
         SCOPED_TRACE (c.what);
         testsupport::TempFolder desktopHome;
         DesktopSession desktop (desktopHome.getFolder(), DesktopSession::Tray::none);
-        ASSERT_TRUE (desktop.isReady());
+        ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
         std::unique_ptr<xw::SelectionOwner> silent;
         if (c.silentTray)
             silent = std::make_unique<xw::SelectionOwner> ("_NET_SYSTEM_TRAY_S0");
@@ -493,7 +494,7 @@ TEST_F (LyrelProcessTest, WithoutATrayOrWhenTheTrayNeverTakesTheIconTheQuestionS
 TEST_F (LyrelProcessTest, BareWithoutTrayOrInterfaceSaysSoAndALaterStartSaysItAgain)
 {
     DesktopSession desktop (home.getChildFile ("desktop"), DesktopSession::Tray::none);
-    ASSERT_TRUE (desktop.isReady());
+    ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
     const auto first = start ({}, {}, false);
     ASSERT_TRUE (testsupport::waitForWindow (first, "^NO INTERFACE$", 60)) << logFile().loadFileAsString();
 
@@ -508,7 +509,7 @@ TEST_F (LyrelProcessTest, BareWithoutTrayOrInterfaceSaysSoAndALaterStartSaysItAg
 TEST_F (LyrelProcessTest, TheMixerWindowComesBackWhereItWasUnderAWindowManager)
 {
     DesktopSession desktop (home.getChildFile ("desktop"), DesktopSession::Tray::none);
-    ASSERT_TRUE (desktop.isReady());
+    ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
 
     std::vector<xw::Geometry> seen;
     for (int run = 0; run < 3; ++run)
@@ -538,46 +539,6 @@ TEST_F (LyrelProcessTest, TheMixerWindowComesBackWhereItWasUnderAWindowManager)
 
 namespace
 {
-/** An X server of 1280 x 720 of the test's own, the display of everything the test starts
-    (and of its own questions to X) while the object lives. */
-class SmallScreen
-{
-public:
-    explicit SmallScreen (testsupport::ChildPrograms& programs)
-    {
-        const auto environment = testsupport::ChildPrograms::userEnvironment (juce::File ("/tmp"), [] (const std::string&) { return false; });
-        for (int n = 300 + (int) (::getpid() % 400), tries = 0; tries < 40 && number < 0; ++n, ++tries)
-        {
-            const juce::File socket ("/tmp/.X11-unix/X" + juce::String (n));
-            if (socket.exists() || juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
-                continue;
-            const auto pid = programs.start ("/usr/bin/Xvfb", { ":" + std::to_string (n), "-screen", "0", "1280x720x24", "-nolisten", "tcp" },
-                                             environment, "/dev/null");
-            if (testsupport::waitUntil ([&socket] { return socket.exists(); }, 10))
-                number = n;
-            else
-                programs.stop (pid);
-        }
-        if (number < 0)
-            return;
-        if (const char* shown = std::getenv ("DISPLAY"))
-            previous = shown;
-        ::setenv ("DISPLAY", (":" + std::to_string (number)).c_str(), 1);
-    }
-
-    ~SmallScreen()
-    {
-        if (number >= 0)
-            ::setenv ("DISPLAY", previous.c_str(), 1);
-    }
-
-    bool isReady() const noexcept { return number >= 0; }
-
-private:
-    int number = -1;
-    std::string previous;
-};
-
 /** The numbers of a cardinal property as xprop prints it ("NAME(CARDINAL) = 1, 2, 3"). */
 std::vector<int> cardinals (const juce::String& xpropOutput)
 {
@@ -594,8 +555,9 @@ TEST_F (LyrelProcessTest, OnASmallScreenTheMixerWindowLiesOnTheWorkAreaWithItsFr
     const juce::File panel ("/usr/bin/tint2");
     if (! panel.existsAsFile() || ! juce::File ("/usr/bin/Xvfb").existsAsFile())
         GTEST_SKIP() << "tint2 and Xvfb are needed";
-    SmallScreen screen (programs);
-    ASSERT_TRUE (screen.isReady()) << "a 1280 x 720 X server";
+    // Everything the test starts, and its own questions to X, go to this display.
+    testsupport::ExtraDisplay screen (1280, 720);
+    ASSERT_TRUE (screen.isReady()) << "a 1280 x 720 X server: " << screen.getFailure();
     DesktopSession desktop (home.getChildFile ("desktop"), DesktopSession::Tray::tint2);
     ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
 

@@ -17,13 +17,17 @@ namespace vx
     control per parameter of the unit model's "dravon-setup" set, in the set's order: a slider
     for a range wider than 19, otherwise a drop-down list. The controls are bound to their
     parameters, so a change goes to the unit through its model and a change from the unit
-    shows at once. The dialog is modal and closes with its Close button. */
+    shows at once; a change the unit did not take is told, and its control shows the unit's
+    value again. The dialog is modal and closes with its Close button, or when its unit goes,
+    saying so. */
 class UnitSetupDialog
 {
 public:
     static constexpr const char* messageGroup = "Dialogs/SetupManager";
     static constexpr const char* setupSet = "dravon-setup";
     static constexpr int maximumWidth = 400;
+    /** Why the dialog closed when its unit went, as the unit's commands say it. */
+    static constexpr const char* unitGoneReason = "Not connected";
     /** The widest range (max − min) still offered as a drop-down list. */
     static constexpr int widestListRange = 19;
     /** What the dialog leaves beside the panel: the content's margins. */

@@ -23,6 +23,8 @@
 #include <OrrinetShell/DravonWindow.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 
 namespace vx
 {
@@ -65,6 +67,81 @@ public:
         setCabinetLibrary (library);
     }
 };
+
+/** The questions of empty units come one at a time: a unit found empty while the fill of
+    another runs waits until that fill has ended before it asks. Two questions at one spot
+    would otherwise cover each other, and the user would answer the one on top for the unit
+    named below it. Message thread only. */
+class FillTurns
+{
+public:
+    /** Held by a fill while it runs; the next waiting fill starts once every copy is gone. */
+    using Turn = std::shared_ptr<void>;
+    using Start = std::function<void (Turn)>;
+
+    static FillTurns& instance()
+    {
+        static FillTurns turns;
+        return turns;
+    }
+
+    /** Starts the unit's fill now when no other fill runs, else after those that came before
+        it. A request the unit made earlier and that still waits is replaced. */
+    void request (const RackedDravon& unit, Start start)
+    {
+        withdraw (unit);
+        waiting_.push_back ({ &unit, std::move (start) });
+        startNext();
+    }
+
+    /** Forgets the unit's waiting request, if any. */
+    void withdraw (const RackedDravon& unit)
+    {
+        waiting_.erase (std::remove_if (waiting_.begin(), waiting_.end(), [&unit] (const Waiting& w) { return w.unit == &unit; }),
+                        waiting_.end());
+    }
+
+private:
+    struct Waiting
+    {
+        const RackedDravon* unit;
+        Start start;
+    };
+
+    void startNext()
+    {
+        if (running_ || waiting_.empty())
+            return;
+        auto next = std::move (waiting_.front());
+        waiting_.pop_front();
+        running_ = true;
+        next.start (Turn (nullptr, [] (void*) { instance().ended(); }));
+    }
+
+    void ended()
+    {
+        running_ = false;
+        // The turn goes with the ended fill's context: the next one starts from a message of
+        // its own, not from inside that teardown.
+        if (! waiting_.empty())
+            juce::MessageManager::callAsync ([] { instance().startNext(); });
+    }
+
+    bool running_ = false;
+    std::deque<Waiting> waiting_;
+};
+
+/** The title of the fill the unit needs, a message of "Dialogs/LoadBackup": what it lacks;
+    null when it has cabinets and a named preset. */
+const char* fillTitleFor (dravon::Dravon& unit)
+{
+    const auto& presets = unit.getPresetManager().getPresets();
+    const bool onlyUserPresets = std::all_of (presets.begin(), presets.end(), [] (const auto& preset) { return preset.name == "USER"; });
+    const bool noCabinet = unit.getCabinetBankManager().getSlots().empty();
+    if (! onlyUserPresets && ! noCabinet)
+        return nullptr;
+    return ! noCabinet ? "TitlePresets" : onlyUserPresets ? "TitleCabinetsAndPresets" : "TitleCabinets";
+}
 } // namespace
 
 const std::vector<ecosystem::UserSession::UserStatus> RackedDravon::validUserStatus_ { ecosystem::UserSession::LoggedIn,
@@ -97,6 +174,7 @@ RackedDravon::RackedDravon (model::Model& rackModel, const usb::HIDEnumerator::H
 
 RackedDravon::~RackedDravon()
 {
+    FillTurns::instance().withdraw (*this);
     {
         const ScopeLines lines ("Dravon deletion");
         reopenWindowTimer_.stopTimer();
@@ -293,18 +371,10 @@ void RackedDravon::sessionInitializeCommandDone (const remote::SessionInitializa
 void RackedDravon::fillEmptyDravon()
 {
     auto* unit = session_.getDravon();
-    auto* unitModel = session_.getDravonModel();
-    if (unit == nullptr || unitModel == nullptr)
+    if (unit == nullptr || session_.getDravonModel() == nullptr || fillTitleFor (*unit) == nullptr)
         return;
 
-    const auto& presets = unit->getPresetManager().getPresets();
-    const bool onlyUserPresets = std::all_of (presets.begin(), presets.end(), [] (const auto& preset) { return preset.name == "USER"; });
-    const bool noCabinet = unit->getCabinetBankManager().getSlots().empty();
-    if (! onlyUserPresets && ! noCabinet)
-        return;
-
-    const auto data = remote::LoadBackupCommand::getFactoryResetData (*unit);
-    if (data.isEmpty())
+    if (remote::LoadBackupCommand::getFactoryResetData (*unit).isEmpty())
     {
         const auto& description = unit->getHardwareDescription();
         common::Logger::instance().log (common::Logger::Warning, dravon::logPrefix ("sessionInitializeCommandDone", __LINE__)
@@ -313,11 +383,29 @@ void RackedDravon::fillEmptyDravon()
         return;
     }
 
+    // Units opened together ask one after the other.
+    FillTurns::instance().request (*this, [this] (FillTurns::Turn turn) { launchFill (std::move (turn)); });
+}
+
+void RackedDravon::launchFill (std::shared_ptr<void> turn)
+{
+    // A fill that waited for its turn finds the unit as it is now: reset since, or gone, it is
+    // filled (if still empty) by its next opening.
+    auto* unit = session_.getDravon();
+    auto* unitModel = session_.getDravonModel();
+    if (sessionResetPending_ || ! isDravonReachable() || unit == nullptr || unitModel == nullptr)
+        return;
+    const auto* title = fillTitleFor (*unit);
+    const auto data = remote::LoadBackupCommand::getFactoryResetData (*unit);
+    if (title == nullptr || data.isEmpty())
+        return;
+
     common::UserMessageAccessor messages ("Dialogs/LoadBackup");
     model::ExecutionContext::LaunchOption option;
-    option.text = messages (! noCabinet ? "TitlePresets" : onlyUserPresets ? "TitleCabinetsAndPresets" : "TitleCabinets");
+    option.text = messages (title);
     auto* context = new remote::ModalExecutionContext (*unitModel, remote::LoadBackupCommand::progressContexts_);
-    context->launch<InstallFactoryContent> (option, {}, data, messages, &session_.getCabinetLibrary());
+    // The turn passes on when the fill's context goes, after its last box.
+    context->launch<InstallFactoryContent> (option, [turn] (const InstallFactoryContent&) {}, data, messages, &session_.getCabinetLibrary());
 }
 
 void RackedDravon::toggleDravonWindow()

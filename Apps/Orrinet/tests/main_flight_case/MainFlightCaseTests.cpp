@@ -1,11 +1,11 @@
+#include "DeclarativeTestSupport.h"
 #include "LogLines.h"
+#include "ProgramLayouts.h"
 #include "SessionTestEnvironment.h"
 
+#include <OrrinetShell/DravonWindow.h>
 #include <OrrinetShell/main_flight_case/MainFlightCase.h>
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
-#include <OrrinetShell/UnitSetupDialog.h>
-
-#include <VxGUI/IntParameterControls.h>
 
 #include <VxDravonHardware/Identification.h>
 
@@ -20,6 +20,13 @@
 #include <VxOrrinet/DravonBackupManager.h>
 #include <VxOrrinet/Firmware3To4UpgradeManager.h>
 #include <VxOrrinet/FirmwareUpdateManager.h>
+#include <VxOrrinet/PresetPanel.h>
+
+#include <VxEcosystemGUI/preference/CabinetSearchPreferences.h>
+#include <VxEcosystemGUI/preference/PlayingModePreferences.h>
+
+#include <VxModel/ComponentModelService.h>
+#include <VxCommon/Configuration.h>
 
 #include <VxDravonHardware/FirmwarePackage.h>
 
@@ -635,21 +642,6 @@ struct UnpluggingUser : juce::Timer
     bool asked = false, noticed = false, keptWhileAsked = false, answered = false;
 };
 
-/** Every descendant of the component of that type, depth first. */
-template <class T>
-std::vector<T*> descendantsOf (juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*> (child))
-            found.push_back (typed);
-        const auto deeper = descendantsOf<T> (*child);
-        found.insert (found.end(), deeper.begin(), deeper.end());
-    }
-    return found;
-}
-
 /** Clicks the button of that caption in the box. */
 UnpluggingUser::Answer clickOn (const juce::String& caption)
 {
@@ -779,51 +771,151 @@ TEST_F (RackTest, AUnitUnpluggedWhileOneOfItsQuestionsIsUpLeavesOnceItIsAnswered
     environment.getUserSession().setUserStatus (ecosystem::UserSession::NotLoggedIn);
 }
 
-/** The Setup dialog works on the unit model's parameters: a unit unplugged under it stays in
-    the rack while the dialog is open, the dialog's controls still work (the sanitiser watches
-    the clicks and paints that follow), and the unit leaves once the dialog closed. */
-TEST_F (RackTest, AUnitUnpluggedUnderItsSetupDialogLeavesOnceTheDialogClosed)
+namespace
 {
-    environment.getGui().initialiseTheme();
-    auto& rack = makeRack();
-    rack.setBounds (0, 0, 800, 600);
-    rack.addToDesktop (0);
-    rack.setVisible (true);
-    const int openingsBefore = openings.openings;
-    plug ("tessel", "TS1");
-    ASSERT_TRUE (racked ("TS1"));
-    // The rack's own opening asks for a login first: that box goes before the dialog.
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return openings.openings > openingsBefore; }, 10000));
-    auto* unit = rack.findRackedDravon ("TS1");
-    // The unit's own model, as the opening of its window gives it.
-    ASSERT_TRUE (unit->getSession().initializeDravonModel ("config/parameters"));
-
-    int changed = 0;
-    UnpluggingUser user (rack, environment.getBus(), "TS1", [&changed] (juce::Component& dialog)
+/** Every descendant of the component of that type, depth first. */
+template <class T>
+std::vector<T*> descendantsOf (juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
     {
-        for (auto* box : descendantsOf<gui::IntParameterComboBox> (dialog))
-        {
-            if (! box->isShowing() || box->getNumItems() < 2)
-                continue;
-            const int other = box->getItemId (box->getSelectedItemIndex() == 0 ? 1 : 0);
-            box->setSelectedId (other, juce::sendNotificationSync);
-            ++changed;
-        }
-        testsupport::drainMessageQueue();
-        (void) testsupport::Snapshot (dialog);
-        testsupport::InputInjector input;
-        testsupport::ModalView (dialog, input).click ("Close");
-    });
-    juce::MessageManager::callAsync ([unit] { vx::UnitSetupDialog::show (unit->getSession(), unit); });
+        if (auto* typed = dynamic_cast<T*> (child))
+            found.push_back (typed);
+        const auto deeper = descendantsOf<T> (*child);
+        found.insert (found.end(), deeper.begin(), deeper.end());
+    }
+    return found;
+}
 
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return user.answered; }, 30000)) << "no dialog came";
-    EXPECT_EQ (user.question, "Unit setup");
-    EXPECT_GT (changed, 0) << "the dialog had controls to use";
-    EXPECT_TRUE (user.noticed);
-    EXPECT_TRUE (user.keptWhileAsked) << "the unit left while its dialog was open";
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon ("TS1") == nullptr; }, 30000))
-        << "the unit stayed after the dialog closed";
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
+/** The rack with what the unit windows it opens are built from, as the program has it. */
+struct RackWithWindowsTest : RackTest
+{
+    using PlayingModePreferences = ecosystemgui::preference::PlayingModePreferences;
+    using CabinetSearchPreferences = ecosystemgui::preference::CabinetSearchPreferences;
+
+    RackWithWindowsTest()
+    {
+        environment.getGui().initialiseTheme();
+        guitest::registerDeclarativeBuilders();
+        environment.getGui().getFeatureFlags().set ("DisableOpenGL");
+        auto& locator = common::ServiceLocator::instance();
+        locator.registerServiceInstance<PlayingModePreferences> (PlayingModePreferences::serviceKey, &playingModes, false);
+        configuration.load (common::RuntimeEnvironment::instance().getApplicationDataDirectory().getChildFile ("app.config"));
+        locator.registerServiceInstance<common::Configuration> ("common::Configuration", &configuration, false);
+        locator.registerServiceInstance<CabinetSearchPreferences> (CabinetSearchPreferences::serviceKey, &searchPreferences, false);
+        locator.registerServiceInstance<model::ComponentModelService> (model::ComponentModelService::serviceKey, &componentModels, false);
+        environment.getUserSession().setUserStatus (ecosystem::UserSession::LoggedIn);
+    }
+
+    ~RackWithWindowsTest() override
+    {
+        // The units and their windows go before the services they were built from.
+        rack.reset();
+        testsupport::drainMessageQueue();
+        auto& locator = common::ServiceLocator::instance();
+        locator.unregisterService (model::ComponentModelService::serviceKey);
+        locator.unregisterService (CabinetSearchPreferences::serviceKey);
+        locator.unregisterService ("common::Configuration");
+        locator.unregisterService (PlayingModePreferences::serviceKey);
+        environment.getUserSession().setUserStatus (ecosystem::UserSession::NotLoggedIn);
+    }
+
+    /** The window the rack opened by itself for the unit, once it shows and its opening is
+        through; null when none came within the bound. */
+    vx::DravonWindow* openedWindow (const juce::String& serial)
+    {
+        vx::DravonWindow* window = nullptr;
+        testsupport::runMessageLoopUntil ([&]
+        {
+            auto* unit = rack->findRackedDravon (serial);
+            window = unit != nullptr ? unit->getDravonWindow() : nullptr;
+            return window != nullptr && window->isShowing() && ! unit->hasQueuedWork()
+                   && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        }, 60000);
+        return window;
+    }
+
+    /** A cabinet as the unit lists it in its bank. */
+    static std::vector<std::uint8_t> cabinetListing (const std::string& name)
+    {
+        std::vector<std::uint8_t> block (180, 0);
+        std::copy (name.begin(), name.end(), block.begin() + 3);
+        return block;
+    }
+
+    /** The pop-up menu windows on the screen. */
+    static int shownMenus()
+    {
+        int shown = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+                ++shown;
+        return shown;
+    }
+
+    /** The entries of the menu on the screen, as it reads them out. */
+    static juce::StringArray shownMenuEntries()
+    {
+        juce::StringArray entries;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->getName() == "menu" && menu->isVisible())
+                for (auto* item : menu->getChildren())
+                    if (auto* handler = item->getAccessibilityHandler())
+                        entries.add (handler->getTitle());
+        return entries;
+    }
+
+    orrinettest::ProgramLayouts layouts { environment, { "ui" } };
+    PlayingModePreferences playingModes;
+    CabinetSearchPreferences searchPreferences;
+    common::ConfigurationFile configuration { "remote" };
+    model::DefaultComponentModelService componentModels;
+};
+} // namespace
+
+/** A pop-up menu goes with the window it was opened from: the preset menu open when its unit
+    is unplugged leaves with the unit's window, and what the user then presses picks nothing
+    (the sanitiser watches what the menu's answer would reach). */
+TEST_F (RackWithWindowsTest, ThePresetMenuOpenWhenItsUnitIsUnpluggedGoesWithTheWindowAndPicksNothing)
+{
+    auto& rack = makeRack();
+    testsupport::InputInjector input (rack);
+    // A unit with named presets and a cabinet: nothing to restore when it opens.
+    const auto plugged = environment.plug ("tessel");
+    plugged.unit->setBankSlot (0, 0, cabinetListing ("A"));
+    const auto serial = plugged.device.serialNumber;
+    ASSERT_TRUE (racked (serial));
+    juce::Component::SafePointer<vx::DravonWindow> window (openedWindow (serial));
+    ASSERT_NE (window, nullptr) << "the unit's window did not open";
+
+    remote::PresetPanel* panel = nullptr;
+    for (auto* candidate : descendantsOf<remote::PresetPanel> (*window))
+        if (candidate->isShowing())
+            panel = candidate;
+    ASSERT_NE (panel, nullptr);
+    input.click (panel->getNameScreen());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 1; }, 10000)) << "the preset menu did not open";
+    const common::UserMessageAccessor presetMenus ("Dialogs/PresetManager");
+    EXPECT_EQ (shownMenuEntries(), juce::StringArray (presetMenus ("Dravon"), presetMenus ("Computer")));
+
+    environment.getBus().unplug (serial.toStdString());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon (serial) == nullptr; }, 30000))
+        << "the unit stayed in the rack under its menu";
+    EXPECT_EQ (window, nullptr);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 0; }, 5000)) << "the menu stayed on the screen without its window";
+
+    // The user goes on in the menu as if it were still there: into the unit's presets, and
+    // the first one picked.
+    for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey })
+    {
+        input.keyPress (juce::KeyPress (key));
+        testsupport::drainMessageQueue();
+    }
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
+    EXPECT_EQ (shownMenus(), 0);
 }
 
 TEST_F (RackTest, AUnitExpectingItsDisconnectionStaysAndIsNotRackedTwiceWhenItComesBack)

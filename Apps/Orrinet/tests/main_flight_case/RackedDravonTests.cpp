@@ -5,7 +5,9 @@
 #include "SessionTestEnvironment.h"
 
 #include <OrrinetShell/DravonWindow.h>
+#include <OrrinetShell/main_flight_case/MainFlightCase.h>
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
+#include <OrrinetShell/UnitSetupDialog.h>
 
 #include <VxOrrinet/ExecutionContexts.h>
 #include <VxOrrinet/LoadBackupCommand.h>
@@ -13,6 +15,7 @@
 #include <VxEcosystemGUI/preference/CabinetSearchPreferences.h>
 #include <VxEcosystemGUI/preference/PlayingModePreferences.h>
 
+#include <VxGUI/IntParameterControls.h>
 #include <VxGUI/dialogs/AlertWindow.h>
 #include <VxGUI/dialogs/ProgressComponents.h>
 
@@ -628,4 +631,289 @@ TEST_F (RackedDravonTest, DestructionLogsItsStepsAndLeavesTheUnitModelUnregister
     EXPECT_GT (lines.indexOf ("Leaving: Dravon deletion"), lines.indexOf ("Entering: Dravon deletion"));
     EXPECT_EQ (componentModels.getComponent (model), nullptr);
 }
+
+//==============================================================================
+/** The whole rack over the same services: its own scanner finds the simulated units on the
+    bus, racks them and opens each, as the program does when units are plugged. */
+struct RackOfUnitsTest : RackedDravonTest
+{
+    ~RackOfUnitsTest() override
+    {
+        // A box or dialog a failed test left goes before the units it shows.
+        while (auto* modal = testsupport::ModalDriver::getTopModal())
+        {
+            modal->exitModalState (0);
+            testsupport::drainMessageQueue();
+        }
+        if (flightCase != nullptr)
+        {
+            // What the units still run ends before they go.
+            testsupport::runMessageLoopUntil ([this] { return flightCase->getModel().getExecutionContexts().empty(); }, 10000);
+            for (const auto& entry : flightCase->getRackedDravons())
+                testsupport::runMessageLoopUntil ([&] { return ! entry.second->hasQueuedWork(); }, 10000);
+        }
+        flightCase.reset();
+        testsupport::drainMessageQueue();
+    }
+
+    /** Plugs a unit sized to its model, its cabinet bank empty: it arrives empty. */
+    orrinettest::PluggedUnit plugEmpty (const std::string& model)
+    {
+        auto unit = environment.plug (model);
+        if (unit.unit == nullptr)
+            return unit;
+        if (auto device = environment.openDevice (unit))
+            orrinettest::SessionTestEnvironment::sizeToModel (*unit.unit, device->getHardwareDescription());
+        unit.unit->setPresetWriteAcknowledgements (-1);
+        unit.unit->clearBank (0);
+        return unit;
+    }
+
+    vx::MainFlightCase& makeRack()
+    {
+        flightCase = std::make_unique<vx::MainFlightCase>();
+        return *flightCase;
+    }
+
+    vx::RackedDravon* rackedUnit (const orrinettest::PluggedUnit& unit) const
+    {
+        return flightCase->findRackedDravon (juce::String (unit.unit->getSerialNumber()));
+    }
+
+    /** Runs the action on the next box that is not a progress window; progress windows that
+        come first are noted and let be. */
+    void onNextBox (std::function<void (testsupport::ModalView&)> action)
+    {
+        driver.answer().then ([this, action] (testsupport::ModalView& view)
+        {
+            if (passProgressWindow (view))
+                onNextBox (action);
+            else
+                action (view);
+        });
+    }
+
+    /** The questions of the fills of empty units on the screen now (their progress windows
+        aside, which carry the same titles). */
+    static int fillQuestionsShown()
+    {
+        int shown = 0;
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modals.getNumModalComponents(); ++i)
+            if (auto* box = dynamic_cast<gui::AlertWindow*> (modals.getModalComponent (i)); box != nullptr && box->isVisible())
+                for (const auto* title : { "TitleCabinets", "TitleCabinetsAndPresets", "TitlePresets" })
+                    shown += box->getName() == text ("Dialogs/LoadBackup", title) ? 1 : 0;
+        return shown;
+    }
+
+    std::unique_ptr<vx::MainFlightCase> flightCase;
+};
+
+/** Two units that arrive empty together: the second one's question comes only once the first
+    one was answered and its fill ran, and each answer goes to the unit its question names. */
+TEST_F (RackOfUnitsTest, UnitsArrivingEmptyTogetherAskOneAfterTheOtherEachForItself)
+{
+    const auto tessel = plugEmpty ("tessel");
+    const auto vostrel = plugEmpty ("vostrel");
+    ASSERT_NE (tessel.unit, nullptr);
+    ASSERT_NE (vostrel.unit, nullptr);
+    const juce::StringArray serials { tessel.unit->getSerialNumber(), vostrel.unit->getSerialNumber() };
+    const auto serialNamedIn = [&] (const juce::String& message)
+    {
+        for (const auto& serial : serials)
+            if (message.contains (serial))
+                return serial;
+        return juce::String();
+    };
+
+    // Plays the user: reads the first question until both units are racked and connected
+    // (the other unit then had every chance to ask over it), answers Yes, closes the box that
+    // ends that fill, then answers No to the next question. Its answers reach it only while
+    // the test runs.
+    struct User
+    {
+        enum Phase
+        {
+            readingFirst,
+            firstAnswered,
+            firstDone,
+            finished
+        };
+        Phase phase = readingFirst;
+        juce::Component::SafePointer<juce::Component> firstBox;
+        juce::String firstAsked, secondAsked, doneMessage;
+        juce::StringArray askedOverFirst;
+        int questionsWithFirst = -1, cabinetsOfSecondAtDone = -1;
+    };
+    auto user = std::make_shared<User>();
+    std::function<void (testsupport::ModalView&)> handle;
+    const auto next = [this, weak = std::weak_ptr<User> (user), &handle]
+    {
+        driver.answer().then ([weak, &handle] (testsupport::ModalView& view)
+        {
+            if (weak.lock() != nullptr)
+                handle (view);
+        });
+    };
+    handle = [&] (testsupport::ModalView& view)
+    {
+        if (passProgressWindow (view) || &view.getComponent() == user->firstBox.getComponent())
+        {
+            next();
+            return;
+        }
+        switch (user->phase)
+        {
+            case User::readingFirst:
+                if (user->firstBox != nullptr)
+                {
+                    // Another box while the first question is read: left where it is.
+                    user->askedOverFirst.add (view.getTitle() + ": " + view.getMessage());
+                    next();
+                    return;
+                }
+                user->firstBox = &view.getComponent();
+                user->firstAsked = serialNamedIn (view.getMessage());
+                next();
+                EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
+                {
+                    return flightCase->getRackedDravons().size() == 2 && flightCase->getModel().getExecutionContexts().empty();
+                }, 60000)) << "the units did not both connect";
+                user->questionsWithFirst = fillQuestionsShown();
+                user->phase = User::firstAnswered;
+                view.click (view.findButton (word ("Yes")) != nullptr ? word ("Yes") : text ("Dialogs/LoadBackup", "CabinetsAndPresets"));
+                return;
+            case User::firstAnswered:
+            {
+                user->doneMessage = view.getMessage();
+                const auto& other = user->firstAsked == serials[0] ? vostrel : tessel;
+                user->cabinetsOfSecondAtDone = (int) other.unit->getBank (0).size();
+                user->phase = User::firstDone;
+                next();
+                view.click (word ("Ok"));
+                return;
+            }
+            case User::firstDone:
+                user->secondAsked = serialNamedIn (view.getMessage());
+                user->phase = User::finished;
+                view.click (word ("No"));
+                return;
+            case User::finished:
+                ADD_FAILURE() << "one box too many: " << view.getTitle() << ": " << view.getMessage();
+                return;
+        }
+    };
+    next();
+
+    makeRack();
+    const bool answered = driver.runUntilAnswered (120000);
+    const auto result = *user;
+    // Whatever comes now is no longer played.
+    user.reset();
+    EXPECT_EQ (result.questionsWithFirst, 1) << "another unit asked over the first question";
+    EXPECT_TRUE (result.askedOverFirst.isEmpty()) << result.askedOverFirst.joinIntoString ("\n");
+    ASSERT_TRUE (answered);
+    EXPECT_TRUE (result.firstAsked.isNotEmpty());
+    EXPECT_EQ (result.doneMessage, text ("Dialogs/LoadBackup", "InstallDone")) << "the first fill ends before the next question";
+    EXPECT_EQ (result.cabinetsOfSecondAtDone, 0) << "the second unit was written before its question";
+    EXPECT_TRUE (result.secondAsked.isNotEmpty());
+    EXPECT_NE (result.firstAsked, result.secondAsked) << "each unit asks once, for itself";
+
+    // Yes filled the unit the first question named; No left the other one empty.
+    for (const auto* unit : { &tessel, &vostrel })
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
+        {
+            auto* racked = rackedUnit (*unit);
+            return racked != nullptr && racked->getDravonWindow() != nullptr && ! racked->hasQueuedWork();
+        }, 60000));
+    const auto& firstUnit = result.firstAsked == serials[0] ? tessel : vostrel;
+    const auto& secondUnit = result.firstAsked == serials[0] ? vostrel : tessel;
+    EXPECT_FALSE (firstUnit.unit->getBank (0).empty()) << "the unit answered Yes for got no cabinet";
+    EXPECT_TRUE (secondUnit.unit->getBank (0).empty()) << "the unit answered No for was written";
+}
+
+/** The unit is unplugged while its Setup dialog, opened from its window's Edit menu, is up: the
+    dialog closes saying so, as an operation that meets a unit gone does, and the unit then
+    leaves the rack with its window. */
+TEST_F (RackOfUnitsTest, ASetupDialogWhoseUnitGoesClosesSayingSoAndTheUnitLeaves)
+{
+    plug ("tessel");
+    const auto serial = juce::String (plugged.unit->getSerialNumber());
+    juce::Component::SafePointer<juce::Component> dialog;
+    juce::String dialogTitle;
+    // The first box after the opening's progress is the dialog: only noted.
+    onNextBox ([&] (testsupport::ModalView& view)
+    {
+        dialog = &view.getComponent();
+        dialogTitle = view.getTitle();
+    });
+    auto& rack = makeRack();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
+    {
+        auto* unit = rack.findRackedDravon (serial);
+        return unit != nullptr && unit->getDravonWindow() != nullptr && rack.getModel().getExecutionContexts().empty();
+    }, 60000));
+    ASSERT_EQ (dialog, nullptr) << "a box came with the opening";
+
+    // Edit > Setup, as the window's menu bar picks it.
+    auto* window = rack.findRackedDravon (serial)->getDravonWindow();
+    juce::Component::SafePointer<juce::Component> windowShown (window);
+    auto& menu = window->getMainMenu();
+    const auto names = menu.getMenuBarNames();
+    const int edit = names.indexOf (text ("Menus/DravonWindow/Edit", "Title"));
+    ASSERT_GE (edit, 0);
+    int setupItem = 0;
+    const auto editMenu = menu.getMenuForIndex (edit, names[edit]);
+    for (juce::PopupMenu::MenuItemIterator it (editMenu); it.next();)
+        if (it.getItem().text == text ("Menus/DravonWindow/Edit", "Setup"))
+            setupItem = it.getItem().itemID;
+    ASSERT_NE (setupItem, 0);
+    menu.menuItemSelected (setupItem, edit);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return dialog != nullptr; }, 10000)) << "no dialog came";
+    EXPECT_EQ (dialogTitle, text (vx::UnitSetupDialog::messageGroup, "Title"));
+
+    // The unit is taken away under the dialog, and Mute changed at once, before the program
+    // could know: neither the change nor the unit's leaving may pass in silence.
+    gui::IntParameterComboBox* mute = nullptr;
+    std::function<void (juce::Component&)> findMute = [&] (juce::Component& component)
+    {
+        if (auto* content = dynamic_cast<remote::ViewportAndCloseButton*> (&component))
+            for (const auto& row : content->getSetup().getRows())
+                if (row.first->getText() == text (vx::UnitSetupDialog::messageGroup, "mute"))
+                    mute = dynamic_cast<gui::IntParameterComboBox*> (row.second);
+        for (auto* child : component.getChildren())
+            findMute (*child);
+    };
+    findMute (*dialog);
+    ASSERT_NE (mute, nullptr);
+    const auto position = rack.findRackedDravon (serial)->getSession().getDravon()->getHardwareDescription().setupDictionary->hardwareIndexOfName ("SETUP_MUTE");
+    ASSERT_TRUE (position.has_value());
+    const int muteHeld = plugged.unit->getSetup (*position);
+    juce::String boxTitle, boxMessage;
+    bool dialogUpAtBox = true;
+    onNextBox ([&] (testsupport::ModalView& box)
+    {
+        boxTitle = box.getTitle();
+        boxMessage = box.getMessage();
+        auto& modals = *juce::ModalComponentManager::getInstance();
+        dialogUpAtBox = false;
+        for (int i = 0; i < modals.getNumModalComponents(); ++i)
+            dialogUpAtBox = dialogUpAtBox || (dialog != nullptr && modals.getModalComponent (i) == dialog.getComponent());
+        box.click (word ("Ok"));
+    });
+    environment.getBus().unplug (plugged.unit->getSerialNumber());
+    mute->setSelectedId (gui::IntParameterComboBox::itemIdFor (1 - muteHeld), juce::sendNotificationSync);
+
+    // One box: the unit gone says it all.
+    ASSERT_TRUE (driver.runUntilAnswered (30000)) << "the dialog said nothing of its unit";
+    EXPECT_EQ (boxTitle, text (vx::UnitSetupDialog::messageGroup, "Title"));
+    EXPECT_EQ (boxMessage, common::UserMessageAccessor (remote::ModalExecutionContext::failureGroup) ("Message", "Not connected"));
+    EXPECT_FALSE (dialogUpAtBox) << "the dialog stayed under its box";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return dialog == nullptr; }, 10000)) << "the dialog stayed";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon (serial) == nullptr; }, 30000))
+        << "the unit stayed in the rack";
+    EXPECT_EQ (windowShown, nullptr) << "the unit's window stayed";
+    EXPECT_EQ (plugged.unit->getSetup (*position), muteHeld);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <testsupport/DesktopSession.h>
 #include <testsupport/FakeWebServer.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/TestDisplay.h>
 #include <testsupport/XWindows.h>
 
 #include <gtest/gtest.h>
@@ -246,47 +247,6 @@ TEST_F (OrrinetProcessTest, AUnitPulledOutWhileItsRestoreQuestionWaitsLeavesOnce
 
 namespace
 {
-/** An X server of the given size of the test's own, the display of everything the test starts
-    (and of its own questions to X) while the object lives. */
-class SizedScreen
-{
-public:
-    SizedScreen (testsupport::ChildPrograms& programs, int width, int height)
-    {
-        const auto environment = testsupport::ChildPrograms::userEnvironment (juce::File ("/tmp"), [] (const std::string&) { return false; });
-        const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
-        for (int n = 700 + (int) (::getpid() % 400), tries = 0; tries < 40 && number < 0; ++n, ++tries)
-        {
-            const juce::File socket ("/tmp/.X11-unix/X" + juce::String (n));
-            if (socket.exists() || juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
-                continue;
-            const auto pid = programs.start ("/usr/bin/Xvfb", { ":" + std::to_string (n), "-screen", "0", size, "-nolisten", "tcp" },
-                                             environment, "/dev/null");
-            if (testsupport::waitUntil ([&socket] { return socket.exists(); }, 10))
-                number = n;
-            else
-                programs.stop (pid);
-        }
-        if (number < 0)
-            return;
-        if (const char* shown = std::getenv ("DISPLAY"))
-            previous = shown;
-        ::setenv ("DISPLAY", (":" + std::to_string (number)).c_str(), 1);
-    }
-
-    ~SizedScreen()
-    {
-        if (number >= 0)
-            ::setenv ("DISPLAY", previous.c_str(), 1);
-    }
-
-    bool isReady() const noexcept { return number >= 0; }
-
-private:
-    int number = -1;
-    std::string previous;
-};
-
 /** The numbers of a cardinal property as xprop prints it ("NAME(CARDINAL) = 1, 2, 3"). */
 std::vector<int> cardinals (const juce::String& xpropOutput)
 {
@@ -306,8 +266,9 @@ TEST_F (OrrinetProcessTest, OnA1024x768DesktopWithThePanelAtTheTopEveryWindowLie
     const juce::File panelSettings ("/etc/xdg/tint2/tint2rc");
     if (! panelSettings.existsAsFile() || ! juce::File ("/usr/bin/Xvfb").existsAsFile())
         GTEST_SKIP() << "tint2 and Xvfb are needed";
-    SizedScreen screen (programs, 1024, 768);
-    ASSERT_TRUE (screen.isReady()) << "a 1024 x 768 X server";
+    // Everything the test starts, and its own questions to X, go to this display.
+    testsupport::ExtraDisplay screen (1024, 768);
+    ASSERT_TRUE (screen.isReady()) << "a 1024 x 768 X server: " << screen.getFailure();
     const auto desktopHome = temp.getChildFile ("desktop");
     const auto topPanel = desktopHome.getChildFile (".config/tint2/tint2rc");
     ASSERT_TRUE (topPanel.getParentDirectory().createDirectory());

@@ -5,6 +5,7 @@
 
 #include <VxGUI/IntParameterControls.h>
 
+
 #include <VxModel/ParameterEditor.h>
 
 #include <testsupport/InputInjector.h>
@@ -12,6 +13,7 @@
 #include <testsupport/ModalDriver.h>
 
 #include <gtest/gtest.h>
+
 
 namespace
 {
@@ -302,6 +304,79 @@ TEST (UnitSetupDialog, OpensOverTheWindowForTheSessionsUnitAndClosesWithItsButto
     EXPECT_EQ (serial, session->getDravon()->getHardwareDescription().channelSerial);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::ModalDriver::getTopModal() == nullptr; }, 5000));
 }
+/** A change the unit does not take, while the unit stays (here its firmware knows no such
+    item): the dialog stays, a box over it names the setting and why, and the control shows the
+    unit's value again; nothing is sent back. */
+TEST (UnitSetupDialog, AChangeTheUnitDoesNotTakeIsToldAndItsControlShowsTheUnitsValueAgain)
+{
+    orrinettest::SessionTestEnvironment environment;
+    environment.getGui().initialiseTheme();
+    dravon::SetupDictionary withoutMute;
+    auto session = environment.openSession ("tessel");
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->initializeDravonModel ("config/parameters"));
+    auto& description = session->getDravon()->getHardwareDescription();
+    const auto position = description.setupDictionary->hardwareIndexOfName ("SETUP_MUTE");
+    ASSERT_TRUE (position.has_value());
+    const int muteHeld = environment.getUnit()->getSetup (*position);
+    // The unit's firmware, as it turns out, has no mute item.
+    for (const auto& [name, hardware] : description.setupDictionary->getNamesWithIndices())
+        if (name != "SETUP_MUTE")
+            if (const auto symbolic = description.setupDictionary->symbolicOf (hardware))
+                withoutMute.registerIndex (name, *symbolic, hardware);
+    const auto* ownDictionary = description.setupDictionary;
+    description.setupDictionary = &withoutMute;
+    environment.getUnit()->clearWrittenReports();
+
+    juce::Component window;
+    window.setBounds (0, 0, 800, 600);
+    testsupport::InputInjector input (window);
+    testsupport::ModalDriver driver;
+    const common::UserMessageAccessor texts (vx::UnitSetupDialog::messageGroup);
+    gui::IntParameterComboBox* mute = nullptr;
+    int shownAfterRefusal = -1;
+    driver.answer().then ([&] (testsupport::ModalView& view)
+    {
+        std::function<void (juce::Component&)> find = [&] (juce::Component& component)
+        {
+            if (auto* dialog = dynamic_cast<ViewportAndCloseButton*> (&component))
+                for (const auto& row : dialog->getSetup().getRows())
+                    if (row.first->getText() == texts ("mute"))
+                        mute = dynamic_cast<gui::IntParameterComboBox*> (row.second);
+            for (auto* child : component.getChildren())
+                find (*child);
+        };
+        find (view.getComponent());
+        ASSERT_NE (mute, nullptr);
+        // Off to On (or back), as the user picks it.
+        mute->setSelectedId (gui::IntParameterComboBox::itemIdFor (1 - muteHeld), juce::sendNotificationSync);
+    });
+    driver.answer().click (common::UserMessageAccessor ("Words") ("Ok"));
+    driver.answer()
+        .then ([&] (testsupport::ModalView&)
+        {
+            // The dialog again, once the box is gone.
+            shownAfterRefusal = mute != nullptr ? mute->getSelectedId() : -1;
+        })
+        .click ("Close");
+    vx::UnitSetupDialog::show (*session, &window);
+    ASSERT_TRUE (driver.runUntilAnswered (30000));
+    description.setupDictionary = ownDictionary;
+    ASSERT_EQ (driver.getRecords().size(), 3u);
+
+    EXPECT_EQ (driver.getRecords()[1].title, texts ("Title"));
+    EXPECT_EQ (driver.getRecords()[1].message, texts ("NotSent", texts ("mute"), "Unknown setup item"));
+    EXPECT_EQ (driver.getRecords()[2].title, texts ("Title")) << "the dialog stays over its unit";
+    EXPECT_EQ (shownAfterRefusal, gui::IntParameterComboBox::itemIdFor (muteHeld));
+    const auto& unitModel = *session->getDravonModel();
+    EXPECT_EQ (dynamic_cast<model::NumericalParameter<int>&> (*unitModel.getParameterSet()->getParameter ("dravon-setup/mute")).getValue(), muteHeld);
+    EXPECT_EQ (environment.getUnit()->getSetup (*position), muteHeld);
+    const auto frames = environment.framesWritten (*environment.getUnit());
+    EXPECT_EQ (std::count_if (frames.begin(), frames.end(), [] (const auto& frame) { return frame[0] == dravon::mode::setup; }), 0)
+        << "a setup frame reached the unit";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::ModalDriver::getTopModal() == nullptr; }, 5000));
+}
+
 TEST (UnitSetupDialog, EveryUnitsChoicesReadAsTheNamesItsModelGivesThem)
 {
     // The choices of every unit model's setup, as the dialog lists them from the program's

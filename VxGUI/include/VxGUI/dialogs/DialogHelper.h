@@ -23,8 +23,13 @@ public:
 
     /** Shows the menu beside the screen area, at least as wide as it, in one column. A menu of
         separators only is not shown and calls nothing. While it is open the component (which
-        may be null) takes no mouse clicks; it gets its click flags back when the menu closes,
-        if it still exists. A choice calls onItem, a dismissal onDismiss. */
+        may be null) takes no mouse clicks; it gets its click flags back when the menu closes.
+        A choice calls onItem, a dismissal onDismiss.
+
+        The menu belongs to the component it was opened from: when that component, or its
+        window, is deleted or hidden, the menu is dismissed; once the component is gone
+        neither function is called (they are released uncalled), so they may reach whatever
+        lives as long as it. Without a component the caller keeps what they reach alive. */
     static void showMenu (juce::PopupMenu& menu, const juce::Rectangle<int>& screenArea, std::function<void (int)> onItem,
                           std::function<void()> onDismiss, juce::Component* component);
 

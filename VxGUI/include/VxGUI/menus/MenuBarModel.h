@@ -31,7 +31,9 @@ public:
     };
 
     MenuBarModel() = default;
-    ~MenuBarModel() override = default;
+    /** A menu of the bar still open goes too: it would stay on the screen with nothing
+        behind it once its window went. */
+    ~MenuBarModel() override;
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -43,7 +45,13 @@ public:
     /** Appends a copy of the menu, its entries with it. */
     void addMenuItem (MenuItem item);
 
+    /** Whether a menu of the bar is open. */
+    bool isMenuOpen() const noexcept { return menuOpen_; }
+
+    void menuBarActivated (bool isActive) override;
+
 private:
     std::vector<MenuItem> menus_;
+    bool menuOpen_ = false;
 };
 } // namespace gui

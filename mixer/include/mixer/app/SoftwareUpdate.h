@@ -2,10 +2,8 @@
 
 #include <JuceHeader.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class TransferCancellation;
@@ -33,9 +31,21 @@ public:
     static constexpr int maximumFeedBytes = 64 * 1024;
     static constexpr int connectionTimeoutMs = 10000;
 
+    /** Why a check found out nothing. */
+    enum class Failure
+    {
+        none,
+        /** No answer: the address refused, no connection, a failure status, or none within
+            the time-outs. */
+        notReached,
+        /** An answer that cannot be used: not JSON, cut short, too large, or no version in
+            it. */
+        unusableAnswer
+    };
+
     SoftwareUpdate (const juce::URL& feed, const juce::String& currentVersion);
-    /** Abandons the checks still reading and waits for their threads, which that ends at
-        once; their answers are dropped. */
+    /** Abandons the checks still reading, without waiting for them: each ends on its own
+        thread, and its answer is dropped. */
     ~SoftwareUpdate();
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -47,15 +57,20 @@ public:
     /** A check that only answers the listeners. */
     void checkForInformation() { startCheck (false); }
 
-    /** Abandons the checks still reading: their answers never come. */
-    void cancelChecks();
+    /** Abandons the information checks still reading (what a user's "Check for Updates"
+        starts): their answers never come. Checks in the background go on. Returns at once. */
+    void cancelInformationChecks();
+    /** Whether a check is still reading that was not abandoned. */
+    bool isChecking();
 
     /** What the last answered check read; empty before. */
     juce::String getLatestVersion() const { return latestVersion; }
     juce::URL getNotesPage() const { return notesPage; }
     /** Whether the last answered check could not read the feed (no answer, refused, too
         large, or no version in it), as opposed to finding no newer version. */
-    bool didLastCheckFail() const noexcept { return lastCheckFailed; }
+    bool didLastCheckFail() const noexcept { return lastFailure != Failure::none; }
+    /** Why the last answered check failed; none when it did not. */
+    Failure getLastFailure() const noexcept { return lastFailure; }
 
     /** Compares dotted version numbers ("4.1.10" > "4.1.9"); missing parts count as 0.
         Gives -1, 0 or 1; false in `valid` when either is not a dotted number. */
@@ -64,21 +79,25 @@ public:
     /** Reads a feed's text; false when it is no JSON object with a "version" string. */
     static bool parseFeed (const juce::String& text, juce::String& version, juce::URL& notes);
 
-    /** The check threads not joined yet: those still reading, and at most the one whose
-        answer is on its way. */
+    /** The checks not seen to end yet: those still reading (abandoned ones included), and at
+        most the one whose answer is on its way. */
     size_t getNumWorkerThreads();
 
 private:
     struct Answer
     {
         bool updateFound = false;
-        bool failed = true;
+        Failure failure = Failure::notReached;
         juce::String version;
         juce::URL notes;
     };
 
+    /** One check: what its thread and this object share. */
+    struct Check;
+
     void startCheck (bool presentToUser);
-    Answer readFeed (const std::shared_ptr<TransferCancellation>& cancellation) const;
+    static Answer readFeed (const juce::URL& feed, const juce::String& currentVersion,
+                            const TransferCancellation& cancellation);
     void answer (const Answer& result, bool presentToUser);
     void presentUpdate (const juce::String& version, const juce::URL& notes);
 
@@ -87,21 +106,13 @@ private:
     juce::ListenerList<Listener> listeners;
     juce::String latestVersion;
     juce::URL notesPage;
-    bool lastCheckFailed = false;
+    Failure lastFailure = Failure::none;
 
-    /** A check's thread, and whether it has done its work (it only ends then). */
-    struct Worker
-    {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-        std::shared_ptr<TransferCancellation> cancellation;
-    };
+    /** Forgets the checks that have done their work. Call with checksLock held. */
+    void forgetFinishedChecks();
 
-    /** Joins the threads of checks that have done their work. Call with workersLock held. */
-    void joinFinishedWorkers();
-
-    std::mutex workersLock;
-    std::vector<Worker> workers;
+    std::mutex checksLock;
+    std::vector<std::shared_ptr<Check>> checks;
     std::shared_ptr<SoftwareUpdate*> self = std::make_shared<SoftwareUpdate*> (this);
 
     JUCE_DECLARE_NON_COPYABLE (SoftwareUpdate)

@@ -35,14 +35,17 @@ public:
     /** A check that only answers the listeners. */
     void startInformationCheck();
 
-    /** Abandons the checks still reading: no listener hears of them, and the status is
-        `noUpdate`. */
-    void cancelChecks();
+    /** Abandons the information checks still reading (a user's "Check for Updates"): no
+        listener hears of them, and the status is `noUpdate` unless a check in the background
+        is still reading, which goes on. Returns at once. */
+    void cancelInformationChecks();
 
     Status getStatus() const noexcept { return status; }
     /** Whether the last answered check failed to read the feed; such a check answers
         `noUpdate` like one that found nothing newer. */
     bool didLastCheckFail() const noexcept { return softwareUpdate->didLastCheckFail(); }
+    /** Why the last answered check failed: no answer, or one that could not be used. */
+    SoftwareUpdate::Failure getLastFailure() const noexcept { return softwareUpdate->getLastFailure(); }
     SoftwareUpdate& getSoftwareUpdate() { return *softwareUpdate; }
 
     void onUpdateFound() override;

@@ -23,8 +23,4 @@ bool openWebPage (const juce::URL& address, WhenNotOpened whenNotOpened = {});
 /** Opens an existing file (a document) in the user's viewer: xdg-open with the file's full
     path as its only argument, as for pages. False when there is no such file. */
 bool openLocalFile (const juce::File& file, WhenNotOpened whenNotOpened = {});
-
-/** Tells the user, without waiting, that `what` ("page", "manual") could not be opened, with
-    its address or path as it is, for the user to open by other means. */
-void showNotOpened (const juce::String& what, const juce::String& where);
 } // namespace marquen

@@ -2,6 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include <memory>
+
+class TransferCancellation;
+
 /** What both firmware-source contents do with their controls: the web option stands only
     when the feed names a version; Browse moves to the file option and fills the path editor;
     Next downloads the latest image or takes an existing typed file. */
@@ -16,8 +20,8 @@ public:
 
     /** Puts both options in one radio group, shows the feed's latest version (read now) and
         selects the web option when there is one, else disables it, says why in the version
-        label (the server could not be reached, or lists no firmware for the product) and
-        selects the file option. */
+        label (the server could not be reached, its answer could not be used, or it lists no
+        firmware for the product) and selects the file option. */
     static void chooseInitialOption (juce::Button& webOption, juce::Button& fileOption, juce::Label& versionLabel,
                                      const juce::String& productName, const juce::String& componentName);
 
@@ -27,10 +31,12 @@ public:
 
     /** The path Next chooses: the downloaded and checked latest image with the web option
         (empty when that fails), else the editor's text as typed when it names an existing
-        file, else `current`. */
+        file, else `current`. The download goes while the message loop runs: whatever takes
+        down the dialogue meanwhile (its Cancel, Escape, its close button, the program's quit)
+        abandons it through `download`, and the call returns at once with nothing. */
     static juce::String next (const juce::Button& webOption, const juce::TextEditor& pathEditor,
                               const juce::String& productName, const juce::String& componentName,
-                              const juce::String& current);
+                              const juce::String& current, const std::shared_ptr<TransferCancellation>& download);
 
     /** Why Next chose nothing, for the user: the download failed, or the file option names
         no file, or none that exists. */
@@ -38,6 +44,7 @@ public:
 
     /** What the version label says when the web option cannot be used. */
     static constexpr const char* serverNotReachedText = "Server not reached";
+    static constexpr const char* answerUnusableText = "Answer unusable";
     static constexpr const char* noFirmwareListedText = "No firmware listed";
 
 private:

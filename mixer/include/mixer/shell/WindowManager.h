@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The hub of the mixer application: it follows USB devices as they come and go, opens the
     one interface it serves, checks its firmware against the product's minimum, creates the
@@ -214,6 +215,11 @@ private:
     /** Whether a window or box of the program shows now. */
     bool isAnythingShown() const;
     void showNoInterfaceNotice();
+    /** A call that tells the user, without waiting, that `what` ("page", "manual") could
+        not be opened, in a box of the program's own with the address or path as it is, for
+        the user to open by other means. Made after the window manager has gone, the call
+        does nothing. */
+    std::function<void()> tellNotOpened (const juce::String& what, const juce::String& where);
     /** Deletes the mixer window, keeping the preset name it shows for the next one. */
     void deleteConsoleWindow();
     /** Closes the update check's progress box, then tells of a failed software check. */
@@ -221,8 +227,8 @@ private:
     /** The user closed the progress box of the check: it ends, its reads abandoned. */
     void progressBoxClosed (int check);
     void cancelUpdateCheck();
-    /** The firmware check once its feed has been read (empty text: it could not be). */
-    void continueFirmwareCheck (const juce::String& feedText, bool hadDevice);
+    /** The firmware check once its feed has been read. */
+    void continueFirmwareCheck (const MarquenUpdate::FeedReply& feedReply, bool hadDevice);
     bool isInHardwareMonitorMode() const;
     void showConnectionError() const;
     void sendClockCorrection();
@@ -257,7 +263,9 @@ private:
     juce::File manualFile;
     UpdateManager* updateManager = nullptr;
     bool listeningToUpdates = false;
-    bool reportSoftwareCheckFailure = false;
+    /** Why the software check of the running "Check for Updates" failed, told once its
+        progress box has gone. */
+    SoftwareUpdate::Failure softwareCheckFailure = SoftwareUpdate::Failure::none;
     bool firmwareCheckRunning = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
@@ -265,11 +273,12 @@ private:
     int activeUpdateCheck = 0;
     int updateCheckSerial = 0;
     std::unique_ptr<MarquenUpdate::FeedRead> firmwareFeedRead;
-    /** A read the user cancelled, kept until its thread can be joined without a wait. */
-    std::unique_ptr<MarquenUpdate::FeedRead> abandonedFeedRead;
     /** What callbacks that may outlive the window manager ask whether it still exists. */
     std::shared_ptr<WindowManager*> self = std::make_shared<WindowManager*> (this);
     std::unique_ptr<GenericDialogueWindow> noInterfaceNotice;
+    /** The boxes saying that a page or the manual could not be opened; one the user has
+        closed is let go when the next comes. */
+    std::vector<std::unique_ptr<GenericDialogueWindow>> notOpenedNotices;
     juce::String shownPresetName;
     std::unique_ptr<ZoSystemTrayIcon> trayIcon;
 

@@ -7,14 +7,16 @@
 
 /** A short message, warning or question in a dialog of its own: run modally for an answer
     (1 for OK, 0 for Cancel or a closed frame), or shown without waiting and closed again by
-    its owner. The title and message are kept in capitals. Message thread only. */
+    its owner. The title and message are kept in capitals (an address or a path given to
+    follow the message keeps its own). Message thread only. */
 class GenericDialogueWindow : public GenericDialogueComponent::Listener
 {
 public:
     /** `icon` 1 puts the warning sign beside the message of the modern content; the classic
-        content shows none. */
+        content shows none. `keptAsGiven` follows the message in its own letter case: an
+        address or a path, which capitals would make another one. */
     GenericDialogueWindow (const juce::String& title, const juce::String& message, ZoTypes::GUI_STYLE style,
-                           int icon);
+                           int icon, const juce::String& keptAsGiven = {});
     /** Also closes a dialog still open from showDialogue(). */
     ~GenericDialogueWindow() override;
 
@@ -36,6 +38,7 @@ public:
     juce::ModifierKeys getOkModifiers() const noexcept { return okModifiers; }
 
     const juce::String& getTitle() const noexcept { return title; }
+    /** The message in capitals, followed by the text kept as given. */
     const juce::String& getMessage() const noexcept { return message; }
     /** The content of the last show; null before. */
     juce::Component* getContent() const noexcept { return content.get(); }

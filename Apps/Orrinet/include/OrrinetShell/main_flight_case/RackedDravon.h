@@ -127,7 +127,9 @@ private:
     void resetSession();
     void initializeSessionCabinets();
     void sessionInitializeCommandDone (const remote::SessionInitializationCommand& command);
+    /** Fills a unit found empty with its factory content, once no other unit's fill runs. */
     void fillEmptyDravon();
+    void launchFill (std::shared_ptr<void> turn);
     void createDravonWindow();
     void toggleDravonWindow();
     void closeDravonWindow();
