@@ -1,6 +1,7 @@
 #include <VxEcosystemGUI/AccountCreationDialogComponent.h>
 
 #include <VxGUI/dialogs/DialogFrames.h>
+#include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/UITheme.h>
 
 namespace ecosystemgui
@@ -33,11 +34,17 @@ AccountCreationDialogComponent::AccountCreationDialogComponent (const juce::Stri
 
     setBoundsToChildrenBounds();
     show (stepOne_);
+    setWantsKeyboardFocus (true);
 }
 
 AccountCreationDialogComponent::~AccountCreationDialogComponent()
 {
     setLookAndFeel (nullptr);
+}
+
+void AccountCreationDialogComponent::focusGained (FocusChangeType)
+{
+    gui::DialogHelper::focusFirstEmptyField (*this);
 }
 
 void AccountCreationDialogComponent::exitWindow (int result)

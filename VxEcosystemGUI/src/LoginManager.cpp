@@ -1,6 +1,8 @@
 #include <VxEcosystemGUI/AccountCreationDialogComponent.h>
 #include <VxEcosystemGUI/LoginManager.h>
 
+#include <VxGUI/desktop/DesktopService.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 #include <VxGUI/dialogs/DialogFrames.h>
 #include <VxGUI/dialogs/LoginDialogComponent.h>
 #include <VxGUI/UITheme.h>
@@ -39,11 +41,11 @@ int placeAlong (int start, int length, int low, int high, int ownerStart, int ow
 
 juce::Rectangle<int> LoginManager::placeDialog (juce::Rectangle<int> dialog, const juce::Component* parent)
 {
-    auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto& desktop = gui::DesktopService::get();
     if (parent == nullptr || ! parent->isShowing())
     {
-        const auto* display = displays.getPrimaryDisplay();
-        return display != nullptr ? dialog.withCentre (display->userArea.getCentre()) : dialog;
+        const auto screen = desktop.getSafeArea();
+        return screen.isEmpty() ? dialog : dialog.withCentre (screen.getCentre());
     }
 
     // Over the window it was asked from: centred on it, on its screen, and where the window
@@ -54,10 +56,9 @@ juce::Rectangle<int> LoginManager::placeDialog (juce::Rectangle<int> dialog, con
     if (auto* peer = window->getPeer())
         if (const auto frame = peer->getFrameSizeIfPresent())
             owner = frame->addedTo (owner);
-    const auto* display = displays.getDisplayForRect (owner);
-    if (display == nullptr)
+    const auto screen = desktop.getDisplayArea (window);
+    if (screen.isEmpty())
         return dialog.withCentre (owner.getCentre());
-    const auto screen = display->userArea;
     const auto centred = dialog.withCentre (owner.getCentre());
     return dialog.withPosition (placeAlong (centred.getX(), dialog.getWidth(), screen.getX(), screen.getRight(), owner.getX(), owner.getRight()),
                                 placeAlong (centred.getY(), dialog.getHeight(), screen.getY(), screen.getBottom(), owner.getY(), owner.getBottom()));
@@ -104,6 +105,11 @@ int LoginManager::runDialog (juce::Component& content, const juce::String& title
     // push it into the screen's corner when that window stands near it.
     auto* window = options.create();
     window->setBounds (placeDialog (window->getBounds(), parent));
+    gui::WorkAreaKeeper keeper (*window);
+    keeper.keepInside();
+    // The window would keep the keyboard to itself, and what the user types at once would go
+    // nowhere: a content that takes the keyboard gets it as the window opens.
+    window->setWantsKeyboardFocus (! content.getWantsKeyboardFocus());
     window->enterModalState (true, nullptr, true);
     return window->runModalLoop();
 }

@@ -135,6 +135,8 @@ TEST (LoginManager, ItsDialogsOpenOverTheWindowThatAskedOrMidScreenWithoutOne)
     AccountEnvironment env;
     setWelcomeEntry (env, "0");
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    // The dialogs are kept on the desktop's area: here the whole display.
+    env.getDesktop().setArea (screen);
 
     juce::DocumentWindow owner ("Owner", juce::Colours::darkgrey, juce::DocumentWindow::closeButton);
     struct Case
@@ -177,6 +179,72 @@ TEST (LoginManager, ItsDialogsOpenOverTheWindowThatAskedOrMidScreenWithoutOne)
             EXPECT_EQ (dialog.getCentre(), window.getCentre());
         else
             EXPECT_TRUE (dialog.getX() == window.getX() || dialog.getRight() == window.getRight()) << dialog.toString() << " " << window.toString();
+    }
+}
+
+TEST (LoginManager, WhatIsTypedAsADialogOpensGoesIntoItsFirstEmptyField)
+{
+    AccountEnvironment env;
+    setWelcomeEntry (env, "0");
+    // Keys pressed the moment the dialog shows, one by one, to whatever has the keyboard.
+    const auto typeAtOnce = [] (juce::String text)
+    {
+        return [text] (ModalView& view)
+        {
+            for (auto c = text.getCharPointer(); ! c.isEmpty();)
+            {
+                const auto character = c.getAndAdvance();
+                view.pressKey (juce::KeyPress ((int) character, {}, character));
+            }
+        };
+    };
+    const auto fieldTexts = [] (std::vector<juce::String>& texts)
+    {
+        return [&texts] (ModalView& view)
+        {
+            for (auto* editor : view.getTextEditors())
+                texts.push_back (editor->getText());
+        };
+    };
+
+    {
+        SCOPED_TRACE ("nothing remembered: the e-mail field, and Escape still closes the dialog from there");
+        LoginManager::previousEmail_ = {};
+        LoginManager manager (folder, nullptr);
+        std::vector<juce::String> texts;
+        ModalDriver driver;
+        driver.answer().then (typeAtOnce ("ada@example.com")).then (fieldTexts (texts)).pressEscape();
+        EXPECT_EQ (manager.inputLoginInfos().action, 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_EQ (texts, (std::vector<juce::String> { "ada@example.com", "" }));
+    }
+    {
+        SCOPED_TRACE ("an e-mail remembered: the password field");
+        LoginManager::previousEmail_ = "ada@example.com";
+        LoginManager manager (folder, nullptr);
+        ModalDriver driver;
+        driver.answer().then (typeAtOnce ("secret1")).click ("Sign in");
+        const auto signIn = manager.inputLoginInfos();
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_EQ (signIn.action, 1);
+        EXPECT_EQ (signIn.email, "ada@example.com");
+        EXPECT_EQ (signIn.password.getMD5Form(), ecosystem::Password ("secret1").getMD5Form());
+    }
+    {
+        SCOPED_TRACE ("the account creation: its first name, the e-mail being given");
+        LoginManager::previousEmail_ = {};
+        LoginManager manager (folder, nullptr);
+        std::vector<juce::String> texts;
+        ModalDriver driver;
+        driver.answer().typeInto (0, "new@example.com").click ("Sign up");
+        driver.answer().then (typeAtOnce ("Ada")).then (fieldTexts (texts)).close();
+        driver.answer().close();
+        EXPECT_EQ (manager.inputLoginInfos().action, 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_GE (texts.size(), 3u);
+        EXPECT_EQ (texts[0], "new@example.com");
+        EXPECT_EQ (texts[1], "Ada");
+        EXPECT_EQ (texts[2], "");
     }
 }
 

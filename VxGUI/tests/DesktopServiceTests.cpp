@@ -10,6 +10,7 @@
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/TestDisplay.h>
 #include <gtest/gtest.h>
 
 using guitest::DialogTestEnvironment;
@@ -60,6 +61,75 @@ TEST (DesktopService, AreasComeFromTheDisplayThatHoldsTheComponentOrTheMainOne)
     EXPECT_EQ (gui::DesktopService::get().getDisplayArea (nullptr), main);
 }
 
+namespace
+{
+/** The work area a window manager announces on the root window of the test's own display
+    (_NET_WORKAREA), set with xprop while the object lives. */
+class AnnouncedWorkArea
+{
+public:
+    explicit AnnouncedWorkArea (juce::Rectangle<int> area)
+    {
+        const auto values = juce::String (area.getX()) + "," + juce::String (area.getY()) + "," + juce::String (area.getWidth()) + ","
+                            + juce::String (area.getHeight());
+        set = run ({ "xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", values });
+    }
+    ~AnnouncedWorkArea() { run ({ "xprop", "-root", "-remove", "_NET_WORKAREA" }); }
+
+    bool isSet() const noexcept { return set; }
+
+private:
+    static bool run (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        if (! process.start (command))
+            return false;
+        process.readAllProcessOutput();
+        return process.getExitCode() == 0;
+    }
+
+    bool set = false;
+};
+} // namespace
+
+TEST (DesktopService, AreasLeaveOutThePanelsTheWindowManagerAnnounces)
+{
+    if (! testsupport::TestDisplay::isPrivate())
+        GTEST_SKIP() << "announces a work area: only on a display of the test's own";
+    GuiTestEnvironment env;
+    const gui::DefaultDesktopService desktop;
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> announced;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        { "a panel along the top", screen.withTrimmedTop (30), screen.withTrimmedTop (30) },
+        { "panels along the bottom and the right", screen.withTrimmedBottom (40).withTrimmedRight (64),
+          screen.withTrimmedBottom (40).withTrimmedRight (64) },
+        { "an area reaching past the screen: what of it is on the screen", screen.withTrimmedTop (30).withWidth (screen.getWidth() + 500),
+          screen.withTrimmedTop (30) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AnnouncedWorkArea announced (c.announced);
+        ASSERT_TRUE (announced.isSet()) << "xprop could not set the root window's property";
+        EXPECT_EQ (desktop.getDisplayArea(), c.expected) << desktop.getDisplayArea().toString();
+        EXPECT_EQ (desktop.getSafeArea(), c.expected) << desktop.getSafeArea().toString();
+        EXPECT_EQ (desktop.getWorkAreas(), juce::Array<juce::Rectangle<int>> { c.expected });
+        juce::Component window;
+        window.setBounds (c.expected.getX() + 100, c.expected.getY() + 100, 200, 100);
+        EXPECT_EQ (desktop.getDisplayArea (&window), c.expected) << desktop.getDisplayArea (&window).toString();
+        // Dialogs go on what is left.
+        EXPECT_TRUE (c.expected.contains (gui::DialogHelper::getDialogArea (nullptr)));
+    }
+    // Without a window manager's word, the display's user area.
+    EXPECT_EQ (desktop.getDisplayArea(), screen);
+}
+
 TEST (DialogWindowPositioner, CentresTheWindowOnTheReferencesDisplayArea)
 {
     DialogTestEnvironment env ({ 100, 50, 1001, 700 });
@@ -69,6 +139,16 @@ TEST (DialogWindowPositioner, CentresTheWindowOnTheReferencesDisplayArea)
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (100 + 500 - 150, 50 + 350 - 100, 301, 201));
     ASSERT_FALSE (env.getDesktop().getAskedFor().empty());
     EXPECT_EQ (env.getDesktop().getAskedFor().back(), &reference);
+}
+
+TEST (DialogWindowPositioner, AWindowTallerThanTheAreaKeepsItsTopOnIt)
+{
+    DialogTestEnvironment env ({ 0, 30, 1024, 738 });
+    juce::Component reference;
+    juce::Component window;
+    window.setSize (500, 900);
+    gui::DialogWindowPositioner::setWindowPosition (&reference, &window);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (262, 30, 500, 900)) << window.getBounds().toString();
 }
 
 //==============================================================================

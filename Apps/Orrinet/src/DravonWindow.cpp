@@ -101,6 +101,7 @@ DravonWindow::DravonWindow (const juce::String& name, remote::DravonSession& ses
     initializeDravon();
     updateWindowAccordingToPlayMode();
     updateWindowTitle();
+    workAreaKeeper_.keepInside();
     setVisible (true);
 }
 

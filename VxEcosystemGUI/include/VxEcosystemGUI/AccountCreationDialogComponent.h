@@ -37,6 +37,9 @@ public:
 
     gui::VelaruneDialogWindowComponent& getFrame() const noexcept { return *frame_; }
 
+    /** The dialog passes the keyboard focus on to the first empty field of the page shown. */
+    void focusGained (FocusChangeType cause) override;
+
 private:
     /** Ends the modal state of the window around the dialog. */
     void exitWindow (int result);

@@ -44,13 +44,15 @@ public:
     static bool previousRemember_;
 
     /** Shows the content in a modal framework dialog window (native title bar, not resizable,
-        Escape and close give 0) that does not own it, placed by placeDialog over the parent,
-        and returns the modal result. */
+        Escape and close give 0) that does not own it, placed by placeDialog over the parent and
+        kept on the work area, and returns the modal result. A content that takes the keyboard
+        focus has it as the window opens. */
     static int runDialog (juce::Component& content, const juce::String& title, const juce::Component* parent = nullptr);
 
-    /** Where a dialog of these bounds opens: centred on the main screen when there is no
-        parent on screen; else centred over the parent's window, kept on that window's screen,
-        and aligned with the window's edge where centring would push it off the screen. */
+    /** Where a dialog of these bounds opens: centred on the main screen's work area when there
+        is no parent on screen; else centred over the parent's window, kept on the work area of
+        that window's screen, and aligned with the window's edge where centring would push it
+        off the area. */
     static juce::Rectangle<int> placeDialog (juce::Rectangle<int> dialog, const juce::Component* parent);
 
 private:

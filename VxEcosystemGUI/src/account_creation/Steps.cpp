@@ -27,6 +27,8 @@ juce::TextEditor* makeEditor (const juce::String& name)
 {
     auto* editor = new juce::TextEditor (name);
     editor->setComponentID (name);
+    // Escape still reaches the window, which it closes, while a field has the keyboard.
+    editor->setEscapeAndReturnKeysConsumed (false);
     return editor;
 }
 } // namespace

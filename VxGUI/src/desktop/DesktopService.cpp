@@ -1,4 +1,5 @@
 #include <VxGUI/desktop/DesktopService.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 
 #include <VxCommon/ServiceLocator.h>
 
@@ -17,9 +18,9 @@ juce::Rectangle<int> DefaultDesktopService::getMainDisplayArea()
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     if (const auto* main = displays.getPrimaryDisplay())
-        return main->userArea;
+        return WindowPlacement::workAreaOf (*main);
     if (! displays.displays.isEmpty())
-        return displays.displays.getReference (0).userArea;
+        return WindowPlacement::workAreaOf (displays.displays.getReference (0));
     return {};
 }
 
@@ -37,8 +38,21 @@ juce::Rectangle<int> DefaultDesktopService::getDisplayArea (const juce::Componen
 
     // As Component::getParentMonitorArea, without its reliance on a display being found.
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (component->getScreenBounds()))
-        return display->userArea;
+        return WindowPlacement::workAreaOf (*display);
     return getMainDisplayArea();
+}
+
+juce::Array<juce::Rectangle<int>> DefaultDesktopService::getWorkAreas() const
+{
+    juce::Array<juce::Rectangle<int>> areas;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* main = displays.getPrimaryDisplay();
+    if (main != nullptr)
+        areas.add (WindowPlacement::workAreaOf (*main));
+    for (const auto& display : displays.displays)
+        if (&display != main)
+            areas.add (WindowPlacement::workAreaOf (display));
+    return areas;
 }
 
 bool DefaultDesktopService::isPortraitMode (juce::Rectangle<int> area) const

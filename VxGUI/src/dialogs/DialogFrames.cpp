@@ -2,6 +2,7 @@
 #include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/desktop/DesktopService.h>
 #include <VxGUI/desktop/UrlLauncher.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 #include <VxGUI/ImageLoader.h>
 #include <VxGUI/UITheme.h>
 
@@ -58,6 +59,8 @@ void DialogWindowPositioner::setWindowPosition (const juce::Component* reference
     const int w = window->getWidth();
     const int h = window->getHeight();
     window->setBounds (area.getX() + area.getWidth() / 2 - w / 2, area.getY() + area.getHeight() / 2 - h / 2, w, h);
+    // One taller or wider than the area keeps its top and left edges on the screen.
+    WindowPlacement::keepInsideWorkArea (*window);
 }
 
 //==============================================================================

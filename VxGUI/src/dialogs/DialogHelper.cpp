@@ -1,5 +1,6 @@
 #include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/dialogs/DialogFrames.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 #include <VxGUI/dialogs/MenuOpenerWatch.h>
 
 namespace gui
@@ -104,13 +105,34 @@ void DialogHelper::showDialog (const juce::String& title, juce::Component* conte
 void DialogHelper::fitToDialogArea (juce::Component& window)
 {
     const auto area = getDialogArea (nullptr);
-    if (window.getWidth() <= area.getWidth() && window.getHeight() <= area.getHeight())
-        return;
+    if (window.getWidth() > area.getWidth() || window.getHeight() > area.getHeight())
+    {
+        const auto own = getDialogArea (&window);
+        const int width = juce::jmin (window.getWidth(), area.getWidth(), own.getWidth());
+        const int height = juce::jmin (window.getHeight(), area.getHeight(), own.getHeight());
+        window.setBounds (own.getX() + own.getWidth() / 2 - width / 2, own.getY() + own.getHeight() / 2 - height / 2, width, height);
+    }
+    WindowPlacement::keepInsideWorkArea (window);
+}
 
-    const auto own = getDialogArea (&window);
-    const int width = juce::jmin (window.getWidth(), area.getWidth(), own.getWidth());
-    const int height = juce::jmin (window.getHeight(), area.getHeight(), own.getHeight());
-    window.setBounds (own.getX() + own.getWidth() / 2 - width / 2, own.getY() + own.getHeight() / 2 - height / 2, width, height);
+bool DialogHelper::focusFirstEmptyField (juce::Component& dialog)
+{
+    juce::TextEditor* field = nullptr;
+    juce::KeyboardFocusTraverser traverser;
+    for (auto* component : traverser.getAllComponents (&dialog))
+    {
+        auto* editor = dynamic_cast<juce::TextEditor*> (component);
+        if (editor == nullptr || editor->isReadOnly() || ! editor->isShowing())
+            continue;
+        if (field == nullptr || editor->isEmpty())
+            field = editor;
+        if (editor->isEmpty())
+            break;
+    }
+    if (field == nullptr)
+        return false;
+    field->grabKeyboardFocus();
+    return field->hasKeyboardFocus (false);
 }
 
 void DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,

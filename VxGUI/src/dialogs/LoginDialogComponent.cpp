@@ -33,6 +33,10 @@ LoginDialogComponent::LoginDialogComponent (juce::StringRef resourceFolder, juce
     addAndMakeVisible (emailEditor_);
     emailEditor_.setText (juce::String (email), false);
     addAndMakeVisible (passwordEditor_);
+    // Escape still reaches the window, which it closes, while a field has the keyboard.
+    emailEditor_.setEscapeAndReturnKeysConsumed (false);
+    passwordEditor_.setEscapeAndReturnKeysConsumed (false);
+    setWantsKeyboardFocus (true);
 
     area.removeFromTop (20);
     const int labelWidth = juce::jmin (120, area.getWidth());
@@ -71,6 +75,11 @@ LoginDialogComponent::LoginDialogComponent (juce::StringRef resourceFolder, juce
 LoginDialogComponent::~LoginDialogComponent()
 {
     setLookAndFeel (nullptr);
+}
+
+void LoginDialogComponent::focusGained (FocusChangeType)
+{
+    DialogHelper::focusFirstEmptyField (*this);
 }
 
 void LoginDialogComponent::setupButtons (common::UserMessageAccessor& messages, const juce::Rectangle<int>& area)

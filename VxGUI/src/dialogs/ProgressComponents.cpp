@@ -1,6 +1,7 @@
 #include <VxGUI/dialogs/ProgressComponents.h>
 #include <VxGUI/dialogs/DialogFrames.h>
 #include <VxGUI/dialogs/DialogHelper.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 #include <VxGUI/UITheme.h>
 #include <VxGUI/VelaruneLookAndFeel.h>
 
@@ -174,6 +175,7 @@ ProgressWindow::ProgressWindow (juce::StringRef resourceFolder, const juce::Stri
     const int w = juce::jmin (width, area.getWidth());
     const int h = juce::jmin (height, area.getHeight());
     setBounds (area.getX() + area.getWidth() / 2 - w / 2, area.getY() + area.getHeight() / 2 - h / 2, w, h);
+    WindowPlacement::keepInsideWorkArea (*this);
 }
 
 juce::String ProgressWindow::getResource (const juce::String& name) const

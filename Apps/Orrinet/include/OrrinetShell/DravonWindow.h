@@ -5,6 +5,7 @@
 #include <VxGUI/ComponentConfiguration.h>
 #include <VxGUI/IntParameterControls.h>
 #include <VxGUI/UITheme.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 #include <VxGUI/menus/MenuBarModel.h>
 #include <VxGUI/windows/TabbedDocumentWindow.h>
 
@@ -91,6 +92,9 @@ private:
     int pendingPlayModeChanges_ = 0;
     std::unique_ptr<DravonWindowDeviceCustomization> customization_;
     gui::WindowContentBoundsConstrainer constrainer_;
+    /** The window opens 1200 pixels wide, or where it was left: on a smaller screen it is
+        fitted to the work area, and again once its frame is known. */
+    gui::WorkAreaKeeper workAreaKeeper_ { *this };
 
     JUCE_DECLARE_NON_COPYABLE (DravonWindow)
 };

@@ -8,6 +8,7 @@
 #include <VxGUI/ResourceLoader.h>
 #include <VxGUI/windows/TabbedDocumentWindow.h>
 #include <VxGUI/ComponentConfiguration.h>
+#include <VxGUI/desktop/WindowPlacement.h>
 
 #include <VxCommon/Configuration.h>
 #include <VxCommon/FeatureFlags.h>
@@ -150,6 +151,8 @@ private:
     gui::ComponentConfiguration boundsMemory_ { *this };
     std::unique_ptr<juce::TooltipWindow> tooltipWindow_;
     gui::WindowContentBoundsConstrainer sizeRules_;
+    /** Bounds left on a larger screen are fitted to this one's work area. */
+    gui::WorkAreaKeeper workAreaKeeper_ { *this };
     bool loggedIn_ = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

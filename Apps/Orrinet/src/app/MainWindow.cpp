@@ -82,6 +82,7 @@ OrrinetApplication::MainWindow::MainWindow (const juce::String& title)
     setBounds (defaultX, defaultY, defaultWidth, border.getTopAndBottom() + (int) ((float) contentWidth / (float) ratio));
 
     boundsMemory_.initialize (boundsSection);
+    workAreaKeeper_.keepInside();
 
     setVisible (true);
 }

@@ -3,8 +3,11 @@
 #include <FakeWebService.h>
 
 #include <testsupport/ChildPrograms.h>
+#include <testsupport/DesktopSession.h>
 #include <testsupport/FakeWebServer.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/TestDisplay.h>
+#include <testsupport/XWindows.h>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +59,9 @@ protected:
         ASSERT_TRUE (preferences.getFile().existsAsFile());
     }
 
-    /** Starts Orrinet with the web service at that address; with a control file, the
-        simulated bus follows it. */
-    pid_t start (const juce::String& webServiceUrl, const juce::File& busControl = {})
+    /** Starts Orrinet with the web service at that address on the simulated units; with a
+        control file, the simulated bus follows it. */
+    pid_t start (const juce::String& webServiceUrl, const juce::File& busControl = {}, const std::string& units = "tessel")
     {
         auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name)
         {
@@ -74,7 +77,7 @@ protected:
         for (const auto* driver : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so" })
             if (juce::File (driver).existsAsFile())
                 environment.push_back (std::string ("LD_PRELOAD=") + driver);
-        environment.push_back ("VX_SIMULATED_UNITS=tessel");
+        environment.push_back ("VX_SIMULATED_UNITS=" + units);
         if (busControl != juce::File())
             environment.push_back ("VX_SIMULATED_UNITS_CONTROL=" + busControl.getFullPathName().toStdString());
         environment.push_back ("VX_WEB_SERVICE_URL=" + webServiceUrl.toStdString());
@@ -240,4 +243,77 @@ TEST_F (OrrinetProcessTest, AUnitPulledOutWhileItsRestoreQuestionWaitsLeavesOnce
     ::kill (pid, SIGINT);
     EXPECT_EQ (waitForExit (pid, 60), 0);
     EXPECT_TRUE (loggedInOrder ({ " disconnected", " left the rack", "Entering: Application shutdown", "Leaving: Application shutdown" }));
+}
+
+namespace
+{
+/** The numbers of a cardinal property as xprop prints it ("NAME(CARDINAL) = 1, 2, 3"). */
+std::vector<int> cardinals (const juce::String& xpropOutput)
+{
+    std::vector<int> values;
+    for (const auto& item : juce::StringArray::fromTokens (xpropOutput.fromFirstOccurrenceOf ("=", false, false), ",", {}))
+        if (item.trim().isNotEmpty())
+            values.push_back (item.trim().getIntValue());
+    return values;
+}
+} // namespace
+
+/** A small screen with the panel along its top: the rack and the windows of a Tessel and a
+    Vostrel (each wider than the screen as first opened) lie, frame and all, on the work area
+    the window manager announces, so that every title bar, menu and edge can be reached. */
+TEST_F (OrrinetProcessTest, OnA1024x768DesktopWithThePanelAtTheTopEveryWindowLiesOnTheWorkArea)
+{
+    const juce::File panelSettings ("/etc/xdg/tint2/tint2rc");
+    if (! panelSettings.existsAsFile() || ! juce::File ("/usr/bin/Xvfb").existsAsFile())
+        GTEST_SKIP() << "tint2 and Xvfb are needed";
+    // Everything the test starts, and its own questions to X, go to this display.
+    testsupport::ExtraDisplay screen (1024, 768);
+    ASSERT_TRUE (screen.isReady()) << "a 1024 x 768 X server: " << screen.getFailure();
+    const auto desktopHome = temp.getChildFile ("desktop");
+    const auto topPanel = desktopHome.getChildFile (".config/tint2/tint2rc");
+    ASSERT_TRUE (topPanel.getParentDirectory().createDirectory());
+    juce::StringArray settings;
+    for (const auto& line : juce::StringArray::fromLines (panelSettings.loadFileAsString()))
+        settings.add (line.trim().startsWith ("panel_position") ? juce::String ("panel_position = top center horizontal") : line);
+    ASSERT_TRUE (topPanel.replaceWithText (settings.joinIntoString ("\n")));
+    testsupport::DesktopSession desktop (desktopHome, testsupport::DesktopSession::Tray::tint2);
+    ASSERT_TRUE (desktop.isReady()) << desktop.getFailure();
+
+    juce::Rectangle<int> area;
+    ASSERT_TRUE (testsupport::waitUntil ([&]
+    {
+        const auto values = cardinals (outputOf ({ "xprop", "-root", "_NET_WORKAREA" }));
+        if (values.size() >= 4)
+            area = { values[0], values[1], values[2], values[3] };
+        return area.getY() > 0;
+    }, 30)) << "the panel takes its room at the top: " << area.toString();
+
+    rememberLogin();
+    const auto pid = start (server.urlFor ("/ws/"), {}, "tessel,vostrel");
+    for (const auto* name : { "^Orrinet 5.1.2$", "Tessel", "Vostrel" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (waitForWindow (pid, name, 120)) << logText();
+
+        // Where it stands once the window manager has framed it and it no longer moves.
+        testsupport::xwindows::Geometry placed { -1, -1, 0, 0 };
+        std::vector<int> frame;
+        unsigned long window = 0;
+        EXPECT_TRUE (testsupport::waitUntil ([&]
+        {
+            window = (unsigned long) findWindow (pid, name);
+            const auto now = testsupport::xwindows::geometryOf (window);
+            const bool still = now.x == placed.x && now.y == placed.y && now.width == placed.width && now.height == placed.height;
+            placed = now;
+            frame = cardinals (outputOf ({ "xprop", "-id", juce::String (window), "_NET_FRAME_EXTENTS" }));
+            return still && frame.size() == 4;
+        }, 30, 500)) << testsupport::xwindows::nameOf (window);
+        ASSERT_EQ (frame.size(), 4u) << testsupport::xwindows::nameOf (window);
+        const juce::Rectangle<int> framed (placed.x - frame[0], placed.y - frame[2], placed.width + frame[0] + frame[1],
+                                           placed.height + frame[2] + frame[3]);
+        EXPECT_TRUE (area.contains (framed)) << framed.toString() << " on " << area.toString();
+    }
+
+    ::kill (pid, SIGINT);
+    EXPECT_EQ (waitForExit (pid, 60), 0);
 }

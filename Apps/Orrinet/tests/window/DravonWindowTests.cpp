@@ -9,6 +9,8 @@
 
 #include <VxGUI/OverlayComponents.h>
 
+#include <DialogTestSupport.h>
+
 #if defined (__SANITIZE_ADDRESS__)
  #include <sanitizer/lsan_interface.h>
 #endif
@@ -19,6 +21,18 @@ using windowtest::DravonWindowFixture;
 using Menu = vx::DravonWindow::MenuId;
 
 juce::Rectangle<int> mainUserArea() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea; }
+
+/** The screens' work area the test gives, for as long as it lives. */
+struct ScopedDesktop
+{
+    explicit ScopedDesktop (juce::Rectangle<int> area) : desktop (area)
+    {
+        common::ServiceLocator::instance().registerServiceInstance<gui::DesktopService> (gui::DesktopService::serviceKey, &desktop, false);
+    }
+    ~ScopedDesktop() { common::ServiceLocator::instance().unregisterService (gui::DesktopService::serviceKey); }
+
+    guitest::FixedDesktopService desktop;
+};
 
 template <class T>
 bool tabIs (const vx::DravonWindow& window, int id)
@@ -109,6 +123,56 @@ TEST (DravonWindow, TheBoundsAreSavedPerSerialAndTheNextWindowOfThatUnitOpensThe
     f.window.reset();
     f.window = std::make_unique<vx::DravonWindow> ("Tessel", *f.session);
     EXPECT_EQ (f.window->getBounds(), bounds);
+}
+
+TEST (DravonWindow, OnAScreenSmallerThanTheWindowItOpensInsideTheWorkAreaWithTheViewsProportions)
+{
+    // A 1024 x 768 screen with a 30-pixel panel along its top.
+    const juce::Rectangle<int> workArea (0, 30, 1024, 738);
+    struct Case
+    {
+        const char* what;
+        const char* model;
+        const char* storedBounds; // none: a unit never seen before
+    };
+    const Case cases[] = {
+        { "a Tessel seen first", "tessel", nullptr },
+        { "a Vostrel seen first", "vostrel", nullptr },
+        { "a Tessel left low and right on a larger screen", "tessel", "1500 900 1200 699" },
+        { "a Tessel left above and left of the screen", "tessel", "-300 -200 900 520" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DravonWindowFixture f;
+        const ScopedDesktop desktop (workArea);
+
+        ASSERT_TRUE (f.open (c.model));
+        ASSERT_TRUE (f.unitPanelSwitchesTo (dravon::Dravon::arcade));
+        if (c.storedBounds != nullptr)
+        {
+            const auto section = vx::DravonWindow::configurationSectionFor (f.session->getDravon()->getHardwareDescription().serialNumber);
+            f.configuration.getSection (section).getElement ("bounds").addTextElement (c.storedBounds);
+        }
+        f.window = std::make_unique<vx::DravonWindow> ("Tessel", *f.session);
+        ASSERT_TRUE (f.settle());
+
+        // The whole window, its menu bar and title bar first, is on the area; the view keeps
+        // its proportions, as large as the area lets it be.
+        const auto bounds = f.window->getScreenBounds();
+        EXPECT_TRUE (workArea.contains (bounds)) << bounds.toString();
+        auto* menuBar = f.window->getMenuBarComponent();
+        ASSERT_NE (menuBar, nullptr);
+        EXPECT_TRUE (workArea.contains (menuBar->getScreenBounds())) << menuBar->getScreenBounds().toString();
+        auto& content = f.window->getTabbedContent();
+        const auto* view = content.getTab (Menu::arcadeMenu);
+        EXPECT_NEAR ((double) content.getWidth() / content.getHeight(), (double) view->getWidth() / view->getHeight(), 0.01);
+        if (c.storedBounds == nullptr)
+        {
+            EXPECT_EQ (bounds.getWidth(), workArea.getWidth()) << "as wide as the screen";
+        }
+        f.window.reset();
+    }
 }
 
 TEST (DravonWindow, ChoosingSimulationAsksTheUnitAndShowsTheSimulationViewOnceItSwitched)

@@ -19,6 +19,10 @@ public:
         that holds the application's first window, else of the main display. */
     virtual juce::Rectangle<int> getDisplayArea (const juce::Component* component) const = 0;
 
+    /** The user area of every display, the main display's first, for windows to be kept on.
+        A service that knows of the main display alone gives its area. */
+    virtual juce::Array<juce::Rectangle<int>> getWorkAreas() const { return { getSafeArea() }; }
+
     /** True when the area is narrower than it is high (a square is not). */
     virtual bool isPortraitMode (juce::Rectangle<int> area) const = 0;
 
@@ -29,12 +33,14 @@ public:
     static const DesktopService& get();
 };
 
-/** Asks the framework's list of displays. */
+/** Asks the framework's list of displays. A display's user area is the room it leaves to
+    windows: under X, less the panels the window manager announces (WindowPlacement::workAreaOf). */
 class DefaultDesktopService : public DesktopService
 {
 public:
     juce::Rectangle<int> getDisplayArea() const override;
     juce::Rectangle<int> getDisplayArea (const juce::Component* component) const override;
+    juce::Array<juce::Rectangle<int>> getWorkAreas() const override;
     bool isPortraitMode (juce::Rectangle<int> area) const override;
     juce::Rectangle<int> getSafeArea() const override;
 

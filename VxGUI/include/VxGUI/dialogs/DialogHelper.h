@@ -53,6 +53,11 @@ public:
         window that fits keeps its bounds. */
     static void fitToDialogArea (juce::Component& window);
 
+    /** Gives the keyboard focus to the first empty text field of the dialog that can be typed
+        into (in the order Tab goes through them), or to the first such field when none is
+        empty; false when the dialog shows none. */
+    static bool focusFirstEmptyField (juce::Component& dialog);
+
     /** The framework's message box, made by the look-and-feel's alert factory; onClose runs
         whatever the result. */
     static void showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,

@@ -50,6 +50,10 @@ public:
     /** What the last button recorded; {0, "", "", false} before any. */
     Result result_;
 
+    /** The dialog passes the keyboard focus on to its first empty field: a window that hands
+        it the focus as it opens (or a click on its background) lets the user type at once. */
+    void focusGained (FocusChangeType cause) override;
+
 private:
     void setupButtons (common::UserMessageAccessor& messages, const juce::Rectangle<int>& area);
     void signInClicked();
