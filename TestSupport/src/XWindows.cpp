@@ -261,6 +261,97 @@ Geometry geometryOf (unsigned long window)
     return g;
 }
 
+unsigned long windowUnderPointer (int* rootX, int* rootY)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return 0;
+    Window root = 0, child = 0, deepest = 0;
+    int x = 0, y = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    // Each answer names the child of the window asked about that holds the pointer.
+    for (Window w = DefaultRootWindow (c.display);
+         XQueryPointer (c.display, w, &root, &child, &x, &y, &winX, &winY, &mask) != 0 && child != 0; w = child)
+        deepest = child;
+    if (rootX != nullptr)
+        *rootX = x;
+    if (rootY != nullptr)
+        *rootY = y;
+    return deepest;
+}
+
+std::string describe (unsigned long window)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return "no display";
+    const Atom pidAtom = XInternAtom (c.display, "_NET_WM_PID", False);
+    std::string text;
+    for (Window w = (Window) window; w != 0; w = parentOf (c.display, w))
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (c.display, w, &attributes) == 0)
+        {
+            text += (text.empty() ? "" : " in ") + std::to_string (w) + " (gone)";
+            break;
+        }
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (c.display, w, DefaultRootWindow (c.display), 0, 0, &x, &y, &child);
+        text += (text.empty() ? "" : " in ") + std::to_string (w) + " [" + std::to_string (attributes.width) + "x"
+                + std::to_string (attributes.height) + " at " + std::to_string (x) + "," + std::to_string (y)
+                + (attributes.map_state == IsViewable ? ", viewable" : attributes.map_state == IsUnmapped ? ", unmapped" : ", unviewable");
+        char* name = nullptr;
+        if (XFetchName (c.display, w, &name) != 0 && name != nullptr)
+        {
+            text += ", \"" + std::string (name) + "\"";
+            XFree (name);
+        }
+        if (const auto pid = firstItemOf (c.display, w, pidAtom, XA_CARDINAL))
+            text += ", pid " + std::to_string (*pid);
+        text += "]";
+    }
+    return text;
+}
+
+std::string describePointer()
+{
+    int x = 0, y = 0;
+    const auto under = windowUnderPointer (&x, &y);
+    return "pointer at " + std::to_string (x) + "," + std::to_string (y) + " over "
+           + (under != 0 ? describe (under) : std::string ("the root window alone"));
+}
+
+bool sendLeftButton (unsigned long window, int x, int y, bool pressed)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    const auto root = DefaultRootWindow (c.display);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (XTranslateCoordinates (c.display, (Window) window, root, x, y, &rootX, &rootY, &child) == 0)
+        return false;
+    XEvent event {};
+    auto& b = event.xbutton;
+    b.type = pressed ? ButtonPress : ButtonRelease;
+    b.display = c.display;
+    b.window = (Window) window;
+    b.root = root;
+    b.subwindow = 0;
+    b.time = CurrentTime;
+    b.x = x;
+    b.y = y;
+    b.x_root = rootX;
+    b.y_root = rootY;
+    b.state = pressed ? 0 : Button1Mask;
+    b.button = Button1;
+    b.same_screen = True;
+    const bool sent = XSendEvent (c.display, (Window) window, False, pressed ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
+    XSync (c.display, False);
+    return sent;
+}
+
 bool sendConfigureNotice (unsigned long window)
 {
     Connection c;

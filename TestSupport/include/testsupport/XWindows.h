@@ -47,6 +47,20 @@ struct Geometry
 /** Where the window lies on the screen (its own area, without a window manager's frame). */
 Geometry geometryOf (unsigned long window);
 
+/** The deepest window under the pointer now (0 when the pointer is on the root alone or
+    there is no display), and the pointer's place on the screen. */
+unsigned long windowUnderPointer (int* rootX = nullptr, int* rootY = nullptr);
+/** For a failure message: the window's id, place, size, whether it is viewable, its name and
+    process, and the same for each of its parents up to the root. */
+std::string describe (unsigned long window);
+/** For a failure message: where the pointer is and what lies under it (as `describe`). */
+std::string describePointer();
+
+/** Sends the window a left-button press or release at the point (in its own coordinates),
+    as the X server delivers one there. It goes to the window's own clients whoever holds the
+    pointer, after every event the server sent them before. */
+bool sendLeftButton (unsigned long window, int x, int y, bool pressed);
+
 /** Sends the window the configure notice a window manager sends when it restacks or focuses
     it without moving it (ICCCM's synthetic notice): its place and size as they are. */
 bool sendConfigureNotice (unsigned long window);

@@ -237,4 +237,12 @@ void SystemTrayDock::processEvents()
     if (connection != nullptr)
         connection->processEvents();
 }
+
+void SystemTrayDock::catchUp()
+{
+    if (connection == nullptr)
+        return;
+    XSync (connection->display, False);
+    connection->processEvents();
+}
 } // namespace lyrel

@@ -225,6 +225,15 @@ void ZoSystemTrayIcon::mouseDown (const juce::MouseEvent& event)
     watchOtherPresses (true);
 }
 
+void ZoSystemTrayIcon::broughtToFront()
+{
+    // The tray's notice that it took the window comes over the dock's own connection, which a
+    // program busy starting may read only after the press on the icon the tray already shows:
+    // JUCE hands no press to a component it still holds for hidden.
+    if (placement == Placement::waiting && dock != nullptr)
+        dock->catchUp();
+}
+
 void ZoSystemTrayIcon::mouseDoubleClick (const juce::MouseEvent& event)
 {
     // A third click in a row is no second double click.

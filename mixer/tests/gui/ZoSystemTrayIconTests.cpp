@@ -846,3 +846,38 @@ TEST_F (TrayIconTest, ATrayThatNeverTakesTheIconLeavesItUnavailableAfterTheWait)
     EXPECT_FALSE (docked.isVisible());
 }
 
+
+TEST_F (TrayIconTest, APressThatComesBeforeTheProgramHasReadThatTheTrayTookTheIconReachesIt)
+{
+    // A program still busy starting reads the display's events once it is free again: a press
+    // on the icon the tray has shown meanwhile is read before the tray's notice that it took
+    // the icon, which comes over a connection of its own.
+    testsupport::TempFolder home;
+    testsupport::DesktopSession desktop (home.getFolder(), Tray::trayer, false);
+    ASSERT_TRUE (desktop.isReady());
+    std::unique_ptr<ZoSystemTrayIcon> docked;
+    // A tray that answered while the request was still read leaves nothing to show here.
+    for (int attempt = 0; attempt < 5 && (docked == nullptr || docked->getPlacement() != Placement::waiting); ++attempt)
+    {
+        docked.reset();
+        docked = std::make_unique<ZoSystemTrayIcon> (std::make_unique<RecordingProcess>());
+        docked->driveStepsByHand();
+    }
+    ASSERT_EQ (docked->getPlacement(), Placement::waiting);
+
+    // No message loop meanwhile: the tray takes and shows the window with the size it gives
+    // (first one pixel wide, then its own), and a press comes, on the column the program may
+    // still hold for the whole width.
+    const auto window = windowOf (*docked);
+    ASSERT_TRUE (testsupport::waitUntil ([&] {
+        const auto shown = xw::geometryOf (window);
+        return desktop.trayHolds (window) && shown.width >= 16 && shown.height >= 16;
+    }, trayWaitMs / 1000, 20));
+    ASSERT_TRUE (xw::sendLeftButton (window, 0, 4, true));
+    ASSERT_TRUE (xw::sendLeftButton (window, 0, 4, false));
+    EXPECT_EQ (docked->getPlacement(), Placement::waiting) << "the program has read nothing yet";
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return docked->getPlacement() == Placement::inStatusArea; }, trayWaitMs));
+    testsupport::runMessageLoopUntil ([&] { return docked->getPendingAction() == ZoSystemTrayIcon::showMenu; }, 5000);
+    EXPECT_EQ (docked->getPendingAction(), ZoSystemTrayIcon::showMenu) << "the press opens the menu a step later";
+}

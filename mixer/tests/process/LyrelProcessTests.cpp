@@ -36,11 +36,10 @@ void clickAt (unsigned long window, int x, int y)
     xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), juce::String (x), juce::String (y), "click", "1" });
 }
 
-/** Two clicks in a row at one place, as a user's double click. */
-void doubleClickAt (unsigned long window, int x, int y)
+/** Clicks the left button once, or twice in a row as a user's double click, where the pointer is. */
+void clickHere (int clicks)
 {
-    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), juce::String (x), juce::String (y), "click", "--repeat",
-               "2", "--delay", "40", "1" });
+    xdotool ({ "click", "--repeat", juce::String (clicks), "--delay", "40", "1" });
 }
 
 /** The viewable windows of the process now. */
@@ -87,6 +86,41 @@ protected:
         return icon;
     }
 
+    /** Clicks (`clicks` times in a row) in the middle of the process's tray icon once the
+        pointer is over it. A tray takes the icon's window in, maps it and then sizes and places
+        it and itself, each in a step of its own that a busy machine may keep waiting: the icon
+        is looked for afresh, its place read until two reads agree, the pointer moved there, and
+        the click made only while the icon is the window under the pointer (within the bound,
+        else no click). Each look goes into `seen`, to tell where a click that did not count went. */
+    bool clickTrayIcon (pid_t pid, const DesktopSession& desktop, int clicks, juce::String& seen, int maxSeconds = 30) const
+    {
+        xw::Geometry last { -1, -1, -1, -1 };
+        juce::String look;
+        const bool over = testsupport::waitUntil ([&] {
+            const auto icon = waitForTrayIcon (pid, desktop, 0);
+            if (icon == 0)
+            {
+                look = "no icon in the tray; " + juce::String (xw::describePointer());
+                return false;
+            }
+            const auto g = xw::geometryOf (icon);
+            const bool settled = g.x == last.x && g.y == last.y && g.width == last.width && g.height == last.height && g.width > 0
+                                 && g.height > 0;
+            last = g;
+            look = "icon " + juce::String (xw::describe (icon));
+            if (! settled)
+                return false;
+            xdotool ({ "mousemove", juce::String (g.x + g.width / 2), juce::String (g.y + g.height / 2) });
+            look += "; " + juce::String (xw::describePointer());
+            if (xw::windowUnderPointer() != icon)
+                return false;
+            clickHere (clicks);
+            return true;
+        }, maxSeconds, 100);
+        seen << (over ? "clicked: " : "no click: ") << look << "\n";
+        return over;
+    }
+
     /** How often the program's debug output says the text so far. */
     int timesLogged (const juce::String& text) const
     {
@@ -106,8 +140,9 @@ protected:
         open menu dismisses it. The menu is the program's new
         window that is more than the speck of a window that holds the focus for it (which comes
         up first, under the pointer). */
-    bool chooseFirstTrayMenuItem (pid_t pid, unsigned long icon, juce::String& failure) const
+    bool chooseFirstTrayMenuItem (pid_t pid, const DesktopSession& desktop, juce::String& failure) const
     {
+        juce::String seen;
         const auto before = viewableWindows (pid);
         const auto opened = timesLogged ("Tray icon: menu opens");
         const auto closed = timesLogged ("Tray icon: menu closed with");
@@ -123,9 +158,13 @@ protected:
         {
             const auto pressed = timesLogged ("Tray icon: press");
             const auto dropped = timesLogged ("Tray icon: click dropped");
-            clickAt (icon, 8, 8);
+            if (! clickTrayIcon (pid, desktop, 1, seen))
+                break;
             if (! testsupport::waitUntil ([&] { return newWindow() || timesLogged ("Tray icon: press") > pressed; }, 5))
-                continue; // the click never reached the icon
+            {
+                seen << "  the icon heard no press; then " << xw::describePointer() << "\n";
+                continue;
+            }
             if (testsupport::waitUntil ([&] { return newWindow() || timesLogged ("Tray icon: click dropped") > dropped; }, 60)
                 && menu == 0)
             {
@@ -137,7 +176,7 @@ protected:
         }
         if (menu == 0 || timesLogged ("Tray icon: menu opens") <= opened)
         {
-            failure = "the menu did not show";
+            failure = "the menu did not show; the clicks:\n" + seen;
             return false;
         }
         const auto shown = xw::geometryOf (menu);
@@ -407,7 +446,7 @@ TEST_F (LyrelProcessTest, TheTrayIconEmbedsInRealTraysAndShowMixerAsksTheQuestio
         EXPECT_EQ (findWindow (first, "^WARNING$"), 0) << "with a tray icon, the first start opens nothing by itself";
 
         juce::String failure;
-        ASSERT_TRUE (chooseFirstTrayMenuItem (first, icon, failure)) << failure << "\n" << logFile().loadFileAsString()
+        ASSERT_TRUE (chooseFirstTrayMenuItem (first, desktop, failure)) << failure << "\n" << logFile().loadFileAsString()
                                                             << "\nThe tray's output:\n" << desktopHome.getFolder().getChildFile ("tray.log").loadFileAsString();
         EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "Show Mixer asks before the software mixer takes over";
 
@@ -440,13 +479,18 @@ TEST_F (LyrelProcessTest, ADoubleClickOnTheTrayIconAsksTheQuestionAsShowMixerDoe
 
         // While the program starts a click may not reach the icon, or may come while a step of
         // the start is pending and be dropped: made again, as a user would.
+        juce::String seen;
         for (int attempt = 0; attempt < 10; ++attempt)
         {
             const auto pressed = timesLogged ("Tray icon: press");
             const auto dropped = timesLogged ("Tray icon: click dropped");
-            doubleClickAt (icon, 8, 8);
+            if (! clickTrayIcon (first, desktop, 2, seen))
+                break;
             if (! testsupport::waitUntil ([&] { return timesLogged ("Tray icon: press") > pressed; }, 5))
+            {
+                seen << "  the icon heard no press; then " << xw::describePointer() << "\n";
                 continue;
+            }
             if (timesLogged ("Tray icon: click dropped") > dropped && ! testsupport::waitForWindow (first, "^WARNING$", 3))
             {
                 // Past the double-click time: the next double click is one of its own.
@@ -455,8 +499,9 @@ TEST_F (LyrelProcessTest, ADoubleClickOnTheTrayIconAsksTheQuestionAsShowMixerDoe
             }
             break;
         }
-        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "the double click asks as Show Mixer does\n"
-                                                                           << logFile().loadFileAsString();
+        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30))
+            << "the double click asks as Show Mixer does\nThe clicks:\n" << seen << logFile().loadFileAsString() << "\nThe tray's output:\n"
+            << desktopHome.getFolder().getChildFile ("tray.log").loadFileAsString();
         EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines";
         EXPECT_EQ (timesLogged ("Tray icon: menu opens"), timesLogged ("Tray icon: menu closed with")) << "no menu stays open";
 

@@ -49,6 +49,9 @@ public:
 
     /** Reads what the display has sent; the message loop calls it, tests may too. */
     void processEvents();
+    /** Reads, after a round trip to the display, everything it sent before now: what the tray
+        did to the window is known, even when the program's other connection got there first. */
+    void catchUp();
 
 private:
     struct Connection;

@@ -118,6 +118,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override {}
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    /** JUCE brings the window forward when the tray maps it and before it hands on a press. */
+    void broughtToFront() override;
 
     /** One step of the pending action (run by the icon's timer). */
     void timerCallback() override;
