@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +14,50 @@
 namespace
 {
 std::atomic<int> readsInProgress { 0 };
+
+/** Above zero while the end of the program abandons every transfer under way. */
+std::atomic<int> abandoningAll { 0 };
+
+bool isAbandoned (const TransferCancellation& cancellation) noexcept
+{
+    return cancellation.isCancelled() || abandoningAll > 0;
+}
+
+/** A thread of startDetached and whether its read is through. */
+struct Reader
+{
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+
+std::mutex& readersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::list<Reader>& readers()
+{
+    static std::list<Reader> list;
+    return list;
+}
+
+/** Joins the threads whose read is through; readersLock held. Their ends are near: only
+    what the thread library and OpenSSL free at a thread's exit is left to them. */
+void joinFinishedReaders()
+{
+    auto& list = readers();
+    for (auto it = list.begin(); it != list.end();)
+    {
+        if (*it->done)
+        {
+            it->thread.join();
+            it = list.erase (it);
+        }
+        else
+            ++it;
+    }
+}
 
 std::mutex& hookLock()
 {
@@ -41,7 +88,7 @@ size_t onBody (char* data, size_t size, size_t count, void* user)
 {
     auto& t = *static_cast<Transfer*> (user);
     const auto bytes = size * count;
-    if (t.cancellation.isCancelled())
+    if (isAbandoned (t.cancellation))
         return 0; // ends the transfer
     if ((juce::int64) (t.bodySize + bytes) > t.maximumBytes)
     {
@@ -73,7 +120,7 @@ size_t onHeader (char* data, size_t size, size_t count, void* user)
 /** Called by libcurl at least once a second while it waits, the name lookup included. */
 int onProgress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    return static_cast<Transfer*> (user)->cancellation.isCancelled() ? 1 : 0;
+    return isAbandoned (static_cast<Transfer*> (user)->cancellation) ? 1 : 0;
 }
 
 curl_socket_t onOpenSocket (void* user, curlsocktype, curl_sockaddr* address)
@@ -81,7 +128,7 @@ curl_socket_t onOpenSocket (void* user, curlsocktype, curl_sockaddr* address)
     auto& t = *static_cast<Transfer*> (user);
     t.hook (t.address);
     // Abandoned meanwhile: nothing more is asked of the server.
-    if (t.cancellation.isCancelled())
+    if (isAbandoned (t.cancellation))
         return CURL_SOCKET_BAD;
     return ::socket (address->family, address->socktype, address->protocol);
 }
@@ -91,7 +138,7 @@ WebTransfer::Result WebTransfer::get (const juce::URL& address, const Limits& li
                                       const TransferCancellation& cancellation)
 {
     Result result;
-    if (cancellation.isCancelled())
+    if (isAbandoned (cancellation))
     {
         result.ending = Ending::cancelled;
         return result;
@@ -148,7 +195,7 @@ WebTransfer::Result WebTransfer::get (const juce::URL& address, const Limits& li
     transfer.body.setSize (transfer.bodySize);
     result.body = std::move (transfer.body);
 
-    if (cancellation.isCancelled())
+    if (isAbandoned (cancellation))
         result.ending = Ending::cancelled;
     else if (code == CURLE_OK)
         result.ending = Ending::complete;
@@ -165,13 +212,40 @@ WebTransfer::Result WebTransfer::get (const juce::URL& address, const Limits& li
 
 void WebTransfer::startDetached (std::function<void()> read)
 {
+    const std::lock_guard<std::mutex> guard (readersLock());
+    joinFinishedReaders();
     ++readsInProgress;
-    std::thread ([read = std::move (read)]() mutable {
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    std::thread thread ([read = std::move (read), done]() mutable {
         read();
         // What the read held goes before it counts as ended.
         read = nullptr;
         --readsInProgress;
-    }).detach();
+        *done = true;
+    });
+    readers().push_back ({ std::move (thread), std::move (done) });
+}
+
+bool WebTransfer::endAll (int maxWaitMs)
+{
+    ++abandoningAll;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxWaitMs);
+    // An abandoned read ends at its next step, within a second, a name lookup included.
+    while (readsInProgress > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    bool allEnded = false;
+    {
+        const std::lock_guard<std::mutex> guard (readersLock());
+        joinFinishedReaders();
+        allEnded = readers().empty();
+        // One still held where nothing looks at the abandon ends by itself, as before: the
+        // program's end does not wait on the network any longer than this.
+        for (auto& reader : readers())
+            reader.thread.detach();
+        readers().clear();
+    }
+    --abandoningAll;
+    return allEnded;
 }
 
 int WebTransfer::getNumReadsInProgress() noexcept

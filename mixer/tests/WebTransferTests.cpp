@@ -100,3 +100,35 @@ TEST (WebTransfer, ACancelledReadEndsOnItsOwnThreadWhereverItWaits)
     WebTransfer::setConnectionSetUpHook (nullptr);
     EXPECT_EQ (server.getRequestCount ("/held/feed"), 0) << "a read cancelled in its set-up asks nothing";
 }
+
+TEST (WebTransfer, TheEndOfTheProgramAbandonsEveryReadAndSeesItsThreadThrough)
+{
+    testsupport::FakeWebServer server;
+    server.addRoute ("/silent", WebReply::text ("{}").withDelay (600000));
+    server.addRoute ("/feed", WebReply::text ("{}"));
+
+    // Reads nobody cancels, waiting on a server that does not answer.
+    auto endings = std::make_shared<std::vector<std::promise<Ending>>> (2);
+    std::vector<std::future<Ending>> ended;
+    for (auto& ending : *endings)
+        ended.push_back (ending.get_future());
+    for (size_t i = 0; i < endings->size(); ++i)
+        WebTransfer::startDetached ([address = server.urlFor ("/silent"), endings, i] {
+            WebTransfer::Limits limits;
+            limits.connectionTimeoutMs = 600000;
+            TransferCancellation cancellation;
+            (*endings)[i].set_value (WebTransfer::get (juce::URL (address), limits, cancellation).ending);
+        });
+    ASSERT_TRUE (server.waitForRequests (2));
+
+    ASSERT_TRUE (WebTransfer::endAll (20000));
+    EXPECT_EQ (WebTransfer::getNumReadsInProgress(), 0);
+    for (auto& future : ended)
+    {
+        ASSERT_EQ (future.wait_for (std::chrono::seconds (0)), std::future_status::ready);
+        EXPECT_EQ (future.get(), Ending::cancelled);
+    }
+
+    // Over once it returned: a later read goes through.
+    EXPECT_EQ (fetchNow (server.urlFor ("/feed")).ending, Ending::complete);
+}

@@ -62,10 +62,16 @@ public:
 
     static Result get (const juce::URL& address, const Limits& limits, const TransferCancellation& cancellation);
 
-    /** Runs `read` on a thread of its own that nobody joins: what it needs, it owns (through
-        what `read` holds). A read that is abandoned then ends by itself while nothing waits
-        for it, also when the program ends. */
+    /** Runs `read` on a thread of its own that nobody waits for: what it needs, it owns
+        (through what `read` holds). A read that is abandoned then ends by itself while nothing
+        waits for it; endAll lets the end of the program see it through. */
     static void startDetached (std::function<void()> read);
+
+    /** For the end of the program: abandons every transfer under way and waits at most
+        maxWaitMs for the reads of startDetached to end, their threads with them, so that none
+        is still inside libcurl or OpenSSL while the program's statics go. Transfers started
+        after it returns run as usual. True when every read ended. Message thread. */
+    static bool endAll (int maxWaitMs);
 
     /** The reads started by startDetached that have not ended yet. */
     static int getNumReadsInProgress() noexcept;

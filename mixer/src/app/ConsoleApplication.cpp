@@ -6,6 +6,7 @@
 #include <mixer/app/CommandLine.h>
 #include <mixer/app/SingleInstance.h>
 #include <mixer/app/UpdateManager.h>
+#include <mixer/WebTransfer.h>
 #include <mixer/shell/WindowManager.h>
 #include <uaclib/ClockManager.h>
 #include <uaclib/UsbDevices.h>
@@ -82,6 +83,10 @@ void ConsoleApplication::initialise (const juce::String&)
 
 void ConsoleApplication::shutdown()
 {
+    // An update check still reading would otherwise be inside libcurl and OpenSSL while their
+    // statics go at exit. Abandoned reads end within a second.
+    WebTransfer::endAll (5000);
+
     // Copes with a start that ended early: members that were never made are null.
     if (windowManager != nullptr)
     {
