@@ -36,10 +36,24 @@ std::mutex& readersLock()
     return lock;
 }
 
+/** The threads of startDetached not joined yet. Those still there when the program's statics
+    go (an end without endAll) are let go, as nobody waits for them. */
+struct Readers
+{
+    ~Readers()
+    {
+        for (auto& reader : list)
+            if (reader.thread.joinable())
+                reader.thread.detach();
+    }
+
+    std::list<Reader> list;
+};
+
 std::list<Reader>& readers()
 {
-    static std::list<Reader> list;
-    return list;
+    static Readers readers;
+    return readers.list;
 }
 
 /** Joins the threads whose read is through; readersLock held. Their ends are near: only
