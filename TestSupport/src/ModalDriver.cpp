@@ -473,4 +473,14 @@ bool ModalDriver::runUntilAnswered (int maxMilliseconds)
     }
     return answered;
 }
+
+int countShownMenus()
+{
+    int shown = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            ++shown;
+    return shown;
+}
 } // namespace testsupport

@@ -80,6 +80,32 @@ void walk (Display* display, Window window, const std::function<void (Window)>& 
 }
 } // namespace
 
+std::vector<int> cardinalsOf (unsigned long window, const std::string& property)
+{
+    Connection c;
+    std::vector<int> values;
+    if (c.display == nullptr)
+        return values;
+    if (window == 0)
+        window = DefaultRootWindow (c.display);
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (c.display, window, XInternAtom (c.display, property.c_str(), False), 0, 1024, False, XA_CARDINAL,
+                            &actualType, &format, &count, &after, &data)
+            == Success
+        && actualType == XA_CARDINAL && format == 32 && data != nullptr)
+    {
+        // Items of format 32 come as longs on the client's side.
+        const auto* items = reinterpret_cast<const long*> (data);
+        values.assign (items, items + count);
+    }
+    if (data != nullptr)
+        XFree (data);
+    return values;
+}
+
 bool isSelectionOwned (const std::string& selection)
 {
     Connection c;

@@ -42,6 +42,17 @@ namespace
     bool isLetter (char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     bool isSchemeChar (char c) noexcept { return isLetter (c) || (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-'; }
 
+    /** Whether a scheme stands right before the "://" at `at`, after what was copied: a
+        letter, then letters, digits, "+", "." or "-". Looks back only as far as `copied`, so
+        that a pass over the text stays linear. */
+    bool hasSchemeBefore (const std::string& s, size_t at, size_t copied) noexcept
+    {
+        bool hasLetter = false;
+        for (size_t i = at; i > copied && isSchemeChar (s[i - 1]); --i)
+            hasLetter = hasLetter || isLetter (s[i - 1]);
+        return hasLetter;
+    }
+
     /** Masks the user information of every "scheme://user:password@": the text from "://" up
         to the first "/", "@", white space, "?" or "#" when that is an "@". */
     std::string maskUserInformation (const std::string& s)
@@ -51,11 +62,7 @@ namespace
         size_t copied = 0;
         for (size_t at = s.find ("://"); at != std::string::npos; at = s.find ("://", at + 3))
         {
-            // The scheme: a letter, then letters, digits, "+", "." or "-", right before "://".
-            bool hasLetter = false;
-            for (size_t i = at; i > copied && isSchemeChar (s[i - 1]); --i)
-                hasLetter = hasLetter || isLetter (s[i - 1]);
-            if (! hasLetter)
+            if (! hasSchemeBefore (s, at, copied))
                 continue;
 
             size_t end = at + 3;
@@ -149,10 +156,7 @@ namespace
         size_t copied = 0;
         for (size_t at = s.find ("://"); at != std::string::npos; at = s.find ("://", at + 3))
         {
-            bool hasLetter = false;
-            for (size_t i = at; i > copied && isSchemeChar (s[i - 1]); --i)
-                hasLetter = hasLetter || isLetter (s[i - 1]);
-            if (! hasLetter)
+            if (! hasSchemeBefore (s, at, copied))
                 continue;
 
             size_t end = at + 3;

@@ -403,17 +403,6 @@ TEST (DialogHelper, AComponentGoneWhileItsMenuWasOpenIsNotTouchedNorAnswered)
 
 namespace
 {
-/** The framework's menu windows on the screen. */
-int shownMenus()
-{
-    int shown = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-            ++shown;
-    return shown;
-}
-
 /** A window owning the component a menu is opened from. */
 struct MenuHost : juce::Component
 {
@@ -466,12 +455,12 @@ TEST (DialogHelper, AMenuGoesWithItsOpenerOrItsWindowAndAnswersNoOpenerThatWent)
         std::vector<juce::String> calls;
         gui::DialogHelper::showMenu (menu, host->opener->getScreenBounds(), [&] (int id) { calls.push_back ("item " + juce::String (id)); },
                                      [&] { calls.push_back ("dismissed"); }, host->opener.get());
-        ASSERT_EQ (shownMenus(), 1);
+        ASSERT_EQ (testsupport::countShownMenus(), 1);
 
         for (const auto key : c.keysFirst)
             input.keyPress (juce::KeyPress (key));
         c.change (host);
-        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 0; }, 5000)) << "the menu stayed";
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 0; }, 5000)) << "the menu stayed";
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000));
         testsupport::drainMessageQueue();
         EXPECT_EQ (calls, c.calls);

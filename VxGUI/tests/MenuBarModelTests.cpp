@@ -2,6 +2,7 @@
 
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
+#include <testsupport/ModalDriver.h>
 
 #include <gtest/gtest.h>
 
@@ -114,17 +115,6 @@ TEST (MenuBarModel, AnEmptyBarIsAskedToFillItselfAgainOnEveryCall)
 
 namespace
 {
-/** The framework's menu windows on the screen. */
-int shownMenus()
-{
-    int shown = 0;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-            ++shown;
-    return shown;
-}
-
 /** A window carrying its bar as the unit and main windows do: the menus are its member, and
     the bar goes first. */
 struct WindowWithBar : juce::DocumentWindow
@@ -154,11 +144,11 @@ TEST (MenuBarModel, AnOpenMenuOfTheBarGoesWithItsWindow)
     auto* bar = window->getMenuBarComponent();
     ASSERT_NE (bar, nullptr);
     input.click (*bar, { 12.0f, (float) bar->getHeight() / 2.0f });
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 1; }, 5000)) << "the bar's menu did not open";
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 1; }, 5000)) << "the bar's menu did not open";
     EXPECT_TRUE (window->bar.isMenuOpen());
 
     window.reset();
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 0; }, 5000)) << "the menu stayed without its window";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 0; }, 5000)) << "the menu stayed without its window";
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000));
     EXPECT_TRUE (ran.empty());
 
@@ -167,17 +157,17 @@ TEST (MenuBarModel, AnOpenMenuOfTheBarGoesWithItsWindow)
     testsupport::InputInjector again (*window);
     bar = window->getMenuBarComponent();
     again.click (*bar, { 12.0f, (float) bar->getHeight() / 2.0f });
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 1; }, 5000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 1; }, 5000));
     again.keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return shownMenus() == 0 && ! window->bar.isMenuOpen(); }, 5000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::countShownMenus() == 0 && ! window->bar.isMenuOpen(); }, 5000));
     juce::PopupMenu other;
     other.addItem (1, "Other");
     int answered = -1;
     other.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 600, 600, 50, 20 }), [&] (int id) { answered = id; });
-    ASSERT_EQ (shownMenus(), 1);
+    ASSERT_EQ (testsupport::countShownMenus(), 1);
     window.reset();
     testsupport::drainMessageQueue();
-    EXPECT_EQ (shownMenus(), 1) << "a menu of no bar went";
+    EXPECT_EQ (testsupport::countShownMenus(), 1) << "a menu of no bar went";
     EXPECT_EQ (answered, -1);
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return answered == 0; }, 5000));

@@ -174,4 +174,7 @@ private:
     int answersNotStarted_ = 0; // posted, their message not run yet
     std::shared_ptr<bool> alive_ = std::make_shared<bool> (true);
 };
+
+/** The framework's pop-up menu windows showing on the desktop. Message thread only. */
+int countShownMenus();
 } // namespace testsupport

@@ -46,6 +46,9 @@ struct Geometry
 };
 /** Where the window lies on the screen (its own area, without a window manager's frame). */
 Geometry geometryOf (unsigned long window);
+/** The numbers of a CARDINAL property of the window (0: the root window), such as the work
+    area or a frame's extents a window manager announces; empty when it has none. */
+std::vector<int> cardinalsOf (unsigned long window, const std::string& property);
 
 /** The deepest window under the pointer now (0 when the pointer is on the root alone or
     there is no display), and the pointer's place on the screen. */

@@ -582,19 +582,6 @@ TEST_F (LyrelProcessTest, TheMixerWindowComesBackWhereItWasUnderAWindowManager)
     }
 }
 
-namespace
-{
-/** The numbers of a cardinal property as xprop prints it ("NAME(CARDINAL) = 1, 2, 3"). */
-std::vector<int> cardinals (const juce::String& xpropOutput)
-{
-    std::vector<int> values;
-    for (const auto& item : juce::StringArray::fromTokens (xpropOutput.fromFirstOccurrenceOf ("=", false, false), ",", {}))
-        if (item.trim().isNotEmpty())
-            values.push_back (item.trim().getIntValue());
-    return values;
-}
-} // namespace
-
 TEST_F (LyrelProcessTest, OnASmallScreenTheMixerWindowLiesOnTheWorkAreaWithItsFrame)
 {
     const juce::File panel ("/usr/bin/tint2");
@@ -624,8 +611,8 @@ TEST_F (LyrelProcessTest, OnASmallScreenTheMixerWindowLiesOnTheWorkAreaWithItsFr
             placed = now;
             return still && geometryOf (window).frameKnown;
         }, 30, 500));
-        const auto extents = cardinals (outputOf ({ "xprop", "-id", juce::String (window), "_NET_FRAME_EXTENTS" }));
-        const auto workArea = cardinals (outputOf ({ "xprop", "-root", "_NET_WORKAREA" }));
+        const auto extents = xw::cardinalsOf ((unsigned long) window, "_NET_FRAME_EXTENTS");
+        const auto workArea = xw::cardinalsOf (0, "_NET_WORKAREA");
         ASSERT_EQ (extents.size(), 4u);
         ASSERT_GE (workArea.size(), 4u);
         const juce::Rectangle<int> area (workArea[0], workArea[1], workArea[2], workArea[3]);

@@ -844,16 +844,6 @@ struct RackWithWindowsTest : RackTest
         return block;
     }
 
-    /** The pop-up menu windows on the screen. */
-    static int shownMenus()
-    {
-        int shown = 0;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-                ++shown;
-        return shown;
-    }
 
     /** The entries of the menu on the screen, as it reads them out. */
     static juce::StringArray shownMenuEntries()
@@ -897,7 +887,7 @@ TEST_F (RackWithWindowsTest, ThePresetMenuOpenWhenItsUnitIsUnpluggedGoesWithTheW
             panel = candidate;
     ASSERT_NE (panel, nullptr);
     input.click (panel->getNameScreen());
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 1; }, 10000)) << "the preset menu did not open";
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 1; }, 10000)) << "the preset menu did not open";
     const common::UserMessageAccessor presetMenus ("Dialogs/PresetManager");
     EXPECT_EQ (shownMenuEntries(), juce::StringArray (presetMenus ("Dravon"), presetMenus ("Computer")));
 
@@ -905,7 +895,7 @@ TEST_F (RackWithWindowsTest, ThePresetMenuOpenWhenItsUnitIsUnpluggedGoesWithTheW
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon (serial) == nullptr; }, 30000))
         << "the unit stayed in the rack under its menu";
     EXPECT_EQ (window, nullptr);
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return shownMenus() == 0; }, 5000)) << "the menu stayed on the screen without its window";
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 0; }, 5000)) << "the menu stayed on the screen without its window";
 
     // The user goes on in the menu as if it were still there: into the unit's presets, and
     // the first one picked.
@@ -915,7 +905,7 @@ TEST_F (RackWithWindowsTest, ThePresetMenuOpenWhenItsUnitIsUnpluggedGoesWithTheW
         testsupport::drainMessageQueue();
     }
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
-    EXPECT_EQ (shownMenus(), 0);
+    EXPECT_EQ (testsupport::countShownMenus(), 0);
 }
 
 TEST_F (RackTest, AUnitExpectingItsDisconnectionStaysAndIsNotRackedTwiceWhenItComesBack)

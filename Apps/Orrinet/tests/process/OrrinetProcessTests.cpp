@@ -245,19 +245,6 @@ TEST_F (OrrinetProcessTest, AUnitPulledOutWhileItsRestoreQuestionWaitsLeavesOnce
     EXPECT_TRUE (loggedInOrder ({ " disconnected", " left the rack", "Entering: Application shutdown", "Leaving: Application shutdown" }));
 }
 
-namespace
-{
-/** The numbers of a cardinal property as xprop prints it ("NAME(CARDINAL) = 1, 2, 3"). */
-std::vector<int> cardinals (const juce::String& xpropOutput)
-{
-    std::vector<int> values;
-    for (const auto& item : juce::StringArray::fromTokens (xpropOutput.fromFirstOccurrenceOf ("=", false, false), ",", {}))
-        if (item.trim().isNotEmpty())
-            values.push_back (item.trim().getIntValue());
-    return values;
-}
-} // namespace
-
 /** A small screen with the panel along its top: the rack and the windows of a Tessel and a
     Vostrel (each wider than the screen as first opened) lie, frame and all, on the work area
     the window manager announces, so that every title bar, menu and edge can be reached. */
@@ -282,7 +269,7 @@ TEST_F (OrrinetProcessTest, OnA1024x768DesktopWithThePanelAtTheTopEveryWindowLie
     juce::Rectangle<int> area;
     ASSERT_TRUE (testsupport::waitUntil ([&]
     {
-        const auto values = cardinals (outputOf ({ "xprop", "-root", "_NET_WORKAREA" }));
+        const auto values = testsupport::xwindows::cardinalsOf (0, "_NET_WORKAREA");
         if (values.size() >= 4)
             area = { values[0], values[1], values[2], values[3] };
         return area.getY() > 0;
@@ -305,7 +292,7 @@ TEST_F (OrrinetProcessTest, OnA1024x768DesktopWithThePanelAtTheTopEveryWindowLie
             const auto now = testsupport::xwindows::geometryOf (window);
             const bool still = now.x == placed.x && now.y == placed.y && now.width == placed.width && now.height == placed.height;
             placed = now;
-            frame = cardinals (outputOf ({ "xprop", "-id", juce::String (window), "_NET_FRAME_EXTENTS" }));
+            frame = testsupport::xwindows::cardinalsOf (window, "_NET_FRAME_EXTENTS");
             return still && frame.size() == 4;
         }, 30, 500)) << testsupport::xwindows::nameOf (window);
         ASSERT_EQ (frame.size(), 4u) << testsupport::xwindows::nameOf (window);
