@@ -883,78 +883,74 @@ TEST_F (FirmwareFlowTest, WhileAServerNeverAnswersTheProgramStaysLiveAndCancelEn
 // up by itself: a read still held when they are over was not waited for.
 constexpr int holdMs = 8000;
 
-TEST_F (FirmwareFlowTest, CancelDoesNotWaitForAFeedReadHeldInItsSetUpOrByItsServer)
+/** Checks for updates with each feed in turn held in each way, and hands each case over once
+    its read is under way: the window manager, the held read and the update manager, which the
+    case may end. */
+class HeldFeedTest : public FirmwareFlowTest
 {
-    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
-    // Each abandoned read says so when it ends, which may be after its case.
-    testing::internal::CaptureStderr();
-    for (auto which : { Silent::softwareFeed, Silent::firmwareFeed })
-        for (auto how : { Hold::setUp, Hold::silence, Hold::trickle })
-        {
-            SCOPED_TRACE (juce::String (nameOf (which)) + ", " + nameOf (how));
-            startBus ({});
-            serveFeed ("\"device_release_number\": 259, ");
-            HeldRead held (how, holdMs, server);
-            if (which == Silent::firmwareFeed)
-                MarquenUpdate::setUpdateServerURL (held.urlFor ("/products.json"));
-            UpdateManager updates (juce::URL (which == Silent::softwareFeed ? held.urlFor ("/lyrel.json")
-                                                                             : server.urlFor ("/lyrel.json")),
-                                   "4.1.2");
-            auto& wm = connectWithMixer();
-            wm.setUpdateManager (&updates);
+protected:
+    void forEachHeldFeedRead (const std::function<void (WindowManager&, HeldRead&, std::unique_ptr<UpdateManager>&)>& then)
+    {
+        server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
+        // Each abandoned read says so when it ends, which may be after its case.
+        testing::internal::CaptureStderr();
+        for (auto which : { Silent::softwareFeed, Silent::firmwareFeed })
+            for (auto how : { Hold::setUp, Hold::silence, Hold::trickle })
+            {
+                SCOPED_TRACE (juce::String (nameOf (which)) + ", " + nameOf (how));
+                startBus ({});
+                serveFeed ("\"device_release_number\": 259, ");
+                HeldRead held (how, holdMs, server);
+                if (which == Silent::firmwareFeed)
+                    MarquenUpdate::setUpdateServerURL (held.urlFor ("/products.json"));
+                auto updates = std::make_unique<UpdateManager> (
+                    juce::URL (which == Silent::softwareFeed ? held.urlFor ("/lyrel.json") : server.urlFor ("/lyrel.json")), "4.1.2");
+                auto& wm = connectWithMixer();
+                wm.setUpdateManager (updates.get());
 
-            // No box of the check may come: one that does fails the case.
-            ModalDriver driver;
-            EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
-            ignoreProgressBox (driver);
-            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return held.hasStarted(); }));
-            ASSERT_NE (wm.getProgressDialogue(), nullptr);
-            auto* box = wm.getProgressDialogue()->getDialogWindow();
-            auto* content = dynamic_cast<ModernGenericProgressComponent*> (wm.getProgressDialogue()->getContent());
-            ASSERT_NE (box, nullptr);
-            ASSERT_NE (content, nullptr);
+                // No box of the check may come: one that does fails the case.
+                ModalDriver driver;
+                EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+                ignoreProgressBox (driver);
+                if (testsupport::runMessageLoopUntil ([&] { return held.hasStarted(); }))
+                    then (wm, held, updates);
+                else
+                    ADD_FAILURE() << "the read did not start";
+                manager.reset();
+            }
+        testing::internal::GetCapturedStderr();
+    }
+};
 
-            testsupport::InputInjector input (*box);
-            input.click (content->getCancelButton());
-            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }, 5000));
-            EXPECT_TRUE (held.isHolding()) << "the check's end waited for the read";
-            EXPECT_EQ (ModalDriver::getTopModal(), nullptr) << "nothing of the check follows";
-            manager.reset();
-        }
-    testing::internal::GetCapturedStderr();
+TEST_F (HeldFeedTest, CancelDoesNotWaitForAFeedReadHeldInItsSetUpOrByItsServer)
+{
+    forEachHeldFeedRead ([] (WindowManager& wm, HeldRead& held, std::unique_ptr<UpdateManager>&)
+    {
+        ASSERT_NE (wm.getProgressDialogue(), nullptr);
+        auto* box = wm.getProgressDialogue()->getDialogWindow();
+        auto* content = dynamic_cast<ModernGenericProgressComponent*> (wm.getProgressDialogue()->getContent());
+        ASSERT_NE (box, nullptr);
+        ASSERT_NE (content, nullptr);
+
+        testsupport::InputInjector input (*box);
+        input.click (content->getCancelButton());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getProgressDialogue() == nullptr; }, 5000));
+        EXPECT_TRUE (held.isHolding()) << "the check's end waited for the read";
+        EXPECT_EQ (ModalDriver::getTopModal(), nullptr) << "nothing of the check follows";
+    });
 }
 
-TEST_F (FirmwareFlowTest, QuittingWhileAFeedReadIsHeldDoesNotWaitForIt)
+TEST_F (HeldFeedTest, QuittingWhileAFeedReadIsHeldDoesNotWaitForIt)
 {
-    server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
-    // Each abandoned read says so when it ends, which may be after its case.
-    testing::internal::CaptureStderr();
-    for (auto which : { Silent::softwareFeed, Silent::firmwareFeed })
-        for (auto how : { Hold::setUp, Hold::silence, Hold::trickle })
-        {
-            SCOPED_TRACE (juce::String (nameOf (which)) + ", " + nameOf (how));
-            startBus ({});
-            serveFeed ("\"device_release_number\": 259, ");
-            HeldRead held (how, holdMs, server);
-            if (which == Silent::firmwareFeed)
-                MarquenUpdate::setUpdateServerURL (held.urlFor ("/products.json"));
-            auto updates = std::make_unique<UpdateManager> (
-                juce::URL (which == Silent::softwareFeed ? held.urlFor ("/lyrel.json") : server.urlFor ("/lyrel.json")), "4.1.2");
-            auto& wm = connectWithMixer();
-            wm.setUpdateManager (updates.get());
+    forEachHeldFeedRead ([this] (WindowManager&, HeldRead& held, std::unique_ptr<UpdateManager>& updates)
+    {
+        ASSERT_TRUE (held.isHolding());
 
-            ModalDriver driver;
-            EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
-            ignoreProgressBox (driver);
-            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return held.hasStarted(); }));
-            ASSERT_TRUE (held.isHolding());
-
-            // The application's shutdown: the window manager goes, then the update manager.
-            manager.reset();
-            updates.reset();
-            EXPECT_TRUE (held.isHolding()) << "the end of the program waited for the read";
-        }
-    testing::internal::GetCapturedStderr();
+        // The application's shutdown: the window manager goes, then the update manager.
+        manager.reset();
+        updates.reset();
+        EXPECT_TRUE (held.isHolding()) << "the end of the program waited for the read";
+    });
 }
 
 TEST_F (FirmwareFlowTest, CancelEndsTheImageDownloadAfterNextAtOnce)
