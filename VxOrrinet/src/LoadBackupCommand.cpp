@@ -28,6 +28,10 @@
 #include <VxCommon/WellKnownFileExtension.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -118,8 +122,7 @@ void LoadBackupCommand::watchLoader()
 
 LoadBackupCommand::~LoadBackupCommand()
 {
-    if (extraction_ != nullptr)
-        extraction_->getFile().deleteRecursively();
+    removeExtraction();
 }
 
 juce::String LoadBackupCommand::getFactoryResetResourceName (const dravon::Dravon& unit)
@@ -158,13 +161,13 @@ ecosystem::Cabinet* LoadBackupCommand::shippedCabinet (const juce::String& name)
     for (const auto& cabinet : shippedCabinets_)
         if (cabinet->name.get() == name)
             return cabinet.get();
-    if (extraction_ == nullptr)
+    if (extraction_ == juce::File())
         return nullptr;
     const auto data = getShippedCabinetData (name);
     if (data.isEmpty())
         return nullptr;
 
-    const auto file = extraction_->getFile().getChildFile ("shipped-cabinets").getChildFile (name + ".zel");
+    const auto file = extraction_.getChildFile ("shipped-cabinets").getChildFile (name + ".zel");
     if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
     {
         logLine (common::Logger::Error, dravon::logPrefix ("shippedCabinet", __LINE__) + "Cannot write " + file.getFullPathName());
@@ -434,8 +437,29 @@ model::Command::Status LoadBackupCommand::confirmReset()
 
 juce::Result LoadBackupCommand::unpackInto (juce::ZipFile& archive)
 {
-    extraction_ = std::make_unique<juce::TemporaryFile> (juce::File::getSpecialLocation (juce::File::tempDirectory), 0);
-    return unpackChecked (archive, extraction_->getFile());
+    removeExtraction();
+    // Made inside the user's temporary folder, never beside it: the folder's parent may be
+    // "/" or the home, where a user cannot write, or should find nothing left.
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto pattern = temporary.getChildFile (extractionFolderPrefix + juce::String ("XXXXXX")).getFullPathName().toStdString();
+    // mkdtemp makes the folder with mode 0700, under a name nobody had: nothing planted in
+    // its place is followed.
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        const int error = errno;
+        return juce::Result::fail ("cannot create a folder in " + temporary.getFullPathName() + ": " + juce::String (std::strerror (error)));
+    }
+    extraction_ = juce::File (juce::String::fromUTF8 (pattern.c_str()));
+    const auto result = unpackChecked (archive, extraction_);
+    if (result.failed())
+        removeExtraction();
+    return result;
+}
+
+void LoadBackupCommand::removeExtraction()
+{
+    if (extraction_ != juce::File())
+        std::exchange (extraction_, juce::File()).deleteRecursively();
 }
 
 juce::Result LoadBackupCommand::unpack (const juce::File& archiveFile)
@@ -471,7 +495,7 @@ model::Command::Status LoadBackupCommand::doReset()
             logLine (common::Logger::Error, dravon::logPrefix ("doReset", __LINE__) + "Refused " + backupFile_.getFullPathName() + ": " + unpacked.getErrorMessage());
             return anErrorOccurred ("Failed to extract data");
         }
-        backupFolder = extraction_->getFile();
+        backupFolder = extraction_;
         if (unit->getHardwareDescription().type == 6)
             eraseUserIRs_ = false;
     }
@@ -483,7 +507,7 @@ model::Command::Status LoadBackupCommand::doReset()
             logLine (common::Logger::Error, dravon::logPrefix ("doReset", __LINE__) + "Refused factory reset data: " + unpacked.getErrorMessage());
             return anErrorOccurred ("Failed to extract the factory reset data");
         }
-        for (const auto& folder : extraction_->getFile().findChildFiles (juce::File::findDirectories, false, "*.klb", juce::File::FollowSymlinks::no))
+        for (const auto& folder : extraction_.findChildFiles (juce::File::findDirectories, false, "*.klb", juce::File::FollowSymlinks::no))
         {
             backupFolder = folder;
             break;
@@ -616,7 +640,7 @@ model::Command::Status LoadBackupCommand::keepWhatWillBeErased()
     // What the restore erases goes back onto the unit should a later step fail: its cabinets'
     // names (their data is on the computer) and the samples of its user impulse responses.
     std::vector<std::unique_ptr<model::Command>> commands;
-    const auto kept = extraction_->getFile().getChildFile (keptFolderName);
+    const auto kept = extraction_.getChildFile (keptFolderName);
     if (restoreCabinets_ && ! cabinetSlotsToDelete_.empty())
         commands.push_back (std::make_unique<BackupCabinetsCommand> (kept));
     auto& manager = unit->getUserIRBankManager();
@@ -705,7 +729,7 @@ model::Command::Status LoadBackupCommand::putBack (const juce::String& reason)
     failure_ = reason;
     logLine (common::Logger::Warning, dravon::logPrefix ("putBack", __LINE__) + "Putting back what the restore erased after: " + reason);
     auto* unit = getDravon();
-    DravonBackup kept (extraction_->getFile().getChildFile (keptFolderName));
+    DravonBackup kept (extraction_.getChildFile (keptFolderName));
     if (unit == nullptr || ! kept.open())
         return anErrorOccurred (messages_ ("NotPutBack", reason, lostToTheRestore() + " (Invalid backup details)"));
     if (auto* overall = bar (overallProgressContextName_))

@@ -570,6 +570,9 @@ struct UnpluggedRestoreTest : PutBackTest
         EXPECT_TRUE (unplugger.done) << "the presets were never sent";
         EXPECT_EQ (restores.status, model::Command::statusFailed);
         EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr) << "no second box about the same failure";
+        const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        EXPECT_TRUE (temporary.findChildFiles (juce::File::findDirectories, false, LoadBackupCommand::extractionFolderPrefix + juce::String ("*")).isEmpty())
+            << "what was unpacked goes with the restore";
         return boxes;
     }
 
@@ -773,6 +776,126 @@ TEST_F (RestoreTest, ABackupForAnotherModelIsRefused)
     EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
     EXPECT_EQ (restores.reason, loadText ("InvalidDravonType").replace ("{1}", unit().getHardwareDescription().name));
     unit().getHardwareDescription().type = 4;
+}
+
+/** Gives an environment variable a value, or takes it away (null), for the scope. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* name, const char* value) : name_ (name)
+    {
+        if (const char* old = std::getenv (name))
+            old_ = std::string (old), had_ = true;
+        value != nullptr ? ::setenv (name, value, 1) : ::unsetenv (name);
+    }
+    ~ScopedVariable() { had_ ? ::setenv (name_, old_.c_str(), 1) : ::unsetenv (name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+/** Each entry of a folder by name, hidden ones too. */
+juce::StringArray entriesOf (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add (entry.getFileName());
+    names.sort (false);
+    return names;
+}
+
+/** The archive is unpacked into a folder of its own, open to the user alone, inside the
+    user's temporary folder ($TMPDIR, else /tmp), never beside it: beside /tmp is "/", where a
+    user cannot write, and beside a folder of the home is the home, where nothing may be left.
+    The folder goes with the restore, done or failed. Meant to run as an ordinary user, as
+    the program's users are: root may write anywhere. */
+TEST_F (RestoreTest, TheArchiveIsUnpackedInsideTheUsersTemporaryFolderAndGoesWithTheRestore)
+{
+    ASSERT_TRUE (open ("tessel"));
+    const auto backup = signedBackup ("whole");
+    const auto noSetup = signedBackup ("nosetup", { 0 }, false);
+    ASSERT_TRUE (backup.existsAsFile() && noSetup.existsAsFile());
+    const auto escaping = temp.getChildFile ("escaping.vxtb");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream ("x", 1, true), 0, "../escaped.txt", juce::Time());
+        juce::FileOutputStream out (escaping);
+        builder.writeToStream (out, nullptr);
+    }
+    ASSERT_TRUE (DravonBackup::appendChecksumTrailer (escaping).wasOk());
+    onComputer ({ factoryCabinet });
+    const auto factoryData = LoadBackupCommand::getFactoryResetData (unit());
+
+    struct Case
+    {
+        const char* label;
+        std::function<std::unique_ptr<LoadBackupCommand>()> command;
+        int questions;
+        juce::String reason; // empty: the restore finishes
+        bool unpacks;
+    };
+    const Case cases[] = {
+        { "factory reset", [&] { return fromData (factoryData); }, 2, {}, true },
+        { "empty unit's fill", [&] { return fromData (factoryData, LoadBackupCommand::Install); }, 1, {}, true },
+        { "backup file", [&] { return fromFile (backup); }, 2, {}, true },
+        { "failing once unpacked", [&] { return fromFile (noSetup); }, 2, "Setup parameter not found", true },
+        { "refused archive", [&] { return fromFile (escaping); }, 2, "Failed to extract data", false },
+    };
+
+    const auto home = temp.getChildFile ("home");
+    const auto ownTemporary = home.getChildFile ("tmp");
+    ASSERT_TRUE (ownTemporary.createDirectory().wasOk());
+    for (const bool set : { false, true })
+    {
+        const ScopedVariable variable ("TMPDIR", set ? ownTemporary.getFullPathName().toRawUTF8() : nullptr);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.label) + (set ? ", TMPDIR set" : ", TMPDIR unset"));
+            // An empty unit, for the fill to have something to do.
+            sim().clearBank (0);
+            ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+
+            // Seen while the closing box is up, the restore not ended yet.
+            juce::StringArray besideWhileRunning, insideWhileRunning;
+            mode_t mode = 0;
+            for (int question = 0; question < c.questions; ++question)
+                driver.answer().click (word ("Yes"));
+            driver.answer()
+                .then ([&] (testsupport::ModalView&)
+                {
+                    besideWhileRunning = entriesOf (home);
+                    insideWhileRunning = entriesOf (ownTemporary);
+                    struct stat st {};
+                    if (insideWhileRunning.size() == 1 && ::lstat (ownTemporary.getChildFile (insideWhileRunning[0]).getFullPathName().toRawUTF8(), &st) == 0)
+                        mode = st.st_mode;
+                })
+                .click (word ("Ok"));
+            const auto status = restore (c.command(), {});
+            EXPECT_EQ (status, c.reason.isEmpty() ? model::Command::statusFinished : model::Command::statusFailed) << restores.reason;
+            EXPECT_EQ (restores.reason, c.reason);
+            if (set)
+            {
+                EXPECT_EQ (besideWhileRunning.joinIntoString (", "), "tmp") << "nothing beside the temporary folder";
+                if (c.unpacks)
+                {
+                    EXPECT_EQ (insideWhileRunning.size(), 1) << insideWhileRunning.joinIntoString (", ");
+                    EXPECT_TRUE (insideWhileRunning[0].startsWith (LoadBackupCommand::extractionFolderPrefix)) << insideWhileRunning[0];
+                    EXPECT_TRUE (S_ISDIR (mode));
+                    EXPECT_EQ (mode & 0777, 0700u) << "open to the user alone";
+                }
+                else
+                {
+                    EXPECT_EQ (insideWhileRunning.joinIntoString (", "), "") << "nothing unpacked";
+                }
+            }
+            // The restore is gone once its end was told.
+            testsupport::drainMessageQueue();
+            EXPECT_EQ (entriesOf (home).joinIntoString (", "), "tmp");
+            EXPECT_EQ (entriesOf (ownTemporary).joinIntoString (", "), "") << "what was unpacked goes with the restore";
+        }
+    }
 }
 } // namespace
 

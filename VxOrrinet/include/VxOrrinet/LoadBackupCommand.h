@@ -88,6 +88,10 @@ public:
     /** The texts of a preset file that cannot be read; a backed-up one says the same. */
     static constexpr const char* presetFileErrorGroup = "Dialogs/PresetManager/PresetUpdateErrorWindow";
 
+    /** The name, less its random end, of the private folder made in the user's temporary
+        folder ($TMPDIR, else /tmp) for the unpacked archive. */
+    static constexpr const char* extractionFolderPrefix = "orrinet-restore-";
+
     /** Limits of an archive taken from outside. */
     static constexpr int maxArchiveEntries = 10000;
     static constexpr juce::int64 maxArchiveBytes = 256 * 1024 * 1024;
@@ -98,7 +102,8 @@ public:
         (up to maxArchiveBytes) as factory-reset data. */
     LoadBackupCommand (juce::File& file, common::UserMessageAccessor& messages);
     LoadBackupCommand (const juce::MemoryBlock& data, common::UserMessageAccessor& messages, Mode mode = Reset);
-    /** Deletes the extraction folder with everything in it. */
+    /** Deletes the extraction folder with everything in it: the command's end, whichever it
+        was (the command goes once it ended, and with its model when the program quits). */
     ~LoadBackupCommand() override;
 
     /** The program's factory-reset data for the unit's model ("factory_reset/<type>.klb.zip",
@@ -168,6 +173,7 @@ private:
     juce::Result unpack (const juce::File& archiveFile);
     juce::Result unpack (const juce::MemoryBlock& data);
     juce::Result unpackInto (juce::ZipFile& archive);
+    void removeExtraction();
     static juce::Result unpackEntry (juce::ZipFile& archive, int index, const juce::File& folder, juce::int64& written);
     juce::String word (const char* id) const;
     common::ProgressBar* bar (const common::ProgressBarContext& context) const;
@@ -181,7 +187,8 @@ private:
     std::pair<std::vector<ecosystem::Cabinet*>, juce::StringArray> cabinetsOf (const DravonBackup& backup);
 
     juce::MemoryBlock resetData_;
-    std::unique_ptr<juce::TemporaryFile> extraction_;
+    /** The private folder the archive was unpacked into; none before. */
+    juce::File extraction_;
     std::list<const ecosystem::Cabinet*> cabinetsToSend_;
     std::list<SendDravonPresetCommand::Preset> presets_;
     common::UserMessageAccessor messages_;
