@@ -15,7 +15,7 @@ namespace vx
     JUCE's own rule cannot serve on Linux: its broadcast to the running instance does nothing
     there and its lock folder is shared by every user. Instead the first start listens on a
     UNIX socket "instance.sock" in a folder "orrinet" that only this user may enter (in
-    $XDG_RUNTIME_DIR, else in the user's XDG cache folder). A later start connects, checks that
+    $XDG_RUNTIME_DIR when this user can use it, else in the user's XDG cache folder). A later start connects, checks that
     the listening process is this user's, hands over its command line and ends. Whether a start
     connects or listens is decided under the lock file "instance.lock" beside the socket, so two
     starts at the same moment agree on which one is first; a socket nobody listens on any more
@@ -48,8 +48,9 @@ public:
     /** How long a connected peer has to deliver its whole message. */
     static constexpr int readTimeoutMs = 2000;
 
-    /** "orrinet" in $XDG_RUNTIME_DIR when that is an existing absolute folder, else in
-        $XDG_CACHE_HOME (default ~/.cache). Not created here. */
+    /** "orrinet" in $XDG_RUNTIME_DIR when that is an absolute path to a folder of this user's
+        that the user may write in and enter (and an "orrinet" there, if any, is a folder of
+        this user's), else in $XDG_CACHE_HOME (default ~/.cache). Not created here. */
     static juce::File getDefaultFolder();
 
     explicit SingleInstance (juce::File folder = getDefaultFolder());

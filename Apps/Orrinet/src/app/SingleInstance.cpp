@@ -27,6 +27,25 @@ void report (common::Logger::LogType type, const juce::String& text)
     std::fprintf (stderr, "Orrinet: %s\n", text.toRawUTF8());
 }
 
+/** Whether this user can keep the instance folder in $XDG_RUNTIME_DIR: an absolute path to a
+    folder of this user's that the user may write in and enter, whose "orrinet", if there is
+    one, is a folder of this user's too. `su` without "-" leaves the other user's folder there
+    and an ended session a stale name: every start must turn away from it alike, to the folder
+    used without the variable, or each would run alone. */
+bool isUsableRuntimeFolder (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+    struct stat st {};
+    if (::stat (path.toRawUTF8(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid()
+        || ::access (path.toRawUTF8(), W_OK | X_OK) != 0)
+        return false;
+    const auto own = juce::File (path).getChildFile ("orrinet").getFullPathName();
+    if (::lstat (own.toRawUTF8(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISDIR (st.st_mode) && st.st_uid == ::geteuid();
+}
+
 bool makeAddress (const juce::File& file, sockaddr_un& address)
 {
     std::memset (&address, 0, sizeof (address));
@@ -134,7 +153,7 @@ juce::String fitToLimit (const juce::String& text)
 juce::File SingleInstance::getDefaultFolder()
 {
     const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    if (juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
+    if (isUsableRuntimeFolder (runtime))
         return juce::File (runtime).getChildFile ("orrinet");
 
     const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -240,6 +241,96 @@ TEST (SingleInstanceFolder, TheRuntimeFolderIsPreferredThenTheCacheFolder)
 
     hadRuntime ? (void) ::setenv ("XDG_RUNTIME_DIR", oldRuntime.toRawUTF8(), 1) : (void) ::unsetenv ("XDG_RUNTIME_DIR");
     hadCache ? (void) ::setenv ("XDG_CACHE_HOME", oldCache.toRawUTF8(), 1) : (void) ::unsetenv ("XDG_CACHE_HOME");
+}
+
+/** Gives an environment variable a value, or takes it away (null), for the scope. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* name, const char* value) : name_ (name)
+    {
+        if (const char* old = std::getenv (name))
+            old_ = std::string (old), had_ = true;
+        set (value);
+    }
+    ~ScopedVariable() { set (had_ ? old_.c_str() : nullptr); }
+
+    void set (const char* value) { value != nullptr ? ::setenv (name_, value, 1) : ::unsetenv (name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+/** An XDG_RUNTIME_DIR this user cannot use, as `su` without "-" leaves it (another user's
+    folder) or as it goes stale, gives way to the folder used without it, so that a second
+    start still finds the first. Root may write in any folder: a folder closed to writing
+    counts as unusable only for an ordinary user, and another user's is made only by root
+    (an ordinary user meets "/", root's). */
+TEST (SingleInstanceFolder, AnUnusableRuntimeFolderGivesWayToTheCacheFolderAndTheSecondStartStillFindsTheFirst)
+{
+    testsupport::TempFolder temp;
+    const bool root = ::geteuid() == 0;
+    ScopedVariable cache ("XDG_CACHE_HOME", temp.getChildFile ("cache").getFullPathName().toRawUTF8());
+    ScopedVariable runtime ("XDG_RUNTIME_DIR", nullptr);
+    const auto fallback = SingleInstance::getDefaultFolder();
+    ASSERT_EQ (temp.getChildFile ("cache/orrinet"), fallback);
+
+    const auto closed = temp.getChildFile ("closed");
+    ASSERT_TRUE (closed.createDirectory().wasOk());
+    ASSERT_EQ (0, ::chmod (closed.getFullPathName().toRawUTF8(), 0500));
+    auto others = juce::File ("/");
+    const auto othersOrrinet = temp.getChildFile ("others-orrinet");
+    if (root)
+    {
+        others = temp.getChildFile ("others");
+        ASSERT_TRUE (others.createDirectory().wasOk());
+        ASSERT_EQ (0, ::chmod (others.getFullPathName().toRawUTF8(), 0700));
+        ASSERT_EQ (0, ::chown (others.getFullPathName().toRawUTF8(), 65534, 65534));
+        // Left by another user's start, under a runtime folder that is this user's.
+        ASSERT_TRUE (othersOrrinet.getChildFile ("orrinet").createDirectory().wasOk());
+        ASSERT_EQ (0, ::chown (othersOrrinet.getChildFile ("orrinet").getFullPathName().toRawUTF8(), 65534, 65534));
+    }
+    const auto file = temp.getChildFile ("file");
+    ASSERT_TRUE (file.replaceWithText ("not a folder"));
+
+    struct Case
+    {
+        const char* label;
+        juce::File runtimeFolder;
+        bool applies;
+    };
+    const Case cases[] = {
+        { "another user's folder", others, true },
+        { "closed to writing", closed, ! root },
+        { "an orrinet of another user in it", othersOrrinet, root },
+        { "stale: no such folder", temp.getChildFile ("gone"), true },
+        { "a file", file, true },
+    };
+    for (const auto& c : cases)
+    {
+        if (! c.applies)
+            continue;
+        SCOPED_TRACE (c.label);
+        runtime.set (c.runtimeFolder.getFullPathName().toRawUTF8());
+        EXPECT_EQ (fallback.getFullPathName(), SingleInstance::getDefaultFolder().getFullPathName());
+
+        Received received, unused;
+        SingleInstance first;
+        if (first.start ("--first", received.callback()) != SingleInstance::Role::first)
+        {
+            ADD_FAILURE() << "the first start does not listen";
+            continue;
+        }
+        SingleInstance second;
+        EXPECT_EQ (SingleInstance::Role::second, second.start ("--second", unused.callback()));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.lines.size() == 1; }, 5000));
+        EXPECT_EQ (received.lines, juce::StringArray ("--second"));
+        EXPECT_EQ (first.getFolder().getFullPathName(), fallback.getFullPathName());
+    }
+    runtime.set (nullptr);
+    ::chmod (closed.getFullPathName().toRawUTF8(), 0700);
 }
 
 TEST (ApplicationLock, OneHolderAtATimeAndReleasedWithItsHolder)
