@@ -47,6 +47,7 @@ int HIDDevice::open (int milliseconds)
         backend_ = HIDBackend::getInstance();
         handle_.reset();
         handle_ = backend_ != nullptr ? backend_->open (found->path) : nullptr;
+        accessDenied_ = handle_ == nullptr && backend_ != nullptr && backend_->isAccessDenied (found->path);
         if (handle_ == nullptr)
         {
             error_ = true;

@@ -3,6 +3,9 @@
 
 #include <hidapi.h>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace usb
 {
 namespace
@@ -89,6 +92,12 @@ public:
     {
         const juce::ScopedLock lock (errorLock_);
         return lastError_;
+    }
+
+    // hidapi's own text loses errno: the node's permission is asked of the system itself.
+    bool isAccessDenied (const juce::String& path) const override
+    {
+        return path.isNotEmpty() && ::access (path.toRawUTF8(), R_OK | W_OK) != 0 && errno == EACCES;
     }
 
     juce::String getName() const override { return "hidapi"; }

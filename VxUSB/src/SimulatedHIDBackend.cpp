@@ -62,6 +62,12 @@ void SimulatedHIDBackend::followControlFile()
                     bus_->unplug (unit->getSerialNumber());
                 }
         }
+        else if (words[0] == "deny" || words[0] == "allow")
+        {
+            for (const auto& unit : bus_->getUnits())
+                if (serial.empty() || unit->getSerialNumber() == serial)
+                    unit->setAccessDenied (words[0] == "deny");
+        }
         else if (words[0] == "plug")
         {
             for (auto unit = unpluggedUnits_.begin(); unit != unpluggedUnits_.end();)
@@ -107,10 +113,15 @@ std::unique_ptr<HIDHandle> SimulatedHIDBackend::open (const juce::String& path)
     const std::lock_guard<std::mutex> lock (mutex_);
     if (connection == nullptr)
     {
-        lastError_ = "No simulated device at " + path;
+        lastError_ = bus_->isAccessDenied (path.toStdString()) ? "Permission denied: " + path : "No simulated device at " + path;
         return nullptr;
     }
     return std::make_unique<SimulatedHandle> (std::move (connection));
+}
+
+bool SimulatedHIDBackend::isAccessDenied (const juce::String& path) const
+{
+    return bus_->isAccessDenied (path.toStdString());
 }
 
 juce::String SimulatedHIDBackend::getLastError() const

@@ -58,6 +58,10 @@ public:
     virtual std::unique_ptr<HIDHandle> open (const juce::String& path) = 0;
     /** Why the last open failed. */
     virtual juce::String getLastError() const = 0;
+    /** Whether this process lacks the permission to open the device at this path (its node
+        keeps this user out: no udev rule gives it to the user). Asked after a failed open;
+        safe from any thread. */
+    virtual bool isAccessDenied (const juce::String& path) const = 0;
 
     virtual juce::String getName() const = 0;
 

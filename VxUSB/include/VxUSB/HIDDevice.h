@@ -28,6 +28,8 @@ public:
 
     bool isOpen() const noexcept { return handle_ != nullptr; }
     bool hasError() const noexcept { return error_; }
+    /** Whether the last open found the unit but was refused for lack of permission. */
+    bool isAccessDenied() const noexcept { return accessDenied_; }
     void setError() noexcept { error_ = true; }
 
     const HIDDeviceInfo& getInfo() const noexcept { return info_; }
@@ -46,6 +48,7 @@ private:
     std::shared_ptr<HIDBackend> backend_;  // kept alive as long as its handle
     std::unique_ptr<HIDHandle> handle_;
     bool error_ = false;
+    bool accessDenied_ = false;
     HIDDeviceInfo info_;
     bool nonBlocking_ = false;
 };

@@ -20,7 +20,9 @@ namespace usb
     a control file, each enumeration first carries out the lines added to the file since the
     last one (only whole lines, ended by a line feed): "unplug <serial>" takes that unit off
     the bus ("unplug" alone: every unit), "plug <serial>" puts back a unit taken off, with
-    what its memory held. Other lines are ignored. */
+    what its memory held, "deny <serial>" has the unit refuse to be opened for lack of
+    permission, as a node no udev rule gives to the user, and "allow <serial>" lets it be
+    opened again ("deny" and "allow" alone: every unit on the bus). Other lines are ignored. */
 class SimulatedHIDBackend : public HIDBackend
 {
 public:
@@ -34,6 +36,7 @@ public:
     std::vector<HIDDeviceInfo> enumerate (juce::uint16 vendorId, juce::uint16 productId) override;
     std::unique_ptr<HIDHandle> open (const juce::String& path) override;
     juce::String getLastError() const override;
+    bool isAccessDenied (const juce::String& path) const override;
     juce::String getName() const override { return "simulated"; }
 
     const std::shared_ptr<dravonsim::Bus>& getBus() const { return bus_; }

@@ -45,6 +45,8 @@ public:
     int readData (juce::uint8* data, size_t length, int milliseconds) override;
 
     bool isReconnecting() const noexcept { return reconnecting_; }
+    /** Whether the unit was found but its device refused to this user for lack of permission. */
+    bool isAccessDenied() const noexcept { return device_->isAccessDenied(); }
     const HIDDevice& getDevice() const noexcept { return *device_; }
 
 private:

@@ -166,9 +166,21 @@ std::unique_ptr<Connection> Bus::open (const std::string& path) const
     {
         std::lock_guard<std::mutex> unitLock (u->mutex_);
         if (u->record_.path == path && u->isPresentLocked())
-            return std::make_unique<Connection> (u, u->epoch_);
+            return u->accessDenied_ ? nullptr : std::make_unique<Connection> (u, u->epoch_);
     }
     return nullptr;
+}
+
+bool Bus::isAccessDenied (const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    for (const auto& u : units_)
+    {
+        std::lock_guard<std::mutex> unitLock (u->mutex_);
+        if (u->record_.path == path && u->isPresentLocked())
+            return u->accessDenied_;
+    }
+    return false;
 }
 
 std::shared_ptr<Bus> Bus::fromModelList (const std::string& commaSeparatedModels, std::vector<std::string>& unknown)

@@ -152,6 +152,18 @@ void Unit::setSilent (bool shouldBeSilent)
     changed_.notify_all();
 }
 
+void Unit::setAccessDenied (bool denied)
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    accessDenied_ = denied;
+}
+
+bool Unit::isAccessDenied() const
+{
+    std::lock_guard<std::mutex> lock (mutex_);
+    return accessDenied_;
+}
+
 void Unit::reboot (int goneMilliseconds)
 {
     {

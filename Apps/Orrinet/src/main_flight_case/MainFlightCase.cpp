@@ -60,6 +60,13 @@ MainFlightCase::MainFlightCase()
 
 MainFlightCase::~MainFlightCase()
 {
+    for (auto& box : accessDeniedBoxes_)
+        if (auto* window = box.getComponent())
+        {
+            // Dismissed by the modal manager, which deletes it.
+            window->setVisible (false);
+            window->exitModalState (0);
+        }
     commandRunner_.setEnabled (false);
     if (instance_ == this)
         instance_ = nullptr;
@@ -172,6 +179,8 @@ void MainFlightCase::addDravon (const DeviceInfo& device)
         usb::USBChannel channel (device);
         if (channel.isOnError())
         {
+            if (channel.isAccessDenied())
+                tellAccessDenied (device);
             addPendingDravon (device);
             return;
         }
@@ -201,6 +210,29 @@ void MainFlightCase::addDravon (const DeviceInfo& device)
 
     addAndMakeVisible (*inserted.first->second);
     asyncCaller_.call ([this, serial] { openWindowOf (serial); });
+}
+
+void MainFlightCase::tellAccessDenied (const DeviceInfo& device)
+{
+    if (! accessDeniedSerials_.insert (device.serialNumber).second)
+        return;
+    common::Logger::instance().log (common::Logger::Warning, "Dravon #" + device.serialNumber + " found at " + device.path
+                                                                 + " but cannot be opened for lack of permission: install the udev rule "
+                                                                   "70-orrinet-dravon.rules");
+
+    const common::UserMessageAccessor messages (messageGroup);
+    auto& lookAndFeel = getLookAndFeel();
+    auto* box = lookAndFeel.createAlertWindow (messages (accessDeniedTitle), messages (accessDeniedMessage, device.product, device.serialNumber),
+                                               common::UserMessageAccessor ("Words") ("Ok"), {}, {}, juce::MessageBoxIconType::WarningIcon, 1,
+                                               this);
+    if (box == nullptr)
+        return;
+    accessDeniedBoxes_.erase (std::remove_if (accessDeniedBoxes_.begin(), accessDeniedBoxes_.end(),
+                                              [] (const auto& shown) { return shown == nullptr; }),
+                              accessDeniedBoxes_.end());
+    accessDeniedBoxes_.emplace_back (box);
+    // Not waited on: the rack goes on scanning while it is up.
+    box->enterModalState (true, nullptr, true);
 }
 
 void MainFlightCase::openWindowOf (const juce::String& serial)

@@ -51,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -507,6 +508,59 @@ TEST_F (RackTest, AMuteUnitWaitsOnThePendingListUntilItAnswersOrIsUnplugged)
     EXPECT_EQ (rack.getRescanPeriodMs(), 100) << "the next device that fails is tried again soon";
     EXPECT_EQ (rack.findRackedDravon ("TM1"), nullptr);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! rack.isRemovingDisconnectedDravons(); }, 10000));
+}
+
+/** A unit whose device this user may not open (its hidraw node without the project's udev
+    rule) is found at every scan and never opens. The user is told once which unit it is and
+    how to install the rule, and the log says it once, however often the rack tries again; a
+    unit that fails otherwise (a mute one) is no such case. Once allowed, the unit comes. */
+TEST_F (RackTest, AUnitRefusedForLackOfPermissionIsToldOnceWithTheUdevRuleAndComesOnceAllowed)
+{
+    orrinettest::LogLines log;
+    auto refused = plug ("tessel", "TPD");
+    refused->setAccessDenied (true);
+    auto mute = plug ("tessel", "TMU");
+    mute->setSilent (true);
+    const auto countTold = [&]
+    {
+        const std::lock_guard<std::mutex> guard (log.lock);
+        return std::count_if (log.lines.begin(), log.lines.end(), [] (const auto& line)
+        {
+            return line.first == common::Logger::Warning && line.second.startsWith ("Dravon #TPD found")
+                   && line.second.contains ("cannot be opened for lack of permission") && line.second.contains ("70-orrinet-dravon.rules");
+        });
+    };
+
+    {
+        testsupport::ModalDriver driver;
+        driver.answer().click (common::UserMessageAccessor ("Words") ("Ok"));
+        auto& rack = makeRack();
+        ASSERT_TRUE (driver.runUntilAnswered (20000));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return isPending ("TPD") && isPending ("TMU"); }, 20000));
+        const common::UserMessageAccessor messages (MainFlightCase::messageGroup);
+        ASSERT_EQ (driver.getRecords().size(), 1u);
+        EXPECT_EQ (driver.getRecords()[0].title, messages (MainFlightCase::accessDeniedTitle));
+        const auto said = driver.getRecords()[0].message;
+        EXPECT_EQ (said, messages (MainFlightCase::accessDeniedMessage, recordOf (*refused).product, "TPD"));
+        EXPECT_TRUE (said.contains ("TPD") && said.contains ("packaging/udev/70-orrinet-dravon.rules /etc/udev/rules.d/")) << said;
+        EXPECT_EQ (countTold(), 1);
+
+        // Tried again and again: refused each time, and not told again.
+        rack.removePendingDravon ("TMU");
+        for (int i = 0; i < 3; ++i)
+            rack.retryPendingDravons();
+        EXPECT_TRUE (isPending ("TPD"));
+        EXPECT_EQ (rack.findRackedDravon ("TPD"), nullptr);
+        testsupport::runMessageLoopFor (300);
+        EXPECT_EQ (driver.getRecords().size(), 1u) << "told once, not at each try";
+        EXPECT_EQ (countTold(), 1);
+    }
+
+    refused->setAccessDenied (false);
+    rack->retryPendingDravons();
+    EXPECT_NE (rack->findRackedDravon ("TPD"), nullptr) << "allowed, the unit comes";
+    EXPECT_FALSE (isPending ("TPD"));
+    EXPECT_EQ (countTold(), 1);
 }
 
 TEST_F (RackTest, AUnitThatChattersGoesPendingAfter64ReportsInsteadOfHoldingTheRack)

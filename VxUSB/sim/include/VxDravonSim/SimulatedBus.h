@@ -57,8 +57,11 @@ public:
 
     /** The records of the units present, in plugging order; vendor and product 0 match any. */
     std::vector<EnumerationRecord> enumerate (std::uint16_t vendorId, std::uint16_t productId) const;
-    /** Opens the present unit with this path; null when there is none. */
+    /** Opens the present unit with this path; null when there is none, or when the unit
+        denies access (Unit::setAccessDenied). */
     std::unique_ptr<Connection> open (const std::string& path) const;
+    /** Whether the present unit with this path denies access to its opener. */
+    bool isAccessDenied (const std::string& path) const;
 
     /** Paces every unit on the bus, those plugged later too (Unit::setPaced). */
     void setPaced (bool paced);

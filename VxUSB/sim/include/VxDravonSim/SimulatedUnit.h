@@ -78,6 +78,10 @@ public:
     void setReadFailure (bool shouldFail);
     /** The unit accepts writes but sends nothing while set; queued reports wait. */
     void setSilent (bool shouldBeSilent);
+    /** While set, the unit is listed but cannot be opened for lack of permission, as a hidraw
+        node that no udev rule gives to the user: opening it fails, and the bus says why. */
+    void setAccessDenied (bool denied);
+    bool isAccessDenied() const;
     /** The unit drops off the bus at once (open connections die) and comes back after
         @p goneMilliseconds under a new path. */
     void reboot (int goneMilliseconds);
@@ -149,6 +153,7 @@ private:
     bool failWrites_ = false;
     bool failReads_ = false;
     bool silent_ = false;
+    bool accessDenied_ = false;
     Clock::time_point goneUntil_ {};
     std::uint64_t epoch_ = 0;
     int rebootCount_ = 0;

@@ -22,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace vx
@@ -57,6 +58,10 @@ public:
     /** The text an empty rack shows: group and id in the user messages. */
     static constexpr const char* messageGroup = "Windows/MainFlightCase";
     static constexpr const char* emptyRackMessage = "NoUnit";
+    /** The box that tells of a unit found but refused to this user for lack of permission,
+        once per unit: its title and its text (the product, the serial, the udev rule). */
+    static constexpr const char* accessDeniedTitle = "AccessDeniedTitle";
+    static constexpr const char* accessDeniedMessage = "AccessDenied";
     /** The empty rack's text height, in the rack picture's pixels. */
     static constexpr float emptyRackTextHeight = 48.0f;
     /** Distance of the units and the progress line from the rack's edges. */
@@ -140,6 +145,9 @@ private:
     bool hasQueuedWork (const RackedDravon& unit) const;
     void openWindowOf (const juce::String& serial);
     void updateEmptyRackHint();
+    /** Tells the user, and the log, that the unit was found but may not be opened by this
+        user, once per unit (serial) in a run; the unit stays pending, for the day it may. */
+    void tellAccessDenied (const DeviceInfo& device);
 
     gui::BackgroundImage background_ { backgroundImage };
     juce::Label emptyRackHint_;
@@ -157,5 +165,9 @@ private:
     common::SafeASyncCaller asyncCaller_;
     // Keeps the set of device identifiers already met (the rack's invalid driver ids).
     UsbDriverValidation usbDriverValidation_;
+    /** The units already told as refused for lack of permission, and their boxes, which go
+        with the rack. */
+    std::set<juce::String> accessDeniedSerials_;
+    std::vector<juce::Component::SafePointer<juce::Component>> accessDeniedBoxes_;
 };
 } // namespace vx
