@@ -44,7 +44,11 @@ AccountCreationDialogComponent::~AccountCreationDialogComponent()
 
 void AccountCreationDialogComponent::focusGained (FocusChangeType)
 {
+    // Only as the dialog opens: from then on the framework walks the fields, and the dialog
+    // itself is no stop on that walk (Shift+Tab from the first field would land on it, and it
+    // would hand the keyboard to the first empty field again).
     gui::DialogHelper::focusFirstEmptyField (*this);
+    setWantsKeyboardFocus (false);
 }
 
 void AccountCreationDialogComponent::exitWindow (int result)

@@ -248,6 +248,70 @@ TEST (LoginManager, WhatIsTypedAsADialogOpensGoesIntoItsFirstEmptyField)
     }
 }
 
+/** The first empty field has the keyboard as a dialog opens; from there Shift+Tab goes back
+    through the controls as the framework orders them: from the second field to the first, and
+    from there not forward again to the first empty one. */
+TEST (LoginManager, ShiftTabFromTheFirstFieldGoesBackRatherThanToTheFirstEmptyOne)
+{
+    AccountEnvironment env;
+    setWelcomeEntry (env, "0");
+    const juce::KeyPress shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    // The index of the field with the keyboard after each Shift+Tab; -1 for none of them.
+    const auto walkBack = [shiftTab] (std::vector<int>& steps)
+    {
+        return [&steps, shiftTab] (ModalView& view)
+        {
+            const auto focused = [&view]
+            {
+                const auto editors = view.getTextEditors();
+                for (size_t i = 0; i < editors.size(); ++i)
+                    if (editors[i]->hasKeyboardFocus (false))
+                        return (int) i;
+                return -1;
+            };
+            steps.push_back (focused());
+            for (int i = 0; i < 2; ++i)
+            {
+                view.pressKey (shiftTab);
+                steps.push_back (focused());
+            }
+        };
+    };
+
+    {
+        SCOPED_TRACE ("sign in, an e-mail remembered");
+        LoginManager::previousEmail_ = "ada@example.com";
+        LoginManager manager (folder, nullptr);
+        std::vector<int> steps;
+        ModalDriver driver;
+        driver.answer().then (walkBack (steps)).close();
+        EXPECT_EQ (manager.inputLoginInfos().action, 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_EQ (steps.size(), 3u);
+        EXPECT_EQ (steps[0], 1) << "the first empty field: the password";
+        EXPECT_EQ (steps[1], 0) << "back to the e-mail";
+        EXPECT_NE (steps[2], 1) << "back from the first field went forward to the first empty one";
+    }
+    {
+        SCOPED_TRACE ("the account creation, the e-mail being given");
+        LoginManager::previousEmail_ = {};
+        LoginManager manager (folder, nullptr);
+        std::vector<int> steps;
+        ModalDriver driver;
+        driver.answer().typeInto (0, "new@example.com").click ("Sign up");
+        driver.answer().then (walkBack (steps)).close();
+        driver.answer().close();
+        EXPECT_EQ (manager.inputLoginInfos().action, 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_EQ (steps.size(), 3u);
+        // The page lays its controls out in rows: what comes before the first name is the
+        // framework's to say; never the first empty field again.
+        EXPECT_EQ (steps[0], 1) << "the first empty field: the first name";
+        EXPECT_NE (steps[1], 1) << "Shift+Tab handed the keyboard back to the first empty field";
+        EXPECT_NE (steps[2], 1) << "Shift+Tab handed the keyboard back to the first empty field";
+    }
+}
+
 TEST (LoginManager, ErrorCallbackShowsItsBoxEvenForAnEmptyMessage)
 {
     AccountEnvironment env;

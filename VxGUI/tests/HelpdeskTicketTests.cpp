@@ -343,6 +343,31 @@ TEST (HelpdeskTicket, CancelRemembersSubjectAndMessageForTheNextForm)
     EXPECT_EQ (env.server.getRequestCount(), 0);
 }
 
+/** Escape closes the form as it closes the other dialogs, from a field too, as its close
+    button does: nothing is sent, and the remembered texts stay as they were. */
+TEST (HelpdeskTicket, EscapeClosesTheFormFromAFieldAsItsCloseButtonDoes)
+{
+    Helpdesk env;
+    ModalDriver driver;
+    bool closed = false;
+    driver.answer().then ([] (ModalView& view) { Helpdesk::fill (view, {}, "Ada", "Hum", "It hums."); })
+        .then ([&] (ModalView& view)
+        {
+            ASSERT_TRUE (Helpdesk::formOf (view).getMessageEditor().hasKeyboardFocus (false));
+            juce::Component::SafePointer<juce::Component> window (&view.getComponent());
+            view.pressEscape();
+            closed = testsupport::runMessageLoopUntil ([&] { return window == nullptr || ! window->isCurrentlyModal (false); }, 5000);
+            // Left open: closed as the user then would, so that the test ends.
+            if (! closed && window != nullptr)
+                view.close();
+        });
+    EXPECT_EQ (env.run (env.ticketWithLog ("ada@example.com")), model::Command::statusFinished);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_TRUE (closed) << "Escape left the form open";
+    EXPECT_TRUE (TicketCreationComponent::previousSubject_.isEmpty());
+    EXPECT_EQ (env.server.getRequestCount(), 0);
+}
+
 TEST (HelpdeskTicket, ATicketPageOnAnotherHostIsNotOpened)
 {
     Helpdesk env;

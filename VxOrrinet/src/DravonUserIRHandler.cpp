@@ -3,6 +3,7 @@
 #include <VxOrrinet/DravonSession.h>
 #include <VxOrrinet/ExecutionContexts.h>
 
+#include <VxCommon/CommunicationChannel.h>
 #include <VxCommon/GuardedXml.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
@@ -489,8 +490,25 @@ void DravonUserIRHandler::retrieveDravonIRWaveform (dravon::Banks bank, int slot
 
 bool DravonUserIRHandler::readFailureShowing = false;
 
+namespace
+{
+/** Whether the session's unit has gone: nothing can be read from it. */
+bool unitHasGone (const DravonSession& session)
+{
+    const auto* unit = session.getDravon();
+    if (unit == nullptr)
+        return true;
+    // A unit restarting as it said it would is not gone.
+    const auto* channel = unit->getChannel();
+    return channel != nullptr && channel->isOnError() && ! unit->disconnectionCanOccur();
+}
+} // namespace
+
 void DravonUserIRHandler::doRetrieveDravonIRWaveform (dravon::Banks bank, int slot)
 {
+    // A unit that has gone has nothing to read, and whoever saw it go has told the user.
+    if (unitHasGone (session_))
+        return;
     // Asked again while its answer is on the way (each view of the IR asks when it changes):
     // the answer on the way serves both, and a failure is one failure.
     if (! retrieving_.insert ({ bank, slot }).second)
@@ -509,7 +527,8 @@ void DravonUserIRHandler::doRetrieveDravonIRWaveform (dravon::Banks bank, int sl
         if (command.getStatus() == model::Command::statusFailed)
         {
             command.setFailureReported();
-            if (readFailureShowing)
+            // The unit went while it was read: its going is the one thing to tell.
+            if (readFailureShowing || unitHasGone (handler->session_))
                 return;
             readFailureShowing = true;
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,

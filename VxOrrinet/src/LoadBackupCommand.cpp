@@ -1,7 +1,10 @@
 #include <VxOrrinet/LoadBackupCommand.h>
 
 #include <VxOrrinet/BackupCommands.h>
+#include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/DeleteFromDravonCommands.h>
+#include <VxOrrinet/SafeFileName.h>
+#include <VxOrrinet/SendComputerPresetCommands.h>
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
 #include <VxOrrinet/SendUserIRToDravonCommand.h>
 
@@ -15,6 +18,8 @@
 #include <VxDravonHardware/BankManagers.h>
 #include <VxDravonHardware/PresetManager.h>
 #include <VxDravonHardware/PresetMessages.h>
+
+#include <VxDravonModel/PresetReader.h>
 
 #include <VxModel/ParameterValuesXml.h>
 
@@ -58,6 +63,56 @@ juce::String refusalOf (const juce::ZipFile::ZipEntry& entry)
     if (entry.uncompressedSize < 0 || entry.uncompressedSize > LoadBackupCommand::maxEntryBytes)
         return "entry size of " + name;
     return {};
+}
+
+/** A user-IR bank as the User IRs tab names it. */
+juce::String bankName (dravon::Banks bank)
+{
+    return remote::DefaultIRPopupMenuManager::bankTitle (juce::String (bank - 1));
+}
+
+/** What the unit lost to the restore, for the user: the cabinets erased (null: none), of which
+    only those not on this computer when the put-back sent the others (null: none sent), the
+    banks of user impulse responses lost, the presets written over. */
+juce::String describeLost (const common::UserMessageAccessor& messages, const std::list<const dravon::CabinetSlot*>* erasedCabinets,
+                           const juce::StringArray* cabinetsNotSent, const std::vector<dravon::Banks>& banksLost, bool presetsWritten)
+{
+    juce::StringArray lost;
+    if (erasedCabinets != nullptr)
+    {
+        juce::StringArray names;
+        if (cabinetsNotSent != nullptr)
+            names = *cabinetsNotSent;
+        else
+            for (const auto* slot : *erasedCabinets)
+                names.add (slot->name);
+        if (! names.isEmpty())
+            lost.add (messages ("ErasedCabinets", names.joinIntoString (", ")));
+    }
+    if (! banksLost.empty())
+    {
+        juce::StringArray banks;
+        for (const auto bank : banksLost)
+            banks.add (bankName (bank));
+        lost.add (messages ("ErasedUserIRs", banks.joinIntoString (", ")));
+    }
+    if (presetsWritten)
+        lost.add (messages ("ReplacedPresets"));
+    return lost.joinIntoString (", ");
+}
+
+/** Why a backed-up preset file was left out, for the user: a file the backup lacks or one that
+    cannot be opened is no invalid file. Empty for a file the unit takes. */
+juce::String whyLeftOut (const DravonBackup& backup, const juce::File& file, const dravon::Dravon* unit,
+                         const common::UserMessageAccessor& messages)
+{
+    if (! SafeFileName::isInside (file, backup.getFolder()) || ! file.exists())
+        return messages ("PresetMissing");
+    if (file.isDirectory() || ! juce::FileInputStream (file).openedOk())
+        return messages ("PresetUnreadable");
+    if (unit != nullptr && readPresetFile (file, unit->getHardwareDescription()) != nullptr)
+        return {};
+    return common::UserMessageAccessor (LoadBackupCommand::presetFileErrorGroup) ("Message_file_invalid");
 }
 } // namespace
 
@@ -688,7 +743,32 @@ model::Command::Status LoadBackupCommand::sequenceCommandFailed (const Command& 
     // The user hears in one box why the restore stopped and what the unit lost to it.
     if (puttingBack_)
     {
-        auto lost = lostToTheRestore();
+        // The put-back's batch ran its commands in order: what those that ended sent is on
+        // the unit again, and only the rest is lost.
+        bool cabinetsBack = false;
+        size_t banksBack = 0;
+        if (const auto* batch = dynamic_cast<const model::CommandBatch*> (&command))
+            for (const auto& done : batch->getExecutedCommands())
+            {
+                cabinetsBack = cabinetsBack || dynamic_cast<const SendCabinetsToDravonCommand*> (done.get()) != nullptr;
+                banksBack += dynamic_cast<const SendUserIRToDravonCommand*> (done.get()) != nullptr ? 1 : 0;
+            }
+        // The banks are sent in the order they were erased, those the restore kept samples of.
+        std::vector<dravon::Banks> banksLost;
+        {
+            DravonBackup kept (extraction_->getFile().getChildFile (keptFolderName));
+            const auto irs = kept.open() ? kept.getBackedUpIRs() : std::map<dravon::Banks, std::vector<DravonBackup::UserIR>>();
+            for (const auto bank : erasedBanks_)
+            {
+                const auto found = irs.find (bank);
+                if (found != irs.end() && ! found->second.empty() && banksBack > 0)
+                    --banksBack;
+                else
+                    banksLost.push_back (bank);
+            }
+        }
+        auto lost = describeLost (messages_, cabinetsErased_ ? &cabinetSlotsToDelete_ : nullptr, cabinetsBack ? &cabinetsNotPutBack_ : nullptr,
+                                  banksLost, writingPresets_);
         if (command.getMessage() != failure_)
             lost << " (" << command.getMessage() << ")";
         return anErrorOccurred (messages_ ("NotPutBack", failure_, lost));
@@ -703,24 +783,7 @@ model::Command::Status LoadBackupCommand::sequenceCommandFailed (const Command& 
 
 juce::String LoadBackupCommand::lostToTheRestore() const
 {
-    juce::StringArray lost;
-    if (cabinetsErased_)
-    {
-        juce::StringArray names;
-        for (const auto* slot : cabinetSlotsToDelete_)
-            names.add (slot->name);
-        lost.add (messages_ ("ErasedCabinets", names.joinIntoString (", ")));
-    }
-    if (! erasedBanks_.empty())
-    {
-        juce::StringArray banks;
-        for (const auto bank : erasedBanks_)
-            banks.add (common::UserMessageAccessor ("Common/BankNames") ("Bank" + juce::String (bank - 1)));
-        lost.add (messages_ ("ErasedUserIRs", banks.joinIntoString (", ")));
-    }
-    if (writingPresets_)
-        lost.add (messages_ ("ReplacedPresets"));
-    return lost.joinIntoString (", ");
+    return describeLost (messages_, cabinetsErased_ ? &cabinetSlotsToDelete_ : nullptr, nullptr, erasedBanks_, writingPresets_);
 }
 
 model::Command::Status LoadBackupCommand::putBack (const juce::String& reason)
@@ -935,10 +998,30 @@ model::Command::Status LoadBackupCommand::done()
     // which ones stayed out and why.
     if (restorePresets_ && ! presetsLeftOut_.isEmpty())
     {
-        const auto why = common::UserMessageAccessor (presetFileErrorGroup) ("Message_file_invalid");
         auto message = messages_ ("PresetsLeftOut");
-        for (const auto& name : presetsLeftOut_)
-            message << "\n" << name << ": " << why;
+        // The backup's entries in order, as they were read: each name left out is the next
+        // entry of that name whose file the unit does not take.
+        int next = 0;
+        if (backup_ != nullptr)
+            if (const auto* list = DravonBackup::findChild (backup_->getDetails(), "presets"))
+                for (const auto* entry : list->getChildIterator())
+                {
+                    if (next >= presetsLeftOut_.size())
+                        break;
+                    const auto* nameElement = DravonBackup::findChild (entry, "name");
+                    const auto name = nameElement != nullptr ? nameElement->getAllSubText() : juce::String();
+                    if (! entry->getTagName().equalsIgnoreCase ("preset") || name != presetsLeftOut_[next])
+                        continue;
+                    const auto file = backup_->getPresetsFolder().getChildFile (DravonBackup::presetFileName (entry->getIntAttribute ("position", -1), name));
+                    if (const auto why = whyLeftOut (*backup_, file, getDravon(), messages_); why.isNotEmpty())
+                    {
+                        message << "\n" << name << ": " << why;
+                        ++next;
+                    }
+                }
+        // Whatever the entries no longer tell is said as before.
+        for (; next < presetsLeftOut_.size(); ++next)
+            message << "\n" << presetsLeftOut_[next] << ": " << common::UserMessageAccessor (presetFileErrorGroup) ("Message_file_invalid");
         return anErrorOccurred (message);
     }
     endProgressDisplay();

@@ -1,6 +1,9 @@
 #include "UserIRFixtures.h"
 
 #include <VxOrrinet/DravonUserIRHandler.h>
+#include <VxOrrinet/UserIRCommands.h>
+
+#include <VxCommon/CommunicationChannel.h>
 
 #include <VxCommon/UserMessages.h>
 
@@ -330,8 +333,8 @@ TEST_F (HandlerTest, AReadBackThatFailsIsReportedInOneBoxThoughEveryViewAskedFor
     fixture.unitInt ("user-ir-handler/wave0").setValue (1);
     ASSERT_EQ (handler (0).currentName(), "HALL");
 
-    // The unit goes; then each view of the IR asks for its waveform, as after a restore.
-    fixture.environment().getBus().unplugAll();
+    // The unit's answer comes broken; each view of the IR asks for its waveform meanwhile.
+    fixture.simulated().setUploadFault (120, -1);
     testsupport::ModalDriver driver;
     driver.answer().close();
     handler (0).requestIRData();
@@ -348,10 +351,42 @@ TEST_F (HandlerTest, AReadBackThatFailsIsReportedInOneBoxThoughEveryViewAskedFor
     EXPECT_FALSE (driver.getRecords()[0].message.isEmpty());
 
     // Asked again once the box has gone, the failure is told again.
+    fixture.simulated().setUploadFault (120, -1);
     driver.answer().close();
     handler (0).requestIRData();
     ASSERT_TRUE (driver.runUntilAnswered (20000));
     EXPECT_EQ (driver.getRecords().size(), 2u);
+}
+
+/** The unit has gone (unplugged under a restore, say) when a view asks for the waveform of
+    its IR: the unit is asked nothing, and no box about a read comes over the box that told
+    the user the unit went. */
+TEST_F (HandlerTest, AUnitThatHasGoneIsAskedNothingAndNoReadFailureIsShown)
+{
+    fixture.unitInt ("user-ir-handler/wave0-bank").setValue (0);
+    fixture.unitInt ("user-ir-handler/wave0").setValue (1);
+    ASSERT_EQ (handler (0).currentName(), "HALL");
+
+    fixture.environment().getBus().unplugAll();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return fixture.unit().getChannel() != nullptr && fixture.unit().getChannel()->isOnError(); }, 20000));
+    testsupport::ModalDriver driver;
+    auto& model = *fixture.session().getDravonModel();
+    int reads = 0;
+    common::ObserverFunction<model::CommandPendingEvent> counter ([&] (const model::CommandPendingEvent& event)
+    {
+        for (const auto& command : event.model.getCommands())
+            if (dynamic_cast<const remote::RetrieveUserIRDataCommand*> (command.get()) != nullptr)
+                ++reads;
+    });
+    model.registerObserver (&counter);
+    handler (0).requestIRData();
+    handler (0).requestIRData();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return model.getCommands().empty() && model.getExecutionContexts().empty(); }, 20000));
+    testsupport::drainMessageQueue();
+    model.unregisterObserver (&counter);
+    EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr) << "a box about a unit that has gone";
+    EXPECT_TRUE (driver.getRecords().empty());
+    EXPECT_EQ (reads, 0) << "the unit that has gone was asked for its impulse response";
 }
 
 TEST_F (HandlerTest, APreviewInUserIRModeDisablesTheHandlerShowingAUnitIR)

@@ -600,7 +600,8 @@ TEST_F (UnpluggedRestoreTest, WhatWasErasedAndNotPutBackIsSaidWithTheCauseInOneB
     EXPECT_FALSE (cause.isEmpty()) << said;
     EXPECT_TRUE (said.startsWith (notPutBackBefore (cause))) << said;
     EXPECT_TRUE (said.contains (loadText ("ErasedCabinets").replace ("{1}", "X, Y, Z"))) << said;
-    EXPECT_TRUE (said.contains (loadText ("ErasedUserIRs").replace ("{1}", common::UserMessageAccessor ("Common/BankNames") ("Bank0"))))
+    // The bank as the User IRs tab names it.
+    EXPECT_TRUE (said.contains (loadText ("ErasedUserIRs").replace ("{1}", common::UserMessageAccessor ("Windows/DravonWindow/UserIRManager") ("Bank0"))))
         << said;
     EXPECT_TRUE (said.contains (loadText ("ReplacedPresets"))) << said;
     EXPECT_EQ (restores.reason, said);
@@ -622,6 +623,68 @@ TEST_F (UnpluggedRestoreTest, PresetsWrittenOverAreSaidLostWithTheCauseInOneBox)
     EXPECT_TRUE (said.startsWith (loadText ("NotPutBack").upToFirstOccurrenceOf ("{1}", false, false))) << said;
     EXPECT_TRUE (said.endsWith (loadText ("ReplacedPresets"))) << said;
     EXPECT_FALSE (said.contains (loadText ("ErasedCabinets").upToFirstOccurrenceOf ("{1}", false, false))) << said;
+    EXPECT_EQ (restores.reason, said);
+}
+
+/** The put-back itself fails part way: the unit's cabinets are back, its impulse responses
+    are not. The closing box names only what the unit did not get back, its bank as the User
+    IRs tab names it. */
+TEST_F (PutBackTest, APutBackThatFailsPartWayNamesOnlyWhatItDidNotPutBack)
+{
+    juce::File file;
+    backUpThenChangeTheUnit (file);
+    ASSERT_FALSE (HasFatalFailure());
+
+    // The backup's first cabinet lost its IR data: the restore stops there, once it erased
+    // the unit's cabinets and its impulse responses. The put-back then sends the unit's three
+    // cabinets, and its first impulse response is refused.
+    auto* first = library().getCabinet (juce::String ("A"));
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (remote::cabinet_ir_data::locate (*first).file.deleteFile());
+    sim().setSendError (3, 1, 3);
+
+    EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    const auto said = lastMessage();
+    EXPECT_TRUE (said.startsWith (loadText ("NotPutBack").upToFirstOccurrenceOf ("{1}", false, false))) << said;
+    const auto tabName = common::UserMessageAccessor ("Windows/DravonWindow/UserIRManager") ("Bank0");
+    EXPECT_TRUE (said.contains (loadText ("ErasedUserIRs").replace ("{1}", tabName))) << said;
+    EXPECT_FALSE (said.contains (loadText ("ErasedCabinets").upToFirstOccurrenceOf ("{1}", false, false))) << said << ": the cabinets were put back";
+    EXPECT_FALSE (said.contains (common::UserMessageAccessor ("Common/BankNames") ("Bank0"))) << said;
+    EXPECT_EQ (restores.reason, said);
+
+    ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));
+    EXPECT_EQ (unitCabinetNames().joinIntoString (","), "X,Y,Z") << "the unit's own cabinets are back";
+}
+
+/** A backed-up preset the restore leaves out is named with what kept it out: its file missing
+    from the backup, a file that cannot be opened, or a file that is no preset. */
+TEST_F (RestoreTest, APresetLeftOutIsNamedWithItsRealReason)
+{
+    ASSERT_TRUE (open ("tessel", { "CLEAN", "DRIVE", "SOLO" }));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("reasons-work");
+    ASSERT_TRUE (backUp (folder, { 0, 1, 2 }));
+    const auto presets = folder.getChildFile (DravonBackup::presetsFolderName);
+    const auto clean = presets.getChildFile (DravonBackup::presetFileName (0, "CLEAN"));
+    const auto drive = presets.getChildFile (DravonBackup::presetFileName (1, "DRIVE"));
+    const auto solo = presets.getChildFile (DravonBackup::presetFileName (2, "SOLO"));
+    ASSERT_TRUE (clean.deleteFile());
+    // A folder where the file should be: nothing to open, whoever runs the program.
+    ASSERT_TRUE (drive.deleteFile());
+    ASSERT_TRUE (drive.getChildFile ("inside.txt").create().wasOk());
+    ASSERT_TRUE (solo.replaceWithText ("not a preset"));
+    const auto file = temp.getChildFile ("reasons.vxtb");
+    ASSERT_TRUE (pack (folder, file));
+
+    EXPECT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFailed);
+    const auto said = lastMessage();
+    EXPECT_TRUE (said.startsWith (loadText ("PresetsLeftOut"))) << said;
+    const auto invalid = common::UserMessageAccessor (LoadBackupCommand::presetFileErrorGroup) ("Message_file_invalid");
+    EXPECT_TRUE (said.contains ("\nCLEAN: " + loadText ("PresetMissing"))) << said;
+    EXPECT_TRUE (said.contains ("\nDRIVE: " + loadText ("PresetUnreadable"))) << said;
+    EXPECT_TRUE (said.contains ("\nSOLO: " + invalid)) << said;
+    EXPECT_NE (loadText ("PresetMissing"), invalid);
+    EXPECT_NE (loadText ("PresetUnreadable"), invalid);
     EXPECT_EQ (restores.reason, said);
 }
 

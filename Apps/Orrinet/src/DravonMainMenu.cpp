@@ -10,6 +10,8 @@
 
 #include <VxDravonHardware/FirmwarePackage.h>
 
+#include <VxGUI/dialogs/MenuOpenerWatch.h>
+
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/UserMessages.h>
@@ -48,6 +50,31 @@ namespace
     {
         const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
         return desktop.isDirectory() ? desktop : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+
+    /** The file the user picked in a modal chooser opened on the folder; none when cancelled,
+        or when the choice is not an existing file. The chooser belongs to the owner (when one
+        is given): it closes, choosing nothing, when the owner or its window is deleted or
+        hidden, as the pop-up menus of a unit window go with it. */
+    juce::File chooseOwnedFile (const juce::String& title, const juce::String& instructions, const juce::File& folder,
+                                const juce::String& pattern, const juce::String& description, juce::Component* owner)
+    {
+        juce::WildcardFileFilter filter (pattern, {}, description);
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, folder, &filter,
+                                            nullptr);
+        juce::FileChooserDialogBox dialog (title, instructions, browser, false,
+                                           juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::AlertWindow::backgroundColourId));
+        // Left open once its window went, the chooser would take a file for nothing: it goes as
+        // the window's pop-up menus go.
+        gui::MenuOpenerWatch watch (owner);
+        watch.setMenuWindow (&dialog);
+        const bool accepted = dialog.show (DravonMainMenu::chooserWidth, DravonMainMenu::chooserHeight);
+        dialog.setVisible (false);
+        if (! accepted)
+            return {};
+
+        const auto chosen = browser.getSelectedFile (0);
+        return chosen.existsAsFile() ? chosen : juce::File();
     }
 
     model::ExecutionContext::LaunchOption launchOption (const juce::String& title, juce::Component* parent)
@@ -105,18 +132,7 @@ void DravonMainMenu::initializeMenu()
 juce::File DravonMainMenu::chooseFile (const juce::String& title, const juce::String& instructions, const juce::File& folder,
                                        const juce::String& pattern, const juce::String& description)
 {
-    juce::WildcardFileFilter filter (pattern, {}, description);
-    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, folder, &filter,
-                                        nullptr);
-    juce::FileChooserDialogBox dialog (title, instructions, browser, false,
-                                       juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::AlertWindow::backgroundColourId));
-    const bool accepted = dialog.show (chooserWidth, chooserHeight);
-    dialog.setVisible (false);
-    if (! accepted)
-        return {};
-
-    const auto chosen = browser.getSelectedFile (0);
-    return chosen.existsAsFile() ? chosen : juce::File();
+    return chooseOwnedFile (title, instructions, folder, pattern, description, nullptr);
 }
 
 void DravonMainMenu::showSetup()
@@ -134,8 +150,8 @@ void DravonMainMenu::loadBackup()
     const common::UserMessageAccessor texts ("Dialogs/DravonBackup/LoadBackupFile");
     const auto& extension = public_file_extension::DravonBackup;
     const auto alive = alive_;
-    auto file = chooseFile (texts ("Title"), texts ("Message"), common::RuntimeEnvironment::instance().getBackupDirectory(),
-                            extension.getWildcard(), extension.getDescription());
+    auto file = chooseOwnedFile (texts ("Title"), texts ("Message"), common::RuntimeEnvironment::instance().getBackupDirectory(),
+                            extension.getWildcard(), extension.getDescription(), &window_);
     if (! *alive || file == juce::File())
         return;
 
@@ -171,7 +187,7 @@ void DravonMainMenu::installFromPackage()
 {
     const common::UserMessageAccessor texts ("Dialogs/UpdateFirmwareFromPackage");
     const auto alive = alive_;
-    const auto file = chooseFile (texts ("Title"), texts ("Message"), desktopFolder(), packagePattern, texts ("FileType"));
+    const auto file = chooseOwnedFile (texts ("Title"), texts ("Message"), desktopFolder(), packagePattern, texts ("FileType"), &window_);
     if (! *alive || file == juce::File())
         return;
 

@@ -79,7 +79,11 @@ LoginDialogComponent::~LoginDialogComponent()
 
 void LoginDialogComponent::focusGained (FocusChangeType)
 {
+    // Only as the dialog opens: from then on the framework walks the fields, and the dialog
+    // itself is no stop on that walk (Shift+Tab from the first field would land on it, and it
+    // would hand the keyboard to the first empty field again).
     DialogHelper::focusFirstEmptyField (*this);
+    setWantsKeyboardFocus (false);
 }
 
 void LoginDialogComponent::setupButtons (common::UserMessageAccessor& messages, const juce::Rectangle<int>& area)

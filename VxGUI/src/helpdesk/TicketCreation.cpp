@@ -91,6 +91,11 @@ TicketCreationComponent::TicketCreationComponent (Ticket& ticket)
     submitButton_.onClick = [this] { exitModalState (1); };
     cancelButton_.onClick = [this] { exitModalState (0); };
 
+    // Escape reaches the window from a field, which would otherwise keep it, and the window
+    // closes on it as the other dialogs do.
+    for (auto* editor : { &emailEditor_, &nameEditor_, &subjectEditor_, &messageEditor_ })
+        editor->setEscapeAndReturnKeysConsumed (false);
+
     for (auto* child : std::initializer_list<juce::Component*> { &nameLabel_, &nameEditor_, &subjectLabel_, &subjectEditor_,
                                                                 &messageLabel_, &messageEditor_, &addLogToggle_,
                                                                 &submitButton_, &cancelButton_ })

@@ -1,9 +1,63 @@
 #include <VxGUI/lists/TableListBoxBase.h>
 
 #include <VxGUI/UITheme.h>
+#include <VxGUI/dialogs/DialogHelper.h>
 
 namespace gui
 {
+namespace
+{
+/** The table's header, with the framework's column menu (its auto-size items, then a tick per
+    column). The menu belongs to the header as every pop-up menu belongs to what opened it: it
+    goes when the header's window goes. */
+class ListHeader : public juce::TableHeaderComponent
+{
+public:
+    explicit ListHeader (juce::TableListBox& owner) : owner_ (owner) {}
+
+    void addMenuItems (juce::PopupMenu& menu, int columnIdClicked) override
+    {
+        if (owner_.isAutoSizeMenuOptionShown())
+        {
+            menu.addItem (autoSizeColumnId, TRANS ("Auto-size this column"), columnIdClicked != 0);
+            menu.addItem (autoSizeAllId, TRANS ("Auto-size all columns"), getNumColumns (true) > 0);
+            menu.addSeparator();
+        }
+        juce::TableHeaderComponent::addMenuItems (menu, columnIdClicked);
+    }
+
+    void reactToMenuItem (int menuReturnId, int columnIdClicked) override
+    {
+        switch (menuReturnId)
+        {
+            case autoSizeColumnId: owner_.autoSizeColumn (columnIdClicked); break;
+            case autoSizeAllId: owner_.autoSizeAllColumns(); break;
+            default: juce::TableHeaderComponent::reactToMenuItem (menuReturnId, columnIdClicked); break;
+        }
+    }
+
+    void showColumnChooserMenu (int columnIdClicked) override
+    {
+        juce::PopupMenu menu;
+        addMenuItems (menu, columnIdClicked);
+        menu.setLookAndFeel (&getLookAndFeel());
+        // Where the framework puts it: at the pointer.
+        const auto pointer = juce::Desktop::getMousePosition();
+        DialogHelper::showMenu (menu, { pointer.x, pointer.y, 1, 1 },
+                                [this, columnIdClicked] (int result) { reactToMenuItem (result, columnIdClicked); }, {}, this);
+    }
+
+private:
+    enum
+    {
+        autoSizeColumnId = 0xf836743,
+        autoSizeAllId = 0xf836744
+    };
+
+    juce::TableListBox& owner_;
+};
+} // namespace
+
 ListModelBase::ListModelBase (juce::StringRef name) : name_ (name)
 {
     UITheme::getInstance();
@@ -70,6 +124,7 @@ TableListBoxBase::TableListBoxBase (const juce::String& componentName, ListModel
     : juce::TableListBox (componentName, model), dropCallback_ (std::move (dropCallback)), model_ (model),
       onRowPrefixes_ (onRowPrefixes), betweenRowsPrefixes_ (betweenRowsPrefixes)
 {
+    setHeader (std::make_unique<ListHeader> (*this));
     const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
                     | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu;
     int columnId = 1;

@@ -3,6 +3,7 @@
 #include "ProgramLayouts.h"
 #include "SessionTestEnvironment.h"
 
+#include <OrrinetShell/DravonMainMenu.h>
 #include <OrrinetShell/DravonWindow.h>
 #include <OrrinetShell/main_flight_case/MainFlightCase.h>
 #include <OrrinetShell/main_flight_case/RackedDravon.h>
@@ -33,6 +34,7 @@
 #include <VxGUI/dialogs/ProgressComponents.h>
 
 #include <VxGUI/dialogs/DialogFrames.h>
+#include <VxGUI/lists/TableListBoxBase.h>
 #include <VxGUI/helpdesk/TicketCreation.h>
 
 #include <VxCommon/Helpdesk.h>
@@ -960,6 +962,107 @@ TEST_F (RackWithWindowsTest, ThePresetMenuOpenWhenItsUnitIsUnpluggedGoesWithTheW
     }
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
     EXPECT_EQ (testsupport::countShownMenus(), 0);
+}
+
+/** The column menu of a list's header (a right click on Slot, Name or Type) goes with its
+    window too, in each tab that lists the unit's memory: unplugged under it, the unit leaves
+    with the window and the menu, and what the user then presses picks nothing. */
+TEST_F (RackWithWindowsTest, AListHeadersColumnMenuOpenWhenItsUnitIsUnpluggedGoesWithTheWindow)
+{
+    auto& rack = makeRack();
+    testsupport::InputInjector input (rack);
+    for (const int tab : { vx::DravonWindow::memoryMenu, vx::DravonWindow::presetsMenu, vx::DravonWindow::userIRsMenu })
+    {
+        SCOPED_TRACE ("tab " + juce::String (tab).toStdString());
+        const auto plugged = environment.plug ("tessel");
+        plugged.unit->setBankSlot (0, 0, cabinetListing ("A"));
+        const auto serial = plugged.device.serialNumber;
+        ASSERT_TRUE (racked (serial));
+        juce::Component::SafePointer<vx::DravonWindow> window (openedWindow (serial));
+        ASSERT_NE (window, nullptr) << "the unit's window did not open";
+        window->getTabbedContent().setCurrentTab (tab);
+
+        gui::TableListBoxBase* list = nullptr;
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
+        {
+            for (auto* candidate : descendantsOf<gui::TableListBoxBase> (*window))
+                if (candidate->isShowing() && candidate->getHeader().getNumColumns (true) > 0 && candidate->getHeader().getWidth() > 0)
+                    list = candidate;
+            return list != nullptr;
+        }, 10000)) << "no list shows in the tab";
+        auto& header = list->getHeader();
+        input.click (header, header.getColumnPosition (0).toFloat().getCentre(), juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 1; }, 10000)) << "the column menu did not open";
+
+        environment.getBus().unplug (serial.toStdString());
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rack.findRackedDravon (serial) == nullptr; }, 30000))
+            << "the unit stayed in the rack under the menu";
+        EXPECT_EQ (window, nullptr);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return testsupport::countShownMenus() == 0; }, 5000)) << "the menu stayed on the screen without its window";
+
+        // The user goes on in the menu as if it were still there.
+        for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::returnKey })
+        {
+            input.keyPress (juce::KeyPress (key));
+            testsupport::drainMessageQueue();
+        }
+        // Left over by a failure above: the next case starts from a clear desktop.
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
+        EXPECT_EQ (testsupport::countShownMenus(), 0);
+    }
+}
+
+/** Backup > Load's file chooser goes with its window: unplugged under it, the unit leaves with
+    the window and the chooser closes, and nothing else comes. */
+TEST_F (RackWithWindowsTest, TheLoadBackupChooserOpenWhenItsUnitIsUnpluggedGoesWithTheWindow)
+{
+    auto& rack = makeRack();
+    const auto plugged = environment.plug ("tessel");
+    plugged.unit->setBankSlot (0, 0, cabinetListing ("A"));
+    const auto serial = plugged.device.serialNumber;
+    ASSERT_TRUE (racked (serial));
+    juce::Component::SafePointer<vx::DravonWindow> window (openedWindow (serial));
+    ASSERT_NE (window, nullptr) << "the unit's window did not open";
+
+    testsupport::TempFolder files;
+    const auto backup = files.getFolder().getChildFile ("unit.vxtb");
+    ASSERT_TRUE (backup.replaceWithText ("not a signed backup"));
+
+    testsupport::ModalDriver driver;
+    juce::Component::SafePointer<juce::Component> chooser;
+    bool windowWent = false, chooserWent = false;
+    driver.answer().then ([&] (testsupport::ModalView& view)
+    {
+        chooser = &view.getComponent();
+        EXPECT_NE (view.findFileBrowser(), nullptr);
+        environment.getBus().unplug (serial.toStdString());
+        windowWent = testsupport::runMessageLoopUntil ([&] { return window == nullptr; }, 30000);
+        chooserWent = testsupport::runMessageLoopUntil ([&] { return chooser == nullptr || ! chooser->isCurrentlyModal (false); }, 5000);
+        // Still there: the user picks a file in it, as one would.
+        if (! chooserWent && chooser != nullptr)
+            view.pickFile (backup);
+    });
+
+    auto& menu = window->getMainMenu();
+    const auto names = menu.getMenuBarNames();
+    const common::UserMessageAccessor backupTexts (vx::DravonMainMenu::backupGroup);
+    const int index = names.indexOf (backupTexts ("Title"));
+    ASSERT_GE (index, 0);
+    int load = 0;
+    const auto backupMenu = menu.getMenuForIndex (index, names[index]);
+    for (juce::PopupMenu::MenuItemIterator it (backupMenu); it.next();)
+        if (it.getItem().text == backupTexts ("Load"))
+            load = it.getItem().itemID;
+    ASSERT_NE (load, 0);
+    menu.menuItemSelected (load, index);
+    EXPECT_TRUE (driver.runUntilAnswered (60000));
+    EXPECT_TRUE (windowWent) << "the unit's window stayed";
+    EXPECT_TRUE (chooserWent) << "the chooser stayed on the screen without its window";
+    EXPECT_EQ (rack.findRackedDravon (serial), nullptr);
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr) << "something came after the chooser";
+    EXPECT_EQ (driver.getRecords().size(), 1u);
 }
 
 TEST_F (RackTest, AUnitExpectingItsDisconnectionStaysAndIsNotRackedTwiceWhenItComesBack)
