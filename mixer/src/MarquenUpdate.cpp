@@ -522,8 +522,17 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
     if (! fetchAway (address, juce::URL (getUpdateServerURL()), true, limit, image, imageReadMs, cancellation))
         return {};
 
-    if (juce::MD5 (image).toHexString() != checksum)
+    const auto received = juce::MD5 (image).toHexString();
+    if (received != checksum)
+    {
+        // The announced value is the server's text: shown only when it is what an MD5 looks like.
+        const auto announced = checksum.isEmpty() ? juce::String ("none")
+                               : checksum.length() == received.length() && checksum.containsOnly ("0123456789abcdef")
+                                   ? checksum
+                                   : juce::String ("not a lower-case MD5");
+        failLoad (address, "checksum mismatch, image refused (announced: " + announced + ", image: " + received + ")");
         return {};
+    }
 
     // The stored name is the address's last path segment, decoded, made a legal file name
     // that stays inside the folder.

@@ -207,6 +207,48 @@ TEST_F (MarquenUpdateTest, DownloadFailuresGiveNoPathAndStoreNothing)
     EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }
 
+TEST_F (MarquenUpdateTest, AnImageRefusedForItsChecksumIsLogged)
+{
+    const auto image = imageBytes (500);
+    const auto url = server.urlFor ("/images/fw.bin");
+    server.addRoute ("/images/fw.bin", WebReply::bytes (image));
+    const auto other = md5Of (imageBytes (500, 2));
+
+    struct Case
+    {
+        const char* name;
+        juce::String feed;
+        juce::String announced; // as the line shows it; empty: no line
+    };
+    const Case cases[] = {
+        { "another image's checksum", feedWith (url, other), other },
+        { "upper-case checksum", feedWith (url, md5Of (image).toUpperCase()), "not a lower-case MD5" },
+        { "a line break in it", feedWith (url, other + "\\nLyrel: forged"), "not a lower-case MD5" },
+        { "missing checksum", R"({ "products": [ { "name": "lyrel", "components": [ { "name": "firmware", "latest_release": { "binary": { "url": ")" + url + R"(" } } } ] } ] })", "none" },
+        { "the right checksum", feedWith (url, md5Of (image)), {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.getChildFile ("fw.bin").deleteFile();
+        serveFeed (c.feed);
+        testing::internal::CaptureStderr();
+        const auto path = MarquenUpdate::downloadLatestVersion ("lyrel", "firmware", folder.getFolder().getFullPathName());
+        const juce::String log (testing::internal::GetCapturedStderr());
+        if (c.announced.isEmpty())
+        {
+            EXPECT_NE (path, "");
+            EXPECT_FALSE (log.contains ("checksum")) << log;
+            continue;
+        }
+        EXPECT_EQ (path, "");
+        const auto line = log.fromFirstOccurrenceOf ("checksum mismatch", true, false).upToFirstOccurrenceOf ("\n", false, false);
+        EXPECT_TRUE (log.contains ("Firmware update: " + url + ": checksum mismatch")) << log;
+        EXPECT_TRUE (line.contains ("announced: " + c.announced + ", image: " + md5Of (image))) << log;
+        EXPECT_FALSE (log.contains ("forged")) << "the server's text stays out of the log";
+    }
+}
+
 TEST_F (MarquenUpdateTest, StoredNameIsTheDecodedLastSegmentKeptInsideTheFolder)
 {
     const auto image = imageBytes (100);

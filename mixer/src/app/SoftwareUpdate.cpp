@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -36,6 +37,9 @@ SoftwareUpdate::SoftwareUpdate (const juce::URL& feedToRead, const juce::String&
 struct SoftwareUpdate::Check
 {
     bool presentToUser = false;
+    /** Where the check (or the one it continues) started, in the sequence of starts and
+        notices. Message thread. */
+    std::uint64_t startedAt = 0;
     TransferCancellation cancellation;
     /** Held while the answer is posted, and by a cancel: once cancelled, nothing is posted. */
     std::mutex posting;
@@ -119,6 +123,7 @@ void SoftwareUpdate::startCheck (bool presentToUser)
     std::weak_ptr<SoftwareUpdate*> owner = self;
     auto check = std::make_shared<Check>();
     check->presentToUser = presentToUser;
+    check->startedAt = answering != nullptr ? answering->startedAt : ++sequence;
     {
         const std::lock_guard<std::mutex> guard (checksLock);
         forgetFinishedChecks();
@@ -138,7 +143,7 @@ void SoftwareUpdate::startCheck (bool presentToUser)
                                                                      {
                                                                          if (auto alive = owner.lock())
                                                                              if (! check->cancellation.isCancelled())
-                                                                                 (*alive)->answer (result, check->presentToUser);
+                                                                                 (*alive)->answer (result, *check);
                                                                      });
                                 });
 }
@@ -192,7 +197,7 @@ SoftwareUpdate::Answer SoftwareUpdate::readFeed (const juce::URL& feed, const ju
     return result;
 }
 
-void SoftwareUpdate::answer (const Answer& result, bool presentToUser)
+void SoftwareUpdate::answer (const Answer& result, const Check& check)
 {
     {
         const std::lock_guard<std::mutex> guard (checksLock);
@@ -201,13 +206,29 @@ void SoftwareUpdate::answer (const Answer& result, bool presentToUser)
     latestVersion = result.version;
     notesPage = result.notes;
     lastFailure = result.failure;
-    if (result.updateFound && presentToUser)
-        presentUpdate (result.version, result.notes);
+    if (result.updateFound && check.presentToUser)
+    {
+        // Checks that overlap (the one started at launch and the user's) found the same
+        // version: its notice comes once.
+        const auto shown = noticeShownAt.find (result.version);
+        if (shown == noticeShownAt.end() || shown->second < check.startedAt)
+        {
+            noticeShownAt[result.version] = ++sequence;
+            presentUpdate (result.version, result.notes);
+        }
+    }
 
     if (result.updateFound)
+    {
+        // A check that a listener starts to show what this one found continues this one.
+        const auto* outer = std::exchange (answering, &check);
         listeners.call ([] (Listener& l) { l.onUpdateFound(); });
+        answering = outer;
+    }
     else
+    {
         listeners.call ([] (Listener& l) { l.onNoUpdateFound(); });
+    }
 }
 
 void SoftwareUpdate::presentUpdate (const juce::String& version, const juce::URL& notes)
@@ -225,9 +246,15 @@ void SoftwareUpdate::presentUpdate (const juce::String& version, const juce::URL
     if (hasNotes)
         options = options.withButton ("Later");
 
-    juce::AlertWindow::showAsync (options, [hasNotes, notes] (int result)
+    juce::AlertWindow::showAsync (options, [hasNotes, notes, owner = std::weak_ptr<SoftwareUpdate*> (self)] (int result)
                                   {
-                                      if (hasNotes && result == 1)
-                                          marquen::openWebPage (notes);
+                                      if (! hasNotes || result != 1)
+                                          return;
+                                      // An OK that opens no page says so, where the program can.
+                                      marquen::openWebPage (notes, [owner, notes] {
+                                          if (auto alive = owner.lock())
+                                              if ((*alive)->whenNotesNotOpened != nullptr)
+                                                  (*alive)->whenNotesNotOpened (notes);
+                                      });
                                   });
 }

@@ -121,7 +121,8 @@ void ModernUpdateSourceComponent::buttonClicked (juce::Button* button, const juc
         juce::Component::SafePointer<ModernUpdateSourceComponent> alive (this);
         nextButton.setEnabled (false);
         const auto download = std::make_shared<TransferCancellation>();
-        const auto path = UpdateSourceBehaviour::next (webToggle, filePathEditor, productName, componentName, filePath, download);
+        const auto path = UpdateSourceBehaviour::next ({ webToggle, fileToggle, browseButton, filePathEditor, versionLabel }, productName,
+                                                        componentName, filePath, download);
         // A dialogue taken down during the download has given its answer already.
         if (alive == nullptr || download->isCancelled())
             return;

@@ -3,6 +3,9 @@
 #include <mixer/gui/FileChooserHelper.h>
 #include <mixer/gui/UpdateSourceBehaviour.h>
 
+#include <utility>
+#include <vector>
+
 void UpdateSourceBehaviour::setUpPathEditor (juce::TextEditor& editor)
 {
     editor.setMultiLine (false);
@@ -98,19 +101,57 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> dialog;
     std::shared_ptr<TransferCancellation> download;
 };
+
+/** Holds the user's choice still while the image downloads, so that what goes on is what the
+    dialogue shows chosen, and says that the image is downloading; puts back what it changed
+    once the download is over, for whatever of the dialogue is still there. */
+class HeldChoice
+{
+public:
+    explicit HeldChoice (const UpdateSourceBehaviour::Controls& controls) : label (&controls.versionLabel)
+    {
+        for (auto* control : { static_cast<juce::Component*> (&controls.webOption),
+                               static_cast<juce::Component*> (&controls.fileOption),
+                               static_cast<juce::Component*> (&controls.browseButton),
+                               static_cast<juce::Component*> (&controls.pathEditor) })
+        {
+            held.push_back ({ control, control->isEnabled() });
+            control->setEnabled (false);
+        }
+        labelText = controls.versionLabel.getText();
+        controls.versionLabel.setText (juce::translate (UpdateSourceBehaviour::downloadingText), juce::dontSendNotification);
+    }
+
+    ~HeldChoice()
+    {
+        for (auto& [control, enabled] : held)
+            if (control != nullptr)
+                control->setEnabled (enabled);
+        if (label != nullptr)
+            label->setText (labelText, juce::dontSendNotification);
+    }
+
+private:
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, bool>> held;
+    juce::Component::SafePointer<juce::Label> label;
+    juce::String labelText;
+
+    JUCE_DECLARE_NON_COPYABLE (HeldChoice)
+};
 } // namespace
 
-juce::String UpdateSourceBehaviour::next (const juce::Button& webOption, const juce::TextEditor& pathEditor,
-                                          const juce::String& productName, const juce::String& componentName,
-                                          const juce::String& current, const std::shared_ptr<TransferCancellation>& download)
+juce::String UpdateSourceBehaviour::next (const Controls& controls, const juce::String& productName,
+                                          const juce::String& componentName, const juce::String& current,
+                                          const std::shared_ptr<TransferCancellation>& download)
 {
-    if (webOption.getToggleState())
+    if (controls.webOption.getToggleState())
     {
-        const DownloadWatch watch (webOption, download);
+        const HeldChoice choice (controls);
+        const DownloadWatch watch (controls.webOption, download);
         return MarquenUpdate::downloadLatestVersion (productName, componentName, {}, download);
     }
 
-    const auto typed = pathEditor.getText();
+    const auto typed = controls.pathEditor.getText();
     if (typed.isNotEmpty() && juce::File::isAbsolutePath (typed) && juce::File (typed).existsAsFile())
         return typed;
     return current;

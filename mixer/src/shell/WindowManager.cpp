@@ -233,6 +233,18 @@ std::function<void()> WindowManager::tellNotOpened (const juce::String& what, co
     };
 }
 
+void WindowManager::setUpdateManager (UpdateManager* manager)
+{
+    updateManager = manager;
+    if (updateManager == nullptr)
+        return;
+    updateManager->getSoftwareUpdate().setWhenNotesNotOpened (
+        [owner = std::weak_ptr<WindowManager*> (self)] (const juce::URL& page) {
+            if (auto alive = owner.lock())
+                (*alive)->tellNotOpened ("page", page.toString (true))();
+        });
+}
+
 bool WindowManager::findDeviceConnectIfPresent()
 {
     if (usbDevices == nullptr || usbDevices->getImpl() == nullptr)

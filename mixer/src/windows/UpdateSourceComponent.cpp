@@ -83,7 +83,8 @@ void UpdateSourceComponent::buttonClicked (juce::Button* button)
         juce::Component::SafePointer<UpdateSourceComponent> alive (this);
         nextButton.setEnabled (false);
         const auto download = std::make_shared<TransferCancellation>();
-        const auto path = UpdateSourceBehaviour::next (webOption, pathEditor, productName, componentName, filePath, download);
+        const auto path = UpdateSourceBehaviour::next ({ webOption, fileOption, browseButton, pathEditor, versionLabel }, productName,
+                                                        componentName, filePath, download);
         // A dialogue taken down during the download has given its answer already.
         if (alive == nullptr || download->isCancelled())
             return;

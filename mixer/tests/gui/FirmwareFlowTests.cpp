@@ -6,6 +6,8 @@
 #include <mixer/WebTransfer.h>
 #include <mixer/gui/ModernFirmwareUpdateComponent.h>
 #include <mixer/gui/ModernGenericProgressComponent.h>
+#include <mixer/gui/ModernUpdateSourceComponent.h>
+#include <mixer/windows/UpdateSourceDialogueWindow.h>
 #include <mixer/shell/FirmwareUpdateDialogue.h>
 #include <testsupport/FakeWebServer.h>
 #include <uaclib/Diagnostics.h>
@@ -1177,6 +1179,123 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000))
             << "the mixer comes back as after a cancelled choice";
+        manager.reset();
+    }
+}
+
+TEST_F (FirmwareFlowTest, WhatGoesOnIsWhatTheSourceDialogueShowsChosenWhenAFileIsPickedDuringTheDownload)
+{
+    // A firmware file of the user's own, unlike the feed's image.
+    juce::MemoryBlock mine (3 * UsbDfu::blockSize + 7);
+    for (size_t i = 0; i < mine.getSize(); ++i)
+        static_cast<uint8_t*> (mine.getData())[i] = (uint8_t) (i * 7 + 3);
+    const auto mineFile = cache.getFolder().getChildFile ("mine.bin");
+    ASSERT_TRUE (mineFile.replaceWithData (mine.getData(), mine.getSize()));
+
+    for (const bool downloadEnds : { true, false })
+    {
+        SCOPED_TRACE (downloadEnds ? "the download ends" : "the download fails");
+        startBus ({});
+        quickDfu (lyrel);
+        // The image is held until the user has done what they do during the download.
+        auto release = std::make_shared<juce::WaitableEvent> (true);
+        struct Release
+        {
+            std::shared_ptr<juce::WaitableEvent> event;
+            ~Release() { event->signal(); }
+        } const releaseAtEnd { release };
+        server.addRoute ("GET", "/image/lyrel-2.4.0.bin", {}, [release, downloadEnds, served = image] (const testsupport::WebRequestRecord&) {
+            release->wait (20000);
+            return downloadEnds ? WebReply::bytes (served) : WebReply::withStatus (404);
+        });
+        auto& wm = connectWithMixer();
+
+        // What the dialogue shows while the image downloads, and once the user has tried to
+        // pick a file: the file option and its path, or the web option.
+        juce::String labelDuring;
+        bool nextEnabledDuring = true, tried = false, fileShownChosen = false;
+        juce::String pathShown, failure;
+        {
+            Later user;
+            ModalDriver driver;
+            driver.answer()
+                .then ([&] (ModalView& v) {
+                    juce::Component::SafePointer<juce::Component> dialog (&v.getComponent());
+                    ASSERT_NE (wm.getUpdateSourceDialogue(), nullptr);
+                    juce::Component::SafePointer<ModernUpdateSourceComponent> content (
+                        dynamic_cast<ModernUpdateSourceComponent*> (wm.getUpdateSourceDialogue()->getContent()));
+                    ASSERT_NE (content.getComponent(), nullptr);
+                    EXPECT_TRUE (content->getWebOption().getToggleState());
+                    user.step = [&, dialog, content] {
+                        // A chooser's modal loop runs timers again, this one too: the user acts once.
+                        if (tried)
+                            return true;
+                        if (server.getRequestCount ("/image/lyrel-2.4.0.bin") < 1 || dialog == nullptr || content == nullptr)
+                            return false;
+                        tried = true;
+                        labelDuring = content->getVersionLabel().getText();
+                        nextEnabledDuring = content->getNextButton().isEnabled();
+                        // Browse, and the file picked in the chooser where one comes.
+                        testsupport::InputInjector input (*dialog);
+                        if (content->getBrowseButton().isEnabled())
+                            driver.answer().pickFile (mineFile);
+                        input.click (content->getBrowseButton());
+                        if (content != nullptr)
+                            input.click (content->getFileOption());
+                        if (content != nullptr)
+                        {
+                            fileShownChosen = content->getFileOption().getToggleState();
+                            pathShown = content->getPathEditor().getText();
+                        }
+                        // What comes once the download is over.
+                        if (downloadEnds)
+                            driver.answer().then ([] (ModalView& w) { EXPECT_EQ (w.getTitle(), "WARNING"); }).click ("OK Button");
+                        else
+                            driver.answer()
+                                .then ([&] (ModalView& w) {
+                                    EXPECT_EQ (w.getTitle(), "FIRMWARE NOT UPDATED");
+                                    failure = w.getTexts().joinIntoString (" | ");
+                                })
+                                .click ("OK Button");
+                        release->signal();
+                        return true;
+                    };
+                    user.start();
+                })
+                .click ("Next Button");
+            runCheck (driver);
+            user.stopTimer();
+        }
+        ASSERT_TRUE (tried);
+
+        EXPECT_EQ (labelDuring, "Downloading...") << "the dialogue shows that the image downloads";
+        EXPECT_FALSE (nextEnabledDuring);
+        EXPECT_FALSE (fileShownChosen) << "the choice changed during the download to " << pathShown;
+
+        if (! downloadEnds)
+        {
+            // The box speaks of what the dialogue shows chosen.
+            EXPECT_TRUE (failure.contains (fileShownChosen ? "DOES NOT EXIST" : "COULD NOT BE DOWNLOADED")) << failure;
+            EXPECT_FALSE (mineFile.existsAsFile() && pathShown == mineFile.getFullPathName() && failure.contains ("DOES NOT EXIST"))
+                << "a file that exists is said not to: " << failure;
+            EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000));
+            manager.reset();
+            continue;
+        }
+
+        // What reaches the unit is what was shown chosen.
+        auto* dialogue = wm.getFirmwareUpdateDialogue();
+        ASSERT_NE (dialogue, nullptr);
+        EXPECT_EQ (updateAndWait (*dialogue), FirmwareUpdateDialogue::complete);
+        juce::MemoryBlock flashed;
+        for (const auto& block : lyrel->getDownloadedBlocks())
+            flashed.append (block.second.data(), block.second.size());
+        const auto& expected = fileShownChosen && pathShown == mineFile.getFullPathName() ? mine : image;
+        EXPECT_TRUE (flashed == expected) << flashed.getSize() << " bytes flashed where " << expected.getSize()
+                                          << " were shown chosen";
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return lyrelListedInApplicationMode(); }, 5000));
+        closeWithOk (*dialogue);
         manager.reset();
     }
 }

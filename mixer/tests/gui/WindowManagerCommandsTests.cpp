@@ -717,3 +717,126 @@ TEST_F (WindowManagerCommandsTest, TheTrayIconHearsTheDockWishesAndTheProductAnd
     EXPECT_EQ (wm.getConnectedDevice(), nullptr);
     EXPECT_EQ (tray->getProductDefinition(), nullptr);
 }
+
+//==============================================================================
+// The notice of a newer version of the program.
+
+namespace
+{
+const juce::String newerNotes = "https://www.marquen.com/lyrel/4.1.3?from=4.1.2";
+
+WebReply newerFeed()
+{
+    return WebReply::text ("{\"version\": \"4.1.3\", \"notes\": \"" + newerNotes + "\"}");
+}
+
+struct HeardStatus : UpdateManager::Listener
+{
+    void updateAvailabilityComplete (UpdateManager::Status s) override { heard.push_back (s); }
+    std::vector<UpdateManager::Status> heard;
+};
+} // namespace
+
+TEST_F (WindowManagerCommandsTest, ANoticeWhoseOkOpensNoPageSaysSoInTheBoxOfTheHelpMenusPages)
+{
+    testsupport::FakeWebServer server;
+    server.addRoute ("/feed", newerFeed());
+    for (const bool connected : { false, true })
+        for (auto behaviour : { testsupport::FakeXdgOpen::Behaviour::missing, testsupport::FakeXdgOpen::Behaviour::fails })
+        {
+            const bool missing = behaviour == testsupport::FakeXdgOpen::Behaviour::missing;
+            SCOPED_TRACE (juce::String (missing ? "no xdg-open" : "a failing xdg-open") + (connected ? ", with an interface" : ""));
+            testsupport::FakeXdgOpen opener (behaviour);
+            UpdateManager updates (juce::URL (server.urlFor ("/feed")), "4.1.2");
+            auto& wm = makeManager();
+            wm.setUpdateManager (&updates);
+            if (connected)
+                wm.deviceAdded (nullptr);
+
+            ModalDriver driver;
+            driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("OK");
+            driver.answer()
+                .then ([&] (ModalView& v) {
+                    EXPECT_EQ (v.getTitle(), "COULD NOT OPEN PAGE");
+                    const auto texts = v.getTexts().joinIntoString ("\n");
+                    EXPECT_TRUE (texts.contains ("COULD NOT OPEN THE PAGE")) << texts;
+                    EXPECT_TRUE (texts.contains (newerNotes)) << texts << " names the address as it is";
+                })
+                .click (okButtonName (connected));
+            testing::internal::CaptureStderr();
+            updates.startBackgroundCheck(); // as at launch
+            EXPECT_TRUE (driver.runUntilAnswered (20000));
+            const auto log = testing::internal::GetCapturedStderr();
+            EXPECT_NE (log.find ("xdg-open"), std::string::npos) << "the line on the error stream stays: " << log;
+            EXPECT_EQ (opener.getCalls().size(), missing ? 0u : 1u);
+            manager.reset();
+        }
+}
+
+TEST_F (WindowManagerCommandsTest, ChecksThatOverlapShowOneNoticePerVersionFound)
+{
+    // The requests to the feed in order: the check started at launch, the user's "Check for
+    // Updates", the one that shows what the user's found; each later one is answered at once.
+    struct Held
+    {
+        juce::WaitableEvent launch { true }, users { true };
+        std::atomic<int> requests { 0 };
+        ~Held()
+        {
+            launch.signal();
+            users.signal();
+        }
+    };
+    testsupport::FakeXdgOpen opener;
+    for (const bool launchAnswersFirst : { true, false })
+    {
+        SCOPED_TRACE (launchAnswersFirst ? "the launch's check answers first" : "the user's check answers first");
+        testsupport::FakeWebServer server;
+        auto held = std::make_shared<Held>();
+        server.addRoute ("GET", "/feed", {}, [held] (const testsupport::WebRequestRecord&) {
+            const auto request = ++held->requests;
+            if (request == 1)
+                held->launch.wait (20000);
+            else if (request == 2)
+                held->users.wait (20000);
+            return newerFeed();
+        });
+        UpdateManager updates (juce::URL (server.urlFor ("/feed")), "4.1.2");
+        HeardStatus status;
+        updates.addListener (&status);
+        auto& wm = makeManager();
+        wm.setUpdateManager (&updates);
+        wm.deviceAdded (nullptr);
+
+        updates.startBackgroundCheck();
+        ASSERT_TRUE (server.waitForRequests (1));
+        ModalDriver driver;
+        EXPECT_TRUE (commands.invokeDirectly (WM::checkForUpdatesCommand, false));
+        ASSERT_NE (wm.getProgressDialogue(), nullptr);
+        ASSERT_NE (wm.getProgressDialogue()->getDialogWindow(), nullptr);
+        driver.ignore (*wm.getProgressDialogue()->getDialogWindow());
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount ("/feed") == 2; }));
+
+        // One notice, answered Later; a second one finds no answer and fails the case.
+        driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+        (launchAnswersFirst ? held->launch : held->users).signal();
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        (launchAnswersFirst ? held->users : held->launch).signal();
+        // The launch's check, the user's and the one showing the user's find have all answered.
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return status.heard.size() == 3; }, 20000));
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (ModalDriver::getTopModal(), nullptr) << "a second notice of 4.1.3";
+        EXPECT_EQ (server.getRequestCount ("/feed"), 3);
+
+        // A check the user starts once that is over shows its find again.
+        driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+        EXPECT_TRUE (commands.invokeDirectly (WM::checkForUpdatesCommand, false));
+        if (auto* progress = wm.getProgressDialogue(); progress != nullptr && progress->getDialogWindow() != nullptr)
+            driver.ignore (*progress->getDialogWindow());
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return status.heard.size() == 5; }, 20000));
+        EXPECT_TRUE (opener.getCalls().empty());
+        updates.removeListener (&status);
+        manager.reset();
+    }
+}

@@ -2,6 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,7 +55,10 @@ public:
     void removeListener (Listener* listener) { listeners.remove (listener); }
     void clearListeners() { listeners.clear(); }
 
-    /** A check whose found update is shown to the user. */
+    /** A check whose found update is shown to the user. One notice per version found: a
+        check that finds the version whose notice came while it was reading shows none. A check
+        started while the listeners hear of another one's found update continues that one:
+        what came while that one was reading counts for it too. */
     void checkInBackground() { startCheck (true); }
     /** A check that only answers the listeners. */
     void checkForInformation() { startCheck (false); }
@@ -62,6 +68,12 @@ public:
     void cancelInformationChecks();
     /** Whether a check is still reading that was not abandoned. */
     bool isChecking();
+
+    /** Told, on the message thread, that the notice's OK could not open the notes page (no
+        xdg-open, or one that failed); without it, only a line on the standard error stream
+        says so. */
+    using WhenNotesNotOpened = std::function<void (const juce::URL& page)>;
+    void setWhenNotesNotOpened (WhenNotesNotOpened handler) { whenNotesNotOpened = std::move (handler); }
 
     /** What the last answered check read; empty before. */
     juce::String getLatestVersion() const { return latestVersion; }
@@ -98,7 +110,7 @@ private:
     void startCheck (bool presentToUser);
     static Answer readFeed (const juce::URL& feed, const juce::String& currentVersion,
                             const TransferCancellation& cancellation);
-    void answer (const Answer& result, bool presentToUser);
+    void answer (const Answer& result, const Check& check);
     void presentUpdate (const juce::String& version, const juce::URL& notes);
 
     const juce::URL feed;
@@ -110,6 +122,16 @@ private:
 
     /** Forgets the checks that have done their work. Call with checksLock held. */
     void forgetFinishedChecks();
+
+    WhenNotesNotOpened whenNotesNotOpened;
+
+    /** Counts the checks started and the notices shown, in one sequence (message thread): a
+        check whose start comes before the notice of its version came while it was reading. */
+    std::uint64_t sequence = 0;
+    /** Where in that sequence each version's notice came. */
+    std::map<juce::String, std::uint64_t> noticeShownAt;
+    /** The check whose answer the listeners are being told, while they are. */
+    const Check* answering = nullptr;
 
     std::mutex checksLock;
     std::vector<std::shared_ptr<Check>> checks;

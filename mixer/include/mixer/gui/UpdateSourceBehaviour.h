@@ -29,13 +29,24 @@ public:
         chosen file's path into the editor; the Browse button ends in its normal state. */
     static void browse (juce::Button& browseButton, juce::Button& fileOption, juce::TextEditor& pathEditor);
 
+    /** The controls of one firmware-source content that make up the user's choice. */
+    struct Controls
+    {
+        juce::Button& webOption;
+        juce::Button& fileOption;
+        juce::Button& browseButton;
+        juce::TextEditor& pathEditor;
+        juce::Label& versionLabel;
+    };
+
     /** The path Next chooses: the downloaded and checked latest image with the web option
         (empty when that fails), else the editor's text as typed when it names an existing
         file, else `current`. The download goes while the message loop runs: whatever takes
         down the dialogue meanwhile (its Cancel, Escape, its close button, the program's quit)
-        abandons it through `download`, and the call returns at once with nothing. */
-    static juce::String next (const juce::Button& webOption, const juce::TextEditor& pathEditor,
-                              const juce::String& productName, const juce::String& componentName,
+        abandons it through `download`, and the call returns at once with nothing. While it
+        downloads, the choice cannot change (both options, the path editor and Browse are off)
+        and the version label says downloadingText; both come back as they were once it ends. */
+    static juce::String next (const Controls& controls, const juce::String& productName, const juce::String& componentName,
                               const juce::String& current, const std::shared_ptr<TransferCancellation>& download);
 
     /** Why Next chose nothing, for the user: the download failed, or the file option names
@@ -46,6 +57,8 @@ public:
     static constexpr const char* serverNotReachedText = "Server not reached";
     static constexpr const char* answerUnusableText = "Answer unusable";
     static constexpr const char* noFirmwareListedText = "No firmware listed";
+    /** What the version label says while the image downloads. */
+    static constexpr const char* downloadingText = "Downloading...";
 
 private:
     UpdateSourceBehaviour() = delete;

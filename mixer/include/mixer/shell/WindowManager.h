@@ -78,7 +78,9 @@ public:
     /** Sent once, to the first interface that connects; 0 sends nothing. */
     void setClockCorrection (float value) noexcept { clockCorrection = value; }
     /** The software-update check that "Check for Updates" asks first; may stay null. */
-    void setUpdateManager (UpdateManager* manager) noexcept { updateManager = manager; }
+    /** The software-update check; a notice of its whose OK opens no page is told in the box
+        the Help menu's pages show. */
+    void setUpdateManager (UpdateManager* manager);
 
     /** "manual-path" of the settings, else share/doc/lyrel/Lyrel-Manual.pdf under the
         installation's prefix (the folder above the program's). */
