@@ -11,6 +11,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache git
   libsecret-1-dev libexpat1-dev
   libsoxr-dev
   clang libclang-rt-14-dev lld
+  acl
   xvfb xauth x11-utils xdotool openbox tint2 trayer desktop-file-utils fontconfig-config fonts-dejavu-core fonts-dejavu-extra
   fonts-lato fonts-comic-neue
   imagemagick"

@@ -12,6 +12,9 @@
 #   SMOKE_WINDOW_TIMEOUT  seconds to wait for the main window (default 90)
 #   SMOKE_QUIT_TIMEOUT    seconds to wait for the program to end once asked (default 30)
 #
+# Started as root, it starts the programs as an ordinary account, as scripts/test.sh runs the
+# tests (VX_TEST_USER, default vxtest).
+#
 # The program runs with a home and XDG folders of its own (no settings, no earlier state, no
 # running instance to hand over to) and without
 # a display it runs under Xvfb. It is asked to quit with SIGINT, which JUCE turns into the
@@ -24,7 +27,7 @@ PROGRAMS=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD="$2"; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     Orrinet|Lyrel) PROGRAMS="$PROGRAMS $1"; shift ;;
     *) echo "smoke: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
@@ -36,6 +39,17 @@ QUIT_TIMEOUT="${SMOKE_QUIT_TIMEOUT:-30}"
 
 find_binary() { find_program_binary "$BUILD" "$1"; }
 
+# The programs' users are not root: started as root, the programs start as the test account,
+# as the tests run (scripts/test-user.sh).
+. "$REPO_ROOT/scripts/test-user.sh"
+if test_user_switches; then
+  test_user_prepare
+  test_user_reach "$BUILD"
+  status=0
+  as_test_user "$REPO_ROOT/scripts/smoke.sh" --build "$BUILD" $PROGRAMS || status=$?
+  exit "$status"
+fi
+
 # Everything below needs an X display: take a private one when there is none.
 if [ -z "$DISPLAY" ]; then
   needed=0
@@ -44,6 +58,8 @@ if [ -z "$DISPLAY" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --build "$BUILD" $PROGRAMS
   fi
 fi
+
+test_user_describe "Smoke starts"
 
 # Waits for a visible window of the process; prints its id. Fails when the process ends first
 # or the time runs out.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -180,16 +181,35 @@ bool hasArgument (int argc, char** argv, const char* prefix)
     A batch runs many tests in one process, and a path one test left in a shared setting (a
     folder under its own temporary folder, deleted with it) is created again by a later test
     that asks for it: without this every run left such folders behind. The programs a test
-    starts inherit it. Returns the folder, or an empty string when it could not be made. */
+    starts inherit it.
+
+    The temporary folder ("tmp") lies alone in a folder the process may not write in, as a
+    user's /tmp lies in the root folder: what is made beside the temporary folder in place of
+    inside it is refused, as it is for a user. (Root writes anywhere, so the test command runs
+    the tests as an ordinary account.) Returns the outer folder, or an empty string when it
+    could not be made. */
 std::string useTemporaryFolderOfOwn()
 {
     const char* parent = std::getenv ("TMPDIR");
-    std::string pattern = (parent != nullptr && *parent != 0 ? std::string (parent) : std::string ("/tmp"))
-                          + "/vxtest-process-XXXXXX";
-    if (::mkdtemp (pattern.data()) == nullptr)
+    std::string outer = (parent != nullptr && *parent != 0 ? std::string (parent) : std::string ("/tmp"))
+                        + "/vxtest-process-XXXXXX";
+    if (::mkdtemp (outer.data()) == nullptr)
         return {};
-    ::setenv ("TMPDIR", pattern.c_str(), 1);
-    return pattern;
+    const auto inner = outer + "/tmp";
+    if (::mkdir (inner.c_str(), 0700) != 0 || ::chmod (outer.c_str(), 0500) != 0)
+    {
+        juce::File (outer).deleteRecursively();
+        return {};
+    }
+    ::setenv ("TMPDIR", inner.c_str(), 1);
+    return outer;
+}
+
+/** Removes the folder made by useTemporaryFolderOfOwn(), once it may be written again. */
+void removeTemporaryFolderOfOwn (const std::string& outer)
+{
+    ::chmod (outer.c_str(), 0700);
+    juce::File (outer).deleteRecursively();
 }
 } // namespace
 
@@ -231,6 +251,6 @@ int main (int argc, char** argv)
     }
 
     if (! temporaryFolder.empty())
-        juce::File (temporaryFolder).deleteRecursively();
+        removeTemporaryFolderOfOwn (temporaryFolder);
     return result;
 }

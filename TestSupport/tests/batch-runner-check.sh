@@ -12,7 +12,9 @@ set -u
 check=$1 driver=$2 discover=$3 probe=$4 sanitized=$5
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A process's temporary folder lies in a folder it may not write in (TestMain.cpp): writable
+# again first, or an ordinary user cannot remove what a probe that ended early left.
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 # The probes that crash, end their process or hang never remove their temporary folders: they
 # make them in here.
 export TMPDIR=$work
