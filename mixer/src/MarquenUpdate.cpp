@@ -103,10 +103,10 @@ bool failLoad (const juce::URL& address, const juce::String& reason)
 /** Fetches an address that the rules accept, following redirects by hand so that each hop is
     checked against the same rules. A server that does not answer, stalls or takes longer than
     `totalMs` in all gives up the read, and so does a cancel. On a failure, `unusable` tells
-    whether the server did answer, with something that cannot be used (cut short, or too
-    large), rather than not at all. */
+    whether the server did answer, with something that cannot be used (a failure status, cut
+    short, or too large), rather than not at all; `failedStatus` gets that failure status. */
 bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out, int totalMs,
-            const TransferCancellation& cancellation, bool* unusable = nullptr)
+            const TransferCancellation& cancellation, bool* unusable = nullptr, int* failedStatus = nullptr)
 {
     out.reset();
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) totalMs;
@@ -150,6 +150,8 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
             return failLoad (address, "abandoned");
         if (reply.ending == WebTransfer::Ending::noConnection)
             return failLoad (address, "no connection");
+        if (reply.ending == WebTransfer::Ending::notStarted)
+            return failLoad (address, "not read: the web library cannot limit it to http and https");
 
         const int status = reply.status;
         if (status >= 300 && status < 400)
@@ -169,7 +171,13 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
         }
 
         if (status < 200 || status >= 300)
+        {
+            // The server answered, with something that is no feed or image.
+            answeredUnusably();
+            if (failedStatus != nullptr)
+                *failedStatus = status;
             return failLoad (address, "status " + juce::String (status));
+        }
         switch (reply.ending)
         {
             case WebTransfer::Ending::complete: out = std::move (reply.body); return true;
@@ -182,7 +190,8 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
                                               ? "not read within " + juce::String (totalMs / 1000) + " s"
                                               : juce::String ("the answer stalled"));
             case WebTransfer::Ending::noConnection:
-            case WebTransfer::Ending::cancelled: break;
+            case WebTransfer::Ending::cancelled:
+            case WebTransfer::Ending::notStarted: break;
         }
         return failLoad (address, "no connection");
     }
@@ -194,24 +203,27 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
     read's own time-outs bound the wait, and a cancel or the program's quit ends it at once:
     the read is then abandoned and ends on its own thread, unwaited. */
 bool fetchAway (const juce::URL& address, const juce::URL& feed, bool isImage, juce::int64 limit, juce::MemoryBlock& out,
-                int totalMs, std::shared_ptr<TransferCancellation> cancellation = {}, bool* unusable = nullptr)
+                int totalMs, std::shared_ptr<TransferCancellation> cancellation = {}, bool* unusable = nullptr,
+                int* failedStatus = nullptr)
 {
     if (cancellation == nullptr)
         cancellation = std::make_shared<TransferCancellation>();
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages == nullptr || ! messages->isThisTheMessageThread())
-        return fetch (address, feed, isImage, limit, out, totalMs, *cancellation, unusable);
+        return fetch (address, feed, isImage, limit, out, totalMs, *cancellation, unusable, failedStatus);
 
     // Shared with the reading thread, which may go on alone for a while once abandoned.
     struct Read
     {
         std::atomic<bool> done { false };
         bool fetched = false, unusable = false;
+        int failedStatus = 0;
         juce::MemoryBlock data;
     };
     auto read = std::make_shared<Read>();
     WebTransfer::startDetached ([read, address, feed, isImage, limit, totalMs, cancellation] {
-        read->fetched = fetch (address, feed, isImage, limit, read->data, totalMs, *cancellation, &read->unusable);
+        read->fetched = fetch (address, feed, isImage, limit, read->data, totalMs, *cancellation, &read->unusable,
+                               &read->failedStatus);
         read->done = true;
     });
     while (! read->done && ! cancellation->isCancelled())
@@ -225,6 +237,8 @@ bool fetchAway (const juce::URL& address, const juce::URL& feed, bool isImage, j
     }
     if (unusable != nullptr)
         *unusable = read->unusable;
+    if (failedStatus != nullptr)
+        *failedStatus = read->failedStatus;
     out = std::move (read->data);
     return read->fetched;
 }
@@ -246,7 +260,8 @@ MarquenUpdate::FeedReply readFeed()
     }
     MarquenUpdate::FeedReply reply;
     bool unusable = false;
-    if (! feed.isEmpty() && fetchAway (feed, feed, false, limit, data, MarquenUpdate::feedReadMs, {}, &unusable))
+    if (! feed.isEmpty()
+        && fetchAway (feed, feed, false, limit, data, MarquenUpdate::feedReadMs, {}, &unusable, &reply.status))
     {
         reply.answered = true;
         reply.text = data.toString();
@@ -334,7 +349,8 @@ MarquenUpdate::FeedRead::FeedRead (Done doneToCall) : shared (std::make_shared<S
         juce::MemoryBlock data;
         FeedReply reply;
         bool unusable = false;
-        if (! feed.isEmpty() && fetch (feed, feed, false, limit, data, feedReadMs, reading->cancellation, &unusable))
+        if (! feed.isEmpty()
+            && fetch (feed, feed, false, limit, data, feedReadMs, reading->cancellation, &unusable, &reply.status))
         {
             reply.answered = true;
             reply.text = data.toString();
@@ -423,9 +439,12 @@ juce::var MarquenUpdate::findLatestRelease (const juce::String& productName, con
 }
 
 juce::String MarquenUpdate::getLatestVersionString (const juce::String& productName, const juce::String& componentName,
-                                                    FeedState& state)
+                                                    FeedState& state, int* failedStatus)
 {
-    const auto release = findRelease (readFeed(), productName, componentName, &state);
+    const auto reply = readFeed();
+    if (failedStatus != nullptr)
+        *failedStatus = reply.status;
+    const auto release = findRelease (reply, productName, componentName, &state);
     if (release.isVoid())
         return {};
     return release.getProperty ("version", {}).toString();

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <iostream>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,16 +19,23 @@ std::atomic<int> readsInProgress { 0 };
 /** Above zero while the end of the program abandons every transfer under way. */
 std::atomic<int> abandoningAll { 0 };
 
+/** The abandon mark of the read of startDetached that runs on this thread, if any. */
+thread_local const std::atomic<bool>* thisReaderAbandoned = nullptr;
+
 bool isAbandoned (const TransferCancellation& cancellation) noexcept
 {
-    return cancellation.isCancelled() || abandoningAll > 0;
+    // A read that the end of the program gave up waiting for stays abandoned once that end
+    // has moved on: it must not go back to the network while the program's statics go.
+    return cancellation.isCancelled() || abandoningAll > 0 || (thisReaderAbandoned != nullptr && *thisReaderAbandoned);
 }
 
-/** A thread of startDetached and whether its read is through. */
+/** A thread of startDetached, whether its read is through, and whether the end of the
+    program abandoned it. */
 struct Reader
 {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<std::atomic<bool>> abandoned;
 };
 
 std::mutex& readersLock()
@@ -83,6 +91,25 @@ std::function<void (const juce::URL&)>& setUpHook()
 {
     static std::function<void (const juce::URL&)> hook;
     return hook;
+}
+
+std::function<void()>& readerEndingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::atomic<bool> protocolLimitRefused { false }, quickExitRefused { false };
+
+/** Sets one of the options a transfer cannot do without safely, or that matter at the end of
+    the program; a test may make it refused, as an older libcurl refuses what it does not
+    know. */
+template <typename Value>
+CURLcode setGuardedOption (CURL* curl, CURLoption option, Value value)
+{
+    const bool refused = (option == CURLOPT_PROTOCOLS_STR && protocolLimitRefused)
+                         || (option == CURLOPT_QUICK_EXIT && quickExitRefused);
+    return refused ? CURLE_UNKNOWN_OPTION : curl_easy_setopt (curl, option, value);
 }
 
 /** What libcurl's callbacks of one transfer share. */
@@ -172,13 +199,26 @@ WebTransfer::Result WebTransfer::get (const juce::URL& address, const Limits& li
     const auto* version = curl_version_info (CURLVERSION_NOW);
     const auto agent = juce::String ("curl/") + (version != nullptr ? version->version : "");
     const long stallSeconds = (limits.connectionTimeoutMs + 999) / 1000;
+    // Without the limit to http and https, an address could make libcurl speak any protocol
+    // it knows: nothing is read then.
+    if (const auto refused = setGuardedOption (curl, CURLOPT_PROTOCOLS_STR, "http,https"); refused != CURLE_OK)
+    {
+        curl_easy_cleanup (curl);
+        std::cerr << "Web transfer: not started, libcurl " << (version != nullptr ? version->version : "")
+                  << " cannot limit it to http and https (" << curl_easy_strerror (refused) << ")" << std::endl;
+        result.ending = Ending::notStarted;
+        return result;
+    }
     curl_easy_setopt (curl, CURLOPT_URL, text.toRawUTF8());
-    curl_easy_setopt (curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt (curl, CURLOPT_USERAGENT, agent.toRawUTF8());
-    // An abandoned transfer ends without waiting for a name lookup still under way.
-    curl_easy_setopt (curl, CURLOPT_QUICK_EXIT, 1L);
+    // An abandoned transfer ends without waiting for a name lookup still under way. Without
+    // it the transfer still works, but its end may wait for that lookup: said, not hidden.
+    if (const auto refused = setGuardedOption (curl, CURLOPT_QUICK_EXIT, 1L); refused != CURLE_OK)
+        std::cerr << "Web transfer: libcurl " << (version != nullptr ? version->version : "") << " has no quick exit ("
+                  << curl_easy_strerror (refused) << "): an abandoned read may wait for its name lookup before it ends"
+                  << std::endl;
     curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectionTimeoutMs);
     // Less than 100 bytes a second for that long is a stall.
     curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, 100L);
@@ -230,19 +270,35 @@ void WebTransfer::startDetached (std::function<void()> read)
     joinFinishedReaders();
     ++readsInProgress;
     auto done = std::make_shared<std::atomic<bool>> (false);
-    std::thread thread ([read = std::move (read), done]() mutable {
+    auto abandoned = std::make_shared<std::atomic<bool>> (false);
+    std::function<void()> ending;
+    {
+        const std::lock_guard<std::mutex> hookGuard (hookLock());
+        ending = readerEndingHook();
+    }
+    std::thread thread ([read = std::move (read), done, abandoned, ending = std::move (ending)]() mutable {
+        thisReaderAbandoned = abandoned.get();
         read();
         // What the read held goes before it counts as ended.
         read = nullptr;
-        --readsInProgress;
+        // Marked done before it stops counting: endAll, once the count is down, joins every
+        // reader and leaves none running that it would take for unfinished.
         *done = true;
+        if (ending != nullptr)
+            ending();
+        --readsInProgress;
     });
-    readers().push_back ({ std::move (thread), std::move (done) });
+    readers().push_back ({ std::move (thread), std::move (done), std::move (abandoned) });
 }
 
 bool WebTransfer::endAll (int maxWaitMs)
 {
     ++abandoningAll;
+    {
+        const std::lock_guard<std::mutex> guard (readersLock());
+        for (auto& reader : readers())
+            *reader.abandoned = true;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxWaitMs);
     // An abandoned read ends at its next step, within a second, a name lookup included.
     while (readsInProgress > 0 && std::chrono::steady_clock::now() < deadline)
@@ -253,7 +309,8 @@ bool WebTransfer::endAll (int maxWaitMs)
         joinFinishedReaders();
         allEnded = readers().empty();
         // One still held where nothing looks at the abandon ends by itself, as before: the
-        // program's end does not wait on the network any longer than this.
+        // program's end does not wait on the network any longer than this. Its own mark keeps
+        // it abandoned after this returns.
         for (auto& reader : readers())
             reader.thread.detach();
         readers().clear();
@@ -265,6 +322,17 @@ bool WebTransfer::endAll (int maxWaitMs)
 int WebTransfer::getNumReadsInProgress() noexcept
 {
     return readsInProgress;
+}
+
+void WebTransfer::setReaderEndingHook (std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> guard (hookLock());
+    readerEndingHook() = std::move (hook);
+}
+
+void WebTransfer::setOptionRefused (Option option, bool refused)
+{
+    (option == Option::protocolLimit ? protocolLimitRefused : quickExitRefused) = refused;
 }
 
 void WebTransfer::setConnectionSetUpHook (std::function<void (const juce::URL&)> hook)

@@ -191,3 +191,36 @@ TEST (SingleInstanceFolder, RuntimeFolderFirstThenTheCache)
     environment.set ("XDG_RUNTIME_DIR", nullptr);
     EXPECT_EQ (SingleInstance::getDefaultFolder(), temp.getChildFile ("cache/lyrel"));
 }
+
+TEST (SingleInstanceFolder, ARuntimeFolderTheUserCannotUseGivesWayToTheCacheWhereStartsStillMeet)
+{
+    testsupport::TempFolder temp;
+    const auto runtime = temp.getChildFile ("run");
+    ASSERT_TRUE (runtime.createDirectory());
+    ScopedEnvironment environment ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8());
+    environment.set ("XDG_CACHE_HOME", temp.getChildFile ("cache").getFullPathName().toRawUTF8());
+    // Not the user's to write in: read-only, and (as modes do not stop root) another user's.
+    const auto path = runtime.getFullPathName().toStdString();
+    ASSERT_EQ (::chmod (path.c_str(), 0500), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+    {
+        ASSERT_EQ (::chown (path.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ (SingleInstance::getDefaultFolder(), temp.getChildFile ("cache/lyrel"));
+    juce::StringArray received;
+    SingleInstance first;
+    EXPECT_EQ (first.start ("", [&] (const juce::String& text) { received.add (text); }), SingleInstance::Role::first);
+    {
+        SingleInstance second;
+        EXPECT_EQ (second.start ("-exitall", [] (const juce::String&) { ADD_FAILURE() << "a second start listens"; }),
+                   SingleInstance::Role::second);
+    }
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == 1; }));
+    EXPECT_EQ (received, juce::StringArray { "-exitall" }) << "the later start reached the first";
+
+    if (root)
+        ::chown (path.c_str(), 0, 0);
+    ::chmod (path.c_str(), 0700);
+}

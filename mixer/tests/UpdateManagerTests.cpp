@@ -192,3 +192,116 @@ TEST (WebPages, OnlyHttpsOrThisComputersHttpIsOpened)
     }
     EXPECT_FALSE (marquen::openWebPage (juce::URL ("file:///etc/passwd")));
 }
+
+namespace
+{
+/** Records what a software check answered and why it failed. */
+struct CheckOutcome : SoftwareUpdate::Listener
+{
+    void onUpdateFound() override { ++answers; }
+    void onNoUpdateFound() override { ++answers; }
+    int answers = 0;
+};
+
+/** Runs one information check; false when it did not answer within a bounded wait. */
+bool checkOnce (SoftwareUpdate& update, CheckOutcome& outcome)
+{
+    update.addListener (&outcome);
+    update.checkForInformation();
+    return testsupport::runMessageLoopUntil ([&] { return outcome.answers == 1; }, 20000);
+}
+
+/** A server on this computer that answers a feed of 60000 bytes at about 200 bytes a second,
+    never slow enough to stall, until the client hangs up or the server goes. */
+class TricklingServer : private juce::Thread
+{
+public:
+    TricklingServer() : juce::Thread ("trickling feed")
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~TricklingServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (10000);
+    }
+
+    juce::String url() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/lyrel.json"; }
+    int getBytesSent() const { return bytesSent; }
+
+private:
+    void run() override
+    {
+        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+        if (client == nullptr)
+            return;
+        // The request's head, then an answer that comes a little at a time.
+        juce::String head;
+        char byte = 0;
+        while (! threadShouldExit() && ! head.endsWith ("\r\n\r\n") && client->waitUntilReady (true, 100) >= 0)
+            if (client->isConnected() && client->read (&byte, 1, false) == 1)
+                head += juce::String::charToString (byte);
+        const juce::String start ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 60000\r\n\r\n{\"notes\": \"");
+        if (client->write (start.toRawUTF8(), start.getNumBytesAsUTF8()) < 0)
+            return;
+        const char chunk[20] = { 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x',
+                                 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x' };
+        while (! threadShouldExit() && bytesSent < 60000)
+        {
+            if (client->write (chunk, sizeof (chunk)) != (int) sizeof (chunk))
+                return; // the client hung up
+            bytesSent += (int) sizeof (chunk);
+            wait (100);
+        }
+    }
+
+    juce::StreamingSocket listener;
+    std::atomic<int> bytesSent { 0 };
+};
+} // namespace
+
+TEST_F (UpdateManagerTest, AnAnswerWithAStatusOtherThan200IsAnUnusableAnswerNamingItsStatus)
+{
+    server.addRoute ("/missing", WebReply::withStatus (404));
+    server.addRoute ("/failing", WebReply::text (feed ("4.1.3"), 500));
+    server.addRoute ("/moved", WebReply::withStatus (301).withHeader ("Location", server.urlFor ("/missing")));
+    server.addRoute ("/closed", WebReply::closed());
+    using Failure = SoftwareUpdate::Failure;
+    const struct { const char* path; Failure failure; int status; } cases[] = {
+        { "/missing", Failure::unusableAnswer, 404 },
+        { "/failing", Failure::unusableAnswer, 500 },
+        { "/moved", Failure::unusableAnswer, 301 },
+        { "/closed", Failure::notReached, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        UpdateManager manager (juce::URL (server.urlFor (c.path)), "4.1.2");
+        RecordingListener listener;
+        manager.addListener (&listener);
+        manager.startInformationCheck();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! listener.heard.empty(); }));
+        EXPECT_EQ (listener.heard.front(), UpdateManager::noUpdate);
+        EXPECT_EQ (manager.getLastFailure(), c.failure);
+        EXPECT_EQ (manager.getLastFailureStatus(), c.status);
+    }
+}
+
+TEST (SoftwareUpdateReadInAll, AFeedThatKeepsTricklingEndsWithTheTimeOutInAll)
+{
+    // 200 bytes a second never stalls: only the bound in all ends the read, made small here.
+    TricklingServer trickling;
+    SoftwareUpdate update (juce::URL (trickling.url()), "4.1.2", 300);
+    CheckOutcome outcome;
+    testing::internal::CaptureStderr();
+    const bool answered = checkOnce (update, outcome);
+    const auto log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE (answered) << "the check ended while the server still sent";
+    EXPECT_EQ (update.getLastFailure(), SoftwareUpdate::Failure::tooSlow) << log;
+    EXPECT_GT (trickling.getBytesSent(), 0) << "the server was answering";
+    EXPECT_LT (trickling.getBytesSent(), 60000) << "not all of it came";
+    EXPECT_NE (log.find ("did not all come within the time-outs"), std::string::npos) << log;
+}

@@ -132,3 +132,93 @@ TEST (WebTransfer, TheEndOfTheProgramAbandonsEveryReadAndSeesItsThreadThrough)
     // Over once it returned: a later read goes through.
     EXPECT_EQ (fetchNow (server.urlFor ("/feed")).ending, Ending::complete);
 }
+
+TEST (WebTransfer, AReadIsMarkedDoneBeforeItStopsCountingSoTheEndJoinsIt)
+{
+    // Held between its two last steps while the end of the program looks: counted out, it must
+    // be one that the end joins, never one it takes for running and lets go.
+    struct Held
+    {
+        std::atomic<int> countedBetween { -1 };
+        juce::WaitableEvent between, release;
+    };
+    auto held = std::make_shared<Held>();
+    WebTransfer::setReaderEndingHook ([held] {
+        held->countedBetween = WebTransfer::getNumReadsInProgress();
+        held->between.signal();
+        held->release.wait (500);
+    });
+    WebTransfer::startDetached ([] {});
+    WebTransfer::setReaderEndingHook (nullptr);
+    ASSERT_TRUE (held->between.wait (10000));
+
+    const bool allEnded = WebTransfer::endAll (0);
+    held->release.signal();
+    EXPECT_TRUE (allEnded) << "a read that is through is joined, not let go";
+    EXPECT_EQ (held->countedBetween, 1) << "still counted while it is being marked done";
+    EXPECT_EQ (WebTransfer::getNumReadsInProgress(), 0);
+}
+
+TEST (WebTransfer, AReadTheEndOfTheProgramLetGoStaysAbandoned)
+{
+    testsupport::FakeWebServer server;
+    server.addRoute ("/held/feed", WebReply::text ("{}"));
+
+    // Held in its connection's set-up, where nothing looks at the abandon, past the end's wait.
+    juce::WaitableEvent entered, release;
+    WebTransfer::setConnectionSetUpHook ([&] (const juce::URL& address) {
+        if (! address.toString (false).contains ("/held/"))
+            return;
+        entered.signal();
+        release.wait (20000);
+    });
+    auto ending = std::make_shared<std::promise<Ending>>();
+    auto ended = ending->get_future();
+    WebTransfer::startDetached ([address = server.urlFor ("/held/feed"), ending] {
+        WebTransfer::Limits limits;
+        limits.connectionTimeoutMs = 60000;
+        TransferCancellation cancellation;
+        ending->set_value (WebTransfer::get (juce::URL (address), limits, cancellation).ending);
+    });
+    ASSERT_TRUE (entered.wait (10000));
+
+    EXPECT_FALSE (WebTransfer::endAll (0)) << "the held read is let go";
+    // The end has moved on; the read that it let go goes on, and must ask nothing more.
+    release.signal();
+    ASSERT_EQ (ended.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    WebTransfer::setConnectionSetUpHook (nullptr);
+    EXPECT_EQ (ended.get(), Ending::cancelled);
+    EXPECT_EQ (server.getRequestCount ("/held/feed"), 0);
+    // A read started now is not abandoned.
+    EXPECT_EQ (fetchNow (server.urlFor ("/held/feed")).ending, Ending::complete);
+}
+
+TEST (WebTransfer, ARefusedProtocolLimitStartsNothingAndAMissingQuickExitIsSaid)
+{
+    testsupport::FakeWebServer server;
+    server.addRoute ("/feed", WebReply::text ("{}"));
+    const struct
+    {
+        WebTransfer::Option refused;
+        Ending ending;
+        int requests;
+        const char* says;
+    } cases[] = {
+        { WebTransfer::Option::protocolLimit, Ending::notStarted, 0, "cannot limit it to http and https" },
+        { WebTransfer::Option::quickExit, Ending::complete, 1, "has no quick exit" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.says);
+        server.clearRequests();
+        WebTransfer::setOptionRefused (c.refused, true);
+        testing::internal::CaptureStderr();
+        const auto result = fetchNow (server.urlFor ("/feed"));
+        const auto log = testing::internal::GetCapturedStderr();
+        WebTransfer::setOptionRefused (c.refused, false);
+        EXPECT_EQ (result.ending, c.ending);
+        EXPECT_EQ (server.getRequestCount ("/feed"), c.requests);
+        EXPECT_NE (log.find (c.says), std::string::npos) << log;
+    }
+    EXPECT_EQ (fetchNow (server.urlFor ("/feed")).ending, Ending::complete);
+}

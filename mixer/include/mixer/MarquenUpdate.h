@@ -34,15 +34,17 @@ public:
         /** What it answered; empty when it did not, or when its answer was cut short or too
             large to take. */
         juce::String text;
+        /** The status of an answer that was a failure (404, 500, ...); 0 for none. */
+        int status = 0;
     };
 
     /** What a read of the feed came to, for the user. */
     enum class FeedState
     {
-        /** No answer: no connection, a failure status, or none within the time-outs. */
+        /** No answer: no connection, or none within the time-outs. */
         notReached,
-        /** An answer that is no feed: not JSON, cut short, too large, or no object with a
-            "products" list. */
+        /** An answer that is no feed: a failure status, not JSON, cut short, too large, or no
+            object with a "products" list. */
         unusable,
         /** A feed, which may list nothing for the product. */
         read
@@ -98,9 +100,10 @@ public:
 
     /** The release's "version" as text; empty without a release. */
     static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName);
-    /** The same, telling in `state` what the read of the feed came to. */
+    /** The same, telling in `state` what the read of the feed came to, and in `failedStatus`
+        (when given) the status of a failure answer, else 0. */
     static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName,
-                                                FeedState& state);
+                                                FeedState& state, int* failedStatus = nullptr);
 
     /** Downloads the latest release's image, checks it against the release's MD5 checksum and
         stores it in `folder` (an absolute path; empty for the default download folder) under

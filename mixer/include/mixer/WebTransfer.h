@@ -47,7 +47,9 @@ public:
         tooLarge,
         /** An answer came, but not all of it within the time-outs. */
         tooSlow,
-        cancelled
+        cancelled,
+        /** Not started: libcurl could not limit the transfer to http and https. */
+        notStarted
     };
 
     struct Result
@@ -75,6 +77,23 @@ public:
 
     /** The reads started by startDetached that have not ended yet. */
     static int getNumReadsInProgress() noexcept;
+
+    /** For tests: called on the thread of every read of startDetached started from now on,
+        between its being marked done and its no longer counting as under way. Null (the
+        default) for none. */
+    static void setReaderEndingHook (std::function<void()> hook);
+
+    /** The libcurl options whose refusal (by a libcurl too old to know them) is not let pass
+        silently: without the protocol limit nothing is read; without the quick exit the read
+        goes on, and a warning says so. */
+    enum class Option
+    {
+        protocolLimit,
+        quickExit
+    };
+
+    /** For tests: makes libcurl's answer to `option` a refusal, as an older libcurl's is. */
+    static void setOptionRefused (Option option, bool refused);
 
     /** Called on the reading thread of every transfer while its connection is being set up,
         with the transfer's address: a hook that does not return holds the transfer there, as

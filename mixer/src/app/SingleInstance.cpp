@@ -102,13 +102,23 @@ bool writeFully (int fd, const char* data, size_t size)
     }
     return true;
 }
+/** Whether the runtime folder is the user's own and the user can make the instance's folder
+    in it. One that is not would leave every start running alone, none reachable by a later
+    start (-exitall quits nothing); the fallback folder all starts share is taken then. */
+bool isUsableRuntimeFolder (const juce::String& path)
+{
+    struct stat st {};
+    const auto text = path.toStdString();
+    return ::stat (text.c_str(), &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == ::geteuid()
+           && ::access (text.c_str(), W_OK | X_OK) == 0;
+}
 } // namespace
 
 //==============================================================================
 juce::File SingleInstance::getDefaultFolder()
 {
     const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    if (juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
+    if (juce::File::isAbsolutePath (runtime) && isUsableRuntimeFolder (runtime))
         return juce::File (runtime).getChildFile ("lyrel");
 
     const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});

@@ -28,8 +28,8 @@ juce::Array<juce::int64> versionParts (const juce::String& text)
 }
 } // namespace
 
-SoftwareUpdate::SoftwareUpdate (const juce::URL& feedToRead, const juce::String& version)
-    : feed (feedToRead), currentVersion (version)
+SoftwareUpdate::SoftwareUpdate (const juce::URL& feedToRead, const juce::String& version, int readMsInAll)
+    : feed (feedToRead), currentVersion (version), readMs (readMsInAll)
 {
 }
 
@@ -130,9 +130,9 @@ void SoftwareUpdate::startCheck (bool presentToUser)
         checks.push_back (check);
     }
     // The thread holds only its own things: an abandoned check may outlive this object.
-    WebTransfer::startDetached ([owner, check, feedToRead = feed, version = currentVersion]
+    WebTransfer::startDetached ([owner, check, feedToRead = feed, version = currentVersion, readMsInAll = readMs]
                                 {
-                                    const auto result = readFeed (feedToRead, version, check->cancellation);
+                                    const auto result = readFeed (feedToRead, version, readMsInAll, check->cancellation);
                                     const std::lock_guard<std::mutex> guard (check->posting);
                                     // Marked before the answer is posted, so that the answer
                                     // finds this check done.
@@ -148,7 +148,7 @@ void SoftwareUpdate::startCheck (bool presentToUser)
                                 });
 }
 
-SoftwareUpdate::Answer SoftwareUpdate::readFeed (const juce::URL& feed, const juce::String& currentVersion,
+SoftwareUpdate::Answer SoftwareUpdate::readFeed (const juce::URL& feed, const juce::String& currentVersion, int readMs,
                                                  const TransferCancellation& cancellation)
 {
     Answer result;
@@ -161,18 +161,33 @@ SoftwareUpdate::Answer SoftwareUpdate::readFeed (const juce::URL& feed, const ju
     WebTransfer::Limits limits;
     limits.connectionTimeoutMs = connectionTimeoutMs;
     limits.maximumBytes = maximumFeedBytes;
+    // A server that sends steadily but slowly is not let hold the check for longer.
+    limits.totalMs = readMs;
     const auto reply = WebTransfer::get (feed, limits, cancellation);
     using Ending = WebTransfer::Ending;
     if (reply.ending == Ending::cancelled)
         return result;
-    if (reply.ending == Ending::noConnection || reply.ending == Ending::tooSlow || reply.status != 200)
+    if (reply.ending == Ending::noConnection || reply.ending == Ending::notStarted || reply.status == 0)
     {
-        std::cerr << "Software update: the feed did not answer (status " << reply.status << ")" << std::endl;
+        std::cerr << "Software update: the feed did not answer" << std::endl;
+        return result;
+    }
+    if (reply.ending == Ending::tooSlow)
+    {
+        std::cerr << "Software update: the feed's answer did not all come within the time-outs (at most "
+                  << readMs / 1000.0 << " s in all)" << std::endl;
+        result.failure = Failure::tooSlow;
         return result;
     }
 
     // The server answered: whatever goes wrong now is its answer's fault.
     result.failure = Failure::unusableAnswer;
+    if (reply.status != 200)
+    {
+        std::cerr << "Software update: the feed answered with status " << reply.status << std::endl;
+        result.failedStatus = reply.status;
+        return result;
+    }
     if (reply.ending == Ending::tooLarge)
     {
         std::cerr << "Software update: the feed is larger than " << maximumFeedBytes << " bytes" << std::endl;
@@ -206,6 +221,7 @@ void SoftwareUpdate::answer (const Answer& result, const Check& check)
     latestVersion = result.version;
     notesPage = result.notes;
     lastFailure = result.failure;
+    lastFailureStatus = result.failedStatus;
     if (result.updateFound && check.presentToUser)
     {
         // Checks that overlap (the one started at launch and the user's) found the same

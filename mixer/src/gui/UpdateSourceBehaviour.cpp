@@ -38,7 +38,8 @@ void UpdateSourceBehaviour::chooseInitialOption (juce::Button& webOption, juce::
     }
 
     auto feed = MarquenUpdate::FeedState::notReached;
-    const auto version = MarquenUpdate::getLatestVersionString (productName, componentName, feed);
+    int failedStatus = 0;
+    const auto version = MarquenUpdate::getLatestVersionString (productName, componentName, feed, &failedStatus);
 
     if (version.isNotEmpty())
     {
@@ -51,7 +52,11 @@ void UpdateSourceBehaviour::chooseInitialOption (juce::Button& webOption, juce::
         const auto* why = feed == MarquenUpdate::FeedState::read       ? noFirmwareListedText
                           : feed == MarquenUpdate::FeedState::unusable ? answerUnusableText
                                                                        : serverNotReachedText;
-        versionLabel.setText (juce::translate (why), juce::dontSendNotification);
+        auto text = juce::translate (why);
+        // A server that answered with a failure status is told by it.
+        if (feed == MarquenUpdate::FeedState::unusable && failedStatus != 0)
+            text << " (" << juce::translate ("status") << " " << failedStatus << ")";
+        versionLabel.setText (text, juce::dontSendNotification);
         webOption.setEnabled (false);
         fileOption.setToggleState (true, juce::sendNotification);
     }

@@ -271,14 +271,30 @@ bool WindowManager::findDeviceConnectIfPresent()
 
     const std::unique_ptr<UacLib::UsbConfigurationDescriptor> configuration (device->getConfigurationDescriptorAtIndex (0));
     if (configuration == nullptr)
+    {
+        // Reading the descriptors opens the device: one this user may not open has none, and
+        // the user is told why rather than nothing at all.
+        const auto opened = device->open();
+        if (opened == UacLib::usbNoPermission)
+            showPermissionError();
+        else if (opened == UacLib::usbSuccess)
+            device->close();
         return false;
+    }
     if (device->getVid() != makerVendorId && ! UacLib::UsbAudioDevice::isUsbAudioDevice (configuration.get()))
         return false;
 
     bool opened = false;
     for (int attempt = 0; attempt < openAttempts && ! opened; ++attempt)
     {
-        opened = device->open() == 0;
+        const auto result = device->open();
+        // No attempt changes a refused permission: the user is told how to give it.
+        if (result == UacLib::usbNoPermission)
+        {
+            showPermissionError();
+            return false;
+        }
+        opened = result == UacLib::usbSuccess;
         if (! opened)
             sleeper (openRetryMs);
     }
@@ -305,6 +321,21 @@ void WindowManager::showConnectionError() const
 {
     showMessage (juce::translate ("Connection error"),
                  juce::translate ("Cannot connect, please powercycle your Marquen audio interface."), guiStyle, 0, false);
+}
+
+void WindowManager::showPermissionError() const
+{
+    // The command is shown as typed: the box's capitals would not run.
+    GenericDialogueWindow dialogue (juce::translate ("Connection error"),
+                                    juce::translate ("Lyrel cannot open your Marquen audio interface: this user has no "
+                                                     "permission to use it. Install Lyrel's udev rule (70-lyrel.rules in "
+                                                     "the packaging/udev folder of Lyrel's sources), then unplug the "
+                                                     "interface and plug it in again:")
+                                        + "\n\n",
+                                    guiStyle, 0,
+                                    "sudo cp packaging/udev/70-lyrel.rules /etc/udev/rules.d/ && sudo udevadm control "
+                                    "--reload-rules && sudo udevadm trigger");
+    dialogue.showModalDialogue (nullptr);
 }
 
 bool WindowManager::firmwareIsTooOld() const
@@ -1073,6 +1104,7 @@ void WindowManager::cancelUpdateCheck()
 {
     activeUpdateCheck = 0;
     softwareCheckFailure = SoftwareUpdate::Failure::none;
+    softwareCheckFailureStatus = 0;
     // Only this check's reads are abandoned (the one started at launch goes on), and none is
     // waited for.
     if (updateManager != nullptr && listeningToUpdates)
@@ -1105,6 +1137,7 @@ void WindowManager::updateAvailabilityComplete (UpdateManager::Status status)
     // The progress box stays up while the firmware feed is read; a software check that could
     // not reach its server, or not use its answer, says so once that box has gone.
     softwareCheckFailure = updateManager != nullptr ? updateManager->getLastFailure() : SoftwareUpdate::Failure::none;
+    softwareCheckFailureStatus = updateManager != nullptr ? updateManager->getLastFailureStatus() : 0;
     performCheckForFirmwareUpdate();
     // Without a feed being read the check is over.
     if (firmwareFeedRead == nullptr)
@@ -1116,16 +1149,30 @@ void WindowManager::endUpdateCheckProgress()
     activeUpdateCheck = 0;
     progressDialogue.reset();
     const auto failure = std::exchange (softwareCheckFailure, SoftwareUpdate::Failure::none);
+    const auto status = std::exchange (softwareCheckFailureStatus, 0);
     if (failure == SoftwareUpdate::Failure::none)
         return;
-    // A server that answered is not the internet connection's fault.
-    showMessage (juce::translate ("Update check failed"),
-                 failure == SoftwareUpdate::Failure::unusableAnswer
-                     ? juce::translate ("update.marquen.com answered, but its answer could not be used to look for a newer "
-                                        "version of Lyrel. Please try again later.")
-                     : juce::translate ("Lyrel could not reach update.marquen.com to look for a newer version of itself. "
-                                        "Please check the internet connection and try again later."),
-                 guiStyle, 0, false);
+    juce::String message;
+    if (failure == SoftwareUpdate::Failure::unusableAnswer)
+    {
+        // A server that answered is not the internet connection's fault; a failure status
+        // it answered with is named.
+        message = (status != 0 ? juce::translate ("update.marquen.com answered with status") + " " + juce::String (status)
+                               : juce::translate ("update.marquen.com answered"))
+                  + juce::translate (", but its answer could not be used to look for a newer version of Lyrel. "
+                                     "Please try again later.");
+    }
+    else if (failure == SoftwareUpdate::Failure::tooSlow)
+    {
+        message = juce::translate ("update.marquen.com answered, but its answer did not come in time to look for a newer "
+                                   "version of Lyrel. Please check the internet connection and try again later.");
+    }
+    else
+    {
+        message = juce::translate ("Lyrel could not reach update.marquen.com to look for a newer version of itself. "
+                                   "Please check the internet connection and try again later.");
+    }
+    showMessage (juce::translate ("Update check failed"), message, guiStyle, 0, false);
 }
 
 void WindowManager::showAbout()

@@ -49,7 +49,7 @@ protected:
             ::setenv ("XDG_CACHE_HOME", previousCache.toRawUTF8(), 1);
     }
 
-    void feedUnreachable() { server.addRoute ("/products.json", WebReply::withStatus (404)); }
+    void feedUnreachable() { server.addRoute ("/products.json", WebReply::closed()); }
 
     static juce::String product() { return lyrelProductDefinition().getName(); }
     static juce::String component() { return lyrelProductDefinition().getFirmwareUpdateComponentName(); }

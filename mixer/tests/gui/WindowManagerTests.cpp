@@ -678,3 +678,50 @@ TEST_F (WindowManagerTest, AnInterfaceWithoutAUnitGetsTheWindowAndPanelItsModels
         EXPECT_EQ (wm.getSystemWindow(), nullptr);
     }
 }
+
+TEST_F (WindowManagerTest, AnInterfaceThisUserMayNotOpenSaysHowToInstallTheUdevRule)
+{
+    // Refused as the platform refuses it, from the first look at the bus on: every open, and
+    // every request sent to the closed device.
+    UacLib::UsbDevices::deleteInstance();
+    lyrel->setOpenResult (UacLib::usbNoPermission);
+    bus->install();
+    devices = UacLib::UsbDevices::getInstance();
+
+    auto& wm = makeManager (true);
+    ModalDriver driver;
+    driver.answer()
+        .then ([] (ModalView& v) {
+            EXPECT_EQ (v.getTitle(), "CONNECTION ERROR");
+            const auto texts = v.getTexts().joinIntoString (" | ");
+            EXPECT_TRUE (texts.contains ("CANNOT OPEN YOUR MARQUEN AUDIO INTERFACE: THIS USER HAS NO PERMISSION")) << texts;
+            EXPECT_TRUE (texts.contains ("70-LYREL.RULES")) << texts;
+            EXPECT_TRUE (texts.contains ("sudo cp packaging/udev/70-lyrel.rules /etc/udev/rules.d/ && sudo udevadm control "
+                                         "--reload-rules && sudo udevadm trigger"))
+                << "the README's command, as typed: " << texts;
+            EXPECT_FALSE (texts.contains ("POWERCYCLE")) << texts;
+        })
+        .click ("Ok Button");
+    wm.deviceAdded (nullptr);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_TRUE (sleeps.empty()) << "no attempt changes a refused permission";
+    EXPECT_EQ (wm.getConnectedDevice(), nullptr);
+    EXPECT_EQ (lyrel->getOpenCount(), 0);
+
+    // Once opened for its descriptors the device can still refuse the open itself: told the same.
+    UacLib::UsbDevices::deleteInstance();
+    lyrel->setOpenResult (0);
+    bus->install();
+    devices = UacLib::UsbDevices::getInstance();
+    lyrel->setOpenResult (UacLib::usbNoPermission);
+    auto& again = makeManager (true);
+    driver.answer()
+        .then ([] (ModalView& v) {
+            EXPECT_TRUE (v.getTexts().joinIntoString (" | ").contains ("NO PERMISSION")) << v.getTexts().joinIntoString (" | ");
+        })
+        .click ("Ok Button");
+    again.deviceAdded (nullptr);
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_TRUE (sleeps.empty());
+    EXPECT_EQ (again.getConnectedDevice(), nullptr);
+}

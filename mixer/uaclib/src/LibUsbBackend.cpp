@@ -96,6 +96,8 @@ public:
         if (result == 0)
             return 0;
         handle = nullptr;
+        if (result == LIBUSB_ERROR_ACCESS)
+            return 3; // the device node is not the user's: no udev rule gave it
         return result == LIBUSB_ERROR_BUSY ? 1 : 2;
     }
 

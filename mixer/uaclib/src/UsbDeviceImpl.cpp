@@ -165,8 +165,10 @@ juce::String UsbDeviceImpl::getStringDescriptorString (short, unsigned char inde
 unsigned int UsbDeviceImpl::open()
 {
     const auto result = deviceInterface->open();
-    if (result == usbExclusiveAccess || result == usbFailure)
+    if (result == usbExclusiveAccess || result == usbNoPermission)
         return (unsigned int) result;
+    if (result != usbSuccess)
+        return usbFailure;
     status = 0;
     return usbSuccess;
 }

@@ -226,6 +226,16 @@ TEST_F (UsbDevicesTest, OpenAndCloseFollowTheResultCodes)
     lyrel->setOpenResult (2);
     EXPECT_EQ (handle->open(), 2u);
     EXPECT_EQ (handle->getStatus(), 1u);
+    // Refused for lack of permission: told apart, and no request reaches the closed device.
+    lyrel->setOpenResult (UacLib::usbNoPermission);
+    EXPECT_EQ (handle->open(), (unsigned int) UacLib::usbNoPermission);
+    EXPECT_EQ (handle->getStatus(), 1u);
+    UacLib::UsbRequest request;
+    request.bmRequestType = 0x80;
+    request.bRequest = 6;
+    request.wValue = 0x0100;
+    request.data.insertMultiple (0, 0, 18);
+    EXPECT_EQ (handle->sendRequest (request), 2u);
 
     lyrel->setOpenResult (0);
     EXPECT_EQ (handle->open(), 0u);

@@ -39,7 +39,8 @@ public:
     /** How long a connected peer has to deliver its message. */
     static constexpr int readTimeoutMs = 2000;
 
-    /** "lyrel" in $XDG_RUNTIME_DIR, else in the user's XDG cache folder. */
+    /** "lyrel" in $XDG_RUNTIME_DIR when that is a folder of the user's own that the user can
+        write, else in the user's XDG cache folder. */
     static juce::File getDefaultFolder();
 
     explicit SingleInstance (juce::File folder = getDefaultFolder());

@@ -15,7 +15,7 @@ class TransferCancellation;
 
     The feed is a small JSON object, {"version": "4.1.3", "notes": "https://..."}, read on a
     worker thread (https only, plain http only from this computer; at most 64 KiB; no
-    redirects). Its "version" is compared with the program's own as dotted numbers, and the
+    redirects; at most feedReadMs in all). Its "version" is compared with the program's own as dotted numbers, and the
     answer reaches the listeners on the message thread: onUpdateFound when the feed's version
     is newer, onNoUpdateFound otherwise and on every failure. A background check that finds an
     update also tells the user, with a notice naming the version whose OK opens the feed's
@@ -33,20 +33,26 @@ public:
 
     static constexpr int maximumFeedBytes = 64 * 1024;
     static constexpr int connectionTimeoutMs = 10000;
+    /** The longest a read of the feed takes in all, however steadily its server sends. */
+    static constexpr int feedReadMs = 30000;
 
     /** Why a check found out nothing. */
     enum class Failure
     {
         none,
-        /** No answer: the address refused, no connection, a failure status, or none within
-            the time-outs. */
+        /** No answer: the address refused, no connection, or no status within the
+            time-outs. */
         notReached,
-        /** An answer that cannot be used: not JSON, cut short, too large, or no version in
-            it. */
-        unusableAnswer
+        /** An answer that cannot be used: a status other than 200, not JSON, cut short, too
+            large, or no version in it. */
+        unusableAnswer,
+        /** An answer that did not all come within the time-outs: it stalled, or was still
+            coming after the read's time in all. */
+        tooSlow
     };
 
-    SoftwareUpdate (const juce::URL& feed, const juce::String& currentVersion);
+    /** `readMs`: the longest a read of the feed takes in all. */
+    SoftwareUpdate (const juce::URL& feed, const juce::String& currentVersion, int readMs = feedReadMs);
     /** Abandons the checks still reading, without waiting for them: each ends on its own
         thread, and its answer is dropped. */
     ~SoftwareUpdate();
@@ -83,6 +89,8 @@ public:
     bool didLastCheckFail() const noexcept { return lastFailure != Failure::none; }
     /** Why the last answered check failed; none when it did not. */
     Failure getLastFailure() const noexcept { return lastFailure; }
+    /** The status of the last answered check's answer when it was not 200; else 0. */
+    int getLastFailureStatus() const noexcept { return lastFailureStatus; }
 
     /** Compares dotted version numbers ("4.1.10" > "4.1.9"); missing parts count as 0.
         Gives -1, 0 or 1; false in `valid` when either is not a dotted number. */
@@ -100,6 +108,8 @@ private:
     {
         bool updateFound = false;
         Failure failure = Failure::notReached;
+        /** The answer's status when it was not 200; else 0. */
+        int failedStatus = 0;
         juce::String version;
         juce::URL notes;
     };
@@ -108,17 +118,19 @@ private:
     struct Check;
 
     void startCheck (bool presentToUser);
-    static Answer readFeed (const juce::URL& feed, const juce::String& currentVersion,
+    static Answer readFeed (const juce::URL& feed, const juce::String& currentVersion, int readMs,
                             const TransferCancellation& cancellation);
     void answer (const Answer& result, const Check& check);
     void presentUpdate (const juce::String& version, const juce::URL& notes);
 
     const juce::URL feed;
     const juce::String currentVersion;
+    const int readMs;
     juce::ListenerList<Listener> listeners;
     juce::String latestVersion;
     juce::URL notesPage;
     Failure lastFailure = Failure::none;
+    int lastFailureStatus = 0;
 
     /** Forgets the checks that have done their work. Call with checksLock held. */
     void forgetFinishedChecks();

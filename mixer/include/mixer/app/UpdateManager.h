@@ -44,8 +44,11 @@ public:
     /** Whether the last answered check failed to read the feed; such a check answers
         `noUpdate` like one that found nothing newer. */
     bool didLastCheckFail() const noexcept { return softwareUpdate->didLastCheckFail(); }
-    /** Why the last answered check failed: no answer, or one that could not be used. */
+    /** Why the last answered check failed: no answer, one that could not be used, or one too
+        slow. */
     SoftwareUpdate::Failure getLastFailure() const noexcept { return softwareUpdate->getLastFailure(); }
+    /** The status of the last answered check's answer when it was not 200; else 0. */
+    int getLastFailureStatus() const noexcept { return softwareUpdate->getLastFailureStatus(); }
     SoftwareUpdate& getSoftwareUpdate() { return *softwareUpdate; }
 
     void onUpdateFound() override;

@@ -233,6 +233,8 @@ private:
     void continueFirmwareCheck (const MarquenUpdate::FeedReply& feedReply, bool hadDevice);
     bool isInHardwareMonitorMode() const;
     void showConnectionError() const;
+    /** An interface this user may not open: how to install the udev rule that allows it. */
+    void showPermissionError() const;
     void sendClockCorrection();
     void installLookAndFeel (ZoTypes::GUI_STYLE style);
 
@@ -268,6 +270,8 @@ private:
     /** Why the software check of the running "Check for Updates" failed, told once its
         progress box has gone. */
     SoftwareUpdate::Failure softwareCheckFailure = SoftwareUpdate::Failure::none;
+    /** The status that failure's answer came with, when it was not 200; else 0. */
+    int softwareCheckFailureStatus = 0;
     bool firmwareCheckRunning = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;

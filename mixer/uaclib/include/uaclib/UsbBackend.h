@@ -25,7 +25,7 @@ struct UsbLocation
 
 /** One attached device as the platform offers it: identity and the default control pipe.
     Result codes follow the library's convention: 0 success, 1 exclusive access (open only),
-    2 failure. */
+    2 failure, 3 no permission for this user (open only). */
 class UsbPort
 {
 public:

@@ -30,7 +30,9 @@ enum UsbResult : unsigned int
 {
     usbSuccess = 0,
     usbExclusiveAccess = 1,
-    usbFailure = 2
+    usbFailure = 2,
+    /** The platform refused this user access to the device (open only). */
+    usbNoPermission = 3
 };
 
 class UsbDeviceImplBase

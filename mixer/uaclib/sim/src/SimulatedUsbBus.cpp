@@ -46,6 +46,8 @@ public:
 
     bool getConfiguration (uint8_t& value) override
     {
+        if (! isOpen && device->getOpenResult() == UacLib::usbNoPermission)
+            return false;
         uint32_t done = 0;
         return device->handleControlTransfer (0x80, 8, 0, 0, &value, 1, done) == 0 && done == 1;
     }
@@ -76,6 +78,12 @@ public:
     int controlTransfer (uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex, uint8_t* data,
                          uint16_t length, unsigned int, uint32_t& lengthDone) override
     {
+        // The platform opens a closed device for each request: without permission, that fails.
+        if (! isOpen && device->getOpenResult() == UacLib::usbNoPermission)
+        {
+            lengthDone = 0;
+            return 2;
+        }
         const auto result = device->handleControlTransfer (bmRequestType, bRequest, wValue, wIndex, data, length,
                                                            lengthDone);
         // A request that switches the firmware mode takes the device off the bus once answered.

@@ -140,7 +140,9 @@ public:
 
     //==============================================================================
     // Faults.
-    /** What opening the device gives: 0, 1 (held exclusively elsewhere) or 2. */
+    /** What opening the device gives: 0, 1 (held exclusively elsewhere), 2, or 3 (no
+        permission for this user: then, as on the platform, a request to the device while it
+        is not open fails too, since sending one opens it). */
     void setOpenResult (int result);
     int getOpenResult() const;
     /** Every class request stalls. */
