@@ -53,9 +53,10 @@ void UpdateSourceBehaviour::chooseInitialOption (juce::Button& webOption, juce::
                           : feed == MarquenUpdate::FeedState::unusable ? answerUnusableText
                                                                        : serverNotReachedText;
         auto text = juce::translate (why);
-        // A server that answered with a failure status is told by it.
+        // A server that answered with a failure status is told by it, on a line of its own
+        // so that neither line is squeezed.
         if (feed == MarquenUpdate::FeedState::unusable && failedStatus != 0)
-            text << " (" << juce::translate ("status") << " " << failedStatus << ")";
+            text << "\n(" << juce::translate ("status") << " " << failedStatus << ")";
         versionLabel.setText (text, juce::dontSendNotification);
         webOption.setEnabled (false);
         fileOption.setToggleState (true, juce::sendNotification);

@@ -772,9 +772,9 @@ TEST_F (FirmwareFlowTest, AnAnswerThatCannotBeUsedIsToldApartFromNoAnswerInBothS
                                   WebReply::text ("{\"items\": []}"), unusable, "Answer unusable" },
                            // A failure status is an answer, named by its status.
                            Case { "not found", WebReply::withStatus (404), WebReply::withStatus (404),
-                                  "ANSWERED WITH STATUS 404, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable (status 404)" },
+                                  "ANSWERED WITH STATUS 404, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 404)" },
                            Case { "unavailable", WebReply::withStatus (503), WebReply::withStatus (503),
-                                  "ANSWERED WITH STATUS 503, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable (status 503)" },
+                                  "ANSWERED WITH STATUS 503, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 503)" },
                            Case { "no answer", WebReply::closed(), WebReply::closed(), unreached, "Server not reached" } })
     {
         SCOPED_TRACE (c.name);
@@ -1118,7 +1118,7 @@ TEST_F (FirmwareFlowTest, AnUnusableWebOptionSaysWhyBesideIt)
         WebReply feed;
         const char* shown;
     };
-    for (const auto& c : { Case { "server fails", WebReply::withStatus (500), "Answer unusable (status 500)" },
+    for (const auto& c : { Case { "server fails", WebReply::withStatus (500), "Answer unusable\n(status 500)" },
                            Case { "server closes", WebReply::closed(), "Server not reached" },
                            Case { "product not listed", WebReply::text ("{ \"products\": [] }"), "No firmware listed" } })
     {
