@@ -37,7 +37,8 @@ public:
 
     gui::VelaruneDialogWindowComponent& getFrame() const noexcept { return *frame_; }
 
-    /** The dialog passes the keyboard focus on to the first empty field of the page shown. */
+    /** As the dialog opens, it passes the keyboard focus on to the first empty field of the
+        page shown; it then takes the focus no more, and the framework walks the fields. */
     void focusGained (FocusChangeType cause) override;
 
 private:

@@ -54,7 +54,8 @@ public:
 
 private:
     /** The file the user picked in a modal chooser opened on the folder; none when cancelled,
-        or when the choice is not an existing file. */
+        or when the choice is not an existing file. The menu's own choosers go with the unit
+        window as its pop-up menus do; this one belongs to no window. */
     static juce::File chooseFile (const juce::String& title, const juce::String& instructions, const juce::File& folder,
                                   const juce::String& pattern, const juce::String& description);
 

@@ -50,8 +50,9 @@ public:
     /** What the last button recorded; {0, "", "", false} before any. */
     Result result_;
 
-    /** The dialog passes the keyboard focus on to its first empty field: a window that hands
-        it the focus as it opens (or a click on its background) lets the user type at once. */
+    /** The dialog passes the keyboard focus on to its first empty field when its window hands
+        it the focus as it opens, so the user types at once; it then takes the focus no more,
+        and Tab and Shift+Tab walk the fields as the framework orders them. */
     void focusGained (FocusChangeType cause) override;
 
 private:

@@ -21,7 +21,8 @@ public:
     MenuOpenerWatch (const MenuOpenerWatch&) = delete;
     MenuOpenerWatch& operator= (const MenuOpenerWatch&) = delete;
 
-    /** The window that shows the menu: what is dismissed when the opener goes. */
+    /** The window that shows the menu (or a modal chooser opened from the opener): what is
+        dismissed when the opener goes. */
     void setMenuWindow (juce::Component* window) noexcept { menuWindow_ = window; }
 
     /** The modal component that came to the top since `before` (the window a menu was just
