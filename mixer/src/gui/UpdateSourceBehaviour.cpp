@@ -3,7 +3,6 @@
 #include <mixer/gui/FileChooserHelper.h>
 #include <mixer/gui/UpdateSourceBehaviour.h>
 
-#include <utility>
 #include <vector>
 
 void UpdateSourceBehaviour::setUpPathEditor (juce::TextEditor& editor)
@@ -121,8 +120,10 @@ public:
                                static_cast<juce::Component*> (&controls.browseButton),
                                static_cast<juce::Component*> (&controls.pathEditor) })
         {
-            held.push_back ({ control, control->isEnabled() });
+            held.push_back ({ control, control->isEnabled(), control->getAlpha() });
             control->setEnabled (false);
+            // The dialogue's look draws an enabled and a disabled control alike.
+            control->setAlpha (0.4f);
         }
         labelText = controls.versionLabel.getText();
         controls.versionLabel.setText (juce::translate (UpdateSourceBehaviour::downloadingText), juce::dontSendNotification);
@@ -130,15 +131,25 @@ public:
 
     ~HeldChoice()
     {
-        for (auto& [control, enabled] : held)
-            if (control != nullptr)
-                control->setEnabled (enabled);
+        for (auto& was : held)
+        {
+            if (was.control == nullptr)
+                continue;
+            was.control->setEnabled (was.enabled);
+            was.control->setAlpha (was.alpha);
+        }
         if (label != nullptr)
             label->setText (labelText, juce::dontSendNotification);
     }
 
 private:
-    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, bool>> held;
+    struct Was
+    {
+        juce::Component::SafePointer<juce::Component> control;
+        bool enabled;
+        float alpha;
+    };
+    std::vector<Was> held;
     juce::Component::SafePointer<juce::Label> label;
     juce::String labelText;
 
