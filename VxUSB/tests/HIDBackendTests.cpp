@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace usb;
 
 TEST (HidapiBackend, InitialisesEnumeratesAndRefusesBadPaths)
@@ -86,6 +89,42 @@ TEST (SimulatedHIDBackend, AControlFileUnplugsAndPlugsBackUnitsAtTheNextEnumerat
     EXPECT_TRUE (serials().isEmpty());
     control.appendText ("plug " + tesselSerial + "\n");
     EXPECT_EQ (serials(), juce::StringArray (tesselSerial));
+    control.deleteFile();
+}
+
+/** An open refused for the device's permission (a node no udev rule gives to the user) is
+    told apart from a device that is not there: hidapi's side asks the node itself; the
+    simulated bus has units that deny, set from its control file too. */
+TEST (HIDBackendAccess, AnOpenRefusedForLackOfPermissionIsToldApartFromAMissingDevice)
+{
+    auto hidapi = makeHidapiBackend();
+    const auto node = juce::File::createTempFile ("node");
+    ASSERT_TRUE (node.replaceWithText ("x"));
+    ASSERT_EQ (::chmod (node.getFullPathName().toRawUTF8(), 0), 0);
+    EXPECT_EQ (hidapi->isAccessDenied (node.getFullPathName()), ::geteuid() != 0) << "root may open any node";
+    ASSERT_EQ (::chmod (node.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (hidapi->isAccessDenied (node.getFullPathName()));
+    EXPECT_FALSE (hidapi->isAccessDenied ("/dev/no-such-hidraw-node"));
+    EXPECT_FALSE (hidapi->isAccessDenied (""));
+    node.deleteFile();
+
+    auto bus = std::make_shared<dravonsim::Bus>();
+    auto tessel = bus->plugModel ("tessel");
+    const auto control = juce::File::createTempFile ("control");
+    SimulatedHIDBackend backend (bus, control);
+    control.replaceWithText ("deny\n", false, false, "\n");
+    const auto records = backend.enumerate (0, 0);
+    ASSERT_EQ (records.size(), 1u) << "listed all the same";
+    const auto path = records[0].path;
+    EXPECT_EQ (backend.open (path), nullptr);
+    EXPECT_TRUE (backend.isAccessDenied (path));
+    EXPECT_TRUE (backend.getLastError().startsWith ("Permission denied")) << backend.getLastError();
+    EXPECT_FALSE (backend.isAccessDenied ("/dev/elsewhere")) << "a device that is not there is no refusal";
+
+    control.appendText ("allow " + juce::String (tessel->getSerialNumber()) + "\n", false, false, "\n");
+    backend.enumerate (0, 0);
+    EXPECT_FALSE (backend.isAccessDenied (path));
+    EXPECT_NE (backend.open (path), nullptr);
     control.deleteFile();
 }
 
