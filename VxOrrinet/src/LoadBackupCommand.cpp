@@ -756,7 +756,7 @@ model::Command::Status LoadBackupCommand::sequenceCommandFailed (const Command& 
         // The banks are sent in the order they were erased, those the restore kept samples of.
         std::vector<dravon::Banks> banksLost;
         {
-            DravonBackup kept (extraction_->getFile().getChildFile (keptFolderName));
+            DravonBackup kept (extraction_.getChildFile (keptFolderName));
             const auto irs = kept.open() ? kept.getBackedUpIRs() : std::map<dravon::Banks, std::vector<DravonBackup::UserIR>>();
             for (const auto bank : erasedBanks_)
             {
