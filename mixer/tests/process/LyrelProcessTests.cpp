@@ -665,12 +665,14 @@ TEST_F (LyrelProcessTest, DebugLinesStayOutOfNormalRunsAndComeWithLyrelDebug)
 //==============================================================================
 namespace
 {
-/** Installs the program's component under the prefix, as a user's install does. */
+/** Installs the program's component under the prefix, as a user's install does. The folder's
+    own install script is run, not `cmake --install` on the build: that one also writes its list
+    of installed files into the build folder, which the user running the tests may not write. */
 void installInto (const juce::File& prefix)
 {
     juce::ChildProcess install;
-    ASSERT_TRUE (install.start (juce::StringArray { CMAKE_PROGRAM, "--install", LYREL_BUILD_FOLDER, "--prefix",
-                                                    prefix.getFullPathName(), "--component", "lyrel" }));
+    ASSERT_TRUE (install.start (juce::StringArray { CMAKE_PROGRAM, "-DCMAKE_INSTALL_PREFIX=" + prefix.getFullPathName(),
+                                                    "-DCMAKE_INSTALL_COMPONENT=lyrel", "-P", LYREL_INSTALL_SCRIPT }));
     const auto installOutput = install.readAllProcessOutput();
     ASSERT_EQ (install.getExitCode(), 0u) << installOutput;
 }
