@@ -21,12 +21,32 @@ constexpr int keyboardModifiers = juce::ModifierKeys::shiftModifier | juce::Modi
 
 juce::int64 clockOffset = 0;
 juce::int64 lastEventTime = 0;
+/** While a click or a tap is under way, its events keep the time it started at: how long the
+    program took to handle the press is no part of the user's click. */
+int clockHolds = 0;
+juce::int64 heldAt = 0;
 
 juce::int64 nextEventTime()
 {
-    lastEventTime = juce::jmax (juce::Time::currentTimeMillis() + clockOffset, lastEventTime + 1);
+    const auto now = clockHolds > 0 ? heldAt : juce::Time::currentTimeMillis();
+    lastEventTime = juce::jmax (now + clockOffset, lastEventTime + 1);
     return lastEventTime;
 }
+
+/** A quick press and release, as a user's: on a busy machine the handling of the press alone
+    may outlast the interval after which the framework takes the release for the end of a long
+    press, which is no click. */
+struct QuickPress
+{
+    QuickPress()
+    {
+        if (clockHolds++ == 0)
+            heldAt = juce::Time::currentTimeMillis();
+    }
+    ~QuickPress() { --clockHolds; }
+    QuickPress (const QuickPress&) = delete;
+    QuickPress& operator= (const QuickPress&) = delete;
+};
 
 void requireTestDisplay()
 {
@@ -172,6 +192,7 @@ void InputInjector::mouseUp (juce::Component& target, juce::Point<float> positio
 void InputInjector::click (juce::Component& target, juce::Point<float> position, juce::ModifierKeys modifiers)
 {
     juce::Component::SafePointer<juce::Component> safeTarget (&target);
+    const QuickPress quick;
     mouseDown (target, position, modifiers);
     if (safeTarget == nullptr)
         throw std::runtime_error ("InputInjector: the target was deleted by the press of a click");
@@ -293,6 +314,7 @@ void InputInjector::touchUp (juce::Component& target, juce::Point<float> positio
 void InputInjector::tap (juce::Component& target, juce::Point<float> position, int finger)
 {
     juce::Component::SafePointer<juce::Component> safeTarget (&target);
+    const QuickPress quick;
     touchDown (target, position, finger);
     if (safeTarget == nullptr)
         throw std::runtime_error ("InputInjector: the target was deleted by the touch of a tap");

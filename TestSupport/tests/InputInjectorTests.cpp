@@ -185,6 +185,50 @@ TEST (InputInjector, ADoubleClickStaysOneWhenItsFirstClickIsHandledSlowly)
     EXPECT_EQ (child.mouse.back().getNumberOfClicks(), 1);
 }
 
+TEST (InputInjector, AClickOrATapStaysOneWhenItsPressIsHandledSlowly)
+{
+    // As on a busy machine: the press takes longer to handle than the interval after which the
+    // framework takes a release for the end of a long press, which components treat as a drag.
+    struct Slow : Recorder
+    {
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            Recorder::mouseDown (e);
+            juce::Thread::sleep (600);
+        }
+    };
+    juce::Component window;
+    window.setBounds (0, 0, 200, 100);
+    Slow child;
+    child.setBounds (20, 20, 100, 50);
+    window.addAndMakeVisible (child);
+    InputInjector input (window);
+
+    for (const bool touch : { false, true })
+    {
+        SCOPED_TRACE (touch ? "tap" : "click");
+        child.clear();
+        if (touch)
+            input.tap (child, { 10, 10 });
+        else
+            input.click (child, { 10, 10 });
+        const auto up = std::find_if (child.events.begin(), child.events.end(), [] (const juce::String& e) { return e.startsWith ("up"); });
+        ASSERT_NE (up, child.events.end()) << juce::StringArray (child.events.data(), (int) child.events.size()).joinIntoString ("|");
+        const auto& release = child.mouse[(size_t) (up - child.events.begin())];
+        EXPECT_FALSE (release.mouseWasDraggedSinceMouseDown()) << "the release came " << release.getLengthOfMousePress() << " ms after the press";
+        EXPECT_TRUE (release.mouseWasClicked());
+        InputInjector::advanceClock (2000); // the tap is no second click of the click
+    }
+
+    // A press held on purpose is still a long one.
+    child.clear();
+    input.mouseDown (child, { 10, 10 });
+    InputInjector::advanceClock (1000);
+    input.mouseUp (child, { 10, 10 });
+    ASSERT_FALSE (child.mouse.empty());
+    EXPECT_TRUE (child.mouse.back().mouseWasDraggedSinceMouseDown());
+}
+
 TEST (InputInjector, DragMovesAComponentDraggerAsTheHandMoves)
 {
     struct Draggable : juce::Component

@@ -35,6 +35,30 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     file.loadFileAsData (data);
     return data;
 }
+
+/** What differs between a picture drawn here and the build's file, in enough detail to tell a
+    drawing that changed from a file that was being written: the sizes, the first differing
+    byte and when the build's file was written. The build's file is not decoded: a damaged
+    file would take the test process down with it. */
+juce::String describeDifference (const juce::MemoryBlock& drawn, const juce::File& built, juce::Time testStart)
+{
+    if (! built.existsAsFile())
+        return "the build's file is missing";
+    const auto stored = bytesOf (built);
+    juce::String text;
+    text << "drawn " << (int) drawn.getSize() << " bytes, the build's " << (int) stored.getSize() << " bytes";
+    const auto common = juce::jmin (drawn.getSize(), stored.getSize());
+    for (size_t i = 0; i < common; ++i)
+        if (drawn[i] != stored[i])
+        {
+            text << ", first differing byte at " << (int) i;
+            break;
+        }
+    const auto written = built.getLastModificationTime();
+    text << "; the build's file was written " << written.toString (true, true, true, true)
+         << (written >= testStart ? ", after this test started" : ", before this test started");
+    return text;
+}
 } // namespace
 
 TEST (ArtworkManifest, RefusesMalformedLinesWithTheirLineNumber)
@@ -92,6 +116,7 @@ TEST (ArtworkGenerator, DrawsTheSameBytesAsTheBuildDid)
 {
     // The build's run of the tool staged the pictures; a second run here must give every
     // file byte for byte.
+    const auto testStart = juce::Time::getCurrentTime();
     testsupport::TempFolder tmp;
     const auto entries = manifest();
     ASSERT_EQ (assetgen::writeAll (entries, tmp.getFolder()), "");
@@ -102,15 +127,19 @@ TEST (ArtworkGenerator, DrawsTheSameBytesAsTheBuildDid)
             ++files;
             const auto again = bytesOf (tmp.getChildFile (output.path));
             EXPECT_GT (again.getSize(), 0u) << output.path;
-            EXPECT_TRUE (again == bytesOf (PackTest::stagedTree().getChildFile (output.path))) << output.path;
+            const auto built = PackTest::stagedTree().getChildFile (output.path);
+            EXPECT_TRUE (again == bytesOf (built)) << output.path << ": " << describeDifference (again, built, testStart)
+                                                   << "; the manifest was changed " << PackTest::manifestFile().getLastModificationTime().toString (true, true, true, true);
         }
     EXPECT_GT (files, 100);
 
-    // Unchanged files are not rewritten, so a build does not touch what did not change.
+    // Unchanged files are not rewritten, so a build does not touch what did not change. One
+    // entry shows it: drawing the whole kit a second time doubled the test's time, which on a
+    // loaded machine came near the bound each test has.
     const auto first = tmp.getChildFile (entries.front().outputs().front().path);
     const auto written = first.getLastModificationTime();
     first.setLastModificationTime (written - juce::RelativeTime::hours (1));
-    ASSERT_EQ (assetgen::writeAll (entries, tmp.getFolder()), "");
+    ASSERT_EQ (assetgen::writeAll ({ entries.front() }, tmp.getFolder()), "");
     EXPECT_EQ (first.getLastModificationTime(), written - juce::RelativeTime::hours (1));
 }
 

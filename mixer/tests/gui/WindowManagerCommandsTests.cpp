@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -623,7 +625,20 @@ TEST_F (WindowManagerCommandsTest, CheckForUpdatesAsksTheSoftwareFeedFirstThenTh
     auto feed = [] (const char* version) {
         return WebReply::text (juce::String ("{\"version\": \"") + version + "\", \"notes\": \"https://www.marquen.com/notes\"}");
     };
-    server.addRoute ("/newer", feed ("4.1.3"));
+    // The second read of the newer feed (the background check that follows the user's) answers
+    // only once the test lets it, so that it is still under way when the test looks.
+    auto secondAnswer = std::make_shared<juce::WaitableEvent> (true);
+    struct Release
+    {
+        std::shared_ptr<juce::WaitableEvent> event;
+        ~Release() { event->signal(); }
+    } const release { secondAnswer };
+    auto newerReads = std::make_shared<std::atomic<int>> (0);
+    server.addRoute ("GET", "/newer", {}, [feed, secondAnswer, newerReads] (const testsupport::WebRequestRecord&) {
+        if (++*newerReads == 2)
+            secondAnswer->wait (20000);
+        return feed ("4.1.3");
+    });
     server.addRoute ("/same", feed ("4.1.2"));
 
     for (const auto* route : { "/same", "/newer" })
@@ -649,8 +664,13 @@ TEST_F (WindowManagerCommandsTest, CheckForUpdatesAsksTheSoftwareFeedFirstThenTh
         {
             // The background check runs next and shows its notice; the window manager is
             // no longer listening.
-            EXPECT_EQ (updates.getStatus(), UpdateManager::pending);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount (route) == 2; }))
+                << server.getRequestCount (route) << " reads of the feed";
+            testsupport::drainMessageQueue();
+            EXPECT_EQ (updates.getStatus(), UpdateManager::pending) << "its read is held";
+            secondAnswer->signal();
             ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return updates.getStatus() != UpdateManager::pending; }));
+            EXPECT_EQ (updates.getStatus(), UpdateManager::updateAvailable);
             EXPECT_EQ (server.getRequestCount (route), 2);
         }
         else
