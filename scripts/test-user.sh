@@ -105,7 +105,7 @@ test_user_prepare() {
   # The run's folder belongs to root and the account may only pass through it, so a file made
   # beside the account's own folders is refused, as in a user's /tmp or home.
   parent="${TMPDIR:-/tmp}"
-  TEST_USER_RUN="$(mktemp -d "$parent/vxtest-run.XXXXXX")" ||
+  TEST_USER_RUN="$(mktemp -d "$parent/vxt.XXXXXX")" ||
     test_user_fail "Cannot make a folder for the tests' run in $parent."
   trap 'rm -rf "$TEST_USER_RUN"' EXIT
   trap 'exit 130' INT

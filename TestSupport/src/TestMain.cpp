@@ -192,7 +192,7 @@ std::string useTemporaryFolderOfOwn()
 {
     const char* parent = std::getenv ("TMPDIR");
     std::string outer = (parent != nullptr && *parent != 0 ? std::string (parent) : std::string ("/tmp"))
-                        + "/vxtest-process-XXXXXX";
+                        + "/vxp-XXXXXX"; // short: tests make sockets under it, whose paths have 107 bytes at most
     if (::mkdtemp (outer.data()) == nullptr)
         return {};
     const auto inner = outer + "/tmp";
