@@ -799,6 +799,9 @@ TEST_F (RackOfUnitsTest, UnitsArrivingEmptyTogetherAskOneAfterTheOtherEachForIts
             case User::firstDone:
                 user->secondAsked = serialNamedIn (view.getMessage());
                 user->phase = User::finished;
+                // The fill's progress window may have come up under its question: it shows
+                // once the question is gone, after the last answer, and is let be.
+                ignoreProgressWindowsBelow();
                 view.click (word ("No"));
                 return;
             case User::finished:
