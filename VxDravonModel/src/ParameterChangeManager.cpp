@@ -95,7 +95,7 @@ model::Command::Status SendParameterValueToDravon::execute (model::Model& model,
             if (message.isFailed())
             {
                 putBackUnitValue (model, value, message.getErrorMessage());
-                return failed ("Fail to send setup to dravon" + message.getErrorMessage());
+                return failed ("Fail to send setup to dravon: " + message.getErrorMessage());
             }
             value_.setUnitValue (value);
             break;
@@ -106,7 +106,7 @@ model::Command::Status SendParameterValueToDravon::execute (model::Model& model,
             dravon::protocol::SetParameterCommand message ((dravon::symbolic::ParameterIndex) value_.getIndex(), value, channel);
             dravon_.send (&message, timeoutMs);
             if (message.isFailed())
-                return failed ("Fail to send parameter to dravon" + message.getErrorMessage());
+                return failed ("Fail to send parameter to dravon: " + message.getErrorMessage());
             value_.setUnitValue (value);
             break;
         }

@@ -352,32 +352,57 @@ TEST_F (ParameterSync, ASpeakerNameReportUpdatesItsStringWithoutASend)
     EXPECT_FALSE (other.canReplace (first));
 }
 
+/** A send the unit does not answer fails its command with the reason after the kind of
+    value, set apart from it. A parameter keeps the value sent; a setup value the unit did not
+    take is forgotten (see below). */
 TEST_F (ParameterSync, AFailedSendFailsItsCommandAndKeepsTheSentValue)
 {
-    start ("lunet");
-    dravon->refuse = [] (const dravon::protocol::OutgoingMessage& message)
-    { return dynamic_cast<const dravon::protocol::SetParameterCommand*> (&message) != nullptr; };
-
-    int status = -1;
-    juce::String reason;
-    common::ObserverFunction<model::CommandExecutionEvent> ended ([&] (const model::CommandExecutionEvent& e) {
-        status = e.command.getStatus();
-        reason = e.command.getMessage();
-    });
-    auto& value = dynamic_cast<IntParameterValue&> (parameter ("eqMode").getParameterValueReference());
-    manager().setApplyingDravonChange (true);
-    parameter ("eqMode").setValue (12);
-    manager().setApplyingDravonChange (false);
-    ErrorLines errors;
+    struct Case
     {
-        model::Editor editor (*built);
-        editor.post (std::make_unique<SendParameterValueToDravon> (*dravon, value), &ended);
+        const char* parameter;
+        bool setup;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "eqMode", false, "Fail to send parameter to dravon: Timeout" },
+        { "level", true, "Fail to send setup to dravon: Timeout" },
+    };
+    start ("lunet");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameter);
+        dravon->refuse = [setup = c.setup] (const dravon::protocol::OutgoingMessage& message)
+        {
+            return setup ? dynamic_cast<const dravon::protocol::SetSetupCommand*> (&message) != nullptr
+                         : dynamic_cast<const dravon::protocol::SetParameterCommand*> (&message) != nullptr;
+        };
+
+        int status = -1;
+        juce::String reason;
+        common::ObserverFunction<model::CommandExecutionEvent> ended ([&] (const model::CommandExecutionEvent& e) {
+            status = e.command.getStatus();
+            reason = e.command.getMessage();
+        });
+        auto& value = dynamic_cast<IntParameterValue&> (parameter (c.parameter).getParameterValueReference());
+        const int sent = parameter (c.parameter).getValue() == 12 ? 11 : 12;
+        manager().setApplyingDravonChange (true);
+        parameter (c.parameter).setValue (sent);
+        manager().setApplyingDravonChange (false);
+        ErrorLines errors;
+        {
+            model::Editor editor (*built);
+            editor.post (std::make_unique<SendParameterValueToDravon> (*dravon, value), &ended);
+        }
+        ASSERT_TRUE (runQueue());
+        EXPECT_EQ (status, model::Command::statusFailed);
+        EXPECT_EQ (reason, c.reason);
+        if (! c.setup)
+        {
+            ASSERT_FALSE (value.getSentValues().empty());
+            EXPECT_EQ (value.getSentValues().back(), sent);
+        }
+        EXPECT_FALSE (errors.get().isEmpty());
     }
-    ASSERT_TRUE (runQueue());
-    EXPECT_EQ (status, model::Command::statusFailed);
-    EXPECT_EQ (reason, "Fail to send parameter to dravonTimeout");
-    EXPECT_EQ (value.getSentValues().back(), 12);
-    EXPECT_FALSE (errors.get().isEmpty());
 }
 
 /** A setup value the unit does not take goes back, unsent, to the value the unit holds: the

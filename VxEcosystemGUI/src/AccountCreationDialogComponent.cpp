@@ -22,6 +22,10 @@ AccountCreationDialogComponent::AccountCreationDialogComponent (const juce::Stri
     {
         for (auto* page : std::initializer_list<account_creation::StepBase*> { stepOne_, stepTwo_, stepThree_ })
             page->setVisible (page == visible);
+        // The control that moved on went with its page, and with it the keyboard: what the user
+        // types next goes into the new page's first empty field.
+        if (isShowing())
+            gui::DialogHelper::focusFirstEmptyField (*visible);
     };
 
     stepOne_->onPrevious_ = [this] { exitWindow (0); };

@@ -361,6 +361,88 @@ TEST (AccountCreationDialog, EachPageShowsItsTitleAndFieldsInsideTheFramesConten
     EXPECT_EQ (three.resend_->getRight(), content.getWidth() - 50 - 120);
 }
 
+/** Once the dialog has moved to another page, the keyboard is in that page's first empty
+    field, and what the user types goes there: the control that moved on went with its page,
+    and a field filled before (the user came back) is passed over. */
+TEST (AccountCreationDialog, WhatIsTypedOnThePageMovedToGoesIntoItsFirstEmptyField)
+{
+    // Keys pressed one by one to whatever has the keyboard.
+    const auto typeKeys = [] (juce::String text)
+    {
+        return [text] (ModalView& view)
+        {
+            for (auto c = text.getCharPointer(); ! c.isEmpty();)
+            {
+                const auto character = c.getAndAdvance();
+                view.pressKey (juce::KeyPress ((int) character, {}, character));
+            }
+        };
+    };
+    struct Case
+    {
+        const char* move;
+        bool fromStepTwo;
+        const char* filledBefore; // a field of the page moved to, filled before it left; null: none
+        const char* field;        // the first empty field of the page moved to
+        const char* typed;
+    };
+    const Case cases[] = {
+        { "Next from the account page", false, nullptr, "Address1", "1 Main St" },
+        { "Next again, the address begun", false, "Address1", "Address2", "Flat 2" },
+        { "Previous from the address page", true, nullptr, "FirstName", "Ada" },
+        { "Previous, the first name given", true, "FirstName", "LastName", "Lovelace" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.move);
+        SignUpFixture f;
+        AccountCreationDialogComponent dialog ("new@example.com", f.workflow);
+        if (c.fromStepTwo)
+            toStepTwo (dialog, f.workflow);
+        if (c.filledBefore != nullptr)
+        {
+            auto* page = c.fromStepTwo ? static_cast<juce::Component*> (dialog.stepOne_) : dialog.stepTwo_;
+            auto* field = dynamic_cast<juce::TextEditor*> (page->findChildWithID (c.filledBefore));
+            ASSERT_NE (field, nullptr);
+            field->setText ("given before", false);
+        }
+
+        bool focused = false;
+        juce::String got;
+        ModalDriver driver;
+        auto& answer = driver.answer();
+        if (c.fromStepTwo)
+            answer.click (" < Previous");
+        else
+            answer.typeInto ("FirstName", "Ada")
+                .typeInto ("LastName", "Lovelace")
+                .typeInto ("Password", "secret1")
+                .typeInto ("ConfirmPassword", "secret1")
+                .then (choose ("BirthDay", "5"))
+                .then (choose ("BirthYear", thisYearMinus (14)))
+                .click ("Next > ");
+        answer
+            .then ([&] (ModalView& view)
+            {
+                auto* field = view.findTextEditor (c.field);
+                ASSERT_NE (field, nullptr) << "the page moved to shows " << c.field;
+                focused = field->hasKeyboardFocus (false);
+            })
+            .then (typeKeys (c.typed))
+            .then ([&] (ModalView& view)
+            {
+                if (auto* field = view.findTextEditor (c.field))
+                    got = field->getText();
+            })
+            .close();
+
+        EXPECT_EQ (LoginManager::runDialog (dialog, "Create an account"), 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_TRUE (focused) << c.field << " has no keyboard once the page came";
+        EXPECT_EQ (got, c.typed);
+    }
+}
+
 //==============================================================================
 TEST (AccountCreationConfirmation, SummarisesTheRecordInItsLayout)
 {

@@ -136,6 +136,8 @@ void DravonBackupManager::launch (juce::Component* parent, EndFunction endFuncti
     if (userSession == nullptr || ! backup.create (*userSession, *unit_))
     {
         logError ("launch", __LINE__, "Failed to create " + workFolder.getFullPathName() + " backup");
+        // The folder is this backup's own, fresh: what a failure left in it is of no use.
+        workFolder.deleteRecursively();
         return;
     }
     startFullBackup (parent, endFunction_, showMessages, workFolder, chosenFile);
@@ -181,7 +183,10 @@ void DravonBackupManager::startFullBackup (juce::Component* parent, EndFunction 
 {
     auto* model = session_.getDravonModel();
     if (model == nullptr || unit_ == nullptr)
+    {
+        workFolder.deleteRecursively();
         return;
+    }
 
     std::vector<std::unique_ptr<model::Command>> commands;
     const auto positions = getFullPresetList();
@@ -202,13 +207,13 @@ void DravonBackupManager::startFullBackup (juce::Component* parent, EndFunction 
     // stays racked, and the session alive, while it runs.
     auto* session = &session_;
     context->launch<model::CommandBatch> (option,
-                                          [safeParent, session, endFunction, showMessages, chosenFile] (const model::CommandBatch& batch)
-                                          { backupEnded (safeParent, *session, endFunction, showMessages, batch, chosenFile); },
+                                          [safeParent, session, endFunction, showMessages, workFolder, chosenFile] (const model::CommandBatch& batch)
+                                          { backupEnded (safeParent, *session, endFunction, showMessages, batch, workFolder, chosenFile); },
                                           std::move (commands));
 }
 
 void DravonBackupManager::backupEnded (juce::Component::SafePointer<juce::Component> parent, DravonSession& session, EndFunction endFunction,
-                                       bool, const model::Command& batch, const juce::File& chosenFile)
+                                       bool, const model::Command& batch, const juce::File& workFolder, const juce::File& chosenFile)
 {
     // The model waits until the user has read the closing box; the box is handed to the
     // message loop, never run in a nested loop from inside the end of a command.
@@ -218,6 +223,9 @@ void DravonBackupManager::backupEnded (juce::Component::SafePointer<juce::Compon
     // nothing to sign, and nothing more to log.
     const bool batchFailed = batch.getStatus() == model::Command::statusFailed;
     const auto signature = batchFailed ? juce::Result::ok() : sign (chosenFile);
+    // The packing removes the work folder once it packed it; a batch that stopped before
+    // leaves it, and nothing would ever take it away.
+    workFolder.deleteRecursively();
     if (batchFailed)
         chosenFile.deleteFile();
     else if (signature.failed())

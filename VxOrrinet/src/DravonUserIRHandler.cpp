@@ -537,6 +537,9 @@ void DravonUserIRHandler::doRetrieveDravonIRWaveform (dravon::Banks bank, int sl
                                                     juce::ModalCallbackFunction::create ([] (int) { readFailureShowing = false; }));
             return;
         }
+        // Not read (the unit went before its turn): there are no samples to keep or show.
+        if (command.getStatus() != model::Command::statusFinished)
+            return;
         handler->irDataCache_.store (command.getBank(), command.getSlot(), command.getData());
         // A slow answer for an IR the user has since left would replace the waveform shown.
         if (handler->isCurrentDravonIR (command.getBank(), command.getSlot()))

@@ -98,7 +98,12 @@ juce::String describeLost (const common::UserMessageAccessor& messages, const st
     }
     if (presetsWritten)
         lost.add (messages ("ReplacedPresets"));
-    return lost.joinIntoString (", ");
+    // A list read as a sentence: its last item comes after "and".
+    if (lost.size() < 2)
+        return lost.joinIntoString ({});
+    const auto last = lost[lost.size() - 1];
+    lost.remove (lost.size() - 1);
+    return messages ("ListEnd", lost.joinIntoString (", "), last);
 }
 
 /** Why a backed-up preset file was left out, for the user: a file the backup lacks or one that
@@ -1025,8 +1030,19 @@ model::Command::Status LoadBackupCommand::done()
         return anErrorOccurred (message);
     }
     endProgressDisplay();
-    return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::InfoIcon, title_, messages_ (mode_ == Reset ? "ResetDone" : "InstallDone"),
-                                                        word ("Ok"), [this] { return finish(); }));
+    // A unit found empty was filled from the program's own data: no backup of the user's.
+    juce::String said;
+    if (mode_ == Reset)
+        said = messages_ ("ResetDone");
+    else if (mode_ == Install)
+    {
+        const auto* unit = getDravon();
+        said = messages_ ("FillDone", unit != nullptr ? unit->getHardwareDescription().name : juce::String(),
+                          unit != nullptr ? unit->getHardwareDescription().channelSerial : juce::String());
+    }
+    else
+        said = messages_ ("InstallDone");
+    return waitForInput (gui::UserInput::messageWindow (juce::MessageBoxIconType::InfoIcon, title_, said, word ("Ok"), [this] { return finish(); }));
 }
 
 model::Command::Status LoadBackupCommand::anErrorOccurred (const juce::String& message)

@@ -12,6 +12,7 @@
 
 #include <VxModel/Input.h>
 
+#include <VxCommon/CommunicationChannel.h>
 #include <VxCommon/LogRedaction.h>
 
 namespace remote
@@ -260,6 +261,13 @@ RetrieveUserIRDataCommand::RetrieveUserIRDataCommand (dravon::Banks bankToRead, 
 
 model::Command::Status RetrieveUserIRDataCommand::start()
 {
+    // Asked for while the unit was busy (under a restore, say) and its turn came after the unit
+    // went: nothing can be read, and whoever saw the unit go has told the user.
+    const auto* unit = getDravon();
+    const auto* channel = unit != nullptr ? unit->getChannel() : nullptr;
+    if (unit == nullptr || (channel != nullptr && channel->isOnError() && ! unit->disconnectionCanOccur()))
+        return status_ = statusCancelled;
+
     sendMessage<dravon::protocol::UploadAudioDataCommand> (timeout, bank, slot).function_ = [this] (const auto& result)
     {
         const auto* reply = result.get();

@@ -3,6 +3,7 @@
 #include "SessionTestEnvironment.h"
 
 #include <VxOrrinet/BackupCommands.h>
+#include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/IRBackup.h>
 
 #include <VxDravonHardware/BankManagers.h>
@@ -165,7 +166,9 @@ TEST_F (BackupCommandsTest, AFullBackupFillsTheWorkFolder)
     EXPECT_EQ (record.samples.size(), 40u);
 
     EXPECT_TRUE (provider.bar->messages.contains ("Reading preset Lead")) << provider.bar->messages.joinIntoString ("|");
-    EXPECT_TRUE (provider.bar->messages.contains ("Reading impulse response listed 5 of Bank B")) << provider.bar->messages.joinIntoString ("|");
+    // The bank as the User IRs tab names it.
+    EXPECT_TRUE (provider.bar->messages.contains ("Reading impulse response listed 5 of " + remote::DefaultIRPopupMenuManager::bankTitle ("1")))
+        << provider.bar->messages.joinIntoString ("|");
 
     // The setup values with the versions.
     const auto* parameters = root->getChildByName ("model")->getChildByName ("parameters");

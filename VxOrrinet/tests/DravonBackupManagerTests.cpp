@@ -203,7 +203,53 @@ TEST_F (BackupManagerTest, AFailingBatchAfterAnOverwriteLeavesNoFile)
     EXPECT_FALSE (file.exists()) << "the old file went before the batch, the new one never came";
     EXPECT_EQ (driver.getRecords().back().title, backupText ("Error", "Title"));
     EXPECT_EQ (driver.getRecords().back().message, common::UserMessageAccessor ("Dialogs/DravonBackup/Error") ("Message", "No setup parameters"));
-    EXPECT_EQ (workFolders().getNumberOfChildFiles (juce::File::findDirectories), 1) << "a failed backup keeps its work folder";
+    EXPECT_EQ (workFolders().getNumberOfChildFiles (juce::File::findDirectories), 0) << "a failed backup leaves no work folder behind";
+}
+
+/** The unit goes while the user chooses the file; Save then starts a backup that cannot
+    read anything. It says so, and leaves neither a file nor its work folder behind. */
+TEST_F (BackupManagerTest, AUnitUnpluggedWhileTheFileIsChosenLeavesNoWorkFolder)
+{
+    ASSERT_TRUE (open ("tessel"));
+    const auto file = temp.getChildFile ("gone.vxtb");
+    driver.answer()
+        .then ([this] (testsupport::ModalView&)
+        {
+            environment().getBus().unplugAll();
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return unit().getChannel() != nullptr && unit().getChannel()->isOnError(); },
+                                                           20000));
+        })
+        .pickFile (file);
+    // The progress window, when it comes before the failure, is let be; the box is answered.
+    std::function<void (testsupport::ModalView&)> answerBox = [&] (testsupport::ModalView& view)
+    {
+        if (view.getMessage().isEmpty())
+        {
+            driver.ignore (view.getComponent());
+            driver.answer().then (answerBox);
+            return;
+        }
+        view.click (TRANS ("OK"));
+    };
+    driver.answer().then (answerBox);
+
+    bool ended = false;
+    int status = 0;
+    DravonBackupManager (*cabinets.session).launch (nullptr, [&] (const model::Command& batch)
+    {
+        ended = true;
+        status = batch.getStatus();
+    });
+    EXPECT_TRUE (driver.runUntilAnswered (60000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 60000)) << "the backup never ended";
+    testsupport::runMessageLoopUntil ([this] { return unitModel().getExecutionContexts().empty(); }, 10000);
+
+    EXPECT_EQ (status, model::Command::statusFailed);
+    EXPECT_EQ (driver.getRecords().back().title, backupText ("Error", "Title"));
+    EXPECT_FALSE (file.exists());
+    ASSERT_TRUE (workFolders().isDirectory()) << "the backup got as far as its work folder";
+    EXPECT_EQ (workFolders().getNumberOfChildFiles (juce::File::findDirectories | juce::File::findFiles), 0)
+        << workFolders().findChildFiles (juce::File::findDirectories, false).getFirst().getFullPathName();
 }
 
 TEST_F (BackupManagerTest, AFileThatCannotBeSignedIsAFailedBackup)

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 namespace
 {
 using remote::DravonUserIRHandler;
@@ -387,6 +389,59 @@ TEST_F (HandlerTest, AUnitThatHasGoneIsAskedNothingAndNoReadFailureIsShown)
     EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr) << "a box about a unit that has gone";
     EXPECT_TRUE (driver.getRecords().empty());
     EXPECT_EQ (reads, 0) << "the unit that has gone was asked for its impulse response";
+}
+
+/** Both views asked for their waveforms while the unit was busy (a restore's turn on its
+    model); the unit went before the reads' turn came. Their turn asks the unit nothing: no
+    read fails, no box comes, no waveform is made up. */
+TEST_F (HandlerTest, ReadsQueuedBeforeTheUnitWentAskItNothingWhenTheirTurnComes)
+{
+    fixture.unitInt ("user-ir-handler/wave0-bank").setValue (0);
+    fixture.unitInt ("user-ir-handler/wave0").setValue (1);
+    fixture.unitInt ("user-ir-handler/wave1-bank").setValue (1);
+    fixture.unitInt ("user-ir-handler/wave1").setValue (5);
+    auto& model = *fixture.session().getDravonModel();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return model.getCommands().empty() && model.getExecutionContexts().empty(); }, 20000));
+
+    std::atomic<bool> released { false };
+    {
+        model::Editor editor (model);
+        editor.post (std::make_unique<model::LambdaCommand> (model::LambdaCommand::Function ([&released]
+        {
+            return released ? model::Command::statusFinished : model::Command::statusRunning;
+        })));
+    }
+    Recorder first (handler (0)), second (handler (1));
+    handler (0).requestIRData();
+    handler (1).requestIRData();
+    const auto queuedReads = [&]
+    {
+        int reads = 0;
+        for (const auto& command : model.getCommands())
+            reads += dynamic_cast<const remote::RetrieveUserIRDataCommand*> (command.get()) != nullptr ? 1 : 0;
+        return reads;
+    };
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return queuedReads() == 2; }, 20000)) << "both reads wait their turn";
+
+    fixture.environment().getBus().unplugAll();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return fixture.unit().getChannel() != nullptr && fixture.unit().getChannel()->isOnError(); }, 20000));
+    const auto errorsBefore = fixture.environment().getGui().getLoggedErrors().size();
+    testsupport::ModalDriver driver;
+    released = true;
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return model.getCommands().empty() && model.getExecutionContexts().empty(); }, 20000));
+    testsupport::drainMessageQueue();
+
+    const auto errors = fixture.environment().getGui().getLoggedErrors();
+    juce::StringArray reads;
+    for (size_t i = errorsBefore; i < errors.size(); ++i)
+        if (errors[i].contains ("RetrieveUserIRDataCommand") || errors[i].contains ("UploadAudioDataCommand"))
+            reads.add (errors[i]);
+    EXPECT_TRUE (reads.isEmpty()) << reads.joinIntoString ("\n");
+    EXPECT_EQ (testsupport::ModalDriver::getTopModal(), nullptr) << "a box about a unit that has gone";
+    EXPECT_TRUE (driver.getRecords().empty());
+    for (const auto* events : { &first, &second })
+        for (const auto& waveform : events->waveforms)
+            EXPECT_NE (waveform.source, Waveform::FromDevice);
 }
 
 TEST_F (HandlerTest, APreviewInUserIRModeDisablesTheHandlerShowingAUnitIR)

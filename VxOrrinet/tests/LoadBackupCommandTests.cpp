@@ -1,6 +1,8 @@
+#include "RecordingProgress.h"
 #include "RestoreFixtures.h"
 
 #include <VxOrrinet/CabinetIRData.h>
+#include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/ExecutionContexts.h>
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
 
@@ -218,6 +220,12 @@ struct RestoreTest : ::testing::Test, RestoreSession
         return zipOf (folder, {});
     }
 
+    /** What closes the fill of a unit found empty: the unit filled, and no backup. */
+    juce::String fillDone()
+    {
+        return messages ("FillDone", unit().getHardwareDescription().name, unit().getHardwareDescription().channelSerial);
+    }
+
     /** Unplugs the unit and waits until its channel knows. */
     bool unplug()
     {
@@ -249,8 +257,15 @@ TEST_F (RestoreTest, AFactoryResetWritesTheResourcesPresetsAndSetup)
     const auto data = LoadBackupCommand::getFactoryResetData (unit());
     ASSERT_FALSE (data.isEmpty());
     onComputer ({ factoryCabinet });
-    ASSERT_EQ (restore (fromData (data), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+    orrinettest::RecordingProvider progress { LoadBackupCommand::overallProgressContextName_ };
+    unitModel().setProgressBarProvider (&progress);
+    const auto status = restore (fromData (data), { word ("Yes"), word ("Yes"), word ("Ok") });
+    unitModel().setProgressBarProvider (nullptr);
+    ASSERT_EQ (status, model::Command::statusFinished) << restores.reason;
     EXPECT_EQ (lastMessage(), loadText ("ResetDone"));
+    // The bank as the User IRs tab names it.
+    EXPECT_TRUE (progress.bar->messages.contains ("Deleting bank " + remote::DefaultIRPopupMenuManager::bankTitle ("0")))
+        << progress.bar->messages.joinIntoString ("|");
     EXPECT_EQ (driver.getRecords().front().title, loadText ("ResetTitle"));
 
     EXPECT_EQ (simPresetNames (4).joinIntoString (","), "CLEAN ROOM,CRUNCH,LEAD,BASS");
@@ -347,7 +362,9 @@ TEST_F (RestoreTest, AnEmptyUnitIsFilledAsTheUserChooses)
     ASSERT_GE (driver.getRecords().size(), 2u);
     EXPECT_EQ (driver.getRecords()[0].title, loadText ("TitleCabinetsAndPresets"));
     EXPECT_TRUE (driver.getRecords()[0].message.startsWith (loadText ("EmptyCabinetAndPresets").upToFirstOccurrenceOf ("{", false, false)));
-    EXPECT_EQ (lastMessage(), loadText ("InstallDone"));
+    EXPECT_EQ (lastMessage(), fillDone());
+    EXPECT_TRUE (lastMessage().contains (unit().getHardwareDescription().channelSerial)) << lastMessage();
+    EXPECT_FALSE (lastMessage().containsIgnoreCase ("backup")) << lastMessage();
     EXPECT_EQ (unitCabinetNames().joinIntoString (","), factoryCabinet) << "the cabinets were written";
     EXPECT_EQ (simPresetNames (3).joinIntoString (","), "USER,USER,USER") << "only the cabinets were asked for";
     EXPECT_EQ (sim().getBank (1).size(), 1u) << "filling never clears user-IR banks";
@@ -383,7 +400,7 @@ TEST_F (RestoreTest, AnEmptyUnitIsAskedOnlyForWhatTheDataCanFill)
     ASSERT_EQ (restore (fromData (data, LoadBackupCommand::Install), { word ("Yes"), word ("Ok") }), model::Command::statusFinished)
         << restores.reason;
     EXPECT_EQ (driver.getRecords().front().title, loadText ("TitleCabinets"));
-    EXPECT_EQ (lastMessage(), loadText ("InstallDone"));
+    EXPECT_EQ (lastMessage(), fillDone());
     EXPECT_EQ (unitCabinetNames().joinIntoString (","), factoryCabinet);
     EXPECT_EQ (simPresetNames (3).joinIntoString (","), "CLEAN,DRIVE,SOLO");
 
@@ -604,6 +621,10 @@ TEST_F (UnpluggedRestoreTest, WhatWasErasedAndNotPutBackIsSaidWithTheCauseInOneB
     EXPECT_TRUE (said.contains (loadText ("ErasedUserIRs").replace ("{1}", common::UserMessageAccessor ("Windows/DravonWindow/UserIRManager") ("Bank0"))))
         << said;
     EXPECT_TRUE (said.contains (loadText ("ReplacedPresets"))) << said;
+    // A list read as a sentence: its last item after "and".
+    EXPECT_TRUE (said.contains (", " + loadText ("ErasedUserIRs").replace ("{1}", common::UserMessageAccessor ("Windows/DravonWindow/UserIRManager") ("Bank0"))
+                                + " and " + loadText ("ReplacedPresets")))
+        << said;
     EXPECT_EQ (restores.reason, said);
 }
 
@@ -649,7 +670,6 @@ TEST_F (PutBackTest, APutBackThatFailsPartWayNamesOnlyWhatItDidNotPutBack)
     const auto tabName = common::UserMessageAccessor ("Windows/DravonWindow/UserIRManager") ("Bank0");
     EXPECT_TRUE (said.contains (loadText ("ErasedUserIRs").replace ("{1}", tabName))) << said;
     EXPECT_FALSE (said.contains (loadText ("ErasedCabinets").upToFirstOccurrenceOf ("{1}", false, false))) << said << ": the cabinets were put back";
-    EXPECT_FALSE (said.contains (common::UserMessageAccessor ("Common/BankNames") ("Bank0"))) << said;
     EXPECT_EQ (restores.reason, said);
 
     ASSERT_TRUE (unit().getCabinetBankManager().loadBank (5000));

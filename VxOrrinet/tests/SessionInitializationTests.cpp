@@ -1,6 +1,7 @@
 #include "RecordingProgress.h"
 #include "SessionTestEnvironment.h"
 
+#include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/ExecutionContexts.h>
 #include <VxOrrinet/SessionInitializationCommand.h>
 
@@ -74,7 +75,8 @@ struct SessionInitializationTest : ::testing::Test
         return common::UserMessageAccessor ("Windows/DravonConnection") (id, argument);
     }
 
-    juce::String bankName (int id) const { return common::UserMessageAccessor ("Common/BankNames") ("Bank" + juce::String (id)); }
+    /** A bank by its position, as the User IRs tab names it. */
+    juce::String bankName (int id) const { return remote::DefaultIRPopupMenuManager::bankTitle (juce::String (id)); }
 
     orrinettest::SessionTestEnvironment environment;
     ecosystemgui::preference::CabinetSearchPreferences preferences;

@@ -64,7 +64,11 @@ void SimulatedHIDBackend::followControlFile()
         }
         else if (words[0] == "deny" || words[0] == "allow")
         {
-            for (const auto& unit : bus_->getUnits())
+            // A unit's permission is its node's, which it keeps while unplugged: the units
+            // taken off the bus answer as they come back.
+            auto units = bus_->getUnits();
+            units.insert (units.end(), unpluggedUnits_.begin(), unpluggedUnits_.end());
+            for (const auto& unit : units)
                 if (serial.empty() || unit->getSerialNumber() == serial)
                     unit->setAccessDenied (words[0] == "deny");
         }

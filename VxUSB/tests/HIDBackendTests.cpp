@@ -125,6 +125,24 @@ TEST (HIDBackendAccess, AnOpenRefusedForLackOfPermissionIsToldApartFromAMissingD
     backend.enumerate (0, 0);
     EXPECT_FALSE (backend.isAccessDenied (path));
     EXPECT_NE (backend.open (path), nullptr);
+
+    // A refusal or a leave given while the unit is unplugged holds once it is plugged again,
+    // as its node's permission does; with or without a serial.
+    const juce::String serial (tessel->getSerialNumber());
+    struct Case
+    {
+        juce::String line;
+        bool denied;
+    };
+    const Case cases[] = { { "deny", true }, { "allow", false }, { "deny " + serial, true }, { "allow " + serial, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        control.appendText ("unplug\n" + c.line + "\nplug\n", false, false, "\n");
+        ASSERT_EQ (backend.enumerate (0, 0).size(), 1u);
+        EXPECT_EQ (backend.isAccessDenied (path), c.denied);
+        EXPECT_EQ (backend.open (path) == nullptr, c.denied);
+    }
     control.deleteFile();
 }
 

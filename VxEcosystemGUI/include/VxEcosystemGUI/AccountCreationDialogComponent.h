@@ -38,7 +38,8 @@ public:
     gui::VelaruneDialogWindowComponent& getFrame() const noexcept { return *frame_; }
 
     /** As the dialog opens, it passes the keyboard focus on to the first empty field of the
-        page shown; it then takes the focus no more, and the framework walks the fields. */
+        page shown; it then takes the focus no more, and the framework walks the fields. A page
+        that comes in place of another gives its own first empty field the focus. */
     void focusGained (FocusChangeType cause) override;
 
 private:

@@ -49,7 +49,8 @@ public:
     /** "<product> <serial> <YYYYMMDD-HHMM>.vxtb". */
     static juce::String defaultFileName (const dravon::Dravon& unit, juce::Time time);
 
-    /** A fresh folder (a dashed random UUID) inside "Backups" of the application data. */
+    /** A fresh folder (a dashed random UUID) inside "Backups" of the application data; it
+        goes when the backup ends, whether packed or failed. */
     static juce::File makeWorkFolder();
 
     /** The time the file name shows; tests set their own (empty: the computer's clock). */
@@ -61,7 +62,7 @@ private:
     void startFullBackup (juce::Component* parent, EndFunction endFunction, bool showMessages, const juce::File& workFolder,
                           const juce::File& chosenFile);
     static void backupEnded (juce::Component::SafePointer<juce::Component> parent, DravonSession& session, EndFunction endFunction,
-                             bool showMessages, const model::Command& batch, const juce::File& chosenFile);
+                             bool showMessages, const model::Command& batch, const juce::File& workFolder, const juce::File& chosenFile);
 
     DravonSession& session_;
     dravon::Dravon* unit_;

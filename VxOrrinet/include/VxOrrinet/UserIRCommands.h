@@ -134,7 +134,8 @@ private:
     std::shared_ptr<Conversion> conversion_;
 };
 
-/** Reads the samples of a stored user IR back from the unit. */
+/** Reads the samples of a stored user IR back from the unit. A unit that has gone by the time
+    the command starts is asked nothing: the command ends cancelled, with no data. */
 class RetrieveUserIRDataCommand : public dravonmodel::DravonBasedModelCommand
 {
 public:

@@ -60,13 +60,8 @@ MainFlightCase::MainFlightCase()
 
 MainFlightCase::~MainFlightCase()
 {
-    for (auto& box : accessDeniedBoxes_)
-        if (auto* window = box.getComponent())
-        {
-            // Dismissed by the modal manager, which deletes it.
-            window->setVisible (false);
-            window->exitModalState (0);
-        }
+    for (const auto& box : accessDeniedBoxes_)
+        closeAccessDeniedBox (box.first);
     commandRunner_.setEnabled (false);
     if (instance_ == this)
         instance_ = nullptr;
@@ -180,10 +175,18 @@ void MainFlightCase::addDravon (const DeviceInfo& device)
         if (channel.isOnError())
         {
             if (channel.isAccessDenied())
+            {
+                refusedSerials_.insert (serial);
                 tellAccessDenied (device);
+            }
+            else
+                refusedSerials_.erase (serial);
             addPendingDravon (device);
+            updateEmptyRackHint();
             return;
         }
+        if (refusedSerials_.erase (serial) != 0)
+            updateEmptyRackHint();
         identification = identify (channel);
     } // the racked unit opens a channel of its own: this one is closed first
 
@@ -209,6 +212,7 @@ void MainFlightCase::addDravon (const DeviceInfo& device)
         return;
 
     addAndMakeVisible (*inserted.first->second);
+    closeAccessDeniedBox (serial);
     asyncCaller_.call ([this, serial] { openWindowOf (serial); });
 }
 
@@ -227,12 +231,23 @@ void MainFlightCase::tellAccessDenied (const DeviceInfo& device)
                                                this);
     if (box == nullptr)
         return;
-    accessDeniedBoxes_.erase (std::remove_if (accessDeniedBoxes_.begin(), accessDeniedBoxes_.end(),
-                                              [] (const auto& shown) { return shown == nullptr; }),
-                              accessDeniedBoxes_.end());
-    accessDeniedBoxes_.emplace_back (box);
+    accessDeniedBoxes_[device.serialNumber] = box;
     // Not waited on: the rack goes on scanning while it is up.
     box->enterModalState (true, nullptr, true);
+}
+
+void MainFlightCase::closeAccessDeniedBox (const juce::String& serial)
+{
+    const auto found = accessDeniedBoxes_.find (serial);
+    if (found == accessDeniedBoxes_.end())
+        return;
+    if (auto* window = found->second.getComponent())
+    {
+        // Dismissed by the modal manager, which deletes it.
+        window->setVisible (false);
+        window->exitModalState (0);
+    }
+    found->second = nullptr;
 }
 
 void MainFlightCase::openWindowOf (const juce::String& serial)
@@ -264,6 +279,8 @@ int MainFlightCase::getRescanPeriodMs() const noexcept
 
 void MainFlightCase::removePendingDravon (const juce::String& serial)
 {
+    if (refusedSerials_.erase (serial) != 0)
+        updateEmptyRackHint();
     pendingDravons_.erase (std::remove_if (pendingDravons_.begin(), pendingDravons_.end(),
                                            [&] (const DeviceInfo& pending) { return pending.serialNumber == serial; }),
                            pendingDravons_.end());
@@ -335,6 +352,10 @@ void MainFlightCase::removeDisconnectedDravons()
 
 void MainFlightCase::updateEmptyRackHint()
 {
+    // A unit that is there but refused to this user is no reason to ask for a unit.
+    const auto text = common::UserMessageAccessor (messageGroup) (refusedSerials_.empty() ? emptyRackMessage : refusedUnitMessage);
+    if (emptyRackHint_.getText() != text)
+        emptyRackHint_.setText (text, juce::dontSendNotification);
     emptyRackHint_.setVisible (rackedDravons_.empty());
 }
 

@@ -565,6 +565,53 @@ TEST_F (RackTest, AUnitRefusedForLackOfPermissionIsToldOnceWithTheUdevRuleAndCom
     EXPECT_EQ (countTold(), 1);
 }
 
+/** While a unit this user may not open is connected, the empty rack says so rather than ask
+    for a unit; it asks again once that unit is unplugged. The box that told of the unit, left
+    up by the user, goes once the unit is let in and comes: it never stands over the unit. */
+TEST_F (RackTest, ARefusedUnitIsSaidOnTheRackAndItsBoxGoesOnceTheUnitComes)
+{
+    const common::UserMessageAccessor messages (MainFlightCase::messageGroup);
+    const auto noUnit = messages (MainFlightCase::emptyRackMessage);
+    const auto refusedText = messages (MainFlightCase::refusedUnitMessage);
+    ASSERT_NE (refusedText, noUnit);
+    auto refused = plug ("tessel", "TPD");
+    refused->setAccessDenied (true);
+
+    juce::Component::SafePointer<juce::Component> box;
+    {
+        testsupport::ModalDriver driver;
+        driver.answer().then ([&] (testsupport::ModalView& view)
+        {
+            box = &view.getComponent();
+            driver.ignore (view.getComponent()); // the user leaves it up
+        });
+        makeRack();
+        ASSERT_TRUE (driver.runUntilAnswered (20000));
+    }
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return isPending ("TPD"); }, 20000));
+    const auto& hint = rack->getEmptyRackHint();
+    EXPECT_TRUE (hint.isVisible());
+    EXPECT_EQ (hint.getText(), refusedText);
+
+    // Unplugged, the rack asks for a unit again; back, it says so again, with no second box.
+    environment.getBus().unplug ("TPD");
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return hint.getText() == noUnit; }, 20000)) << hint.getText();
+    environment.getBus().plug (refused);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return hint.getText() == refusedText; }, 20000)) << hint.getText();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1) << "told once per unit";
+
+    // Let in, the unit comes and the box that said otherwise goes.
+    refused->setAccessDenied (false);
+    rack->retryPendingDravons();
+    ASSERT_TRUE (racked ("TPD"));
+    EXPECT_TRUE (box == nullptr || (! box->isVisible() && ! box->isCurrentlyModal()));
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (box, nullptr) << "the box is gone for good";
+    EXPECT_FALSE (hint.isVisible());
+    EXPECT_EQ (hint.getText(), noUnit);
+}
+
 TEST_F (RackTest, AUnitThatChattersGoesPendingAfter64ReportsInsteadOfHoldingTheRack)
 {
     // Kept from the scanner, so that only this call adds it.

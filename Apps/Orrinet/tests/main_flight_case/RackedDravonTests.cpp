@@ -820,7 +820,9 @@ TEST_F (RackOfUnitsTest, UnitsArrivingEmptyTogetherAskOneAfterTheOtherEachForIts
     EXPECT_TRUE (result.askedOverFirst.isEmpty()) << result.askedOverFirst.joinIntoString ("\n");
     ASSERT_TRUE (answered);
     EXPECT_TRUE (result.firstAsked.isNotEmpty());
-    EXPECT_EQ (result.doneMessage, text ("Dialogs/LoadBackup", "InstallDone")) << "the first fill ends before the next question";
+    EXPECT_TRUE (result.doneMessage.startsWith (text ("Dialogs/LoadBackup", "FillDone").upToFirstOccurrenceOf ("{1}", false, false)))
+        << "the first fill ends before the next question: " << result.doneMessage;
+    EXPECT_EQ (serialNamedIn (result.doneMessage), result.firstAsked) << "the end of a fill names its unit: " << result.doneMessage;
     EXPECT_EQ (result.cabinetsOfSecondAtDone, 0) << "the second unit was written before its question";
     EXPECT_TRUE (result.secondAsked.isNotEmpty());
     EXPECT_NE (result.firstAsked, result.secondAsked) << "each unit asks once, for itself";

@@ -58,6 +58,9 @@ public:
     /** The text an empty rack shows: group and id in the user messages. */
     static constexpr const char* messageGroup = "Windows/MainFlightCase";
     static constexpr const char* emptyRackMessage = "NoUnit";
+    /** What an empty rack shows in its place while a unit is connected that this user may not
+        open. */
+    static constexpr const char* refusedUnitMessage = "RefusedUnit";
     /** The box that tells of a unit found but refused to this user for lack of permission,
         once per unit: its title and its text (the product, the serial, the udev rule). */
     static constexpr const char* accessDeniedTitle = "AccessDeniedTitle";
@@ -148,6 +151,8 @@ private:
     /** Tells the user, and the log, that the unit was found but may not be opened by this
         user, once per unit (serial) in a run; the unit stays pending, for the day it may. */
     void tellAccessDenied (const DeviceInfo& device);
+    /** The box that told of the unit goes once the unit is let in: it is no longer true. */
+    void closeAccessDeniedBox (const juce::String& serial);
 
     gui::BackgroundImage background_ { backgroundImage };
     juce::Label emptyRackHint_;
@@ -165,9 +170,11 @@ private:
     common::SafeASyncCaller asyncCaller_;
     // Keeps the set of device identifiers already met (the rack's invalid driver ids).
     UsbDriverValidation usbDriverValidation_;
-    /** The units already told as refused for lack of permission, and their boxes, which go
-        with the rack. */
+    /** The units already told as refused for lack of permission, and their boxes by serial,
+        which go with the rack or when their unit comes. */
     std::set<juce::String> accessDeniedSerials_;
-    std::vector<juce::Component::SafePointer<juce::Component>> accessDeniedBoxes_;
+    std::map<juce::String, juce::Component::SafePointer<juce::Component>> accessDeniedBoxes_;
+    /** The units connected and refused at their last try, until they come or leave. */
+    std::set<juce::String> refusedSerials_;
 };
 } // namespace vx
