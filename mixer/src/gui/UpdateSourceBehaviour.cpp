@@ -183,7 +183,7 @@ FirmwareSourceProblem UpdateSourceBehaviour::whyNothingChosen (const juce::Butto
         // An image that came but could not be stored is no fault of the connection, and
         // neither is a server that answered with a failure status: named as the feeds' are.
         if (failure.notStored.failed())
-            return { juce::translate ("The latest firmware was downloaded, but Lyrel could not store it:"),
+            return { juce::translate ("The downloaded firmware could not be stored:"),
                      "\n\n" + failure.notStored.getErrorMessage() };
         if (failure.status != 0)
             return { juce::translate ("The latest firmware could not be downloaded: update.marquen.com answered with status")

@@ -761,19 +761,15 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
     if (folderProblem.failed())
     {
         std::cerr << "Lyrel: the data folder cannot be written: " << folderProblem.getErrorMessage() << std::endl;
-        showFileNotice ("Data folder not writable",
-                        "Lyrel cannot write in its data folder, so presets and the mixer's state cannot be saved:",
-                        folderProblem);
+        showFileNotice ("Data folder not writable", "Presets and the mixer's state cannot be saved in:", folderProblem);
     }
     else if (lastQuit.isNotEmpty())
     {
-        showFileNotice ("State not saved",
-                        "Lyrel could not save the mixer's state when it last quit, so the changes of that session are lost:",
-                        juce::Result::fail (lastQuit));
+        showFileNotice ("State not saved", "The mixer's state could not be saved at the last quit:", juce::Result::fail (lastQuit));
     }
     else if (fromCommandLine.failed())
     {
-        showFileNotice ("State not saved", "Lyrel could not store the GUI type the command line asked for:", fromCommandLine);
+        showFileNotice ("State not saved", "The GUI type the command line asked for was not stored:", fromCommandLine);
     }
 }
 

@@ -1172,7 +1172,7 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
                            Case { "the server goes", WebReply::closed(), {}, false, { "CHECK THE INTERNET CONNECTION" } },
                            Case { "another image than announced", garbled, {}, false, { "NOT THE FILE THE SERVER ANNOUNCED" } },
                            Case { "the image cannot be stored", WebReply::bytes (image), {}, false,
-                                  { "THE LATEST FIRMWARE WAS DOWNLOADED, BUT LYREL COULD NOT STORE IT:",
+                                  { "THE DOWNLOADED FIRMWARE COULD NOT BE STORED:",
                                     store.getFullPathName() + ": a file of this name is in the way" },
                                   "INTERNET", true },
                            Case { "empty file field", WebReply::bytes (image), {}, true, { "NO FIRMWARE FILE WAS CHOSEN" } },

@@ -70,8 +70,7 @@ TEST_F (FileProblemsTest, AStateThatCannotBeWrittenIsToldOnceWhileRunningAndAtTh
     // The next start tells it, once.
     auto& next = makeManager (true);
     next.tellFileProblemsAtStart();
-    EXPECT_EQ (noticeOf (next), "STATE NOT SAVED | LYREL COULD NOT SAVE THE MIXER'S STATE WHEN IT LAST QUIT, SO THE CHANGES OF "
-                                "THAT SESSION ARE LOST:\n\n" + problem);
+    EXPECT_EQ (noticeOf (next), "STATE NOT SAVED | THE MIXER'S STATE COULD NOT BE SAVED AT THE LAST QUIT:\n\n" + problem);
     EXPECT_FALSE (note.exists());
     auto& third = makeManager (true);
     third.tellFileProblemsAtStart();
@@ -123,8 +122,7 @@ TEST_F (FileProblemsTest, AtStartADataFolderTheUserCannotWriteIsToldAndExplainsW
         auto& wm = makeManager (true);
         wm.tellFileProblemsAtStart();
         c.unblock();
-        EXPECT_EQ (noticeOf (wm), "DATA FOLDER NOT WRITABLE | LYREL CANNOT WRITE IN ITS DATA FOLDER, SO PRESETS AND THE MIXER'S "
-                                  "STATE CANNOT BE SAVED:\n\n" + c.told);
+        EXPECT_EQ (noticeOf (wm), "DATA FOLDER NOT WRITABLE | PRESETS AND THE MIXER'S STATE CANNOT BE SAVED IN:\n\n" + c.told);
         EXPECT_FALSE (WindowManager::getUnsavedStateNote().exists()) << "the note is taken: the folder explains it";
         manager.reset();
     }
