@@ -114,7 +114,7 @@ for program in $PROGRAMS; do
 
   home="$(mktemp -d)"
   log="$home/stderr.txt"
-  # A runtime folder of its own too: the single-instance socket lives there, so a Lyrel
+  # A runtime folder of its own too, and Lyrel's single-instance socket in it, so a Lyrel
   # already running for this user is neither reached nor disturbed.
   mkdir -m 700 "$home/run"
   echo "smoke: starting $program ($device) from $binary"
@@ -122,7 +122,8 @@ for program in $PROGRAMS; do
   (
     cd "$BUILD"
     exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" "$device" "$service" \
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" LYREL_INSTANCE_FOLDER="$home/run/lyrel" \
+      "$device" "$service" \
       ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
       UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
       "$binary" >"$home/stdout.txt" 2>"$log"

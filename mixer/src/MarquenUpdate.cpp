@@ -1,6 +1,7 @@
 #include <mixer/MarquenUpdate.h>
 #include <uaclib/Diagnostics.h>
 
+#include <mixer/CheckedFiles.h>
 #include <mixer/GuardedJson.h>
 #include <mixer/WebTransfer.h>
 
@@ -21,7 +22,6 @@ struct MarquenUpdate::FeedSnapshot::State
 namespace
 {
 constexpr int maxRedirects = 5;
-constexpr int writeBufferBytes = 16384;
 
 juce::CriticalSection& settingsLock()
 {
@@ -507,8 +507,13 @@ juce::String MarquenUpdate::getLatestVersionString (const juce::String& productN
 
 juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productName, const juce::String& componentName,
                                                    const juce::String& folderText,
-                                                   const std::shared_ptr<TransferCancellation>& cancellation)
+                                                   const std::shared_ptr<TransferCancellation>& cancellation,
+                                                   DownloadFailure* failure)
 {
+    DownloadFailure ignored;
+    auto& why = failure != nullptr ? *failure : ignored;
+    why = {};
+
     const auto release = findLatestRelease (productName, componentName);
     if (release.isVoid())
         return {};
@@ -538,7 +543,9 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
         limit = maxImageBytes;
     }
     juce::MemoryBlock image;
-    if (! fetchAway (address, juce::URL (getUpdateServerURL()), true, limit, image, imageReadMs, cancellation))
+    bool unusable = false;
+    if (! fetchAway (address, juce::URL (getUpdateServerURL()), true, limit, image, imageReadMs, cancellation, &unusable,
+                     &why.status))
         return {};
 
     const auto received = juce::MD5 (image).toHexString();
@@ -565,8 +572,11 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
     if (target.getParentDirectory() != folder)
         return {};
 
-    if (! folder.createDirectory())
+    if (why.notStored = CheckedFiles::makeFolder (folder); why.notStored.failed())
+    {
+        std::cerr << "Firmware update: image not stored: " << why.notStored.getErrorMessage() << std::endl;
         return {};
+    }
     if (defaultFolder)
     {
         // Marquen, Zo and Update: only the user reaches the images.
@@ -575,17 +585,11 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
         makePrivate (folder);
     }
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    if (why.notStored = CheckedFiles::replaceWithData (target, image.getData(), image.getSize()); why.notStored.failed())
     {
-        juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
-        if (! out.openedOk() || ! out.write (image.getData(), image.getSize()))
-            return {};
-        out.flush();
-        if (out.getStatus().failed())
-            return {};
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
+        std::cerr << "Firmware update: image not stored: " << why.notStored.getErrorMessage() << std::endl;
         return {};
+    }
 
     {
         const juce::ScopedLock sl (settingsLock());

@@ -1,5 +1,6 @@
 #include <mixer/SaveRestore.h>
 
+#include <mixer/CheckedFiles.h>
 #include <mixer/GuardedXml.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/WindowContent.h>
@@ -48,8 +49,18 @@ juce::File fileFromPath (const juce::String& path)
 //==============================================================================
 SaveRestore::ZoPresetFile::ZoPresetFile (const juce::File& file_, bool multiPreset_) : file (file_), multiPreset (multiPreset_)
 {
-    if (file.existsAsFile())
-        document = GuardedXml::parseFile (file, maximumPresetFileSize);
+    if (! file.existsAsFile())
+        return;
+    // A file that is there but cannot be read is not taken for an empty one: what it holds
+    // is the user's, and no save may write over it.
+    if (juce::FileInputStream in (file); in.failedToOpen())
+    {
+        readProblem = in.getStatus().getErrorMessage();
+        if (readProblem.isEmpty())
+            readProblem = "cannot be read";
+        return;
+    }
+    document = GuardedXml::parseFile (file, maximumPresetFileSize);
 }
 
 juce::XmlElement* SaveRestore::ZoPresetFile::getPreset (const ProductDefinition& definition) const
@@ -66,9 +77,12 @@ juce::XmlElement* SaveRestore::ZoPresetFile::getPreset (const ProductDefinition&
     return belongsToProduct (*document, definition) ? document.get() : nullptr;
 }
 
-bool SaveRestore::ZoPresetFile::save (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
-                                      const ProductDefinition& definition, const juce::String& name)
+juce::Result SaveRestore::ZoPresetFile::save (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                                              const ProductDefinition& definition, const juce::String& name)
 {
+    if (readProblem.isNotEmpty())
+        return CheckedFiles::failure (file, readProblem + "; it could not be read, so it was left as it is");
+
     juce::XmlElement* preset = nullptr;
 
     if (document != nullptr)
@@ -128,8 +142,7 @@ bool SaveRestore::ZoPresetFile::save (std::unique_ptr<juce::XmlElement> device, 
 
     // Written to a temporary file and moved over the old one: a failed write leaves the
     // file (and every other product's state in it) as it was.
-    file.getParentDirectory().createDirectory();
-    return document->writeTo (file);
+    return CheckedFiles::replaceWithXml (file, *document);
 }
 
 //==============================================================================
@@ -193,7 +206,7 @@ juce::File SaveRestore::uniquePresetFile (const ProductDefinition& definition, c
 }
 
 //==============================================================================
-bool SaveRestore::saveToFile (juce::File file, const juce::String& name)
+juce::Result SaveRestore::saveToFile (juce::File file, const juce::String& name)
 {
     ZoPresetFile presetFile (file, false);
 
@@ -206,7 +219,7 @@ bool SaveRestore::saveToFile (juce::File file, const juce::String& name)
                             name.isEmpty() ? file.getFileNameWithoutExtension() : name);
 }
 
-bool SaveRestore::savePreset (const juce::String& name)
+juce::Result SaveRestore::savePreset (const juce::String& name)
 {
     // Presets are found by their content: a preset of this name keeps its file, whatever it
     // is called; a new one never takes the file of another.
@@ -280,18 +293,29 @@ bool SaveRestore::presetExists (const juce::String& name, const ProductDefinitio
     return names.contains (name);
 }
 
-void SaveRestore::deletePreset (const juce::String& name, const ProductDefinition& definition)
+juce::Result SaveRestore::deletePreset (const juce::String& name, const ProductDefinition& definition)
 {
+    auto result = juce::Result::ok();
     for (auto& f : discoverPresetFiles (definition))
     {
         ZoPresetFile presetFile (f, false);
         if (isPresetNamed (presetFile.getPreset (definition), name))
-            f.deleteFile();
+            if (auto removed = CheckedFiles::remove (f); removed.failed() && result.wasOk())
+                result = removed;
     }
+    return result;
 }
 
 bool SaveRestore::renamePreset (juce::String oldName, juce::String newName, const ProductDefinition& definition)
 {
+    auto problem = juce::Result::ok();
+    return renamePreset (std::move (oldName), std::move (newName), definition, problem);
+}
+
+bool SaveRestore::renamePreset (juce::String oldName, juce::String newName, const ProductDefinition& definition,
+                                juce::Result& problem)
+{
+    problem = juce::Result::ok();
     // The name that will be stored is the one tested, so that no two presets end up sharing it.
     newName = newName.substring (0, maximumFileNameLength);
     if (newName.isEmpty() || ! presetExists (oldName, definition) || presetExists (newName, definition))
@@ -304,19 +328,30 @@ bool SaveRestore::renamePreset (juce::String oldName, juce::String newName, cons
         if (! isPresetNamed (preset, oldName))
             continue;
 
+        // The renamed preset is written whole under its new file name (named as a save names
+        // it) before the old file goes, so a failure at either step leaves one preset, under
+        // one of its names.
         preset->setAttribute ("name", newName);
-        if (! presetFile.getDocument()->writeTo (f))
+        const auto target = uniquePresetFile (definition, presetFileStem (newName), f);
+        problem = CheckedFiles::replaceWithXml (target, *presetFile.getDocument());
+        if (problem.failed())
             return false;
-        const auto target = uniquePresetFile (definition, legalStem (newName), f);
         if (target != f)
-            f.moveFileTo (target);
+        {
+            problem = CheckedFiles::remove (f);
+            if (problem.failed())
+            {
+                CheckedFiles::remove (target);
+                return false;
+            }
+        }
         return true;
     }
     return false;
 }
 
-bool SaveRestore::saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
-                                   const ProductDefinition& definition)
+juce::Result SaveRestore::saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                                           const ProductDefinition& definition)
 {
     ZoPresetFile stateFile (juce::File (getStateFilePath (definition)), true);
     return stateFile.save (std::move (device), std::move (gui), definition, {});

@@ -8,6 +8,11 @@
 #include <testsupport/TempFolder.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mixertest;
 
@@ -188,7 +193,7 @@ TEST_F (SaveRestoreTest, PresetNamesStayInsideThePresetFolder)
     EXPECT_EQ (SaveRestore::presetFileStem (".."), "preset");
 }
 
-TEST_F (SaveRestoreTest, RenameCutsTheNameAndMovesTheFile)
+TEST_F (SaveRestoreTest, RenameCutsTheNameAndNamesTheFileAsASaveDoes)
 {
     ASSERT_TRUE (saveRestore().savePreset ("Old"));
     ASSERT_TRUE (saveRestore().savePreset ("Other"));
@@ -198,13 +203,143 @@ TEST_F (SaveRestoreTest, RenameCutsTheNameAndMovesTheFile)
     EXPECT_FALSE (SaveRestore::renamePreset ("Missing", "New", definition));
     EXPECT_EQ (names(), juce::StringArray ({ "Old", "Other" }));
 
+    // The file takes the stored (cut) name, lower case and without spaces, as a save names it.
     ASSERT_TRUE (SaveRestore::renamePreset ("Old", "A Much Longer Name Than 20", definition));
     EXPECT_EQ (names(), juce::StringArray ({ "A Much Longer Name T", "Other" }));
-    EXPECT_TRUE (presets.getChildFile ("A Much Longer Name T.xml").existsAsFile());
+    EXPECT_TRUE (presets.getChildFile ("amuchlongernamet.xml").existsAsFile());
     EXPECT_FALSE (presets.getChildFile ("old.xml").existsAsFile());
 
+    ASSERT_TRUE (SaveRestore::renamePreset ("Other", "Mix B", definition));
+    EXPECT_TRUE (presets.getChildFile ("mixb.xml").existsAsFile());
+    EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, false, "*.xml").size(), 2) << "the old files went";
+    EXPECT_EQ (names(), juce::StringArray ({ "A Much Longer Name T", "Mix B" }));
+
+    // A saved preset that takes the same file name keeps the renamed one's file.
+    ASSERT_TRUE (saveRestore().savePreset ("mix b"));
+    EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, false, "*.xml").size(), 3);
+    EXPECT_EQ (names(), juce::StringArray ({ "A Much Longer Name T", "Mix B", "mix b" }));
+
     // The existence test takes the cut name, so no two presets come to share a name.
-    EXPECT_FALSE (SaveRestore::renamePreset ("Other", "A Much Longer Name That Differs", definition));
+    EXPECT_FALSE (SaveRestore::renamePreset ("Mix B", "A Much Longer Name That Differs", definition));
+}
+
+//==============================================================================
+namespace
+{
+/** Every file below the folder with its content. */
+std::map<juce::String, juce::String> filesBelow (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        files[f.getFullPathName()] = f.loadFileAsString();
+    return files;
+}
+
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+} // namespace
+
+TEST_F (SaveRestoreTest, AWriteInTheWayOfAFileOrFolderNamesWhereAndWhyAndChangesNothing)
+{
+    // What stands in the way here stands in root's way too.
+    const auto product = SaveRestore::getProductFolder (definition);
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> block;
+        std::function<juce::Result()> write;
+        juce::File named;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a file where the preset folder should be", [&] { data.temp.writeFile ("Marquen/Lyrel/presets", "mine"); },
+          [&] { return saveRestore().savePreset ("Mix A"); }, presets, "a file of this name is in the way" },
+        { "a file where the product folder should be", [&] { data.temp.writeFile ("Marquen/Lyrel", "mine"); },
+          [&] { return SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition); },
+          product, "a file of this name is in the way" },
+        { "a folder where the state file should be", [&] { data.temp.writeFile ("Marquen/Lyrel/state.xml/mine", "mine"); },
+          [&] { return SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition); },
+          state, "Is a directory" },
+        { "an export into a file's place", [&] { data.temp.writeFile ("exports", "mine"); },
+          [&] { return saveRestore().saveToFile (data.temp.getChildFile ("exports/Mix.xml"), {}); },
+          data.temp.getChildFile ("exports"), "a file of this name is in the way" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        data.temp.getFolder().deleteRecursively();
+        data.temp.getFolder().createDirectory();
+        c.block();
+        const auto before = filesBelow (data.temp.getFolder());
+
+        const auto written = c.write();
+        ASSERT_TRUE (written.failed());
+        EXPECT_TRUE (written.getErrorMessage().startsWith (c.named.getFullPathName() + ": ")) << written.getErrorMessage();
+        EXPECT_TRUE (written.getErrorMessage().contains (c.reason)) << written.getErrorMessage();
+        EXPECT_EQ (filesBelow (data.temp.getFolder()), before);
+    }
+}
+
+TEST_F (SaveRestoreTest, InAFolderTheUserCannotWriteEveryPresetOperationSaysWhyAndChangesNothing)
+{
+    if (runsAsRoot())
+        GTEST_SKIP() << "root writes in any folder: run as an ordinary user (as scripts/test.sh does)";
+
+    ASSERT_TRUE (saveRestore().savePreset ("Mix A"));
+    const auto mixA = presets.getChildFile ("mixa.xml");
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Result()> write;
+        juce::File named;
+    };
+    const Case cases[] = {
+        { "saving a new preset", [&] { return saveRestore().savePreset ("Mix B"); }, presets.getChildFile ("mixb.xml") },
+        { "saving a stored preset again", [&] { return saveRestore().savePreset ("Mix A"); }, mixA },
+        { "renaming", [&] {
+              auto problem = juce::Result::ok();
+              EXPECT_FALSE (SaveRestore::renamePreset ("Mix A", "Mix C", definition, problem));
+              return problem;
+          }, presets.getChildFile ("mixc.xml") },
+        { "deleting", [&] { return SaveRestore::deletePreset ("Mix A", definition); }, mixA },
+    };
+
+    ASSERT_EQ (::chmod (presets.getFullPathName().toRawUTF8(), 0500), 0);
+    const auto before = filesBelow (data.temp.getFolder());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto written = c.write();
+        EXPECT_EQ (written.getErrorMessage(), c.named.getFullPathName() + ": Permission denied");
+        EXPECT_EQ (filesBelow (data.temp.getFolder()), before);
+        EXPECT_EQ (names(), juce::StringArray ({ "Mix A" }));
+    }
+    ::chmod (presets.getFullPathName().toRawUTF8(), 0700);
+}
+
+TEST_F (SaveRestoreTest, AStateFileThatCannotBeReadIsNeverWrittenOver)
+{
+    if (runsAsRoot())
+        GTEST_SKIP() << "root reads any file: run as an ordinary user (as scripts/test.sh does)";
+
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    ASSERT_TRUE (SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"),
+                                               juce::parseXML ("<gui window-open=\"1\"/>"), definition));
+    const auto before = state.loadFileAsString();
+
+    ASSERT_EQ (::chmod (state.getFullPathName().toRawUTF8(), 0), 0);
+    const auto written = SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition);
+    ::chmod (state.getFullPathName().toRawUTF8(), 0600);
+
+    ASSERT_TRUE (written.failed());
+    EXPECT_TRUE (written.getErrorMessage().startsWith (state.getFullPathName() + ": Permission denied")) << written.getErrorMessage();
+    EXPECT_EQ (state.loadFileAsString(), before) << "what it held is still there";
+    auto gui = SaveRestore::getGuiElementFromPreviousState (definition);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->getBoolAttribute ("window-open"));
 }
 
 TEST_F (SaveRestoreTest, DeleteRemovesEveryFileOfTheName)

@@ -7,6 +7,10 @@
 #include <testsupport/TempFolder.h>
 
 #include <cerrno>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -182,45 +186,75 @@ TEST_F (SingleInstanceTest, UnusableFolderLeavesTheProgramRunningAlone)
     EXPECT_EQ (instance.start ("", [] (const juce::String&) {}), SingleInstance::Role::unavailable);
 }
 
-TEST (SingleInstanceFolder, RuntimeFolderFirstThenTheCache)
+TEST (SingleInstanceFolder, StartsOfOneUserMeetInOneFolderWhateverTheirEnvironment)
 {
     testsupport::TempFolder temp;
-    ScopedEnvironment environment ("XDG_RUNTIME_DIR", temp.getFolder().getFullPathName().toRawUTF8());
-    environment.set ("XDG_CACHE_HOME", temp.getChildFile ("cache").getFullPathName().toRawUTF8());
-    EXPECT_EQ (SingleInstance::getDefaultFolder(), temp.getChildFile ("lyrel"));
-    environment.set ("XDG_RUNTIME_DIR", nullptr);
-    EXPECT_EQ (SingleInstance::getDefaultFolder(), temp.getChildFile ("cache/lyrel"));
+    const auto usableRuntime = temp.getChildFile ("run");
+    ASSERT_TRUE (usableRuntime.createDirectory());
+    ::chmod (usableRuntime.getFullPathName().toRawUTF8(), 0700);
+    const auto path = [&temp] (const char* relative) { return temp.getChildFile (relative).getFullPathName().toStdString(); };
+
+    // What a desktop session, a terminal without one, su, cron or a sandbox may set, or not.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> variables; // an empty value removes it
+    };
+    const Case cases[] = {
+        { "a usable runtime folder", { { "XDG_RUNTIME_DIR", usableRuntime.getFullPathName().toStdString() } } },
+        { "a runtime folder that is not there", { { "XDG_RUNTIME_DIR", path ("gone") } } },
+        { "no runtime folder", { { "XDG_RUNTIME_DIR", "" } } },
+        { "a relative runtime folder", { { "XDG_RUNTIME_DIR", "run" } } },
+        { "another cache, home and temporary folder",
+          { { "XDG_RUNTIME_DIR", "" }, { "XDG_CACHE_HOME", path ("cache") }, { "HOME", path ("home") }, { "TMPDIR", path ("tmp") } } },
+        { "an override that is no absolute path", { { SingleInstance::folderOverrideVariable, "lyrel" } } },
+    };
+    const auto expected = SingleInstance::getFolderForUser (::geteuid(), juce::File ("/run/user"), juce::File ("/tmp"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedEnvironment environment (SingleInstance::folderOverrideVariable, nullptr);
+        for (const auto& [name, value] : c.variables)
+            environment.set (name, value.empty() ? nullptr : value.c_str());
+        EXPECT_EQ (SingleInstance::getDefaultFolder(), expected);
+    }
+
+    // The tests keep their programs apart from the user's own with the override alone.
+    ScopedEnvironment environment (SingleInstance::folderOverrideVariable, path ("own").c_str());
+    EXPECT_EQ (SingleInstance::getDefaultFolder(), temp.getChildFile ("own"));
 }
 
-TEST (SingleInstanceFolder, ARuntimeFolderTheUserCannotUseGivesWayToTheCacheWhereStartsStillMeet)
+TEST (SingleInstanceFolder, TheUsersRuntimeFolderCountsOnlyWhenItIsARealFolderOfTheirsClosedToOthers)
 {
     testsupport::TempFolder temp;
-    const auto runtime = temp.getChildFile ("run");
-    ASSERT_TRUE (runtime.createDirectory());
-    ScopedEnvironment environment ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8());
-    environment.set ("XDG_CACHE_HOME", temp.getChildFile ("cache").getFullPathName().toRawUTF8());
-    // Not the user's to write in: read-only, and (as modes do not stop root) another user's.
-    const auto path = runtime.getFullPathName().toStdString();
-    ASSERT_EQ (::chmod (path.c_str(), 0500), 0);
-    const bool root = ::geteuid() == 0;
-    if (root)
+    const auto uid = ::geteuid();
+    const auto runtimeRoot = temp.getChildFile ("run/user");
+    const auto own = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
+    const auto fallback = temp.getChildFile ("tmp").getChildFile ("lyrel-" + juce::String ((juce::int64) uid));
+    struct Case
     {
-        ASSERT_EQ (::chown (path.c_str(), 65534, 65534), 0);
-    }
-
-    EXPECT_EQ (SingleInstance::getDefaultFolder(), temp.getChildFile ("cache/lyrel"));
-    juce::StringArray received;
-    SingleInstance first;
-    EXPECT_EQ (first.start ("", [&] (const juce::String& text) { received.add (text); }), SingleInstance::Role::first);
+        const char* what;
+        std::function<void()> make;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "private", [&] { own.createDirectory(); ::chmod (own.getFullPathName().toRawUTF8(), 0700); }, own.getChildFile ("lyrel") },
+        { "not there", [] {}, fallback },
+        { "open to others", [&] { own.createDirectory(); ::chmod (own.getFullPathName().toRawUTF8(), 0755); }, fallback },
+        { "a link to a private folder", [&] {
+              const auto elsewhere = temp.getChildFile ("elsewhere");
+              elsewhere.createDirectory();
+              ::chmod (elsewhere.getFullPathName().toRawUTF8(), 0700);
+              runtimeRoot.createDirectory();
+              elsewhere.createSymbolicLink (own, true);
+          }, fallback },
+        { "a file", [&] { own.create(); }, fallback },
+    };
+    for (const auto& c : cases)
     {
-        SingleInstance second;
-        EXPECT_EQ (second.start ("-exitall", [] (const juce::String&) { ADD_FAILURE() << "a second start listens"; }),
-                   SingleInstance::Role::second);
+        SCOPED_TRACE (c.what);
+        runtimeRoot.deleteRecursively();
+        c.make();
+        EXPECT_EQ (SingleInstance::getFolderForUser (uid, runtimeRoot, temp.getChildFile ("tmp")), c.expected);
     }
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == 1; }));
-    EXPECT_EQ (received, juce::StringArray { "-exitall" }) << "the later start reached the first";
-
-    if (root)
-        ::chown (path.c_str(), 0, 0);
-    ::chmod (path.c_str(), 0700);
 }

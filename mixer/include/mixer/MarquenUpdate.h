@@ -105,15 +105,26 @@ public:
     static juce::String getLatestVersionString (const juce::String& productName, const juce::String& componentName,
                                                 FeedState& state, int* failedStatus = nullptr);
 
+    /** What of a failed download the user is told. */
+    struct DownloadFailure
+    {
+        /** The status the image's server answered with, when that was a failure (404...);
+            else 0. */
+        int status = 0;
+        /** Failed when the image came but could not be stored: "<path>: <reason>". */
+        juce::Result notStored = juce::Result::ok();
+    };
+
     /** Downloads the latest release's image, checks it against the release's MD5 checksum and
         stores it in `folder` (an absolute path; empty for the default download folder) under
         the last segment of its address. Gives the stored file's full path, or empty on any
-        failure. Cancelling `cancellation` (any thread) abandons the download: the call then
-        returns at once with nothing, while the read ends on its own thread; so does the
-        program's quit. */
+        failure, with `failure` (when given) telling a failure status or an image not stored.
+        Cancelling `cancellation` (any thread) abandons the download: the call then returns at
+        once with nothing, while the read ends on its own thread; so does the program's quit. */
     static juce::String downloadLatestVersion (const juce::String& productName, const juce::String& componentName,
                                                const juce::String& folder,
-                                               const std::shared_ptr<TransferCancellation>& cancellation = {});
+                                               const std::shared_ptr<TransferCancellation>& cancellation = {},
+                                               DownloadFailure* failure = nullptr);
 
     /** Reads a firmware image for flashing. An image that downloadLatestVersion stored is
         checked against its checksum again, so a file changed since is refused. False, with

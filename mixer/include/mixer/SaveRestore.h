@@ -10,7 +10,10 @@ class WindowContent;
 
 /** Stores and recalls the interface's settings as XML: named presets in the product's preset
     folder, preset files anywhere, and the state file with the last state of every product.
-    Shows no messages; every file operation parses afresh and writes through a temporary file. */
+    Shows no messages: every write gives a failed juce::Result naming the file and the reason
+    ("<path>: Permission denied"), for the caller to tell. Every file operation parses afresh
+    and writes through a temporary file; a file that is there but cannot be read is never
+    written over. */
 class SaveRestore
 {
 public:
@@ -25,10 +28,11 @@ public:
         juce::XmlElement* getPreset (const ProductDefinition& definition) const;
 
         /** Writes the product's preset (taking the elements, either may be null) into the
-            document and the document to the file; false when the file could not be written,
-            in which case the file keeps its former content. */
-        bool save (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
-                   const ProductDefinition& definition, const juce::String& name);
+            document and the document to the file. Fails, with the file keeping its former
+            content, when the file could not be written, or when it was there but could not be
+            read (what it holds would be lost). */
+        juce::Result save (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                           const ProductDefinition& definition, const juce::String& name);
 
         const juce::File& getFile() const noexcept { return file; }
         juce::XmlElement* getDocument() const noexcept { return document.get(); }
@@ -37,6 +41,8 @@ public:
         juce::File file;
         bool multiPreset = false;
         std::unique_ptr<juce::XmlElement> document;
+        /** Why a file that is there could not be read; empty when it could, or is not there. */
+        juce::String readProblem;
     };
 
     /** Files above this size are not taken for presets. */
@@ -48,9 +54,9 @@ public:
 
     /** Saves the current device settings as a preset into `file`; an empty name takes the
         file's name without its extension. */
-    bool saveToFile (juce::File file, const juce::String& name);
+    juce::Result saveToFile (juce::File file, const juce::String& name);
     /** Saves the current device settings as the named preset in the preset folder. */
-    bool savePreset (const juce::String& name);
+    juce::Result savePreset (const juce::String& name);
     /** Restores this product's preset held in the file, if any. */
     void restoreFromFile (juce::File file);
     /** Restores the stored preset with exactly this name, if any. */
@@ -67,15 +73,20 @@ public:
     /** Appends the names of the stored presets, then sorts the array by code points. */
     static void listPresets (const ProductDefinition&, juce::Array<juce::String>& names);
     static bool presetExists (const juce::String& name, const ProductDefinition&);
-    /** Deletes every preset file holding a preset of this name. */
-    static void deletePreset (const juce::String& name, const ProductDefinition&);
-    /** Renames a preset (the new name cut to 20 characters); false when the old name does not
-        exist, the new one exists or is empty, or nothing could be written. */
+    /** Deletes every preset file holding a preset of this name; the first failure, when one
+        could not be deleted. */
+    static juce::Result deletePreset (const juce::String& name, const ProductDefinition&);
+    /** Renames a preset (the new name cut to 20 characters); its file is then named after the
+        new name as a saved preset's is. False when the old name does not exist, the new one
+        exists or is empty, or the files could not be written; the preset is then as it was. */
     static bool renamePreset (juce::String oldName, juce::String newName, const ProductDefinition&);
+    /** The same; `problem` tells a rename that failed in writing from one that was refused
+        (which leaves it ok). */
+    static bool renamePreset (juce::String oldName, juce::String newName, const ProductDefinition&, juce::Result& problem);
 
     /** Writes the product's last state into the state file; other products' states stay. */
-    static bool saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
-                                 const ProductDefinition&);
+    static juce::Result saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
+                                         const ProductDefinition&);
     /** A copy of the product preset's "device" element in the file at `path`, or null. */
     static std::unique_ptr<juce::XmlElement> getDeviceElementFromFile (const juce::String& path, const ProductDefinition&);
     /** A copy of the product preset's "gui" element in the state file, or null. */

@@ -4,6 +4,7 @@
 #include <mixer/SaveRestore.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace marquen
 {
@@ -61,8 +62,9 @@ juce::File resolvePresetPath (const juce::String& text)
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
-void setAllGuiTypes (juce::StringRef guiType)
+juce::Result setAllGuiTypes (juce::StringRef guiType)
 {
+    auto result = juce::Result::ok();
     const auto definitions = ProductDictionary::getInstance()->getDefinitions();
     for (auto* definition : definitions)
     {
@@ -71,8 +73,14 @@ void setAllGuiTypes (juce::StringRef guiType)
             continue;
         gui->setAttribute ("gui-type", guiType);
         auto device = SaveRestore::getDeviceElementFromFile (SaveRestore::getStateFilePath (*definition), *definition);
-        SaveRestore::saveToStateFile (std::move (device), std::move (gui), *definition);
+        if (auto saved = SaveRestore::saveToStateFile (std::move (device), std::move (gui), *definition); saved.failed())
+        {
+            std::cerr << "Lyrel: the GUI type was not stored: " << saved.getErrorMessage() << std::endl;
+            if (result.wasOk())
+                result = saved;
+        }
     }
+    return result;
 }
 
 SecondStart readSecondStart (const juce::String& commandLine)

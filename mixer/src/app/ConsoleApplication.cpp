@@ -47,9 +47,13 @@ void ConsoleApplication::initialise (const juce::String&)
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     setApplicationCommandManager (commandManager.get());
 
+    auto guiTypeStored = juce::Result::ok();
     const auto values = readCommandLine (getCommandLineParameterArray(),
                                          { [this] { quitProgram(); }, [] { runUnitTests(); },
-                                           [] (juce::StringRef type) { setAllGuiTypes (type); } });
+                                           [&guiTypeStored] (juce::StringRef type) {
+                                               if (auto stored = marquen::setAllGuiTypes (type); stored.failed())
+                                                   guiTypeStored = stored;
+                                           } });
 
     const ApplicationSettings settings;
     settings.apply();
@@ -61,6 +65,7 @@ void ConsoleApplication::initialise (const juce::String&)
         UacSim::installAudioHardwareFor (*simulatedBus, 48000.0);
 
     windowManager = std::make_unique<WindowManager>();
+    windowManager->tellFileProblemsAtStart (guiTypeStored);
     if (values.presetPath.isNotEmpty())
         windowManager->setPresetPath (resolvePresetPath (values.presetPath).getFullPathName());
     windowManager->setClockCorrection (values.clockCorrection);

@@ -102,30 +102,36 @@ bool writeFully (int fd, const char* data, size_t size)
     }
     return true;
 }
-/** Whether the runtime folder is the user's own and the user can make the instance's folder
-    in it. One that is not would leave every start running alone, none reachable by a later
-    start (-exitall quits nothing); the fallback folder all starts share is taken then. */
-bool isUsableRuntimeFolder (const juce::String& path)
+/** Whether the folder is a private folder of this user: a real folder (no link), owned by
+    the user, closed to everyone else. */
+bool isPrivateFolderOfUser (const juce::String& path, uid_t uid)
 {
     struct stat st {};
-    const auto text = path.toStdString();
-    return ::stat (text.c_str(), &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == ::geteuid()
-           && ::access (text.c_str(), W_OK | X_OK) == 0;
+    return ::lstat (path.toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
 }
 } // namespace
 
 //==============================================================================
 juce::File SingleInstance::getDefaultFolder()
 {
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    if (juce::File::isAbsolutePath (runtime) && isUsableRuntimeFolder (runtime))
-        return juce::File (runtime).getChildFile ("lyrel");
+    // An override for the tests alone, whose programs must meet each other and never the
+    // user's own Lyrel.
+    const auto overridden = juce::SystemStats::getEnvironmentVariable (folderOverrideVariable, {});
+    if (juce::File::isAbsolutePath (overridden))
+        return juce::File (overridden);
+    return getFolderForUser (::geteuid(), juce::File ("/run/user"), juce::File ("/tmp"));
+}
 
-    const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    const auto root = juce::File::isAbsolutePath (cache)
-                          ? juce::File (cache)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-    return root.getChildFile ("lyrel");
+juce::File SingleInstance::getFolderForUser (uid_t uid, const juce::File& runtimeRoot, const juce::File& temporaryRoot)
+{
+    // Nothing of the environment counts: starts of one user from a desktop, a terminal, a
+    // cron job or su find each other whatever their XDG_RUNTIME_DIR, HOME or TMPDIR say. The
+    // login's runtime folder when the system gives the user one, else a folder named after the
+    // user in the system's temporary folder (prepareFolder() checks that it is the user's).
+    const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
+    if (isPrivateFolderOfUser (runtime.getFullPathName(), uid))
+        return runtime.getChildFile ("lyrel");
+    return temporaryRoot.getChildFile ("lyrel-" + juce::String ((juce::int64) uid));
 }
 
 SingleInstance::SingleInstance (juce::File folderToUse) : folder (std::move (folderToUse)) {}

@@ -3,6 +3,7 @@
 #include <mixer/MarquenInterface.h>
 #include <mixer/WindowContent.h>
 #include <mixer/gui/FileManagementComponent.h>
+#include <mixer/windows/WriteFailures.h>
 
 FileManagementComponent::FileManagementComponent (MarquenInterface* interface, WindowContent* windowContent,
                                                   NameCallback callback)
@@ -23,6 +24,7 @@ FileManagementComponent::FileManagementComponent (MarquenInterface* interface, W
 FileManagementComponent::~FileManagementComponent()
 {
     nameCallback = nullptr;
+    onPresetRenamed = nullptr;
     currentPresetName.clear();
     loadPresetComponent.reset();
     savePresetComponent.reset();
@@ -137,7 +139,8 @@ void FileManagementComponent::loadPreset (const juce::String& name)
 
 void FileManagementComponent::saveFile (juce::File file)
 {
-    saveRestore.saveToFile (file, {});
+    if (const auto saved = saveRestore.saveToFile (file, {}); saved.failed())
+        WriteFailures::tell ("Preset not saved", "Lyrel could not write the file:", saved, ZoTypes::GUI_STYLE::Modern, this);
 }
 
 void FileManagementComponent::savePreset (const juce::String& name)
@@ -149,8 +152,23 @@ void FileManagementComponent::savePreset (const juce::String& name)
         && (! askInModernDialogue (this, "Preset already exists", "Click OK to replace", true) || self == nullptr))
         return;
 
-    saveRestore.savePreset (name);
+    // The window names a preset only once its file is there; a save that failed says why and
+    // leaves the page open for another try.
+    if (const auto saved = saveRestore.savePreset (name); saved.failed())
+    {
+        WriteFailures::tell ("Preset not saved", "Lyrel could not write the preset's file:", saved,
+                             ZoTypes::GUI_STYLE::Modern, this);
+        return;
+    }
     currentPresetName = name;
     nameCallback (name);
     closePages();
+}
+
+void FileManagementComponent::presetRenamed (const juce::String& oldName, const juce::String& newName)
+{
+    if (oldName == currentPresetName)
+        currentPresetName = newName;
+    if (onPresetRenamed != nullptr)
+        onPresetRenamed (oldName, newName);
 }

@@ -105,6 +105,13 @@ void LoadPresetComponent::requestPreset (const juce::String& name)
         closePage();
 }
 
+void LoadPresetComponent::tellRenamed (const juce::String& oldName, const juce::String& newName)
+{
+    juce::Component::SafePointer<LoadPresetComponent> self (this);
+    utility::callLastAddedFirst (listeners, [&] (Listener& l) { l.presetRenamed (oldName, newName); },
+                                 [&self] { return self == nullptr; });
+}
+
 void LoadPresetComponent::closePage()
 {
     // The callback deletes this page, and itself with it: it runs from a copy.

@@ -5,6 +5,7 @@
 #include <mixer/gui/ModernPresetListModel.h>
 #include <mixer/gui/utility/FlexListViewport.h>
 #include <mixer/gui/utility/FlexRowComponent.h>
+#include <mixer/windows/WriteFailures.h>
 
 PresetModel::PresetModel (presetUiInterface& ownerToUse, const juce::String& name)
     : juce::Component ("PresetModel"),
@@ -263,8 +264,11 @@ void ModernPresetListModel::loadPreset (const juce::String& name)
 
 void ModernPresetListModel::deletePreset (const juce::String& name)
 {
-    SaveRestore::deletePreset (name, definition);
+    const auto deleted = SaveRestore::deletePreset (name, definition);
     list->updateContent();
+    if (deleted.failed())
+        WriteFailures::tell ("Preset not deleted", "Lyrel could not delete the preset's file:", deleted,
+                             ZoTypes::GUI_STYLE::Modern, list);
 }
 
 bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& newName)
@@ -275,11 +279,24 @@ bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& 
 
     const auto rowNumber = rowNumberOf (row);
     const auto oldName = names[rowNumber];
-    const auto renamed = SaveRestore::renamePreset (oldName, newName, definition);
+    auto problem = juce::Result::ok();
+    const auto renamed = SaveRestore::renamePreset (oldName, newName, definition, problem);
     if (renamed)
         list->deselectRow (rowNumber);
 
     // Every row reads its name from the folder again, so a refused name reverts on screen.
     list->updateContent();
-    return renamed;
+    if (renamed)
+    {
+        // The stored name, as the folder now lists it (a long one is cut).
+        page->tellRenamed (oldName, newName.substring (0, SaveRestore::maximumFileNameLength));
+        return true;
+    }
+    if (problem.failed())
+    {
+        WriteFailures::tell ("Preset not renamed", "Lyrel could not rename the preset's file:", problem,
+                             ZoTypes::GUI_STYLE::Modern, list);
+        return true; // told: the name itself was not refused
+    }
+    return false;
 }

@@ -121,14 +121,15 @@ void ModernUpdateSourceComponent::buttonClicked (juce::Button* button, const juc
         juce::Component::SafePointer<ModernUpdateSourceComponent> alive (this);
         nextButton.setEnabled (false);
         const auto download = std::make_shared<TransferCancellation>();
+        MarquenUpdate::DownloadFailure failure;
         const auto path = UpdateSourceBehaviour::next ({ webToggle, fileToggle, browseButton, filePathEditor, versionLabel }, productName,
-                                                        componentName, filePath, download);
+                                                        componentName, filePath, download, &failure);
         // A dialogue taken down during the download has given its answer already.
         if (alive == nullptr || download->isCancelled())
             return;
         nextButton.setEnabled (true);
         filePath = path;
-        problem = path.isEmpty() ? UpdateSourceBehaviour::whyNothingChosen (webToggle, filePathEditor) : juce::String();
+        problem = path.isEmpty() ? UpdateSourceBehaviour::whyNothingChosen (webToggle, filePathEditor, failure) : FirmwareSourceProblem();
         listeners.call ([] (UpdateSourceListener& l) { l.updateButtonClicked(); });
     }
     else if (button == &cancelButton)

@@ -159,13 +159,14 @@ private:
 
 juce::String UpdateSourceBehaviour::next (const Controls& controls, const juce::String& productName,
                                           const juce::String& componentName, const juce::String& current,
-                                          const std::shared_ptr<TransferCancellation>& download)
+                                          const std::shared_ptr<TransferCancellation>& download,
+                                          MarquenUpdate::DownloadFailure* failure)
 {
     if (controls.webOption.getToggleState())
     {
         const HeldChoice choice (controls);
         const DownloadWatch watch (controls.webOption, download);
-        return MarquenUpdate::downloadLatestVersion (productName, componentName, {}, download);
+        return MarquenUpdate::downloadLatestVersion (productName, componentName, {}, download, failure);
     }
 
     const auto typed = controls.pathEditor.getText();
@@ -174,18 +175,33 @@ juce::String UpdateSourceBehaviour::next (const Controls& controls, const juce::
     return current;
 }
 
-juce::String UpdateSourceBehaviour::whyNothingChosen (const juce::Button& webOption, const juce::TextEditor& pathEditor)
+FirmwareSourceProblem UpdateSourceBehaviour::whyNothingChosen (const juce::Button& webOption, const juce::TextEditor& pathEditor,
+                                                                const MarquenUpdate::DownloadFailure& failure)
 {
     if (webOption.getToggleState())
-        return juce::translate ("The latest firmware could not be downloaded from update.marquen.com, or it was not "
-                                "the file the server announced. Please check the internet connection and try again, "
-                                "or update from a firmware file.");
+    {
+        // An image that came but could not be stored is no fault of the connection, and
+        // neither is a server that answered with a failure status: named as the feeds' are.
+        if (failure.notStored.failed())
+            return { juce::translate ("The downloaded firmware could not be stored:"),
+                     "\n\n" + failure.notStored.getErrorMessage() };
+        if (failure.status != 0)
+            return { juce::translate ("The latest firmware could not be downloaded: update.marquen.com answered with status")
+                         + " " + juce::String (failure.status)
+                         + juce::translate (". Please try again later, or update from a firmware file."),
+                     {} };
+        return { juce::translate ("The latest firmware could not be downloaded from update.marquen.com, or it was not "
+                                  "the file the server announced. Please check the internet connection and try again, "
+                                  "or update from a firmware file."),
+                 {} };
+    }
 
     const auto typed = pathEditor.getText();
     if (typed.isEmpty())
-        return juce::translate ("No firmware file was chosen. Please choose one with Browse, or type its full path, "
-                                "before clicking Next.");
+        return { juce::translate ("No firmware file was chosen. Please choose one with Browse, or type its full path, "
+                                  "before clicking Next."),
+                 {} };
     if (! juce::File::isAbsolutePath (typed))
-        return juce::translate ("The firmware file must be given with its full path, starting with /.");
-    return juce::translate ("The firmware file named in the field does not exist, or is a folder.");
+        return { juce::translate ("The firmware file must be given with its full path, starting with /."), {} };
+    return { juce::translate ("The firmware file named in the field does not exist, or is a folder."), {} };
 }

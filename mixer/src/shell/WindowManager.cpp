@@ -1,6 +1,7 @@
 #include <mixer/shell/WindowManager.h>
 
 #include <mixer/ApplicationCommands.h>
+#include <mixer/CheckedFiles.h>
 #include <mixer/MarquenUpdate.h>
 #include <mixer/ProductDictionary.h>
 #include <mixer/SaveRestore.h>
@@ -9,6 +10,7 @@
 #include <mixer/gui/ZoModernLookAndFeel.h>
 #include <mixer/shell/SystemTrayProbe.h>
 #include <mixer/windows/GenericDialogueWindow.h>
+#include <mixer/windows/WriteFailures.h>
 #include <mixer/windows/ZoLookAndFeel.h>
 
 #include <uaclib/Diagnostics.h>
@@ -84,6 +86,8 @@ WindowManager::~WindowManager()
     progressDialogue.reset();
     noInterfaceNotice.reset();
     notOpenedNotices.clear();
+    fileNotice.reset();
+    quitting = true;
     saveState();
 
     if (trayIcon != nullptr)
@@ -566,14 +570,18 @@ void WindowManager::continueFirmwareCheck (const MarquenUpdate::FeedReply& feedR
         productDefinition->getName(), productDefinition->getFirmwareUpdateComponentName(), guiStyle);
     const auto result = updateSourceDialogue->showModalDialogue();
     const auto path = result != 0 ? updateSourceDialogue->getFilePath() : juce::String();
-    const auto problem = result != 0 && path.isEmpty() ? updateSourceDialogue->getProblem() : juce::String();
+    const auto problem = result != 0 && path.isEmpty() ? updateSourceDialogue->getProblem() : FirmwareSourceProblem();
     updateSourceDialogue.reset();
 
     if (path.isEmpty())
     {
         // Next that chose nothing says why; Cancel needs no word.
-        if (problem.isNotEmpty())
-            showMessage (juce::translate ("Firmware not updated"), problem, guiStyle, 1, false);
+        if (! problem.isEmpty())
+        {
+            GenericDialogueWindow box (juce::translate ("Firmware not updated"), problem.message, guiStyle, 1,
+                                       problem.keptAsGiven);
+            box.showModalDialogue (nullptr);
+        }
         if (mixerWindowWasOpen)
             invokeLater (showMixerCommand);
         return;
@@ -680,9 +688,89 @@ bool WindowManager::stateHoldsGui() const
     return productDefinition != nullptr && SaveRestore::getGuiElementFromPreviousState (*productDefinition) != nullptr;
 }
 
-void WindowManager::writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui)
+juce::Result WindowManager::writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui)
 {
-    SaveRestore::saveToStateFile (std::move (device), std::move (gui), *productDefinition);
+    return SaveRestore::saveToStateFile (std::move (device), std::move (gui), *productDefinition);
+}
+
+void WindowManager::tellStateWrite (const juce::Result& written)
+{
+    if (written.wasOk())
+    {
+        toldStateProblem.clear();
+        return;
+    }
+
+    const auto problem = written.getErrorMessage();
+    std::cerr << "Lyrel: the mixer's state was not saved: " << problem << std::endl;
+    if (quitting)
+    {
+        // No box can be answered any more: the next start tells it.
+        const auto note = getUnsavedStateNote();
+        if (const auto noted = CheckedFiles::replaceWithData (note, problem.toRawUTF8(), problem.getNumBytesAsUTF8());
+            noted.failed())
+            std::cerr << "Lyrel: nor could the next start be told: " << noted.getErrorMessage() << std::endl;
+        return;
+    }
+    // The state is saved at several steps of one event (a removal saves it twice): the same
+    // failure is told once.
+    if (problem == toldStateProblem)
+        return;
+    toldStateProblem = problem;
+    showFileNotice ("State not saved", "Lyrel could not save the mixer's state:", written);
+}
+
+void WindowManager::showFileNotice (const juce::String& title, const juce::String& message, const juce::Result& failure)
+{
+    // Without waiting: it may come from inside a device's removal or the program's start.
+    fileNotice = std::make_unique<GenericDialogueWindow> (juce::translate (title), juce::translate (message), guiStyle, 1,
+                                                          WriteFailures::detailOf (failure));
+    fileNotice->showDialogue();
+}
+
+juce::File WindowManager::getUnsavedStateNote()
+{
+    const auto stateHome = juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {});
+    const auto root = juce::File::isAbsolutePath (stateHome)
+                          ? juce::File (stateHome)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state");
+    return root.getChildFile ("Marquen").getChildFile ("Lyrel").getChildFile ("state-not-saved.txt");
+}
+
+void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine)
+{
+    auto folderProblem = juce::Result::ok();
+    for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
+        for (const auto& folder : { SaveRestore::getProductFolder (*definition), juce::File (SaveRestore::getPresetPath (*definition)) })
+            if (folderProblem.wasOk())
+                folderProblem = CheckedFiles::checkWritableFolder (folder);
+
+    // The note is taken away once read, so that it is told once.
+    juce::String lastQuit;
+    const auto note = getUnsavedStateNote();
+    if (note.existsAsFile())
+    {
+        lastQuit = note.loadFileAsString().trim();
+        if (lastQuit.isEmpty())
+            lastQuit = "unknown reason";
+        if (const auto removed = CheckedFiles::remove (note); removed.failed())
+            std::cerr << "Lyrel: " << removed.getErrorMessage() << std::endl;
+    }
+
+    // A data folder the user cannot write explains every other failure: it alone is told.
+    if (folderProblem.failed())
+    {
+        std::cerr << "Lyrel: the data folder cannot be written: " << folderProblem.getErrorMessage() << std::endl;
+        showFileNotice ("Data folder not writable", "Presets and the mixer's state cannot be saved in:", folderProblem);
+    }
+    else if (lastQuit.isNotEmpty())
+    {
+        showFileNotice ("State not saved", "The mixer's state could not be saved at the last quit:", juce::Result::fail (lastQuit));
+    }
+    else if (fromCommandLine.failed())
+    {
+        showFileNotice ("State not saved", "The GUI type the command line asked for was not stored:", fromCommandLine);
+    }
 }
 
 void WindowManager::saveState()
@@ -695,7 +783,9 @@ void WindowManager::saveState()
         serialiser->serialiseDeviceSettings (*device);
 
     std::unique_ptr<juce::XmlElement> gui;
-    bool windowOpen = false;
+    // A window that the firmware flow closed is still the user's open window: a quit before it
+    // comes back must not leave only the tray icon at the next start.
+    const bool windowOpen = consoleWindow != nullptr || mixerWindowWasOpen;
     if (consoleWindow != nullptr)
     {
         gui = std::make_unique<juce::XmlElement> ("gui");
@@ -703,20 +793,19 @@ void WindowManager::saveState()
             content->serialiseSettings (gui.get());
         gui->setAttribute (guiTypeAttribute, styleName (consoleWindow->getGuiStyle()));
         gui->addChildElement (new juce::XmlElement (systemSettings));
-        windowOpen = true;
     }
     else
     {
         gui = SaveRestore::getGuiElementFromPreviousState (*productDefinition);
         if (gui == nullptr)
         {
-            writeStateFile (std::move (device), nullptr);
+            tellStateWrite (writeStateFile (std::move (device), nullptr));
             return;
         }
     }
 
     gui->setAttribute (windowOpenAttribute, windowOpen ? 1 : 0);
-    writeStateFile (std::move (device), std::move (gui));
+    tellStateWrite (writeStateFile (std::move (device), std::move (gui)));
 }
 
 void WindowManager::restoreState()

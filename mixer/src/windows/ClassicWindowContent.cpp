@@ -105,6 +105,9 @@ void ClassicWindowContent::showLoadPresetUI()
     const auto& product = interface->getDefinition();
     ManagePresetsDialogueWindow dialogue (std::make_unique<SaveRestore> (interface, this, product), product);
     dialogue.onPresetLoaded = presetNameChanged;
+    dialogue.onPresetRenamed = [this] (const juce::String& oldName, const juce::String& newName) {
+        presetRenamed (oldName, newName);
+    };
     dialogue.showModalDialogue (this);
 }
 

@@ -4,6 +4,7 @@
 #include <mixer/gui/utility/ListenerWalk.h>
 #include <mixer/windows/ClassicDialogueStyle.h>
 #include <mixer/windows/LoadPresetDialogueComponent.h>
+#include <mixer/windows/WriteFailures.h>
 
 PresetListModel::PresetListModel (juce::ListBox& list, LoadPresetDialogueComponent& ownerToTell,
                                   const ProductDefinition& definition)
@@ -115,16 +116,32 @@ void PresetListModel::labelTextChanged (juce::Label* label)
 {
     const auto row = rowOf (label);
     const auto names = getPresetNames();
+    auto problem = juce::Result::ok();
+    juce::String renamedFrom, renamedTo;
     if (row >= 0 && row < names.size())
     {
         const auto oldName = names[row];
-        if (! SaveRestore::renamePreset (oldName, label->getText(), product))
+        const auto newName = label->getText();
+        if (SaveRestore::renamePreset (oldName, newName, product, problem))
+        {
+            renamedFrom = oldName;
+            renamedTo = newName.substring (0, SaveRestore::maximumFileNameLength);
+        }
+        else
+        {
             label->setText (oldName, juce::dontSendNotification);
+        }
         listBox.deselectRow (row);
     }
     label->removeListener (this);
     listBox.updateContent();
     listBox.repaint();
+
+    if (renamedFrom.isNotEmpty())
+        owner.tellListeners ([&] (LoadPresetDialogueComponent::Listener& l) { l.presetRenamed (renamedFrom, renamedTo); });
+    else if (problem.failed())
+        WriteFailures::tell ("Preset not renamed", "Lyrel could not rename the preset's file:", problem,
+                             ZoTypes::GUI_STYLE::Classic, &owner);
 }
 
 //==============================================================================
@@ -248,10 +265,15 @@ void LoadPresetDialogueComponent::deleteSelectedPresets()
         if (juce::isPositiveAndBelow (rows[i], names.size()))
             selected.add (names[rows[i]]);
 
+    auto problem = juce::Result::ok();
     for (const auto& name : selected)
     {
-        SaveRestore::deletePreset (name, product);
+        if (auto deleted = SaveRestore::deletePreset (name, product); deleted.failed() && problem.wasOk())
+            problem = deleted;
         presetList.updateContent();
         presetList.deselectAllRows();
     }
+    if (problem.failed())
+        WriteFailures::tell ("Preset not deleted", "Lyrel could not delete the preset's file:", problem,
+                             ZoTypes::GUI_STYLE::Classic, this);
 }

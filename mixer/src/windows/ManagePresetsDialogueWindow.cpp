@@ -53,3 +53,9 @@ void ManagePresetsDialogueWindow::loadPreset (const juce::String& name)
         onPresetLoaded (name);
     endDialogue();
 }
+
+void ManagePresetsDialogueWindow::presetRenamed (const juce::String& oldName, const juce::String& newName)
+{
+    if (onPresetRenamed)
+        onPresetRenamed (oldName, newName);
+}

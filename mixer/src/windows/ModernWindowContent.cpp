@@ -38,6 +38,9 @@ ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenIn
               presetNameChanged (name);
       })
 {
+    fileManagement.onPresetRenamed = [this] (const juce::String& oldName, const juce::String& newName) {
+        presetRenamed (oldName, newName);
+    };
     sectionsComponent.setComponentID ("Console Window Content");
 
     if (factory != nullptr)

@@ -5,6 +5,7 @@
 #include <mixer/windows/DialogueLaunch.h>
 #include <mixer/windows/GenericDialogueWindow.h>
 #include <mixer/windows/SavePresetDialogue.h>
+#include <mixer/windows/WriteFailures.h>
 
 SavePresetDialogueComponent::SavePresetDialogueComponent()
     : juce::Component ("Save Preset Dialogue Component"),
@@ -159,11 +160,19 @@ void SavePresetDialogue::endDialogue()
         dialogue::finish (content->findParentComponentOfClass<juce::DialogWindow>(), 0);
 }
 
-void SavePresetDialogue::save (const juce::String& name)
+bool SavePresetDialogue::save (const juce::String& name)
 {
     SaveRestore saveRestore (interface, windowContent, product);
-    if (saveRestore.savePreset (name) && onPresetSaved)
+    const auto saved = saveRestore.savePreset (name);
+    if (saved.failed())
+    {
+        WriteFailures::tell ("Preset not saved", "Lyrel could not write the preset's file:", saved,
+                             ZoTypes::GUI_STYLE::Classic, content.get());
+        return false;
+    }
+    if (onPresetSaved)
         onPresetSaved (name);
+    return true;
 }
 
 void SavePresetDialogue::saveFileClicked()
@@ -171,7 +180,14 @@ void SavePresetDialogue::saveFileClicked()
     if (content == nullptr || ownerIsGone())
         return;
     SaveRestore saveRestore (interface, windowContent, product);
-    saveRestore.saveToFile (juce::File (content->filePath), {});
+    const auto saved = saveRestore.saveToFile (juce::File (content->filePath), {});
+    if (saved.failed())
+    {
+        // The dialogue stays for another place or a stored preset.
+        WriteFailures::tell ("Preset not saved", "Lyrel could not write the file:", saved, ZoTypes::GUI_STYLE::Classic,
+                             content.get());
+        return;
+    }
     endDialogue();
 }
 
@@ -193,8 +209,9 @@ void SavePresetDialogue::savePresetClicked()
             || ownerIsGone())
             return;
     }
-    save (name);
-    endDialogue();
+    // A preset that could not be written keeps the dialogue open for another try.
+    if (save (name) && ! ownerIsGone())
+        endDialogue();
 }
 
 void SavePresetDialogue::cancelClicked()

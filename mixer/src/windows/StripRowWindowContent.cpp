@@ -225,6 +225,13 @@ void StripRowWindowContent<Container>::updateCustomWidth()
 }
 
 template <typename Container>
+void StripRowWindowContent<Container>::presetRenamed (const juce::String& oldName, const juce::String& newName)
+{
+    if (window != nullptr && window->getPresetName() == oldName && presetNameChanged)
+        presetNameChanged (newName);
+}
+
+template <typename Container>
 juce::Component& StripRowWindowContent<Container>::sizedComponent()
 {
     return windowplacement::sizedComponent (window, *this);

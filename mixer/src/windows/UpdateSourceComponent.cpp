@@ -83,14 +83,15 @@ void UpdateSourceComponent::buttonClicked (juce::Button* button)
         juce::Component::SafePointer<UpdateSourceComponent> alive (this);
         nextButton.setEnabled (false);
         const auto download = std::make_shared<TransferCancellation>();
+        MarquenUpdate::DownloadFailure failure;
         const auto path = UpdateSourceBehaviour::next ({ webOption, fileOption, browseButton, pathEditor, versionLabel }, productName,
-                                                        componentName, filePath, download);
+                                                        componentName, filePath, download, &failure);
         // A dialogue taken down during the download has given its answer already.
         if (alive == nullptr || download->isCancelled())
             return;
         nextButton.setEnabled (true);
         filePath = path;
-        problem = path.isEmpty() ? UpdateSourceBehaviour::whyNothingChosen (webOption, pathEditor) : juce::String();
+        problem = path.isEmpty() ? UpdateSourceBehaviour::whyNothingChosen (webOption, pathEditor, failure) : FirmwareSourceProblem();
         listeners.call ([] (UpdateSourceListener& l) { l.updateButtonClicked(); });
     }
     else if (button == &cancelButton)

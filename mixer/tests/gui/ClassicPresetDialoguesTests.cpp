@@ -153,6 +153,35 @@ TEST_F (ClassicPresetDialoguesTest, ReturnSavesLikeTheSaveButtonAndEscapeClosesW
     EXPECT_TRUE (waitUntilNoDialogs());
 }
 
+TEST_F (ClassicPresetDialoguesTest, ASaveWhoseFileCannotBeWrittenSaysWhereAndWhyAndKeepsTheDialogue)
+{
+    // A file where the preset folder should be: no user, root included, can write there.
+    const juce::File folder (SaveRestore::getPresetPath (definition));
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    juce::String title, message;
+    bool stillOpen = false;
+    ModalDriver driver;
+    driver.answer().then (focusName).typeInto ("Name Editor", "Mix A").then (clickLater ("Save"));
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            title = v.getTitle();
+            message = v.getTexts().joinIntoString ("|");
+        })
+        .click ("Ok Button");
+    driver.answer().then ([&] (ModalView& v) { stillOpen = v.findTextEditor ("Name Editor") != nullptr; }).close();
+    content().showSavePresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_EQ (title, "PRESET NOT SAVED");
+    EXPECT_TRUE (message.contains ("LYREL COULD NOT WRITE THE PRESET'S FILE:")) << message;
+    EXPECT_TRUE (message.contains (folder.getFullPathName() + ": a file of this name is in the way")) << message;
+    EXPECT_TRUE (stillOpen) << "the save dialogue stays for another try";
+    EXPECT_EQ (window->getName(), "Lyrel") << "no preset is named that is not there";
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
 TEST_F (ClassicPresetDialoguesTest, SavingUnderAStoredNameAsksAndOnlyOkReplacesIt)
 {
     storePresets ({ "Tracking" });
@@ -292,6 +321,7 @@ TEST_F (ClassicPresetDialoguesTest, DeleteRemovesEverySelectedPresetAlsoOutOfVie
 TEST_F (ClassicPresetDialoguesTest, RenamingToAStoredNamePutsTheOldNameBackAndANewNameIsKept)
 {
     storePresets ({ "Alpha", "Beta" });
+    window->showPresetName ("Beta"); // the preset the window names, as after its load
     juce::String shownAfterRefusal;
     bool refusedRowSelected = true;
     const auto advance = [] (ModalView&) { testsupport::InputInjector::advanceClock (1000); };
@@ -333,7 +363,8 @@ TEST_F (ClassicPresetDialoguesTest, RenamingToAStoredNamePutsTheOldNameBackAndAN
     EXPECT_EQ (shownAfterRefusal, "Alpha");
     EXPECT_FALSE (refusedRowSelected);
     EXPECT_EQ (storedNames(), juce::StringArray ({ "Alpha", "Chorus" }));
-    EXPECT_EQ (window->getName(), "Lyrel") << "renaming loads nothing";
+    EXPECT_EQ (presetFileText ("chorus").contains ("name=\"Chorus\""), true) << "named as a save names it";
+    EXPECT_EQ (window->getName(), "Chorus - Lyrel") << "the title follows the preset it names";
     EXPECT_TRUE (waitUntilNoDialogs());
 }
 

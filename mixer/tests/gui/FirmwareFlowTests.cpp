@@ -1036,6 +1036,12 @@ TEST_F (FirmwareFlowTest, QuittingDuringTheImageDownloadAfterNextDoesNotWaitForI
         EXPECT_TRUE (held.isHolding()) << "the quit waited for the download";
         manager.reset();
         EXPECT_TRUE (held.isHolding()) << "the end of the program waited for the download";
+
+        // The firmware step had closed the mixer window for a while: the next start shows it
+        // as the user had it, not the tray icon alone.
+        const auto gui = storedGui();
+        ASSERT_NE (gui, nullptr);
+        EXPECT_TRUE (gui->getBoolAttribute ("window-open")) << gui->toString();
     }
     testing::internal::GetCapturedStderr();
 }
@@ -1146,22 +1152,44 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
     struct Case
     {
         const char* name;
-        bool imageServed;
+        WebReply served;
         juce::String typed; // with the file option; empty keeps the web option
         bool fileOption;
-        const char* says;
+        juce::StringArray says;
+        const char* neverSays = nullptr;
+        bool storeBlocked = false;
     };
     const auto folder = cache.getFolder().getFullPathName();
-    for (const auto& c : { Case { "download fails", false, {}, false, "COULD NOT BE DOWNLOADED" },
-                           Case { "empty file field", true, {}, true, "NO FIRMWARE FILE WAS CHOSEN" },
-                           Case { "a relative path", true, "firmware.bin", true, "FULL PATH" },
-                           Case { "a folder", true, folder, true, "DOES NOT EXIST, OR IS A FOLDER" },
-                           Case { "a missing file", true, folder + "/none.bin", true, "DOES NOT EXIST, OR IS A FOLDER" } })
+    // The image's store, where a file stands in the way of its folder (for root too).
+    const auto store = cache.getFolder().getChildFile ("Marquen");
+    const auto garbled = [this] {
+        auto copy = image;
+        static_cast<uint8_t*> (copy.getData())[0] ^= 0xff;
+        return WebReply::bytes (copy);
+    }();
+    for (const auto& c : { Case { "the image's server answers 404", WebReply::withStatus (404), {}, false,
+                                  { "COULD NOT BE DOWNLOADED: UPDATE.MARQUEN.COM ANSWERED WITH STATUS 404" }, "INTERNET" },
+                           Case { "the server goes", WebReply::closed(), {}, false, { "CHECK THE INTERNET CONNECTION" } },
+                           Case { "another image than announced", garbled, {}, false, { "NOT THE FILE THE SERVER ANNOUNCED" } },
+                           Case { "the image cannot be stored", WebReply::bytes (image), {}, false,
+                                  { "THE DOWNLOADED FIRMWARE COULD NOT BE STORED:",
+                                    store.getFullPathName() + ": a file of this name is in the way" },
+                                  "INTERNET", true },
+                           Case { "empty file field", WebReply::bytes (image), {}, true, { "NO FIRMWARE FILE WAS CHOSEN" } },
+                           Case { "a relative path", WebReply::bytes (image), "firmware.bin", true, { "FULL PATH" } },
+                           Case { "a folder", WebReply::bytes (image), folder, true, { "DOES NOT EXIST, OR IS A FOLDER" } },
+                           Case { "a missing file", WebReply::bytes (image), folder + "/none.bin", true,
+                                  { "DOES NOT EXIST, OR IS A FOLDER" } } })
     {
         SCOPED_TRACE (c.name);
         startBus ({});
         serveFeed ("\"device_release_number\": 260, ");
-        server.addRoute ("/image/lyrel-2.4.0.bin", c.imageServed ? WebReply::bytes (image) : WebReply::withStatus (404));
+        server.addRoute ("/image/lyrel-2.4.0.bin", c.served);
+        store.deleteRecursively();
+        if (c.storeBlocked)
+        {
+            ASSERT_TRUE (store.replaceWithText ("in the way"));
+        }
         auto& wm = connectWithMixer();
 
         ModalDriver driver;
@@ -1179,7 +1207,12 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
             })
             .click ("OK Button");
         runCheck (driver);
-        EXPECT_TRUE (message.contains (c.says)) << message;
+        for (const auto& said : c.says)
+            EXPECT_TRUE (message.contains (said)) << message;
+        if (c.neverSays != nullptr)
+        {
+            EXPECT_FALSE (message.contains (c.neverSays)) << message;
+        }
         EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000))
             << "the mixer comes back as after a cancelled choice";

@@ -7,6 +7,8 @@
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/gui/ChannelStripName.h>
+#include <mixer/gui/LoadPresetComponent.h>
+#include <mixer/gui/ModernPresetListModel.h>
 #include <mixer/windows/ConsoleWindow.h>
 #include <mixer/windows/MeterTimer.h>
 #include <mixer/windows/ModernWindowContent.h>
@@ -594,6 +596,41 @@ TEST_F (ModernWindowContentTest, ThePresetPagesCoverTheContentAndNameTheWindow)
     EXPECT_EQ (pages.getMode(), FileManagementComponent::loadPage);
     EXPECT_EQ (pages.getSavePage(), nullptr);
     EXPECT_NE (pages.getLoadPage(), nullptr);
+    pages.closePages();
+}
+
+TEST_F (ModernWindowContentTest, RenamingThePresetTheWindowNamesRetitlesItAndAnotherLeavesTheTitle)
+{
+    ScopedDataFolder data;
+    auto& w = makeWindow();
+    w.makeVisible();
+    auto& pages = content().getFileManagement();
+    pages.savePreset ("Other");
+    pages.savePreset ("Mix A");
+    ASSERT_EQ (w.getName(), "Mix A - Lyrel");
+
+    content().showLoadPresetUI();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&pages] {
+        return pages.getLoadPage() != nullptr && pages.getLoadPage()->isVisible();
+    }));
+    auto& model = pages.getLoadPage()->getListModel();
+    const auto rename = [&model] (const juce::String& from, const juce::String& to) {
+        for (int i = 0; auto* row = model.getRowComponent (i); ++i)
+            if (row->getNameLabel().getText() == from)
+                return model.renamePreset (row, to);
+        ADD_FAILURE() << "no row " << from;
+        return false;
+    };
+    const juce::File folder (SaveRestore::getPresetPath (definition));
+
+    ASSERT_TRUE (rename ("Mix A", "Mix B"));
+    EXPECT_EQ (w.getName(), "Mix B - Lyrel");
+    EXPECT_EQ (pages.getCurrentPresetName(), "Mix B") << "the save page proposes the new name";
+    EXPECT_TRUE (folder.getChildFile ("mixb.xml").existsAsFile()) << "named as a save names it";
+
+    ASSERT_TRUE (rename ("Other", "Zed"));
+    EXPECT_EQ (w.getName(), "Mix B - Lyrel") << "another preset's rename leaves the title";
+    EXPECT_EQ (pages.getCurrentPresetName(), "Mix B");
     pages.closePages();
 }
 

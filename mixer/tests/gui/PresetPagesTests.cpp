@@ -7,6 +7,10 @@
 #include <testsupport/ModalDriver.h>
 
 #include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mixertest;
 using testsupport::ModalDriver;
@@ -443,6 +447,101 @@ TEST_F (PresetPagesTest, RenamingKeepsNamesUniqueValidAndShort)
         }
         EXPECT_TRUE (waitUntilNoDialogs());
     }
+}
+
+TEST_F (PresetPagesTest, ARenameOrDeleteTheFolderRefusesSaysWhyAndTheRowsStay)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder: run as an ordinary user (as scripts/test.sh does)";
+
+    // The first row is selected: a click opens its name (a modal editor of its own), its
+    // button deletes it.
+    const auto openName = [this] (PresetModel& row) {
+        input->click (row, { 10.0f, 5.0f });
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&row] { return row.getNameLabel().isBeingEdited(); }));
+    };
+    const auto enterName = [this] (PresetModel& row) {
+        auto* editor = row.getNameLabel().getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText ("Mix C", true);
+        input->keyPress (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    };
+    const auto clickDelete = [this] (PresetModel& row) {
+        ASSERT_TRUE (row.getDeleteButton().isVisible());
+        input->click (row.getDeleteButton());
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void (PresetModel&)> prepare, act;
+        const char* title;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "rename", openName, enterName, "PRESET NOT RENAMED", "mixc.xml" },
+        { "delete", [] (PresetModel&) {}, clickDelete, "PRESET NOT DELETED", "mixa.xml" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets ({ "Mix A", "Mix B" });
+        const juce::File folder (SaveRestore::getPresetPath (definition));
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+        input.reset();
+        content.reset();
+        auto& page = openLoadPage();
+        auto* row = page.getListModel().getRowComponent (0);
+        ASSERT_NE (row, nullptr);
+        input->advanceClock (1000);
+        c.prepare (*row);
+
+        std::vector<Said> said;
+        ModalDriver driver;
+        driver.answer().then (record (said)).click ("OK Button");
+        c.act (*row);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+
+        ASSERT_EQ (said.size(), 1u) << "one box, and no word of a name already taken";
+        EXPECT_EQ (said[0].title, c.title);
+        const auto texts = said[0].texts.joinIntoString ("|");
+        EXPECT_TRUE (texts.contains (folder.getChildFile (c.file).getFullPathName() + ": Permission denied")) << texts;
+        EXPECT_EQ (storedNames(), juce::StringArray ({ "Mix A", "Mix B" }));
+        EXPECT_EQ (page.getListModel().getRowComponent (0)->getNameLabel().getText(), "Mix A");
+        EXPECT_TRUE (content->names.empty());
+        EXPECT_TRUE (waitUntilNoDialogs());
+    }
+}
+
+//==============================================================================
+TEST_F (PresetPagesTest, ASaveWhoseFileCannotBeWrittenSaysWhereAndWhyAndNamesNoPreset)
+{
+    // A file where the preset folder should be: no user, root included, can write there.
+    const juce::File folder (SaveRestore::getPresetPath (definition));
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    auto& page = openSavePage();
+    typeName (page, "Mix A");
+
+    std::vector<Said> said;
+    ModalDriver driver;
+    driver.answer().then (record (said)).click ("OK Button");
+    input->keyPress (page.getNameEditor(), juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    ASSERT_EQ (said.size(), 1u);
+    EXPECT_EQ (said[0].title, "PRESET NOT SAVED");
+    const auto texts = said[0].texts.joinIntoString ("|");
+    EXPECT_TRUE (texts.contains ("LYREL COULD NOT WRITE THE PRESET'S FILE:")) << texts;
+    EXPECT_TRUE (texts.contains (folder.getFullPathName() + ": a file of this name is in the way")) << texts;
+    EXPECT_FALSE (said[0].cancel);
+    EXPECT_TRUE (content->names.empty()) << "the window names no preset that is not there";
+    EXPECT_EQ (content->fileManagement.getCurrentPresetName(), "");
+    EXPECT_EQ (content->fileManagement.getSavePage(), &page) << "the page stays for another try";
+    EXPECT_EQ (page.getNameEditor().getText(), "Mix A");
+    EXPECT_EQ (folder.loadFileAsString(), "in the way");
+    EXPECT_TRUE (waitUntilNoDialogs());
 }
 
 //==============================================================================

@@ -57,11 +57,11 @@ struct RecordingWindowManager : WindowManager
     };
     std::vector<Write> writes;
 
-    void writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui) override
+    juce::Result writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui) override
     {
         writes.push_back ({ device != nullptr ? std::make_unique<juce::XmlElement> (*device) : nullptr,
                             gui != nullptr ? std::make_unique<juce::XmlElement> (*gui) : nullptr });
-        WindowManager::writeStateFile (std::move (device), std::move (gui));
+        return WindowManager::writeStateFile (std::move (device), std::move (gui));
     }
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <mixer/app/SingleInstance.h>
 #include <testsupport/ChildPrograms.h>
 #include <testsupport/DesktopSession.h>
 #include <testsupport/TempFolder.h>
@@ -6,13 +7,17 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -62,12 +67,24 @@ protected:
                  bool simulated = true, const std::string& program = LYREL_BINARY)
     {
         auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name) { return name.rfind ("LYREL_", 0) == 0; });
+        // The test's programs meet each other, never a Lyrel the user runs meanwhile.
+        if (! meetWhereTheUsersOwnMeet)
+            environment.push_back (std::string (marquen::SingleInstance::folderOverrideVariable) + "="
+                                   + home.getChildFile ("run/lyrel").getFullPathName().toStdString());
         if (simulated)
             environment.push_back ("LYREL_SIMULATED_INTERFACE=lyrel");
         // Nothing answers here, so no update notice comes up and nothing leaves the machine.
         environment.push_back ("LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json");
         environment.push_back ("LYREL_FIRMWARE_FEED_URL=http://127.0.0.1:9/products.json");
-        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        // A variable given again replaces the one above: a program reads the first of a name.
+        for (const auto& extra : extraEnvironment)
+        {
+            const auto name = extra.substr (0, extra.find ('=') + 1);
+            environment.erase (std::remove_if (environment.begin(), environment.end(),
+                                               [&name] (const std::string& e) { return e.rfind (name, 0) == 0; }),
+                               environment.end());
+            environment.push_back (extra);
+        }
         return programs.start (program, arguments, environment, logFile().getFullPathName().toStdString());
     }
 
@@ -334,6 +351,8 @@ protected:
     testsupport::TempFolder temp;
     juce::File home = temp.getFolder();
     testsupport::ChildPrograms programs;
+    /** Whether the programs started meet where every Lyrel of this user meets. */
+    bool meetWhereTheUsersOwnMeet = false;
 };
 } // namespace
 
@@ -346,6 +365,35 @@ TEST_F (LyrelProcessTest, ShowsTheMixerWindowAndALaterExitallEndsItCleanly)
     EXPECT_EQ (waitForExit (second, 30), 0) << "the second start hands over and ends at once";
     EXPECT_EQ (waitForExit (first, 60), 0) << "the first quits through its normal shut-down";
     EXPECT_TRUE (stateFileText().contains ("window-open=\"1\"")) << stateFileText();
+}
+
+TEST_F (LyrelProcessTest, StartsWithAUsableAndAnUnusableRuntimeFolderMeet)
+{
+    // Where every Lyrel of this user meets: nothing of the user's may be running there now, or
+    // this test would hand it its command lines.
+    const auto meetingPoint = marquen::SingleInstance::getFolderForUser (::geteuid(), juce::File ("/run/user"), juce::File ("/tmp"));
+    {
+        const int probe = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, meetingPoint.getChildFile ("instance.sock").getFullPathName().toRawUTF8(),
+                      sizeof (address.sun_path) - 1);
+        const bool running = ::connect (probe, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+        ::close (probe);
+        if (running)
+            GTEST_SKIP() << "a Lyrel of this user runs (" << meetingPoint.getFullPathName() << "): not disturbed";
+    }
+    meetWhereTheUsersOwnMeet = true;
+
+    // A desktop session's runtime folder for the first; for the second (as from su or a cron
+    // job) one that is not there, and other cache and temporary folders.
+    const auto first = start ({});
+    ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
+    const auto second = start ({ "-exitall" }, { "XDG_RUNTIME_DIR=" + home.getChildFile ("gone").getFullPathName().toStdString(),
+                                                 "XDG_CACHE_HOME=" + home.getChildFile ("other").getFullPathName().toStdString(),
+                                                 "TMPDIR=" + home.getFullPathName().toStdString() });
+    EXPECT_EQ (waitForExit (second, 30), 0) << "the second start hands over and ends at once";
+    EXPECT_EQ (waitForExit (first, 60), 0) << "the first heard it and quit:\n" << logFile().loadFileAsString();
 }
 
 TEST_F (LyrelProcessTest, ExitallAtTheFirstStartStillConnectsAndSavesTheState)

@@ -135,11 +135,20 @@ public:
         return result == 0 ? 0 : (result == LIBUSB_ERROR_BUSY ? 1 : 2);
     }
 
-    int releaseInterface (uint8_t number) override
+    int releaseInterface (uint8_t number, juce::String& whyNot) override
     {
         if (handle == nullptr)
+        {
+            whyNot = "the device is not open";
             return 2;
-        return libusb_release_interface (handle, number) == 0 ? 0 : 2;
+        }
+        const int result = libusb_release_interface (handle, number);
+        if (result == 0)
+            return 0;
+        if (result == LIBUSB_ERROR_NO_DEVICE)
+            return 4;
+        whyNot = libusb_strerror (result);
+        return 2;
     }
 
 private:

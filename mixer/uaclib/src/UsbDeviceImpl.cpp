@@ -202,9 +202,14 @@ unsigned int UsbDeviceImpl::claimInterface (uint8_t number)
     return deviceInterface->claimInterface (number) == 0 ? usbSuccess : usbFailure;
 }
 
-unsigned int UsbDeviceImpl::releaseInterface (uint8_t number)
+unsigned int UsbDeviceImpl::releaseInterface (uint8_t number, juce::String& whyNot)
 {
-    return deviceInterface->releaseInterface (number) == 0 ? usbSuccess : usbFailure;
+    switch (deviceInterface->releaseInterface (number, whyNot))
+    {
+        case 0: return usbSuccess;
+        case 4: return usbDeviceGone;
+        default: return usbFailure;
+    }
 }
 
 void UsbDeviceImpl::readIdentityAndDescriptors()

@@ -249,8 +249,13 @@ void UsbDfuOperations::closeInterface (std::unique_ptr<UsbInterface>& dfuInterfa
 {
     if (dfuInterface == nullptr)
         return;
-    if (dfuInterface->device->releaseInterface (dfuInterface->number) != usbSuccess)
-        say ("Failed to close interface");
+    // The interface is given back after the requests that send the device off the bus (into
+    // its firmware mode, or rebooted out of it): a device already gone took the claim with it,
+    // which is no failure. Any other is told, once, with what it was.
+    juce::String whyNot;
+    const auto released = dfuInterface->device->releaseInterface (dfuInterface->number, whyNot);
+    if (released != usbSuccess && released != usbDeviceGone)
+        std::cerr << "Failed to close interface: " << whyNot << std::endl;
     dfuInterface.reset();
 }
 

@@ -361,6 +361,74 @@ TEST_F (DfuTest, FailedRebootIsReportedAsFailedThenComplete)
     EXPECT_NE (err.find ("Failed to exit DFU mode\n"), std::string::npos);
 }
 
+TEST_F (DfuTest, AFlashOrARevertThatEndsWellSaysNoFailureToCloseOnTheErrorStream)
+{
+    // Both send the device off the bus twice (into its firmware mode, then rebooted out of it)
+    // and give its interface back after each. A revert from application mode first asks for
+    // the DFU state, which a running interface does not give there, and says so.
+    for (const bool revert : { false, true })
+    {
+        SCOPED_TRACE (revert ? "revert" : "download");
+        const std::string expected = revert ? "Failed to get state\n" : "";
+        TearDown();
+        SetUp();
+        recorder = {};
+        makeHandler();
+        std::string err;
+        if (revert)
+        {
+            testing::internal::CaptureStderr();
+            ASSERT_EQ (dfu->startRevertToFactoryImage(), 0u);
+            EXPECT_TRUE (runToEnd());
+            err = testing::internal::GetCapturedStderr();
+        }
+        else
+        {
+            err = downloadCapturingErrors (130);
+        }
+        EXPECT_EQ (recorder.statuses, (std::vector<int> { 2, 3, 4, 5 }));
+        EXPECT_EQ (err, expected);
+    }
+}
+
+TEST_F (DfuTest, GivingBackTheInterfaceFailsAloudOnlyForAReasonAndOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool claimed, deviceGone;
+        std::string said;
+    };
+    for (const auto& c : { Case { "claimed", true, false, "" },
+                           Case { "claimed, its device gone from the bus since", true, true, "" },
+                           Case { "never claimed", false, false, "Failed to close interface: Entity not found\n" } })
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        auto* handle = plugAndFind (lyrel);
+        ASSERT_NE (handle, nullptr);
+        const auto lease = UacLib::UsbDeviceLease::retain (handle);
+        ASSERT_EQ (handle->open(), 0u);
+        if (c.claimed)
+        {
+            ASSERT_EQ (handle->claimInterface (0), 0u);
+        }
+        if (c.deviceGone)
+            bus->unplug (lyrel);
+
+        auto dfuInterface = std::make_unique<UacLib::UsbInterface>();
+        dfuInterface->device = handle;
+        dfuInterface->number = 0;
+        testing::internal::CaptureStderr();
+        UsbDfuOperations::closeInterface (dfuInterface);
+        UsbDfuOperations::closeInterface (dfuInterface); // given back already: nothing more
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ (dfuInterface, nullptr);
+        handle->close();
+    }
+}
+
 TEST_F (DfuTest, UnsupportedOperationsRefuseAndListenersAreCalledLastAddedFirst)
 {
     makeHandler();

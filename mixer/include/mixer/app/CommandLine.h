@@ -37,8 +37,9 @@ float readClockCorrection (const juce::String& text);
 juce::File resolvePresetPath (const juce::String& text);
 
 /** Sets the stored GUI style of every known product whose state file holds a GUI element;
-    products without one are left alone. */
-void setAllGuiTypes (juce::StringRef guiType);
+    products without one are left alone. The first state file that could not be written, with
+    a line on the error stream for each. */
+juce::Result setAllGuiTypes (juce::StringRef guiType);
 
 /** What a later start's command line asks of the running program: the whole text is
     compared, so "-exitall" and "-hide" act only alone. */

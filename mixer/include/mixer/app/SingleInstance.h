@@ -39,9 +39,15 @@ public:
     /** How long a connected peer has to deliver its message. */
     static constexpr int readTimeoutMs = 2000;
 
-    /** "lyrel" in $XDG_RUNTIME_DIR when that is a folder of the user's own that the user can
-        write, else in the user's XDG cache folder. */
+    /** The one folder where the starts of this user meet, whatever their environment:
+        getFolderForUser() for the user, under "/run/user" and "/tmp"; LYREL_INSTANCE_FOLDER, an
+        absolute path, replaces it (for the tests, whose programs must not meet the user's). */
     static juce::File getDefaultFolder();
+    static constexpr const char* folderOverrideVariable = "LYREL_INSTANCE_FOLDER";
+
+    /** "lyrel" in the user's runtime folder, <runtimeRoot>/<uid>, when that is a real folder of
+        the user's closed to everyone else; else "lyrel-<uid>" in `temporaryRoot`. */
+    static juce::File getFolderForUser (uid_t uid, const juce::File& runtimeRoot, const juce::File& temporaryRoot);
 
     explicit SingleInstance (juce::File folder = getDefaultFolder());
     /** Stops listening and removes the socket this process made. */

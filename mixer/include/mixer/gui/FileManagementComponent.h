@@ -15,7 +15,7 @@ class WindowContent;
     window content, covers it with a fading overlay, shows one page at a time below a band of
     50 pixels at the top, and turns the pages' requests into preset operations. It remembers
     the name of the current preset and tells its owner (who shows it in the window title)
-    after a preset was loaded by name or saved.
+    after a preset was loaded by name or saved, and when a stored preset was renamed.
 
     The owner keeps it as a hidden child of the window content and calls showLoadPresetUI()
     or showSavePresetUI(); the component shows itself and hides again when the page closes. */
@@ -25,6 +25,7 @@ class FileManagementComponent : public juce::Component,
 {
 public:
     using NameCallback = std::function<void (const juce::String&)>;
+    using RenameCallback = std::function<void (const juce::String& oldName, const juce::String& newName)>;
 
     enum Mode
     {
@@ -46,6 +47,9 @@ public:
     /** Deletes the pages and fades the overlay out; the component hides when it has. */
     void closePages();
 
+    /** Told when a stored preset was renamed on the load page. */
+    RenameCallback onPresetRenamed;
+
     int getMode() const noexcept { return mode; }
     const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
     /** Where a page goes: below the band. */
@@ -63,7 +67,12 @@ public:
     // The pages' requests.
     void loadFile (juce::File file) override;
     void loadPreset (const juce::String& name) override;
+    /** The current preset follows its rename, and so does the owner (onPresetRenamed). */
+    void presetRenamed (const juce::String& oldName, const juce::String& newName) override;
+    /** A file that could not be written is told in a box. */
     void saveFile (juce::File file) override;
+    /** Asks before replacing a stored preset of the name; a preset whose file could not be
+        written is told in a box, and neither the current name nor the owner changes. */
     void savePreset (const juce::String& name) override;
 
 private:

@@ -23,6 +23,8 @@ public:
         virtual ~Listener() = default;
         virtual void loadFile (juce::File file) = 0;
         virtual void loadPreset (const juce::String& name) = 0;
+        /** A stored preset took another name on this page. */
+        virtual void presetRenamed (const juce::String& /*oldName*/, const juce::String& /*newName*/) {}
     };
 
     explicit LoadPresetComponent (const ProductDefinition& definition);
@@ -38,6 +40,8 @@ public:
     /** Tells the listeners (last added first) to load the preset, then closes the page. The
         page may be gone when this returns. */
     void requestPreset (const juce::String& name);
+    /** Tells the listeners (last added first) that a stored preset was renamed. */
+    void tellRenamed (const juce::String& oldName, const juce::String& newName);
 
     void visibilityChanged() override;
     void resized() override;

@@ -16,7 +16,8 @@ public:
     virtual void selectPreset (PresetModel* row) = 0;
     virtual void loadPreset (const juce::String& name) = 0;
     virtual void deletePreset (const juce::String& name) = 0;
-    /** False when the preset could not take the name. */
+    /** False when the preset could not take the name (it is taken); a rename whose files could
+        not be written has been told already, and gives true: there is nothing more to say. */
     virtual bool renamePreset (PresetModel* row, const juce::String& newName) = 0;
 };
 

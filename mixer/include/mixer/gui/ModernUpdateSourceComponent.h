@@ -22,7 +22,7 @@ public:
     void removeListener (UpdateSourceListener*);
 
     juce::String getFilePath() override { return filePath; }
-    juce::String getProblem() override { return problem; }
+    FirmwareSourceProblem getProblem() override { return problem; }
 
     juce::Label& getHeadingLabel() noexcept { return headingLabel; }
     juce::Rectangle<int> getLineBounds() const noexcept { return lineBounds; }
@@ -48,7 +48,7 @@ private:
     const juce::String productName;
     const juce::String componentName;
     juce::String filePath;
-    juce::String problem;
+    FirmwareSourceProblem problem;
     juce::Label headingLabel { "Heading Label", "UPDATE FIRMWARE" };
     juce::Rectangle<int> lineBounds;
     BrowseButton browseButton;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <mixer/MarquenUpdate.h>
+#include <mixer/gui/UpdateSourceInterface.h>
+
 #include <JuceHeader.h>
 
 #include <memory>
@@ -40,18 +43,21 @@ public:
     };
 
     /** The path Next chooses: the downloaded and checked latest image with the web option
-        (empty when that fails), else the editor's text as typed when it names an existing
-        file, else `current`. The download goes while the message loop runs: whatever takes
+        (empty when that fails, with `failure`, when given, saying what of it to tell), else
+        the editor's text as typed when it names an existing file, else `current`. The download goes while the message loop runs: whatever takes
         down the dialogue meanwhile (its Cancel, Escape, its close button, the program's quit)
         abandons it through `download`, and the call returns at once with nothing. While it
         downloads, the choice cannot change (both options, the path editor and Browse are off)
         and the version label says downloadingText; both come back as they were once it ends. */
     static juce::String next (const Controls& controls, const juce::String& productName, const juce::String& componentName,
-                              const juce::String& current, const std::shared_ptr<TransferCancellation>& download);
+                              const juce::String& current, const std::shared_ptr<TransferCancellation>& download,
+                              MarquenUpdate::DownloadFailure* failure = nullptr);
 
-    /** Why Next chose nothing, for the user: the download failed, or the file option names
-        no file, or none that exists. */
-    static juce::String whyNothingChosen (const juce::Button& webOption, const juce::TextEditor& pathEditor);
+    /** Why Next chose nothing, for the user: the download failed (the status the image's
+        server answered with, or where and why the image could not be stored, when `failure`
+        says so), or the file option names no file, or none that exists. */
+    static FirmwareSourceProblem whyNothingChosen (const juce::Button& webOption, const juce::TextEditor& pathEditor,
+                                                   const MarquenUpdate::DownloadFailure& failure = {});
 
     /** What the version label says when the web option cannot be used. */
     static constexpr const char* serverNotReachedText = "Server not reached";

@@ -153,9 +153,24 @@ public:
 
     //==============================================================================
     // Saved state.
+    /** Writes the state of the connected interface. While the firmware flow keeps the mixer
+        window closed, the state still says it is open, as it was. A state that could not be
+        written is told in a box (once for the same failure), and on the error stream; at the
+        window manager's end, when the program quits, it is noted for the next start instead. */
     void saveState();
     void restoreState();
     bool getDisplayGuiOnLaunch() const;
+
+    /** At start, once: tells in a box that a product's data folder cannot be written, else
+        that the state could not be saved when the program last quit (taking that note away),
+        else `fromCommandLine`, a failure to store the GUI type the command line asked for. */
+    void tellFileProblemsAtStart (const juce::Result& fromCommandLine = juce::Result::ok());
+    /** Where the last quit notes that it could not save the state: "state-not-saved.txt" in
+        $XDG_STATE_HOME (default ~/.local/state)/Marquen/Lyrel, away from the data folder
+        whose trouble it may be telling. */
+    static juce::File getUnsavedStateNote();
+    /** The box of a file problem told without waiting; null when none was told. */
+    GenericDialogueWindow* getFileNotice() const noexcept { return fileNotice.get(); }
 
     //==============================================================================
     // GUI style.
@@ -205,7 +220,7 @@ public:
 
 protected:
     /** Hands the elements to the state file of the connected product. */
-    virtual void writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui);
+    virtual juce::Result writeStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui);
 
 private:
     /** Whether the state file holds GUI settings for the product. */
@@ -217,6 +232,10 @@ private:
     /** Whether a window or box of the program shows now. */
     bool isAnythingShown() const;
     void showNoInterfaceNotice();
+    /** Tells, without waiting, what was not written. */
+    void showFileNotice (const juce::String& title, const juce::String& message, const juce::Result& failure);
+    /** Tells a failed write of the state as saveState() says. */
+    void tellStateWrite (const juce::Result& written);
     /** A call that tells the user, without waiting, that `what` ("page", "manual") could
         not be opened, in a box of the program's own with the address or path as it is, for
         the user to open by other means. Made after the window manager has gone, the call
@@ -249,7 +268,15 @@ private:
 
     ZoTypes::GUI_STYLE guiStyle = ZoTypes::GUI_STYLE::Classic;
     float clockCorrection = 0.0f;
+    /** Whether the mixer window was open when the firmware flow closed it; it stays set until
+        the window comes back. */
     bool mixerWindowWasOpen = false;
+    /** Set as the window manager goes: a state that cannot be written then is noted for the
+        next start, with no box. */
+    bool quitting = false;
+    /** The failure to write the state told last; a repeat of it is not told again. */
+    juce::String toldStateProblem;
+    std::unique_ptr<GenericDialogueWindow> fileNotice;
     bool firmwareUpdateStarted = false;
     std::unique_ptr<UpdateSourceDialogueWindow> updateSourceDialogue;
     std::unique_ptr<FirmwareUpdateDialogue> firmwareUpdateDialogue;

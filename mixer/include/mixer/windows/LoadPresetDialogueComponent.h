@@ -14,7 +14,8 @@ class LoadPresetDialogueComponent;
 /** The rows of the classic load dialogue: one per stored preset, read afresh from the preset
     folder on every call, each a label with the preset's name. A click selects a row (with
     shift, ctrl or alt as the list's own multiple selection does), a click on the selected
-    row renames it in place, a double click loads it. */
+    row renames it in place, a double click loads it. A rename or a delete that could not be
+    done in the folder is told in a box. */
 class PresetListModel : public juce::ListBoxModel,
                         public juce::Label::Listener,
                         public ComponentMouseEvent::Listener,
@@ -60,6 +61,8 @@ public:
         virtual void done() = 0;
         virtual void loadFile (juce::File) = 0;
         virtual void loadPreset (const juce::String&) = 0;
+        /** A stored preset took another name in the list. */
+        virtual void presetRenamed (const juce::String& /*oldName*/, const juce::String& /*newName*/) {}
     };
 
     explicit LoadPresetDialogueComponent (const ProductDefinition&);

@@ -17,6 +17,8 @@ public:
 
     /** Told the name of a stored preset just loaded. */
     std::function<void (const juce::String&)> onPresetLoaded;
+    /** Told the old and the new name of a stored preset just renamed. */
+    std::function<void (const juce::String&, const juce::String&)> onPresetRenamed;
 
     /** Builds a fresh content and blocks in a modal dialog centred on `centreAround` until the
         dialog is dismissed; every effect has happened by then. The dialog goes, loading
@@ -28,6 +30,7 @@ public:
     void done() override;
     void loadFile (juce::File) override;
     void loadPreset (const juce::String&) override;
+    void presetRenamed (const juce::String& oldName, const juce::String& newName) override;
 
 private:
     void endDialogue();

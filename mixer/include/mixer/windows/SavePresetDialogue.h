@@ -85,7 +85,8 @@ public:
 
 private:
     void endDialogue();
-    void save (const juce::String& name);
+    /** Stores the preset; a preset that could not be written is told in a box, and false. */
+    bool save (const juce::String& name);
     /** The window the dialog was opened over went meanwhile (its dialog with it): its
         interface may be gone too, so nothing is saved any more. */
     bool ownerIsGone() const noexcept { return hadOwner && owner == nullptr; }

@@ -138,6 +138,8 @@ protected:
     /** Takes the content's width as the user's, unless it is the natural one or the window
         is still moving towards a width of the content's choosing. */
     void updateCustomWidth();
+    /** A stored preset was renamed: the window that names it takes its new name. */
+    void presetRenamed (const juce::String& oldName, const juce::String& newName);
     /** The window (or, without one, this content) the sizing works on. */
     juce::Component& sizedComponent();
 

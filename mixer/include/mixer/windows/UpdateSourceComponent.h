@@ -21,7 +21,7 @@ public:
     void removeListener (UpdateSourceListener*);
 
     juce::String getFilePath() override { return filePath; }
-    juce::String getProblem() override { return problem; }
+    FirmwareSourceProblem getProblem() override { return problem; }
 
     BrowseButton& getBrowseButton() noexcept { return browseButton; }
     juce::TextEditor& getPathEditor() noexcept { return pathEditor; }
@@ -40,7 +40,7 @@ private:
     const juce::String productName;
     const juce::String componentName;
     juce::String filePath;
-    juce::String problem;
+    FirmwareSourceProblem problem;
     BrowseButton browseButton;
     juce::TextEditor pathEditor { "new text editor" };
     NextButton nextButton;

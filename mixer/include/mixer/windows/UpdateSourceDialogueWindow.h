@@ -31,7 +31,7 @@ public:
     /** The answer: the image or file chosen by Next; empty before and after Cancel. */
     const juce::String& getFilePath() const noexcept { return filePath; }
     /** Why the last Next chose nothing, for the user; empty when it chose a file. */
-    const juce::String& getProblem() const noexcept { return problem; }
+    const FirmwareSourceProblem& getProblem() const noexcept { return problem; }
 
     void updateButtonClicked() override;
     void cancelButtonClicked() override;
@@ -40,7 +40,7 @@ private:
     UpdateSourceInterface* sourceInterface = nullptr;
     std::unique_ptr<juce::Component> content;
     juce::String filePath;
-    juce::String problem;
+    FirmwareSourceProblem problem;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateSourceDialogueWindow)
 };

@@ -50,9 +50,14 @@ public:
 
     /** Takes and gives back one interface of the open device for this program's own use, as
         firmware transfers need. Result codes as for open(); a platform without the notion
-        refuses. */
+        refuses. Giving back also answers 4 when the device has left the bus (its claims went
+        with it), and says in `whyNot` what any other failure was. */
     virtual int claimInterface (uint8_t /*interfaceNumber*/) { return 2; }
-    virtual int releaseInterface (uint8_t /*interfaceNumber*/) { return 2; }
+    virtual int releaseInterface (uint8_t /*interfaceNumber*/, juce::String& whyNot)
+    {
+        whyNot = "not supported on this platform";
+        return 2;
+    }
 };
 
 /** The platform's USB bus: which devices are present, and a way to learn that this changed. */

@@ -32,7 +32,9 @@ enum UsbResult : unsigned int
     usbExclusiveAccess = 1,
     usbFailure = 2,
     /** The platform refused this user access to the device (open only). */
-    usbNoPermission = 3
+    usbNoPermission = 3,
+    /** The device has left the bus (releasing an interface only: the claim went with it). */
+    usbDeviceGone = 4
 };
 
 class UsbDeviceImplBase
@@ -56,9 +58,15 @@ public:
     virtual unsigned int sendRequest (UsbRequest& request) = 0;
     virtual unsigned int getStatus() = 0;
 
-    /** Claims or releases one interface of the open device (0 success, 2 failure). */
+    /** Claims or releases one interface of the open device (0 success, 2 failure). Releasing
+        gives usbDeviceGone for a device that has left the bus, and says in `whyNot` what any
+        other failure was. */
     virtual unsigned int claimInterface (uint8_t) { return 2; }
-    virtual unsigned int releaseInterface (uint8_t) { return 2; }
+    virtual unsigned int releaseInterface (uint8_t, juce::String& whyNot)
+    {
+        whyNot = "not supported";
+        return 2;
+    }
 };
 
 /** The handle the rest of the system passes around. Owned by the device list; its address
@@ -84,7 +92,7 @@ public:
     unsigned int sendRequest (UsbRequest& request) { return impl->sendRequest (request); }
     unsigned int getStatus() { return impl->getStatus(); }
     unsigned int claimInterface (uint8_t number) { return impl->claimInterface (number); }
-    unsigned int releaseInterface (uint8_t number) { return impl->releaseInterface (number); }
+    unsigned int releaseInterface (uint8_t number, juce::String& whyNot) { return impl->releaseInterface (number, whyNot); }
 
 private:
     UsbDeviceImplBase* impl;
@@ -118,7 +126,7 @@ public:
     unsigned int sendRequest (UsbRequest& request) override;
     unsigned int getStatus() override;
     unsigned int claimInterface (uint8_t number) override;
-    unsigned int releaseInterface (uint8_t number) override;
+    unsigned int releaseInterface (uint8_t number, juce::String& whyNot) override;
 
     UsbDevice* getHandle() const noexcept { return handle.get(); }
     const UsbLocation& getLocation() const noexcept { return location; }

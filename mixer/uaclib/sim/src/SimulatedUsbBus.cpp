@@ -1,6 +1,8 @@
 #include <uaclib/UsbDevices.h>
 #include <uaclib_sim/SimulatedUsbBus.h>
 
+#include <set>
+
 namespace UacSim
 {
 namespace
@@ -97,15 +99,28 @@ public:
     {
         if (device->isDetached() || ! isOpen || ! device->hasInterface (number))
             return 2;
+        claimed.insert (number);
         return 0;
     }
 
-    int releaseInterface (uint8_t) override { return device->isDetached() || ! isOpen ? 2 : 0; }
+    // As libusb answers: a device that has left the bus took its claims with it.
+    int releaseInterface (uint8_t number, juce::String& whyNot) override
+    {
+        if (device->isDetached())
+            return 4;
+        if (! isOpen || claimed.erase (number) == 0)
+        {
+            whyNot = "Entity not found";
+            return 2;
+        }
+        return 0;
+    }
 
 private:
     std::shared_ptr<SimulatedInterface> device;
     std::weak_ptr<SimulatedUsbBus> bus;
     bool isOpen = false;
+    std::set<uint8_t> claimed;
 };
 
 class SimulatedBackend final : public UacLib::UsbBackend
