@@ -567,6 +567,62 @@ TEST_F (PresetPagesTest, ANewNameIsSavedWithoutAQuestionAndReturnSavesToo)
     EXPECT_EQ (content->fileManagement.getSavePage(), nullptr);
 }
 
+TEST_F (PresetPagesTest, ANameTypedIntoTheProposedOneReplacesItWholeHoweverTheFieldTookTheFocus)
+{
+    {
+        auto& first = openSavePage();
+        typeName (first, "Tracking");
+        input->keyPress (first.getNameEditor(), juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (waitUntilHidden());
+    }
+
+    enum class Way { clickMiddle, clickLeftEnd, clickRightEnd, tab };
+    const std::pair<Way, const char*> ways[] = { { Way::clickMiddle, "a click on the middle of the name" },
+                                                 { Way::clickLeftEnd, "a click at the field's left end" },
+                                                 { Way::clickRightEnd, "a click at the field's right end" },
+                                                 { Way::tab, "Tab" } };
+    for (const auto& [way, what] : ways)
+    {
+        SCOPED_TRACE (what);
+        auto& page = openSavePage();
+        auto& editor = page.getNameEditor();
+        ASSERT_EQ (editor.getText(), "Tracking") << "the saved name is proposed";
+        ASSERT_FALSE (editor.hasKeyboardFocus (false));
+
+        const auto h = (float) editor.getHeight() / 2.0f;
+        if (way == Way::tab)
+        {
+            for (int i = 0; i < 6 && ! editor.hasKeyboardFocus (false); ++i)
+                input->keyPress (juce::KeyPress (juce::KeyPress::tabKey));
+        }
+        else
+        {
+            const auto x = way == Way::clickMiddle ? (float) editor.getWidth() / 2.0f
+                                                   : (way == Way::clickLeftEnd ? 4.0f : (float) editor.getWidth() - 4.0f);
+            input->advanceClock (1000);
+            input->click (editor, { x, h });
+        }
+        ASSERT_TRUE (editor.hasKeyboardFocus (false));
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (editor.getHighlightedText(), "Tracking") << "the whole name is selected";
+
+        input->typeText (editor, "Late Show");
+        EXPECT_EQ (editor.getText(), "Late Show");
+
+        // A second click in the field, once it has the focus, places the caret as usual.
+        input->advanceClock (1000);
+        input->click (editor, { 4.0f, h });
+        input->typeText (editor, "A ");
+        EXPECT_EQ (editor.getText(), "A Late Show");
+
+        input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&page] { return page.getSaveButton().hasKeyboardFocus (false); }));
+        input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (waitUntilHidden());
+    }
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Tracking" }));
+}
+
 TEST_F (PresetPagesTest, AnEmptyNameOrThePlaceholderIsRefusedAndNothingIsSaved)
 {
     struct Case
