@@ -104,7 +104,8 @@ void ModernGenericDialogueComponent::resized()
     }
     if (commandField != nullptr)
     {
-        // As high as its wrapped text, so the whole command shows without scrolling.
+        // As high as its wrapped text, with the margin above it (which the text height holds)
+        // below it too, so the whole command shows without scrolling.
         commandField->setBounds (area);
         const auto fieldHeight = commandField->getTextHeight() + commandField->getTopIndent()
                                + commandField->getBorder().getTopAndBottom();

@@ -42,8 +42,11 @@ void GenericDialogueComponent::removeListener (Listener* listener)
 void GenericDialogueComponent::showCommand (const juce::String& command)
 {
     commandField = std::make_unique<juce::TextEditor> ("Command Field");
-    ModernDialogueStyle::setUpCopyField (*commandField, ClassicDialogueStyle::font (14.0f, false), juce::Colours::white,
-                                         juce::Colour (0xff3a3a3a));
+    // Monospaced, as a command is read; the classic face is the classic look's own, and
+    // without that look its name finds a face with no room below the baseline, which would
+    // cut off the last line's descenders.
+    const juce::Font fieldFont (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain);
+    ModernDialogueStyle::setUpCopyField (*commandField, fieldFont, juce::Colours::white, juce::Colour (0xff3a3a3a));
     commandField->setText (command, false);
     addAndMakeVisible (*commandField);
     setSize (600, 450);
@@ -73,7 +76,8 @@ void GenericDialogueComponent::resized()
     auto body = onPanel (40, 88, 320, 112);
     if (commandField != nullptr)
     {
-        // As high as its wrapped text, so the whole command shows without scrolling.
+        // As high as its wrapped text, with the margin above it (which the text height holds)
+        // below it too, so the whole command shows without scrolling.
         commandField->setBounds (body);
         const auto fieldHeight = commandField->getTextHeight() + commandField->getTopIndent()
                                + commandField->getBorder().getTopAndBottom();

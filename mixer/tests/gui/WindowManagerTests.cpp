@@ -766,6 +766,15 @@ TEST_F (WindowManagerTest, ThePermissionBoxShowsTheWholeCommandToCopyAndFitsASma
                 EXPECT_TRUE (content->getLocalBounds().contains (field.getBounds())) << field.getBounds().toString();
                 EXPECT_LE (field.getTextHeight(), field.getHeight() - field.getBorder().getTopAndBottom())
                     << "every line of it shows without scrolling";
+                // Its lines hold their descenders: the field draws no ink below a line's
+                // descent, where the last line ends.
+                const auto font = field.getFont();
+                juce::GlyphArrangement glyphs;
+                glyphs.addLineOfText (font, command, 0.0f, 0.0f);
+                juce::Path ink;
+                glyphs.createPath (ink);
+                EXPECT_LE (ink.getBounds().getBottom(), font.getDescent() + 0.5f)
+                    << font.getTypefaceName() << ", descent " << font.getDescent();
 
                 // Selected and copied as a user does.
                 testsupport::InputInjector input;
