@@ -3,10 +3,12 @@
 #include <mixer/GuardedJson.h>
 #include <mixer/WebTransfer.h>
 #include <mixer/app/WebPages.h>
+#include <mixer/gui/AlertBoxIcon.h>
 
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <typeinfo>
 #include <utility>
 
 namespace
@@ -253,24 +255,35 @@ void SoftwareUpdate::presentUpdate (const juce::String& version, const juce::URL
                              ? juce::JUCEApplicationBase::getInstance()->getApplicationName()
                              : juce::String ("Lyrel");
     const bool hasNotes = marquen::isWebAddressAllowed (notes);
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::InfoIcon)
-                       .withTitle ("Software update")
-                       .withMessage (appName + " " + version + " is available (this is " + currentVersion + ")."
-                                     + (hasNotes ? "\nClick OK to see what is new and where to get it." : ""))
-                       .withButton ("OK");
-    if (hasNotes)
-        options = options.withButton ("Later");
+    const juce::String message = appName + " " + version + " is available (this is " + currentVersion + ")."
+                                 + (hasNotes ? "\nClick OK to see what is new and where to get it." : "");
 
-    juce::AlertWindow::showAsync (options, [hasNotes, notes, owner = std::weak_ptr<SoftwareUpdate*> (self)] (int result)
-                                  {
-                                      if (! hasNotes || result != 1)
-                                          return;
-                                      // An OK that opens no page says so, where the program can.
-                                      marquen::openWebPage (notes, [owner, notes] {
-                                          if (auto alive = owner.lock())
-                                              if ((*alive)->whenNotesNotOpened != nullptr)
-                                                  (*alive)->whenNotesNotOpened (notes);
-                                      });
-                                  });
+    // The box as the framework's message box makes it, in the look of the moment. JUCE's own
+    // look, the program's until an interface has given it its style, draws the box's sign over
+    // its top and left edges: the box then has a look of its own that draws it inside, and
+    // keeps it until the box has gone.
+    auto& currentLook = juce::LookAndFeel::getDefaultLookAndFeel();
+    std::shared_ptr<juce::LookAndFeel> ownLook;
+    if (typeid (currentLook) == typeid (juce::LookAndFeel_V4))
+        ownLook = std::make_shared<alertbox::IconInsideLookAndFeel>();
+    auto& look = ownLook != nullptr ? *ownLook : currentLook;
+    std::unique_ptr<juce::AlertWindow> box (look.createAlertWindow ("Software update", message, "OK", hasNotes ? "Later" : "", {},
+                                                                    juce::MessageBoxIconType::InfoIcon, hasNotes ? 2 : 1,
+                                                                    nullptr));
+    if (box == nullptr)
+        return;
+
+    const auto answered = [ownLook, hasNotes, notes, owner = std::weak_ptr<SoftwareUpdate*> (self)] (int result)
+    {
+        if (! hasNotes || result != 1)
+            return;
+        // An OK that opens no page says so, where the program can.
+        marquen::openWebPage (notes, [owner, notes] {
+            if (auto alive = owner.lock())
+                if ((*alive)->whenNotesNotOpened != nullptr)
+                    (*alive)->whenNotesNotOpened (notes);
+        });
+    };
+    box->enterModalState (true, juce::ModalCallbackFunction::create (answered), true);
+    box.release();
 }

@@ -16,6 +16,26 @@ void ModernDialogueStyle::setUpLabel (juce::Label& label, const juce::Font& labe
     label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
 }
 
+void ModernDialogueStyle::setUpCopyField (juce::TextEditor& field, const juce::Font& fieldFont, juce::Colour text,
+                                          juce::Colour background)
+{
+    field.setMultiLine (true, true);
+    field.setReadOnly (true);
+    field.setCaretVisible (false);
+    field.setPopupMenuEnabled (true);
+    field.setScrollbarsShown (true);
+    // The box's own keys: Return and Escape still answer it while the field has the focus.
+    field.setEscapeAndReturnKeysConsumed (false);
+    field.setFont (fieldFont);
+    field.setColour (juce::TextEditor::textColourId, text);
+    field.setColour (juce::TextEditor::backgroundColourId, background);
+    field.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff3d6fb4));
+    field.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::grey);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::lightgrey);
+    field.setColour (juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
+}
+
 void ModernDialogueStyle::setUpButton (juce::Button& button)
 {
     button.setColour (ZoModernLookAndFeel::textColourId, juce::Colours::white);

@@ -69,6 +69,18 @@ void ModernGenericDialogueComponent::removeListener (GenericDialogueComponent::L
     listeners.remove (listener);
 }
 
+void ModernGenericDialogueComponent::showCommand (const juce::String& command)
+{
+    commandField = std::make_unique<juce::TextEditor> ("Command Field");
+    ModernDialogueStyle::setUpCopyField (*commandField,
+                                         juce::Font (ZoModernLookAndFeel::regularName, 15.0f, juce::Font::plain),
+                                         juce::Colours::white, juce::Colour (0xff2a2a2a));
+    commandField->setText (command, false);
+    addAndMakeVisible (*commandField);
+    setSize (commandWidth, commandHeight);
+    resized();
+}
+
 void ModernGenericDialogueComponent::paint (juce::Graphics& g)
 {
     static const juce::Colour background = findColour (ZoModernLookAndFeel::backgroundColourId);
@@ -89,6 +101,16 @@ void ModernGenericDialogueComponent::resized()
         area.removeFromLeft (10);
         if (! iconArea.isEmpty())
             icon->setTransformToFit (iconArea.toFloat(), juce::RectanglePlacement::centred);
+    }
+    if (commandField != nullptr)
+    {
+        // As high as its wrapped text, with the margin above it (which the text height holds)
+        // below it too, so the whole command shows without scrolling.
+        commandField->setBounds (area);
+        const auto fieldHeight = commandField->getTextHeight() + commandField->getTopIndent()
+                               + commandField->getBorder().getTopAndBottom();
+        commandField->setBounds (area.removeFromBottom (juce::jmin (fieldHeight, area.getHeight())));
+        area.removeFromBottom (commandGap);
     }
     bodyLabel.setBounds (area);
 }

@@ -27,6 +27,11 @@ PresetModel::PresetModel (presetUiInterface& ownerToUse, const juce::String& nam
 
     deleteButton.textOffColour = juce::Colours::darkred;
     deleteButton.symbolOnly = true;
+    // Deleting asks nothing, so only a click on the button itself may do it: the button never
+    // takes the keyboard focus, neither from its own click, nor from a click elsewhere in the
+    // list, nor from Tab, where Return or space would then delete a preset the user only picked.
+    deleteButton.setWantsKeyboardFocus (false);
+    deleteButton.setMouseClickGrabsKeyboardFocus (false);
     deleteButton.addListener (this);
     deleteButton.addMouseListener (this, false);
     addChildComponent (deleteButton);

@@ -21,6 +21,9 @@ SavePresetComponent::SavePresetComponent (const ProductDefinition& definition, c
     nameEditor.setPopupMenuEnabled (true);
     nameEditor.setEscapeAndReturnKeysConsumed (true);
     nameEditor.setJustification (juce::Justification::centred);
+    // The field proposes the current name: a name typed after the field takes the focus, by a
+    // click or by Tab, replaces it rather than landing inside it.
+    nameEditor.setSelectAllWhenFocused (true);
     nameEditor.setFont (juce::Font (22.0f));
     nameEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00ffffff));

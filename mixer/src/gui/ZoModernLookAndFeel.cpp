@@ -1,3 +1,4 @@
+#include <mixer/gui/AlertBoxIcon.h>
 #include <mixer/gui/IlluminatedButton.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
 
@@ -649,6 +650,12 @@ void ZoModernLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar&
         g.setFont ((float) height * 0.4f);
         g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
     }
+}
+
+void ZoModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                           juce::TextLayout& textLayout)
+{
+    alertbox::drawFlatBox (g, alert, textArea, textLayout);
 }
 
 void ZoModernLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)

@@ -339,6 +339,8 @@ void WindowManager::showPermissionError() const
                                     guiStyle, 0,
                                     "sudo cp packaging/udev/70-lyrel.rules /etc/udev/rules.d/ && sudo udevadm control "
                                     "--reload-rules && sudo udevadm trigger");
+    // Whole, in a field of its own, where it can be selected and copied into a terminal.
+    dialogue.keptAsGivenInField = true;
     dialogue.showModalDialogue (nullptr);
 }
 

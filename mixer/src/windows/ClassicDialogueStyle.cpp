@@ -13,7 +13,13 @@ void ClassicDialogueStyle::setUpLabel (juce::Label& label, const juce::Font& lab
 
 void ClassicDialogueStyle::paintBackground (juce::Graphics& g, const juce::Image& background)
 {
+    paintBackground (g, background, { 0, 0, 400, 300 });
+}
+
+void ClassicDialogueStyle::paintBackground (juce::Graphics& g, const juce::Image& background, juce::Rectangle<int> area)
+{
     g.fillAll (juce::Colours::white);
     if (background.isValid())
-        g.drawImage (background, 0, 0, 400, 300, 0, 0, background.getWidth(), background.getHeight());
+        g.drawImage (background, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, background.getWidth(),
+                     background.getHeight());
 }

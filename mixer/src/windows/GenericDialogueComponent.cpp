@@ -1,4 +1,5 @@
 #include <mixer/gui/Artwork.h>
+#include <mixer/gui/ModernDialogueStyle.h>
 #include <mixer/windows/ClassicDialogueStyle.h>
 #include <mixer/windows/GenericDialogueComponent.h>
 
@@ -38,18 +39,52 @@ void GenericDialogueComponent::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+void GenericDialogueComponent::showCommand (const juce::String& command)
+{
+    commandField = std::make_unique<juce::TextEditor> ("Command Field");
+    // Monospaced, as a command is read; the classic face is the classic look's own, and
+    // without that look its name finds a face with no room below the baseline, which would
+    // cut off the last line's descenders.
+    const juce::Font fieldFont (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain);
+    ModernDialogueStyle::setUpCopyField (*commandField, fieldFont, juce::Colours::white, juce::Colour (0xff3a3a3a));
+    commandField->setText (command, false);
+    addAndMakeVisible (*commandField);
+    setSize (600, 450);
+    resized();
+}
+
 void GenericDialogueComponent::paint (juce::Graphics& g)
 {
-    ClassicDialogueStyle::paintBackground (g, background);
+    if (commandField != nullptr)
+        ClassicDialogueStyle::paintBackground (g, background, getLocalBounds());
+    else
+        ClassicDialogueStyle::paintBackground (g, background);
 }
 
 void GenericDialogueComponent::resized()
 {
-    const auto h = getHeight();
-    titleLabel.setBounds (8, 8, 384, 40);
-    cancelButton.setBounds (43, h - 84, 120, 60);
-    okButton.setBounds (237, h - 84, 120, 60);
-    bodyLabel.setBounds (40, 88, 320, 112);
+    // The panel's places, at the scale it is drawn: 1, or 1.5 with a command.
+    const auto scale = commandField != nullptr ? 1.5f : 1.0f;
+    const auto onPanel = [scale] (int x, int y, int w, int h) {
+        return (juce::Rectangle<int> (x, y, w, h).toFloat() * scale).toNearestInt();
+    };
+    const auto h = (int) ((float) getHeight() / scale);
+    titleLabel.setBounds (onPanel (8, 8, 384, 40));
+    // The picture buttons keep their size.
+    cancelButton.setBounds (onPanel (43, h - 84, 120, 60).withSizeKeepingCentre (120, 60));
+    okButton.setBounds (onPanel (237, h - 84, 120, 60).withSizeKeepingCentre (120, 60));
+    auto body = onPanel (40, 88, 320, 112);
+    if (commandField != nullptr)
+    {
+        // As high as its wrapped text, with the margin above it (which the text height holds)
+        // below it too, so the whole command shows without scrolling.
+        commandField->setBounds (body);
+        const auto fieldHeight = commandField->getTextHeight() + commandField->getTopIndent()
+                               + commandField->getBorder().getTopAndBottom();
+        commandField->setBounds (body.removeFromBottom (juce::jmin (fieldHeight, body.getHeight())));
+        body.removeFromBottom (10);
+    }
+    bodyLabel.setBounds (body);
 }
 
 void GenericDialogueComponent::buttonClicked (juce::Button* button)

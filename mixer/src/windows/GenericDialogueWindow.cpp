@@ -6,6 +6,7 @@ GenericDialogueWindow::GenericDialogueWindow (const juce::String& titleToUse, co
                                               ZoTypes::GUI_STYLE styleToUse, int iconToUse, const juce::String& keptAsGiven)
     : title (titleToUse.toUpperCase()),
       message (messageToUse.toUpperCase() + keptAsGiven),
+      kept (keptAsGiven),
       style (styleToUse),
       icon (iconToUse)
 {
@@ -59,16 +60,22 @@ void GenericDialogueWindow::cancelClicked()
 
 void GenericDialogueWindow::createComponent()
 {
+    const auto inField = keptAsGivenInField && kept.isNotEmpty();
+    const auto shown = inField ? message.dropLastCharacters (kept.length()).trimEnd() : message;
     if (style == ZoTypes::GUI_STYLE::Classic)
     {
-        auto classic = std::make_unique<GenericDialogueComponent> (title, message);
+        auto classic = std::make_unique<GenericDialogueComponent> (title, shown);
+        if (inField)
+            classic->showCommand (kept);
         classic->getCancelButton().setVisible (showCancelButton);
         classic->addListener (this);
         content = std::move (classic);
     }
     else if (style == ZoTypes::GUI_STYLE::Modern)
     {
-        auto modern = std::make_unique<ModernGenericDialogueComponent> (title, message, icon == 1);
+        auto modern = std::make_unique<ModernGenericDialogueComponent> (title, shown, icon == 1);
+        if (inField)
+            modern->showCommand (kept);
         modern->getCancelButton().setVisible (showCancelButton);
         modern->addListener (this);
         content = std::move (modern);

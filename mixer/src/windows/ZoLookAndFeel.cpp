@@ -1,3 +1,4 @@
+#include <mixer/gui/AlertBoxIcon.h>
 #include <mixer/gui/Artwork.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
 #include <mixer/windows/ZoLookAndFeel.h>
@@ -108,6 +109,12 @@ int ZoLookAndFeel::getDefaultScrollbarWidth()
 juce::Typeface::Ptr ZoLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
     return font.getTypefaceName().contains ("delarge") ? markerTypeface : mainTypeface;
+}
+
+void ZoLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                     juce::TextLayout& textLayout)
+{
+    alertbox::drawFlatBox (g, alert, textArea, textLayout);
 }
 
 void ZoLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar&, int width, int height, double progress,

@@ -393,6 +393,74 @@ TEST_F (PresetPagesTest, DeletingTheSelectedPresetRemovesItsRowAtOnce)
     EXPECT_EQ (page.getListModel().getRowComponent (1), nullptr);
 }
 
+TEST_F (PresetPagesTest, NoKeyOnTheLoadPageDeletesAPresetWhateverRowsWereClicked)
+{
+    using K = juce::KeyPress;
+    auto deleteButtonHasFocus = [] (LoadPresetComponent& page) {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto& model = page.getListModel();
+        for (int i = 0; i < page.getPresetList().getNumRows(); ++i)
+            if (auto* row = model.getRowComponent (i); row != nullptr && focused == &row->getDeleteButton())
+                return true;
+        return false;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<int> clickedRows;
+        K key;
+    };
+    const Case cases[] = {
+        { "P2 clicked, Return", { 1 }, K (K::returnKey) },
+        { "P2 then P1 clicked, Return", { 1, 0 }, K (K::returnKey) },
+        { "P2 then P1 clicked, space", { 1, 0 }, K (K::spaceKey) },
+        { "P2 then P1 clicked, Delete", { 1, 0 }, K (K::deleteKey) },
+        { "P2 then P1 clicked, Backspace", { 1, 0 }, K (K::backspaceKey) },
+        { "P1 then P2 clicked, Return", { 1, 0, 1 }, K (K::returnKey) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        input.reset();
+        content.reset();
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets ({ "P1", "P2" });
+        auto& page = openLoadPage();
+        auto& list = page.getPresetList();
+        for (const int row : c.clickedRows)
+        {
+            input->advanceClock (1000);
+            input->click (*page.getListModel().getRowComponent (row), { 10.0f, 5.0f });
+            ASSERT_TRUE (list.isRowSelected (row));
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+            EXPECT_FALSE (deleteButtonHasFocus (page));
+        }
+
+        input->keyPress (c.key);
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (storedNames().joinIntoString (", "), "P1, P2");
+        // The list's keys load nothing either: the page stays with its rows.
+        EXPECT_EQ (content->fileManagement.getLoadPage(), &page);
+        EXPECT_EQ (list.getNumRows(), 2);
+        EXPECT_TRUE (content->names.empty());
+    }
+
+    // Tab walks the page's controls and never stops on a delete button, which only a click
+    // works.
+    ASSERT_NE (content->fileManagement.getLoadPage(), nullptr);
+    auto& page = *content->fileManagement.getLoadPage();
+    std::vector<juce::Component*> stops;
+    for (int i = 0; i < 12; ++i)
+    {
+        input->keyPress (K (K::tabKey));
+        stops.push_back (juce::Component::getCurrentlyFocusedComponent());
+        EXPECT_FALSE (deleteButtonHasFocus (page)) << "after " << i + 1 << " tabs";
+    }
+    EXPECT_NE (std::find (stops.begin(), stops.end(), &page.getPresetList()), stops.end()) << "the list is among the stops";
+    EXPECT_EQ (storedNames().joinIntoString (", "), "P1, P2");
+}
+
 TEST_F (PresetPagesTest, RenamingKeepsNamesUniqueValidAndShort)
 {
     struct Case
@@ -596,6 +664,62 @@ TEST_F (PresetPagesTest, ANewNameIsSavedWithoutAQuestionAndReturnSavesToo)
     EXPECT_EQ (content->names, std::vector<juce::String> { "Late Show" });
     EXPECT_EQ (storedNames(), juce::StringArray ({ "Late Show" }));
     EXPECT_EQ (content->fileManagement.getSavePage(), nullptr);
+}
+
+TEST_F (PresetPagesTest, ANameTypedIntoTheProposedOneReplacesItWholeHoweverTheFieldTookTheFocus)
+{
+    {
+        auto& first = openSavePage();
+        typeName (first, "Tracking");
+        input->keyPress (first.getNameEditor(), juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (waitUntilHidden());
+    }
+
+    enum class Way { clickMiddle, clickLeftEnd, clickRightEnd, tab };
+    const std::pair<Way, const char*> ways[] = { { Way::clickMiddle, "a click on the middle of the name" },
+                                                 { Way::clickLeftEnd, "a click at the field's left end" },
+                                                 { Way::clickRightEnd, "a click at the field's right end" },
+                                                 { Way::tab, "Tab" } };
+    for (const auto& [way, what] : ways)
+    {
+        SCOPED_TRACE (what);
+        auto& page = openSavePage();
+        auto& editor = page.getNameEditor();
+        ASSERT_EQ (editor.getText(), "Tracking") << "the saved name is proposed";
+        ASSERT_FALSE (editor.hasKeyboardFocus (false));
+
+        const auto h = (float) editor.getHeight() / 2.0f;
+        if (way == Way::tab)
+        {
+            for (int i = 0; i < 6 && ! editor.hasKeyboardFocus (false); ++i)
+                input->keyPress (juce::KeyPress (juce::KeyPress::tabKey));
+        }
+        else
+        {
+            const auto x = way == Way::clickMiddle ? (float) editor.getWidth() / 2.0f
+                                                   : (way == Way::clickLeftEnd ? 4.0f : (float) editor.getWidth() - 4.0f);
+            input->advanceClock (1000);
+            input->click (editor, { x, h });
+        }
+        ASSERT_TRUE (editor.hasKeyboardFocus (false));
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (editor.getHighlightedText(), "Tracking") << "the whole name is selected";
+
+        input->typeText (editor, "Late Show");
+        EXPECT_EQ (editor.getText(), "Late Show");
+
+        // A second click in the field, once it has the focus, places the caret as usual.
+        input->advanceClock (1000);
+        input->click (editor, { 4.0f, h });
+        input->typeText (editor, "A ");
+        EXPECT_EQ (editor.getText(), "A Late Show");
+
+        input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&page] { return page.getSaveButton().hasKeyboardFocus (false); }));
+        input->keyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (waitUntilHidden());
+    }
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Tracking" }));
 }
 
 TEST_F (PresetPagesTest, AnEmptyNameOrThePlaceholderIsRefusedAndNothingIsSaved)

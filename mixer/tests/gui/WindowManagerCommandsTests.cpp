@@ -3,9 +3,15 @@
 #include <mixer/ProductDictionary.h>
 #include <mixer/SaveRestore.h>
 #include <mixer/app/UpdateManager.h>
+#include <mixer/gui/LoadPresetComponent.h>
+#include <mixer/gui/ModernPresetListModel.h>
+#include <mixer/gui/utility/FlexListViewport.h>
 #include <mixer/shell/WindowManager.h>
+#include <mixer/windows/ConsoleWindow.h>
+#include <mixer/windows/ModernWindowContent.h>
 #include <testsupport/FakeWebServer.h>
 #include <testsupport/FakeXdgOpen.h>
+#include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
 #include <testsupport/Snapshot.h>
@@ -425,6 +431,52 @@ TEST_F (WindowManagerCommandsTest, SaveStateAndCloseWritesAndClosesRestoreStateO
     EXPECT_TRUE (commands.invokeDirectly (WM::restoreStateCommand, false));
     EXPECT_EQ (master->getDim(), dim);
     EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
+}
+
+TEST_F (WindowManagerCommandsTest, ReturnAfterPickingAPresetWithTheMouseOnTheLoadPageDeletesNothing)
+{
+    auto& wm = makeManager();
+    connectAndShowMixer();
+    {
+        SaveRestore saveRestore (wm.getInterface(), nullptr, definition);
+        ASSERT_TRUE (saveRestore.savePreset ("P1"));
+        ASSERT_TRUE (saveRestore.savePreset ("P2"));
+    }
+    const auto folder = juce::File (SaveRestore::getPresetPath (definition));
+    ASSERT_TRUE (folder.getChildFile ("p1.xml").existsAsFile());
+    ASSERT_TRUE (folder.getChildFile ("p2.xml").existsAsFile());
+
+    auto* window = wm.getConsoleWindow();
+    auto* content = dynamic_cast<ModernWindowContent*> (window->getContent());
+    ASSERT_NE (content, nullptr);
+    auto& files = content->getFileManagement();
+    testsupport::InputInjector input (*window);
+    input.keyPress (*window, juce::KeyPress ('o', juce::ModifierKeys::commandModifier, 0));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&files] {
+        return files.getLoadPage() != nullptr && files.getLoadPage()->isVisible();
+    }));
+    auto& page = *files.getLoadPage();
+    auto& list = page.getPresetList();
+    auto settled = [&list] { return ! list.getViewport().getAnimator().isAnimating(); };
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&page] { return ! page.getMotion().isAnimating(); }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil (settled));
+
+    // The user picks P2, then P1, and presses Return as if to load it.
+    for (const int row : { 1, 0 })
+    {
+        auto* preset = page.getListModel().getRowComponent (row);
+        ASSERT_NE (preset, nullptr) << row;
+        input.advanceClock (1000);
+        input.click (*preset, { 10.0f, 5.0f });
+        ASSERT_TRUE (list.isRowSelected (row));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil (settled));
+    }
+    input.keyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    testsupport::drainMessageQueue();
+
+    EXPECT_TRUE (folder.getChildFile ("p1.xml").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("p2.xml").existsAsFile());
     EXPECT_EQ (ModalDriver::getTopModal(), nullptr);
 }
 

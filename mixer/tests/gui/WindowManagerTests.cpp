@@ -4,6 +4,8 @@
 #include <mixer/gui/SystemComponent.h>
 #include <mixer/windows/ModernWindowContent.h>
 
+#include <optional>
+
 using namespace wmtest;
 
 namespace
@@ -724,4 +726,80 @@ TEST_F (WindowManagerTest, AnInterfaceThisUserMayNotOpenSaysHowToInstallTheUdevR
     EXPECT_TRUE (driver.runUntilAnswered());
     EXPECT_TRUE (sleeps.empty());
     EXPECT_EQ (again.getConnectedDevice(), nullptr);
+}
+
+TEST_F (WindowManagerTest, ThePermissionBoxShowsTheWholeCommandToCopyAndFitsASmallScreen)
+{
+    const juce::String command ("sudo cp packaging/udev/70-lyrel.rules /etc/udev/rules.d/ && sudo udevadm control "
+                                "--reload-rules && sudo udevadm trigger");
+    // Whatever the style of the moment: the classic one before any interface was opened, the
+    // modern one once Lyrel has been.
+    for (const auto style : { Style::Classic, Style::Modern })
+    {
+        SCOPED_TRACE (style == Style::Classic ? "classic" : "modern");
+        startBus ({});
+        auto& wm = makeManager (true, true);
+        if (style == Style::Modern)
+        {
+            wm.deviceAdded (nullptr);
+            ASSERT_NE (wm.getConnectedDevice(), nullptr);
+            unplug (lyrel);
+        }
+        ASSERT_EQ (wm.getGuiStyle(), style);
+
+        std::optional<juce::Rectangle<int>> shown;
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
+                ASSERT_NE (dialog, nullptr);
+                shown = dialog->getBounds();
+                auto* content = dialog->getContentComponent();
+                ASSERT_NE (content, nullptr);
+                EXPECT_TRUE (v.getTexts().joinIntoString (" ").contains ("THIS USER HAS NO PERMISSION"));
+
+                const auto fields = v.getTextEditors();
+                ASSERT_EQ (fields.size(), 1u);
+                auto& field = *fields[0];
+                EXPECT_EQ (field.getText(), command) << "whole and as typed";
+                EXPECT_TRUE (field.isReadOnly());
+                EXPECT_TRUE (content->getLocalBounds().contains (field.getBounds())) << field.getBounds().toString();
+                EXPECT_LE (field.getTextHeight(), field.getHeight() - field.getBorder().getTopAndBottom())
+                    << "every line of it shows without scrolling";
+                // Its lines hold their descenders: the field draws no ink below a line's
+                // descent, where the last line ends.
+                const auto font = field.getFont();
+                juce::GlyphArrangement glyphs;
+                glyphs.addLineOfText (font, command, 0.0f, 0.0f);
+                juce::Path ink;
+                glyphs.createPath (ink);
+                EXPECT_LE (ink.getBounds().getBottom(), font.getDescent() + 0.5f)
+                    << font.getTypefaceName() << ", descent " << font.getDescent();
+
+                // Selected and copied as a user does.
+                testsupport::InputInjector input;
+                input.click (field);
+                input.keyPress (field, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+                EXPECT_EQ (field.getHighlightedText(), command);
+                input.keyPress (field, juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0));
+                EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), command);
+                EXPECT_EQ (field.getText(), command) << "read only";
+                EXPECT_TRUE (field.hasKeyboardFocus (false));
+            })
+            // Escape still closes the box from the field.
+            .pressEscape();
+        lyrel->setOpenResult (UacLib::usbNoPermission);
+        if (style == Style::Modern)
+            bus->plug (lyrel);
+        else
+            wm.deviceAdded (nullptr);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_EQ (wm.getConnectedDevice(), nullptr);
+
+        // On a 1024 x 768 screen, with room for a window frame and a panel.
+        ASSERT_TRUE (shown.has_value());
+        EXPECT_LE (shown->getWidth(), 1024 - 2 * 10) << shown->toString();
+        EXPECT_LE (shown->getHeight(), 768 - 40 - 40) << shown->toString();
+        manager.reset();
+    }
 }

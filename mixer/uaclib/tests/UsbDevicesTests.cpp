@@ -332,6 +332,25 @@ TEST (SimulatedInterfaceSelection, EnvironmentVariableNamesTheProduct)
     EXPECT_EQ (UacSim::installFromEnvironment(), nullptr);
 }
 
+TEST (SimulatedInterfaceSelection, TheInterfaceCanRefuseThisUserAsWithoutTheUdevRule)
+{
+    UsbDevices::deleteInstance();
+    ::setenv ("LYREL_SIMULATED_INTERFACE", "lyrel", 1);
+    for (const auto& [deny, result] : { std::pair { "1", 3 }, std::pair { "0", 0 }, std::pair { "", 0 } })
+    {
+        SCOPED_TRACE (deny);
+        ::setenv ("LYREL_SIMULATED_INTERFACE_DENY", deny, 1);
+        auto bus = UacSim::installFromEnvironment();
+        ASSERT_NE (bus, nullptr);
+        ASSERT_EQ (bus->getDevices().size(), 1u);
+        EXPECT_EQ (bus->getDevices()[0]->getOpenResult(), result);
+        UsbDevices::deleteInstance();
+        UsbDevices::setBackendFactory ({});
+    }
+    ::unsetenv ("LYREL_SIMULATED_INTERFACE_DENY");
+    ::unsetenv ("LYREL_SIMULATED_INTERFACE");
+}
+
 TEST_F (UsbDevicesTest, SimulatedClockSelectorAcceptsOnlyItsPins)
 {
     auto lyrel = SimulatedInterface::createLyrel();

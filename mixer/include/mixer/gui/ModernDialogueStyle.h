@@ -19,6 +19,11 @@ public:
     /** Not editable; white text; black on transparent while being edited. */
     static void setUpLabel (juce::Label&, const juce::Font&, juce::Justification);
 
+    /** A field that shows a text to be copied as it stands (a command to run): several lines
+        with word wrap, read only, selectable and with its Copy menu, its text on `background`
+        in `text`, outlined in grey. Return and Escape go on to the box. */
+    static void setUpCopyField (juce::TextEditor&, const juce::Font&, juce::Colour text, juce::Colour background);
+
     /** A button of the bottom row: its off-state text in white, so that an enabled button
         does not read as a disabled one on the dark background. */
     static void setUpButton (juce::Button&);

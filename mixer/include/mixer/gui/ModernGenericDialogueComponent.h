@@ -4,7 +4,8 @@
 #include <mixer/windows/GenericDialogueComponent.h>
 
 /** The modern content of the message dialogue: a title, the message (with a warning sign at
-    its left when asked for) and CANCEL and OK keys at the bottom corners. 455 x 300. */
+    its left when asked for, and a command to copy below it when given) and CANCEL and OK keys
+    at the bottom corners. 455 x 300, larger with a command. */
 class ModernGenericDialogueComponent : public juce::Component, public ModifierKeyButton::Listener
 {
 public:
@@ -24,11 +25,21 @@ public:
     /** Where the sign is fitted; empty without one. */
     juce::Rectangle<int> getIconArea() const noexcept { return iconArea; }
 
+    /** Shows `command` below the message, whole, in a field where it can be selected and
+        copied; the content grows to 600 x 380 to hold both. */
+    void showCommand (const juce::String& command);
+    /** The command's field; null without one. */
+    juce::TextEditor* getCommandField() const noexcept { return commandField.get(); }
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*, const juce::ModifierKeys&) override;
 
 private:
+    static constexpr int commandWidth = 600;
+    static constexpr int commandHeight = 380;
+    static constexpr int commandGap = 12;
+
     juce::ListenerList<GenericDialogueComponent::Listener> listeners;
     juce::Label titleLabel { "Title Label" };
     IlluminatedButton cancelButton { "Cancel Button", 0 };
@@ -36,6 +47,7 @@ private:
     juce::Label bodyLabel { "Body Label" };
     std::unique_ptr<juce::Drawable> icon;
     juce::Rectangle<int> iconArea;
+    std::unique_ptr<juce::TextEditor> commandField;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernGenericDialogueComponent)
 };

@@ -16,6 +16,8 @@ public:
     static void setUpLabel (juce::Label&, const juce::Font&, juce::Justification);
 
     static void paintBackground (juce::Graphics&, const juce::Image& background);
+    /** The picture drawn over white into `area` in place of the 400 x 300 panel. */
+    static void paintBackground (juce::Graphics&, const juce::Image& background, juce::Rectangle<int> area);
 
 private:
     ClassicDialogueStyle() = delete;

@@ -4,7 +4,8 @@
 #include <mixer/gui/OkButton.h>
 
 /** The classic content of the message dialogue: a title over a message on the classic
-    panel, with the Cancel and OK picture buttons. 400 x 300. */
+    panel (and a command to copy below it when given), with the Cancel and OK picture buttons.
+    400 x 300; with a command, the panel and its layout drawn half as large again. */
 class GenericDialogueComponent : public juce::Component,
                                  public ModifierKeyButton::Listener,
                                  public juce::Button::Listener
@@ -32,6 +33,12 @@ public:
     CancelButton& getCancelButton() noexcept { return cancelButton; }
     OkButton& getOkButton() noexcept { return okButton; }
 
+    /** Shows `command` below the message, whole, in a field where it can be selected and
+        copied; the content grows to 600 x 450 to hold both. */
+    void showCommand (const juce::String& command);
+    /** The command's field; null without one. */
+    juce::TextEditor* getCommandField() const noexcept { return commandField.get(); }
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
@@ -44,6 +51,7 @@ private:
     OkButton okButton;
     juce::Label bodyLabel { "Body Label" };
     juce::Image background;
+    std::unique_ptr<juce::TextEditor> commandField;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericDialogueComponent)
 };

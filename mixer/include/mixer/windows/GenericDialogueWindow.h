@@ -23,6 +23,11 @@ public:
     /** Set before showing: questions show Cancel, plain notices do not. */
     bool showCancelButton = false;
 
+    /** Set before showing: the text kept as given is a command for the user to run, shown
+        whole below the message in a read-only field of its own, where it can be selected and
+        copied; the box grows to hold it. */
+    bool keptAsGivenInField = false;
+
     /** Builds a fresh content and blocks in a modal dialog centred on `centreAround` (the
         screen when null); 1 when OK was clicked, 0 otherwise. */
     int showModalDialogue (juce::Component* centreAround);
@@ -54,6 +59,7 @@ private:
 
     const juce::String title;
     const juce::String message;
+    const juce::String kept;
     juce::ModifierKeys okModifiers;
     juce::Component::SafePointer<juce::DialogWindow> dialogWindow;
     std::unique_ptr<juce::Component> content;

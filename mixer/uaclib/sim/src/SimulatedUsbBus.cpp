@@ -328,6 +328,9 @@ std::shared_ptr<SimulatedUsbBus> installFromEnvironment()
     auto bus = std::make_shared<SimulatedUsbBus>();
     auto lyrel = SimulatedInterface::createLyrel();
     lyrel->setMeterSignal (true);
+    // As a device node without the udev rule: this user may not open it.
+    if (juce::SystemStats::getEnvironmentVariable ("LYREL_SIMULATED_INTERFACE_DENY", {}).trim() == "1")
+        lyrel->setOpenResult ((int) UacLib::usbNoPermission);
     bus->plug (lyrel);
     bus->install();
     return bus;

@@ -60,7 +60,8 @@ private:
 
 /** When the environment variable "LYREL_SIMULATED_INTERFACE" names a simulated product
     ("lyrel"), builds a bus with that interface plugged in, its meter signal moving, and makes
-    the device list use it.
+    the device list use it. With "LYREL_SIMULATED_INTERFACE_DENY" set to 1 the interface
+    refuses to be opened, as one this user has no permission for.
     Returns the bus, or null when the variable is unset or names no known product. */
 std::shared_ptr<SimulatedUsbBus> installFromEnvironment();
 } // namespace UacSim
