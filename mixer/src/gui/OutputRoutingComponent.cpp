@@ -16,11 +16,6 @@ constexpr float stereoHeight = 40.0f;
 constexpr float monoHeight = 80.0f;
 constexpr int animationMs = 500;
 
-juce::Colour lookAndFeelColour (int id)
-{
-    return juce::LookAndFeel::getDefaultLookAndFeel().findColour (id);
-}
-
 bool isHeadphonePair (const RoutingModel& model)
 {
     return model.routingDefinition.getOutputChannelType ((unsigned int) model.leftOutput)
@@ -35,7 +30,7 @@ MonoRoutingComponent::MonoRoutingComponent (int number, const std::vector<Routin
                                             std::function<void (int, ZoTypes::RoutingSource)> select)
     : outputNumber (number),
       routingDefinitions (definitions),
-      numberButton ("Output Number Button", lookAndFeelColour (ZoModernLookAndFeel::backgroundColourId), 0),
+      numberButton ("Output Number Button", juce::LookAndFeel::getDefaultLookAndFeel().findColour (ZoModernLookAndFeel::backgroundColourId), 0),
       onSelect (std::move (select))
 {
     setName ("Mono Routing Component");
