@@ -6,6 +6,7 @@
 #include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/UserFileProblems.h>
 #include <VxCommon/VersionNumber.h>
 
 namespace common
@@ -120,16 +121,37 @@ bool ConfigurationFile::save()
     if (file_ == juce::File())
         return false;
 
+    // What the file holds was never read: these sections would replace it with defaults.
+    if (unread_ && file_.exists())
+        return false;
+
     // The default format: UTF-8 declaration, indented, CR LF line ends.
     const auto text = createXml()->toString();
 
-    return replaceFileThroughTemporary (file_, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); });
+    if (replaceFileThroughTemporary (file_, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); }))
+        return true;
+    const auto why = UserFileProblems::whyUnwritable (file_);
+    UserFileProblems::instance().report (UserFileProblems::Access::write, file_, why.isNotEmpty() ? why : juce::String ("the write failed"));
+    return false;
 }
 
 void ConfigurationFile::load (const juce::File& file)
 {
     file_ = file;
+    unread_ = false;
     clearSections();
+    if (file == juce::File())
+        return;
+
+    // Told now, while the user can still mend it: the file is written when the program ends.
+    if (const auto why = UserFileProblems::whyUnreadable (file); why.isNotEmpty())
+    {
+        unread_ = true;
+        UserFileProblems::instance().report (UserFileProblems::Access::read, file, why);
+        return;
+    }
+    if (const auto why = UserFileProblems::whyUnwritable (file); why.isNotEmpty())
+        UserFileProblems::instance().report (UserFileProblems::Access::write, file, why);
 
     if (! file.existsAsFile())
         return;

@@ -5,6 +5,7 @@
 #include <VxCommon/Scramblers.h>
 
 #include <VxCommon/ReplaceFile.h>
+#include <VxCommon/UserFileProblems.h>
 
 #include <mutex>
 
@@ -84,10 +85,16 @@ void Logger::writeLineInFile (const juce::String& line)
     if (! juce::File::isAbsolutePath (path))
         return;
 
-    juce::FileOutputStream out (juce::File (path), fileBufferSize);
+    const juce::File file (path);
+    juce::FileOutputStream out (file, fileBufferSize);
 
     if (! out.openedOk())
+    {
+        if (! fileProblemReported_.exchange (true))
+            UserFileProblems::instance().report (UserFileProblems::Access::write, file,
+                                                 out.getStatus().getErrorMessage() + UserFileProblems::describeOwner (file));
         return;
+    }
 
     out.writeText (line + "\n", false, false, "\r\n");
 }
@@ -121,10 +128,19 @@ bool Logger::trimLogFile (const juce::File& file, juce::uint64 maxFileSize)
 
 bool Logger::openLogFile (const juce::File& file)
 {
-    if (! file.existsAsFile() && ! file.create().wasOk())
-        return false;
+    if (! file.existsAsFile())
+    {
+        if (const auto created = file.create(); created.failed())
+        {
+            const auto why = UserFileProblems::whyUnwritable (file);
+            UserFileProblems::instance().report (UserFileProblems::Access::write, file,
+                                                 why.isNotEmpty() ? why : created.getErrorMessage());
+            return false;
+        }
+    }
 
     const Lock lock (mutex_);
+    fileProblemReported_ = false;
     trimLogFile (file, maxFileSize_);
     filePath_ = file.getFullPathName();
     writeToFile_ = true;
@@ -135,6 +151,7 @@ void Logger::setFilePath (const juce::String& fullPath)
 {
     const Lock lock (mutex_);
     filePath_ = fullPath;
+    fileProblemReported_ = false;
 }
 
 juce::String Logger::getFilePath() const

@@ -1,5 +1,6 @@
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/UserFileProblems.h>
 #include <VxCommon/Scramblers.h>
 #include <VxCommon/ServiceLocator.h>
 
@@ -175,7 +176,9 @@ TEST_F (LoggerTest, ObserversSeeEveryCallInOrderAndMayLogAgain)
     EXPECT_EQ (seen.size(), 3);
 }
 
-TEST_F (LoggerTest, UnwritableFileDropsRecordsSilently)
+/** A log file that cannot be written drops its records, and says so once per file: a warning
+    (which reaches the observers) through common::UserFileProblems. */
+TEST_F (LoggerTest, UnwritableFileDropsRecordsAndSaysSoOncePerFile)
 {
     int notified = 0;
     common::ObserverFunction<common::Logger::Event> observer ([&] (const common::Logger::Event&) { ++notified; });
@@ -189,7 +192,9 @@ TEST_F (LoggerTest, UnwritableFileDropsRecordsSilently)
         logger.writeLineInFile ("lost too");
     }
 
-    EXPECT_EQ (notified, 3);
+    EXPECT_EQ (notified, 3 + 2) << "the three records, and one warning for each file with a path";
+    EXPECT_TRUE (common::UserFileProblems::instance().wasReported (temp.getChildFile ("missing/LogFile.txt")));
+    EXPECT_TRUE (common::UserFileProblems::instance().wasReported (temp.getFolder()));
     EXPECT_FALSE (temp.getChildFile ("missing").exists());
     EXPECT_FALSE (logger.openLogFile (temp.writeFile ("a-file", "x").getChildFile ("LogFile.txt")));
 }

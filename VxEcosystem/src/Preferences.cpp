@@ -7,6 +7,7 @@
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/Scramblers.h>
+#include <VxCommon/UserFileProblems.h>
 
 namespace common
 {
@@ -157,9 +158,13 @@ void Preferences::load()
     if (file.existsAsFile())
     {
         juce::MemoryBlock data;
-        if (! file.loadFileAsData (data))
+        if (const auto why = common::UserFileProblems::whyUnreadable (file); why.isNotEmpty() || ! file.loadFileAsData (data))
         {
             common::Logger::instance().cipherLog (common::Logger::Information, "WARNING:", "Failed to load user login information");
+            // The remembered login in it would be lost: the file is left as it is.
+            unread_ = true;
+            common::UserFileProblems::instance().report (common::UserFileProblems::Access::read, file,
+                                                         why.isNotEmpty() ? why : juce::String ("it could not be read whole"));
         }
         else if (data.getSize() > sizeof (common::LocalCipherer::header_))
         {
@@ -251,9 +256,20 @@ void Preferences::save()
             credentialStore_->remove();
     }
 
+    if (unread_ && getFile().exists())
+    {
+        logLine (common::Logger::Warning, "Kept the unread " + getFile().getFullPathName() + ", not written");
+        return;
+    }
+
     const auto scrambled = scramble (createFileText (passwordInFile));
     if (! privatefile::replaceWithPrivateData (getFile(), scrambled.getData(), scrambled.getSize()))
+    {
         logLine (common::Logger::Error, "observe@0: Cannot write " + getFile().getFullPathName());
+        const auto why = common::UserFileProblems::whyUnwritable (getFile());
+        common::UserFileProblems::instance().report (common::UserFileProblems::Access::write, getFile(),
+                                                     why.isNotEmpty() ? why : juce::String ("the write failed"));
+    }
 }
 
 common::observer::ObserveResult Preferences::observe (const common::PropertyChangeEvent&)

@@ -1,12 +1,16 @@
 #include "LogCapture.h"
 
 #include <VxCommon/Scramblers.h>
+#include <VxCommon/UserFileProblems.h>
 #include <VxEcosystem/Preferences.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace ecosystem;
 using ecosystem::testing::LogCapture;
@@ -234,6 +238,61 @@ TEST_F (PreferencesTest, DamagedFilesGiveTheDefaults)
         preferences->rememberMe.set (false); // the next change overwrites the damaged file
         EXPECT_TRUE (plainText().startsWith ("<?xml"));
     }
+}
+
+/** A remembered login left to root by a start through sudo (a file closed to this user stands
+    for it: root reads any file) is not replaced by the next change: what it holds would be
+    lost. The user is told once, naming it and why; a folder the file cannot be written in is
+    told when a change is to be written. */
+TEST_F (PreferencesTest, AFileThatCannotBeReadIsNotReplacedAndAFailedWriteIsTold)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads and writes any file";
+    auto& problems = common::UserFileProblems::instance();
+    problems.reset();
+    std::vector<common::UserFileProblems::Problem> told;
+    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+
+    {
+        const auto preferences = make();
+        remember (*preferences, "me@example.com", password);
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file().loadFileAsData (before));
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
+    {
+        const auto preferences = make();
+        EXPECT_FALSE (preferences->rememberedLogin.isDefined());
+        preferences->rememberedLogin.set ("other@example.com");
+        preferences->rememberMe.set (false);
+    }
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0600), 0);
+    juce::MemoryBlock after;
+    EXPECT_TRUE (file().loadFileAsData (after));
+    EXPECT_EQ (after, before) << "the remembered login stays";
+    EXPECT_EQ (make()->rememberedLogin.get(), "me@example.com");
+    ASSERT_EQ (told.size(), 1u) << "once";
+    EXPECT_EQ (told[0].file, file());
+    EXPECT_EQ (told[0].access, common::UserFileProblems::Access::read);
+    EXPECT_EQ (told[0].reason, "Permission denied");
+
+    // Another run, with no file and a folder above it that is closed to writing (the file's
+    // own folder would be opened again, being this user's).
+    problems.reset();
+    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    ASSERT_TRUE (locations().licensesFolder.deleteRecursively());
+    const auto folder = locations().licensesFolder.getParentDirectory();
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+    {
+        const auto preferences = make();
+        preferences->rememberedLogin.set ("other@example.com");
+        preferences->rememberMe.set (false);
+    }
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    ASSERT_EQ (told.size(), 2u) << "once";
+    EXPECT_EQ (told[1].access, common::UserFileProblems::Access::write);
+    EXPECT_EQ (told[1].reason, "Permission denied in the folder " + folder.getFullPathName());
+    problems.reset();
 }
 
 TEST (PasswordTextFormTest, WritesAndReadsTheSequence)

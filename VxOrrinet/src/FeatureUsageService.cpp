@@ -13,6 +13,7 @@
 #include <VxCommon/NetworkConfiguration.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
+#include <VxCommon/UserFileProblems.h>
 
 #include <sys/stat.h>
 
@@ -66,20 +67,36 @@ FeatureUsageService::~FeatureUsageService()
 void FeatureUsageService::start()
 {
     started_ = true;
+    usageFileUnread_ = false;
     if (usageFile_.existsAsFile())
         sendUsage();
+    // Told now, while the user can still mend it: the file is written when the program ends.
+    if (! usageFileUnread_)
+        if (const auto why = common::UserFileProblems::whyUnwritable (usageFile_); why.isNotEmpty())
+            common::UserFileProblems::instance().report (common::UserFileProblems::Access::write, usageFile_, why);
 }
 
 void FeatureUsageService::stop()
 {
-    if (started_)
+    if (started_ && usageFileUnread_ && usageFile_.exists())
+    {
+        // The totals of earlier runs are in it, still to be sent: this run's do not replace them.
+        common::Logger::instance().cipherLog (common::Logger::Warning, prefix ("stop", __LINE__) + "Kept the unread feature usage, not written: ",
+                                              usageFile_.getFullPathName());
+    }
+    else if (started_)
     {
         const auto text = usageText (usage_.toXml());
         juce::MemoryBlock bytes;
         vx::Converter::stringToBytes (text, bytes);
         if (! common::CipheredFile::write<common::BitShiftingCiphering> (usageFile_, bytes, common::BitShiftingCiphering::shiftWithLeadByte))
+        {
             common::Logger::instance().cipherLog (common::Logger::Warning, prefix ("stop", __LINE__) + "Failed to write feature ",
                                                   usageFile_.getFullPathName());
+            const auto why = common::UserFileProblems::whyUnwritable (usageFile_);
+            common::UserFileProblems::instance().report (common::UserFileProblems::Access::write, usageFile_,
+                                                         why.isNotEmpty() ? why : juce::String ("the write failed"));
+        }
         else
             // Obfuscated, not protected: at least no other user reads it.
             ::chmod (usageFile_.getFullPathName().toRawUTF8(), 0600);
@@ -126,6 +143,18 @@ juce::String FeatureUsageService::getProductName (const dravon::Dravon& dravon)
 void FeatureUsageService::sendUsage()
 {
     const auto file = usageFile_;
+    // A file this user may not read (left to root by a start through sudo) holds totals not
+    // sent yet: it is neither deleted nor replaced, and the user hears of it.
+    if (const auto why = common::UserFileProblems::whyUnreadable (file); why.isNotEmpty())
+    {
+        usageFileUnread_ = true;
+        common::Logger::instance().cipherLog (common::Logger::Warning, prefix ("sendUsage", __LINE__) + "Failed to read feature ",
+                                              file.getFullPathName());
+        common::UserFileProblems::instance().report (common::UserFileProblems::Access::read, file, why);
+        return;
+    }
+    usageFileUnread_ = false;
+
     struct DeleteOnReturn
     {
         juce::File file;

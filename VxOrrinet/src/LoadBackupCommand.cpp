@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -495,21 +496,59 @@ model::Command::Status LoadBackupCommand::confirmReset()
                 [this] { return doReset(); });
 }
 
+namespace
+{
+juce::File& systemTemporaryFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+juce::File LoadBackupCommand::getSystemTemporaryFolder()
+{
+    return systemTemporaryFolder() != juce::File() ? systemTemporaryFolder() : juce::File (P_tmpdir);
+}
+
+void LoadBackupCommand::setSystemTemporaryFolder (const juce::File& folder)
+{
+    systemTemporaryFolder() = folder;
+}
+
+juce::Result LoadBackupCommand::makePrivateTemporaryFolder (const juce::String& prefix, juce::File& made)
+{
+    // $TMPDIR may name a folder that is gone or closed to the user (kept from another
+    // session, or another user's): the system's folder serves then, as for the C library.
+    juce::Array<juce::File> folders;
+    const auto variable = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+    if (juce::File::isAbsolutePath (variable))
+        folders.add (juce::File (variable));
+    folders.addIfNotAlreadyThere (getSystemTemporaryFolder());
+
+    juce::StringArray failures;
+    for (const auto& folder : folders)
+    {
+        // Made inside the temporary folder, never beside it: the folder's parent may be "/"
+        // or the home, where a user cannot write, or should find nothing left.
+        auto pattern = folder.getChildFile (prefix + "XXXXXX").getFullPathName().toStdString();
+        // mkdtemp makes the folder with mode 0700, under a name nobody had: nothing planted in
+        // its place is followed.
+        if (::mkdtemp (pattern.data()) != nullptr)
+        {
+            made = juce::File (juce::String::fromUTF8 (pattern.c_str()));
+            return juce::Result::ok();
+        }
+        const int error = errno;
+        failures.add (folder.getFullPathName() + " (" + juce::String (std::strerror (error)) + ")");
+    }
+    return juce::Result::fail (noTemporaryFolder + failures.joinIntoString (" nor in "));
+}
+
 juce::Result LoadBackupCommand::unpackInto (juce::ZipFile& archive)
 {
     removeExtraction();
-    // Made inside the user's temporary folder, never beside it: the folder's parent may be
-    // "/" or the home, where a user cannot write, or should find nothing left.
-    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto pattern = temporary.getChildFile (extractionFolderPrefix + juce::String ("XXXXXX")).getFullPathName().toStdString();
-    // mkdtemp makes the folder with mode 0700, under a name nobody had: nothing planted in
-    // its place is followed.
-    if (::mkdtemp (pattern.data()) == nullptr)
-    {
-        const int error = errno;
-        return juce::Result::fail ("cannot create a folder in " + temporary.getFullPathName() + ": " + juce::String (std::strerror (error)));
-    }
-    extraction_ = juce::File (juce::String::fromUTF8 (pattern.c_str()));
+    if (const auto made = makePrivateTemporaryFolder (extractionFolderPrefix, extraction_); made.failed())
+        return made;
     const auto result = unpackChecked (archive, extraction_);
     if (result.failed())
         removeExtraction();
@@ -534,6 +573,16 @@ juce::Result LoadBackupCommand::unpack (const juce::MemoryBlock& data)
     return unpackInto (archive);
 }
 
+namespace
+{
+/** What the user's box adds to a failed unpacking that had no temporary folder: the user can
+    mend that one. */
+juce::String whyNoTemporaryFolder (const juce::Result& unpacked)
+{
+    return unpacked.getErrorMessage().startsWith (LoadBackupCommand::noTemporaryFolder) ? ": " + unpacked.getErrorMessage() : juce::String();
+}
+} // namespace
+
 model::Command::Status LoadBackupCommand::doReset()
 {
     auto* unit = getDravon();
@@ -553,7 +602,7 @@ model::Command::Status LoadBackupCommand::doReset()
         if (const auto unpacked = unpack (backupFile_); unpacked.failed())
         {
             logLine (common::Logger::Error, dravon::logPrefix ("doReset", __LINE__) + "Refused " + backupFile_.getFullPathName() + ": " + unpacked.getErrorMessage());
-            return anErrorOccurred ("Failed to extract data");
+            return anErrorOccurred ("Failed to extract data" + whyNoTemporaryFolder (unpacked));
         }
         backupFolder = extraction_;
         if (unit->getHardwareDescription().type == 6)
@@ -565,7 +614,7 @@ model::Command::Status LoadBackupCommand::doReset()
         if (const auto unpacked = unpack (resetData_); unpacked.failed())
         {
             logLine (common::Logger::Error, dravon::logPrefix ("doReset", __LINE__) + "Refused factory reset data: " + unpacked.getErrorMessage());
-            return anErrorOccurred ("Failed to extract the factory reset data");
+            return anErrorOccurred ("Failed to extract the factory reset data" + whyNoTemporaryFolder (unpacked));
         }
         for (const auto& folder : extraction_.findChildFiles (juce::File::findDirectories, false, "*.klb", juce::File::FollowSymlinks::no))
         {

@@ -4,12 +4,16 @@
 
 #include <VxCommon/CipheredFile.h>
 #include <VxCommon/Converter.h>
+#include <VxCommon/UserFileProblems.h>
 
 #include <testsupport/MessageLoop.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace
 {
@@ -156,6 +160,56 @@ TEST_F (FeatureUsageTest, UnreadableDirectoryAndOfficeNetworkCases)
     EXPECT_TRUE (service().getUploadResult());
     EXPECT_FALSE (service().getUsageFile().exists());
     EXPECT_TRUE (environment.requestsFor ("fsts").empty());
+}
+
+/** A usage file left to root by a start through sudo (one closed to this user stands for it:
+    root reads any file) holds the totals of earlier runs, still to be sent: it is neither
+    deleted nor replaced at shut-down, and the user is told once, naming it and why. A folder the
+    file cannot be written in is told at start, while the user can still mend it. */
+TEST_F (FeatureUsageTest, AUsageFileThatCannotBeReadIsKeptAndToldAndAFolderClosedToWritingIsToldAtStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads and writes any file";
+    auto& problems = common::UserFileProblems::instance();
+    problems.reset();
+    std::vector<common::UserFileProblems::Problem> told;
+    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+
+    const auto file = service().getUsageFile();
+    writeUsageFile ("<features-usage><product name=\"Dravon Tessel\"/></features-usage>");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    service().start();
+    service().stop();
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    juce::MemoryBlock after;
+    EXPECT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before) << "the earlier totals stay";
+    EXPECT_TRUE (environment.requestsFor ("fsts").empty());
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].file, file);
+    EXPECT_EQ (told[0].access, common::UserFileProblems::Access::read);
+    EXPECT_EQ (told[0].reason, "Permission denied");
+
+    // Once readable again, the next start sends and deletes it as ever.
+    service().start();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return service().isUploadFinished(); }, 15000));
+    EXPECT_FALSE (file.exists());
+
+    const auto closed = environment.getTemp().getChildFile ("closed");
+    ASSERT_TRUE (closed.createDirectory().wasOk());
+    service().setUsageFile (closed.getChildFile ("features.dat"));
+    ASSERT_EQ (::chmod (closed.getFullPathName().toRawUTF8(), 0500), 0);
+    service().start();
+    ASSERT_EQ (told.size(), 2u) << "told at start";
+    service().stop();
+    ::chmod (closed.getFullPathName().toRawUTF8(), 0700);
+    EXPECT_EQ (told.size(), 2u) << "once";
+    EXPECT_EQ (told[1].file, closed.getChildFile ("features.dat"));
+    EXPECT_EQ (told[1].access, common::UserFileProblems::Access::write);
+    EXPECT_EQ (told[1].reason, "Permission denied in the folder " + closed.getFullPathName());
+    problems.reset();
 }
 
 TEST_F (FeatureUsageTest, DestructionDoesNotWaitForAHangingUpload)

@@ -980,6 +980,114 @@ TEST_F (RestoreTest, TheArchiveIsUnpackedInsideTheUsersTemporaryFolderAndGoesWit
         }
     }
 }
+
+/** A TMPDIR naming no folder the user can make one in (gone, a file, closed to writing,
+    relative, empty) gives way to the system's temporary folder, as for the C library: the fill,
+    the factory reset and the backup load go on there. Where neither folder can be used, the box
+    says which folders and why. */
+TEST_F (RestoreTest, AnUnusableTemporaryFolderGivesWayToTheSystemsAndWithNeitherTheBoxSaysWhichAndWhy)
+{
+    ASSERT_TRUE (open ("tessel"));
+    const auto backup = signedBackup ("whole");
+    ASSERT_TRUE (backup.existsAsFile());
+    onComputer ({ factoryCabinet });
+    const auto factoryData = LoadBackupCommand::getFactoryResetData (unit());
+
+    struct Kind
+    {
+        const char* label;
+        std::function<std::unique_ptr<LoadBackupCommand>()> command;
+        int questions;
+        const char* failure;
+    };
+    const Kind kinds[] = {
+        { "factory reset", [&] { return fromData (factoryData); }, 2, "Failed to extract the factory reset data" },
+        { "empty unit's fill", [&] { return fromData (factoryData, LoadBackupCommand::Install); }, 1, "Failed to extract the factory reset data" },
+        { "backup file", [&] { return fromFile (backup); }, 2, "Failed to extract data" },
+    };
+
+    const auto gone = temp.getChildFile ("gone");
+    const auto file = temp.getChildFile ("a-file");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    const auto closed = temp.getChildFile ("closed");
+    ASSERT_TRUE (closed.createDirectory().wasOk());
+    ASSERT_EQ (0, ::chmod (closed.getFullPathName().toRawUTF8(), 0500));
+    struct Setting
+    {
+        const char* label;
+        juce::String value;
+        bool applies = true;
+    };
+    const Setting settings[] = {
+        { "a folder that is gone", gone.getFullPathName() },
+        { "a file", file.getFullPathName() },
+        { "a folder closed to writing", closed.getFullPathName(), ::geteuid() != 0 }, // root writes anywhere
+        { "a relative path", "tmp" },
+        { "empty", "" },
+    };
+
+    const auto system = temp.getChildFile ("system");
+    ASSERT_TRUE (system.createDirectory().wasOk());
+    struct SystemFolder
+    {
+        explicit SystemFolder (const juce::File& f) { LoadBackupCommand::setSystemTemporaryFolder (f); }
+        ~SystemFolder() { LoadBackupCommand::setSystemTemporaryFolder ({}); }
+    } standIn (system);
+
+    // One restore, its questions answered yes; what the system folder held and what the
+    // closing box said while it was up.
+    const auto run = [&] (const Kind& kind, juce::StringArray& inSystem, juce::String& told)
+    {
+        sim().clearBank (0);
+        if (! unit().getCabinetBankManager().loadBank (5000))
+            ADD_FAILURE() << "the bank was not read";
+        for (int question = 0; question < kind.questions; ++question)
+            driver.answer().click (word ("Yes"));
+        driver.answer()
+            .then ([&] (testsupport::ModalView& view)
+            {
+                inSystem = entriesOf (system);
+                told = view.getMessage();
+            })
+            .click (word ("Ok"));
+        return restore (kind.command(), {});
+    };
+
+    for (const auto& setting : settings)
+    {
+        if (! setting.applies)
+            continue;
+        const ScopedVariable variable ("TMPDIR", setting.value.toRawUTF8());
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE (juce::String (kind.label) + ", TMPDIR " + setting.label);
+            juce::StringArray inSystem;
+            juce::String told;
+            EXPECT_EQ (run (kind, inSystem, told), model::Command::statusFinished) << restores.reason;
+            EXPECT_EQ (inSystem.size(), 1) << inSystem.joinIntoString (", ");
+            EXPECT_TRUE (inSystem[0].startsWith (LoadBackupCommand::extractionFolderPrefix)) << inSystem[0];
+            testsupport::drainMessageQueue();
+            EXPECT_EQ (entriesOf (system).joinIntoString (", "), "") << "what was unpacked goes with the restore";
+        }
+    }
+
+    // Neither folder: the box names both and why.
+    const auto noSystem = temp.getChildFile ("no-system");
+    LoadBackupCommand::setSystemTemporaryFolder (noSystem);
+    const ScopedVariable variable ("TMPDIR", gone.getFullPathName().toRawUTF8());
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.label);
+        juce::StringArray inSystem;
+        juce::String told;
+        EXPECT_EQ (run (kind, inSystem, told), model::Command::statusFailed);
+        const auto expected = juce::String (kind.failure) + ": cannot create a folder in " + gone.getFullPathName()
+                              + " (No such file or directory) nor in " + noSystem.getFullPathName() + " (No such file or directory)";
+        EXPECT_EQ (restores.reason, expected);
+        EXPECT_EQ (told, expected);
+    }
+    ::chmod (closed.getFullPathName().toRawUTF8(), 0700);
+}
 } // namespace
 
 namespace

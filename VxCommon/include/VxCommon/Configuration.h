@@ -103,11 +103,18 @@ public:
 
     /** Asks the need-update observers to write their sections, then replaces the file. The
         file is written beside itself and renamed over, so it is never left half written.
-        Returns whether it was written; the sections stay in memory either way. */
+        Returns whether it was written; the sections stay in memory either way. A file that
+        load() could not read is left as it is (false), and a failed write is reported to
+        UserFileProblems. */
     bool save() override;
 
-    /** Remembers the file, clears the sections and reads the file when it exists. */
+    /** Remembers the file, clears the sections and reads the file when it exists. A file that
+        exists but cannot be read, or that could not be written later, is reported to
+        UserFileProblems. */
     void load (const juce::File& file);
+
+    /** Whether load() found the file but could not read it: save() then leaves it be. */
+    bool isFileUnread() const noexcept { return unread_; }
 
     /** Takes the sections of a parsed root element after checking its tag and version;
         a file from a newer version of the application is not taken. */
@@ -120,6 +127,7 @@ public:
 
 private:
     juce::File file_;
+    bool unread_ = false;
 };
 
 //==============================================================================

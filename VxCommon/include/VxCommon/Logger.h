@@ -5,6 +5,7 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <functional>
 
 namespace common
@@ -49,7 +50,8 @@ public:
 
     /** Appends line and a line end to the log file, whether or not writing is enabled, with
         every line feed written as CR LF. The file is opened and closed for each call; a file
-        that cannot be opened drops the line silently. */
+        that cannot be opened drops the line, and the first such line of the file reports it
+        to UserFileProblems. */
     void writeLineInFile (const juce::String& line);
 
     //==============================================================================
@@ -58,7 +60,7 @@ public:
     /** Makes file the log file: creates it when missing, cuts it to its last quarter of the
         size limit when it is larger than the limit, and enables writing. The header block is
         the caller's to write, with writeLineInFile(). Returns false when the file cannot be
-        created; writing is not enabled then. */
+        created (reported to UserFileProblems); writing is not enabled then. */
     bool openLogFile (const juce::File& file);
 
     /** Cuts a file larger than maxFileSize to its final maxFileSize / 4 bytes (the cut may fall
@@ -102,6 +104,8 @@ private:
 
     bool writeToFile_ = false;
     juce::String filePath_;
+    /** The log file could not be opened and that was reported: every line would fail alike. */
+    std::atomic<bool> fileProblemReported_ { false };
     juce::uint64 maxFileSize_ = defaultMaxFileSize;
     mutable RecursiveMutex mutex_;
     Subject<Event> eventSubject_;

@@ -35,6 +35,9 @@ namespace ecosystem
     computer-local key and rewritten, through a temporary file, on every change; the file and
     its folder are readable by the user alone.
 
+    A file that exists but cannot be read is left as it is, and reported to
+    common::UserFileProblems, as is a failed write.
+
     When the desktop's Secret Service runs, the password forms are kept there and the file
     holds the password property as not defined; a file that still holds them loads as before.
     While "rememberMe" is off the password forms are stored nowhere. */
@@ -101,5 +104,8 @@ private:
 
     Locations locations_;
     std::shared_ptr<CredentialStore> credentialStore_;
+    /** The file was there but could not be read: it is not replaced (told through
+        common::UserFileProblems). */
+    bool unread_ = false;
 };
 } // namespace ecosystem

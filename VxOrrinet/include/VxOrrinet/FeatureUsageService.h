@@ -51,9 +51,11 @@ public:
     FeatureUsageService (const FeatureUsageService&) = delete;
     FeatureUsageService& operator= (const FeatureUsageService&) = delete;
 
-    /** Uploads the file of the previous run, when there is one. */
+    /** Uploads the file of the previous run, when there is one. A file that cannot be read,
+        or a folder the file cannot be written in, is reported to common::UserFileProblems. */
     void start();
-    /** Saves this run's record into the file. */
+    /** Saves this run's record into the file; a file that could not be read at start is left
+        as it is. */
     void stop();
 
     /** Follows the unit's "/play-mode" parameter (an entry already present is kept) and
@@ -63,7 +65,7 @@ public:
     /** Starts the feature of the parameter's current value for its unit. */
     void playModeChanged (const model::Parameter& playMode);
 
-    /** Uploads and deletes the file of the previous run. */
+    /** Uploads and deletes the file of the previous run; one that cannot be read stays. */
     void sendUsage();
 
     /** One upload, synchronously: true exactly when the reply is "OK". */
@@ -99,6 +101,8 @@ private:
 
     juce::File usageFile_;
     bool started_ = false;
+    /** The file was there but could not be read: it keeps earlier runs' totals. */
+    bool usageFileUnread_ = false;
     common::feature::DefaultFeatureUsageService usage_;
     common::ObserverFunction<model::ParameterValueChangedEvent> playModeObserver_;
     common::ObserverFunction<model::Parameter::ParameterDeletedEvent> parameterDeletedObserver_;

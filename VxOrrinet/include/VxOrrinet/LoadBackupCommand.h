@@ -91,6 +91,20 @@ public:
     /** The name, less its random end, of the private folder made in the user's temporary
         folder ($TMPDIR, else /tmp) for the unpacked archive. */
     static constexpr const char* extractionFolderPrefix = "orrinet-restore-";
+    /** How the failure of an unpacking that found no temporary folder to use begins; the
+        user's box then says which folders and why. */
+    static constexpr const char* noTemporaryFolder = "cannot create a folder in ";
+
+    /** Makes a folder of the user's alone (mode 0700) under a new name beginning with the
+        prefix: in $TMPDIR when it names a folder that can hold one, else in the system's
+        temporary folder, as the C library's temporary files go. When neither can, the failure
+        (beginning with noTemporaryFolder) names each folder tried and why it failed. */
+    static juce::Result makePrivateTemporaryFolder (const juce::String& prefix, juce::File& made);
+
+    /** The system's temporary folder (P_tmpdir); tests put another in its place, an empty
+        file brings it back. */
+    static juce::File getSystemTemporaryFolder();
+    static void setSystemTemporaryFolder (const juce::File& folder);
 
     /** Limits of an archive taken from outside. */
     static constexpr int maxArchiveEntries = 10000;

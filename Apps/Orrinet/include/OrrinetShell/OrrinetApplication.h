@@ -13,10 +13,12 @@
 #include <VxCommon/Configuration.h>
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/ProductUpdate.h>
+#include <VxCommon/UserFileProblems.h>
 
 #include <JuceHeader.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** The Orrinet program: it starts the libraries, the running environment, the resources and
@@ -89,9 +91,15 @@ public:
         installation's share folder. */
     static bool isPackInBuildTree (const juce::File& pack, const juce::File& executable);
 
+    /** The title and message of the box that tells the user of files in their folders the
+        program cannot read or write: one line per file, then how to give a file back. */
+    static std::pair<juce::String, juce::String> describeFileProblems (const std::vector<common::UserFileProblems::Problem>& problems);
+
 private:
     void locateResources();
     void readFeatureFlags();
+    /** A box when this start could not use the place where the user's starts meet. */
+    void tellIfRunningAlone();
 
     /** Writes the configuration at shut-down only when this start got far enough to own it:
         a start that met a running instance or a held lock must not overwrite that one's. */

@@ -14,8 +14,8 @@ namespace vx
 
     JUCE's own rule cannot serve on Linux: its broadcast to the running instance does nothing
     there and its lock folder is shared by every user. Instead the first start listens on a
-    UNIX socket "instance.sock" in a folder "orrinet" that only this user may enter (in
-    $XDG_RUNTIME_DIR when this user can use it, else in the user's XDG cache folder). A later start connects, checks that
+    UNIX socket "instance.sock" in a folder that only this user may enter, found from the
+    user's identity alone (getDefaultFolder()). A later start connects, checks that
     the listening process is this user's, hands over its command line and ends. Whether a start
     connects or listens is decided under the lock file "instance.lock" beside the socket, so two
     starts at the same moment agree on which one is first; a socket nobody listens on any more
@@ -48,10 +48,28 @@ public:
     /** How long a connected peer has to deliver its whole message. */
     static constexpr int readTimeoutMs = 2000;
 
-    /** "orrinet" in $XDG_RUNTIME_DIR when that is an absolute path to a folder of this user's
-        that the user may write in and enter (and an "orrinet" there, if any, is a folder of
-        this user's), else in $XDG_CACHE_HOME (default ~/.cache). Not created here. */
+    /** What a problem was about and why; both empty when there was none. */
+    struct Problem
+    {
+        juce::File place;
+        juce::String reason;
+    };
+
+    /** Where the login manager keeps each user's runtime folder, named by uid. */
+    static constexpr const char* runtimeFoldersRoot = "/run/user";
+    /** A folder standing for "/" in the two system folders of a program run from its build
+        tree (tests: "<it>/run/user" and "<it>/tmp"); an installed program ignores it. */
+    static constexpr const char* rootVariable = "VX_INSTANCE_ROOT";
+
+    /** Where every start of this user meets, whatever its environment (XDG_RUNTIME_DIR, HOME
+        and the like are not read): findMeetingFolder over "/run/user" and the system's
+        temporary folder (P_tmpdir) for the effective uid. Not created here. */
     static juce::File getDefaultFolder();
+
+    /** "orrinet" in "<runtimeRoot>/<uid>" when that is a folder of this user's that only the
+        user may enter and an "orrinet" there, if any, is a folder of this user's; else
+        "orrinet-<uid>" in systemTemporary. Not created here. */
+    static juce::File findMeetingFolder (const juce::File& runtimeRoot, const juce::File& systemTemporary, uid_t user);
 
     explicit SingleInstance (juce::File folder = getDefaultFolder());
 
@@ -71,13 +89,17 @@ public:
 
     Role getRole() const noexcept { return role_; }
 
+    /** Why the role is `unavailable`: the folder or socket and the reason. */
+    const Problem& getProblem() const noexcept { return problem_; }
+
     const juce::File& getFolder() const noexcept { return folder_; }
     juce::File getSocketFile() const { return folder_.getChildFile ("instance.sock"); }
     juce::File getLockFile() const { return folder_.getChildFile ("instance.lock"); }
 
     /** Makes the folder (mode 0700) when missing. False when it is not a real folder of this
-        user or others could enter it and it cannot be closed to them. */
-    static bool prepareFolder (const juce::File& folder);
+        user or others could enter it and it cannot be closed to them; the reason then goes to
+        `problem` when given. */
+    static bool prepareFolder (const juce::File& folder, juce::String* problem = nullptr);
 
     /** The peer's uid through SO_PEERCRED. */
     static bool lookUpPeerCredentials (int socket, uid_t& uid);
@@ -94,6 +116,7 @@ private:
     juce::File folder_;
     PeerCredentialsLookup peerCredentials_ { &SingleInstance::lookUpPeerCredentials };
     Role role_ = Role::notStarted;
+    Problem problem_;
     int listenSocket_ = -1;
     int wakePipe_[2] { -1, -1 };
     ino_t socketInode_ = 0;
@@ -127,8 +150,12 @@ public:
     bool isHeld() const noexcept { return entered_; }
     juce::File getFile() const { return folder_.getChildFile ("application.lock"); }
 
+    /** Why tryEnter() let the process go on holding nothing; empty when it did not. */
+    const SingleInstance::Problem& getProblem() const noexcept { return problem_; }
+
 private:
     juce::File folder_;
+    SingleInstance::Problem problem_;
     int fd_ = -1;
     bool entered_ = false;
 };

@@ -8,6 +8,7 @@
 #include <VxDravonHardware/VxDravonHardwareLibrary.h>
 
 #include <VxGUI/ResourceManagerInitializer.h>
+#include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/UITheme.h>
 #include <VxGUI/VxGUILibrary.h>
 
@@ -15,8 +16,12 @@
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
+#include <VxCommon/UserFileProblems.h>
 #include <VxCommon/UserMessages.h>
 #include <VxCommon/VxCommonLibrary.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace
 {
@@ -149,6 +154,25 @@ void OrrinetApplication::initialise (const juce::String&)
 
     gui::UITheme::getInstance().initialize();
 
+    tellIfRunningAlone();
+
+    // What the start found of the user's files is told before the window, in one box; what
+    // comes later, as it comes.
+    auto& fileProblems = common::UserFileProblems::instance();
+    if (const auto waiting = fileProblems.takeWaiting(); ! waiting.empty())
+    {
+        const auto [title, message] = describeFileProblems (waiting);
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+    }
+    fileProblems.setTeller ([] (const std::vector<common::UserFileProblems::Problem>& problems)
+    {
+        juce::MessageManager::callAsync ([problems]
+        {
+            const auto [title, message] = describeFileProblems (problems);
+            gui::DialogHelper::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr, nullptr);
+        });
+    });
+
     if (postInstaller_.isInstallDone())
     {
         auto& environment = common::RuntimeEnvironment::instance();
@@ -165,8 +189,39 @@ void OrrinetApplication::initialise (const juce::String&)
     systemRequestedQuit();
 }
 
+std::pair<juce::String, juce::String> OrrinetApplication::describeFileProblems (const std::vector<common::UserFileProblems::Problem>& problems)
+{
+    const common::UserMessageAccessor texts ("Dialogs/UserFiles");
+    juce::StringArray lines;
+    for (const auto& problem : problems)
+        lines.add (texts (problem.access == common::UserFileProblems::Access::read ? "CannotRead" : "CannotWrite",
+                          problem.file.getFullPathName(), problem.reason));
+    const auto* account = ::getpwuid (::geteuid());
+    return { texts ("Title"), texts ("Message", lines.joinIntoString ("\n"), account != nullptr ? juce::String (account->pw_name) : "$USER") };
+}
+
+void OrrinetApplication::tellIfRunningAlone()
+{
+    // Without the meeting place a second start would run beside this one, on the same files:
+    // the user hears of it, and why, and this start goes on.
+    auto problem = singleInstance_ != nullptr && singleInstance_->getRole() == vx::SingleInstance::Role::unavailable
+                       ? singleInstance_->getProblem()
+                       : vx::SingleInstance::Problem {};
+    if (problem.reason.isEmpty() && applicationLock_ != nullptr)
+        problem = applicationLock_->getProblem();
+    if (problem.reason.isEmpty())
+        return;
+
+    const common::UserMessageAccessor texts ("Dialogs/Instance/Alone");
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"),
+                                       texts ("Message", problem.place.getFullPathName(), problem.reason));
+}
+
 void OrrinetApplication::shutdown()
 {
+    // Problems found from here on are logged only: no box can come up any more.
+    common::UserFileProblems::instance().setTeller (nullptr);
+
     // A start that handed over made nothing to stop; shut-down lines here would read, in the
     // running program's log, as if that one had quit.
     if (handedOver_)

@@ -1,6 +1,7 @@
 #include <OrrinetShell/SingleInstance.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/RuntimeEnvironment.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -27,23 +29,33 @@ void report (common::Logger::LogType type, const juce::String& text)
     std::fprintf (stderr, "Orrinet: %s\n", text.toRawUTF8());
 }
 
-/** Whether this user can keep the instance folder in $XDG_RUNTIME_DIR: an absolute path to a
-    folder of this user's that the user may write in and enter, whose "orrinet", if there is
-    one, is a folder of this user's too. `su` without "-" leaves the other user's folder there
-    and an ended session a stale name: every start must turn away from it alike, to the folder
-    used without the variable, or each would run alone. */
-bool isUsableRuntimeFolder (const juce::String& path)
+/** Whether the folder is this user's own, closed to everyone else and open to the user: as the
+    login manager makes "/run/user/<uid>" for a session. */
+bool isPrivateFolder (const juce::File& folder, uid_t user)
 {
-    if (! juce::File::isAbsolutePath (path))
-        return false;
+    const auto path = folder.getFullPathName();
     struct stat st {};
-    if (::stat (path.toRawUTF8(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid()
-        || ::access (path.toRawUTF8(), W_OK | X_OK) != 0)
-        return false;
-    const auto own = juce::File (path).getChildFile ("orrinet").getFullPathName();
-    if (::lstat (own.toRawUTF8(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISDIR (st.st_mode) && st.st_uid == ::geteuid();
+    return ::lstat (path.toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == user && (st.st_mode & 0777) == 0700
+           && ::access (path.toRawUTF8(), W_OK | X_OK) == 0;
+}
+
+/** Why the folder cannot hold the socket and the locks: empty when it can. */
+juce::String describeFolderProblem (const juce::File& folder, int error)
+{
+    const auto path = folder.getFullPathName();
+    struct stat st {};
+    if (::lstat (path.toRawUTF8(), &st) != 0)
+        return juce::String (std::strerror (error != 0 ? error : errno));
+    if (S_ISLNK (st.st_mode))
+        return "it is a symbolic link";
+    if (! S_ISDIR (st.st_mode))
+        return "it is not a folder";
+    if (st.st_uid != ::geteuid())
+    {
+        const auto* owner = ::getpwuid (st.st_uid);
+        return "it belongs to another user (" + (owner != nullptr ? juce::String (owner->pw_name) : "uid " + juce::String ((int) st.st_uid)) + ")";
+    }
+    return juce::String (std::strerror (error != 0 ? error : EACCES));
 }
 
 bool makeAddress (const juce::File& file, sockaddr_un& address)
@@ -152,14 +164,36 @@ juce::String fitToLimit (const juce::String& text)
 //==============================================================================
 juce::File SingleInstance::getDefaultFolder()
 {
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    if (isUsableRuntimeFolder (runtime))
-        return juce::File (runtime).getChildFile ("orrinet");
+    juce::File runtimeRoot (runtimeFoldersRoot), temporary (P_tmpdir);
+    // Tests start the program from its build tree, many at once as one user: each gives it
+    // system folders of its own. An installed program never takes them.
+    if (common::RuntimeEnvironment::instance().isDeveloperMode())
+    {
+        const auto root = juce::SystemStats::getEnvironmentVariable (rootVariable, {});
+        if (juce::File::isAbsolutePath (root))
+        {
+            runtimeRoot = juce::File (root).getChildFile ("run/user");
+            temporary = juce::File (root).getChildFile ("tmp");
+        }
+    }
+    return findMeetingFolder (runtimeRoot, temporary, ::geteuid());
+}
 
-    const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    const auto root = juce::File::isAbsolutePath (cache) ? juce::File (cache)
-                                                         : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-    return root.getChildFile ("orrinet");
+juce::File SingleInstance::findMeetingFolder (const juce::File& runtimeRoot, const juce::File& systemTemporary, uid_t user)
+{
+    // Only the user's identity and what the file system holds count: the environment differs
+    // between a desktop start, a terminal that kept another user's XDG_RUNTIME_DIR and a
+    // start with someone else's HOME, and the copies must still meet.
+    const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) user));
+    if (isPrivateFolder (runtime, user))
+    {
+        const auto own = runtime.getChildFile ("orrinet");
+        struct stat st {};
+        // One left by another user's program (only root could) is passed by, by every start alike.
+        if (::lstat (own.getFullPathName().toRawUTF8(), &st) != 0 ? errno == ENOENT : (S_ISDIR (st.st_mode) && st.st_uid == user))
+            return own;
+    }
+    return systemTemporary.getChildFile ("orrinet-" + juce::String ((juce::int64) user));
 }
 
 SingleInstance::SingleInstance (juce::File folder) : folder_ (std::move (folder))
@@ -205,24 +239,30 @@ bool SingleInstance::lookUpPeerCredentials (int socket, uid_t& uid)
     return true;
 }
 
-bool SingleInstance::prepareFolder (const juce::File& folder)
+bool SingleInstance::prepareFolder (const juce::File& folder, juce::String* problem)
 {
+    const auto fail = [&] (const juce::String& text)
+    {
+        if (problem != nullptr)
+            *problem = text;
+        return false;
+    };
     const auto path = folder.getFullPathName();
     if (path.isEmpty())
-        return false;
+        return fail ("no folder is named");
     // Two starts at the same moment may both make the parents: only the outcome counts.
     const auto parent = folder.getParentDirectory();
     if (! parent.isDirectory() && parent.createDirectory().failed() && ! parent.isDirectory())
-        return false;
+        return fail ("its folder " + parent.getFullPathName() + " cannot be made");
     if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return fail (describeFolderProblem (folder, errno));
 
     // lstat: a link planted in the folder's place is not followed.
     struct stat st {};
     if (::lstat (path.toRawUTF8(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid())
-        return false;
+        return fail (describeFolderProblem (folder, 0));
     if ((st.st_mode & 0777) != 0700 && ::chmod (path.toRawUTF8(), 0700) != 0)
-        return false;
+        return fail ("others may enter it and it cannot be closed to them: " + juce::String (std::strerror (errno)));
     return true;
 }
 
@@ -230,9 +270,13 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
 {
     jassert (role_ == Role::notStarted);
     sockaddr_un address {};
-    if (! prepareFolder (folder_) || ! makeAddress (getSocketFile(), address))
+    juce::String reason;
+    if (prepareFolder (folder_, &reason) && ! makeAddress (getSocketFile(), address))
+        reason = "its path is too long for a socket";
+    if (reason.isNotEmpty())
     {
-        report (common::Logger::Warning, "Cannot use " + folder_.getFullPathName() + " to find a running Orrinet; running alone");
+        problem_ = { folder_, reason };
+        report (common::Logger::Warning, "Cannot use " + folder_.getFullPathName() + " to find a running Orrinet; running alone (" + reason + ")");
         return role_ = Role::unavailable;
     }
 
@@ -243,7 +287,10 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
 
     const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0)
+    {
+        problem_ = { getSocketFile(), "no socket can be made: " + juce::String (std::strerror (errno)) };
         return role_ = Role::unavailable;
+    }
 
     if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
     {
@@ -274,7 +321,10 @@ bool SingleInstance::listen()
 
     listenSocket_ = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenSocket_ < 0)
+    {
+        problem_ = { getSocketFile(), "no socket can be made: " + juce::String (std::strerror (errno)) };
         return false;
+    }
 
     struct stat st {};
     if (::bind (listenSocket_, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
@@ -282,6 +332,7 @@ bool SingleInstance::listen()
         || ::lstat (address.sun_path, &st) != 0 || ::pipe2 (wakePipe_, O_CLOEXEC) != 0)
     {
         const int error = errno;  // before anything else can change it
+        problem_ = { getSocketFile(), "it cannot be listened on: " + juce::String (std::strerror (error)) };
         report (common::Logger::Warning, "Cannot listen on " + juce::String (address.sun_path) + ": " + juce::String (std::strerror (error)));
         ::close (std::exchange (listenSocket_, -1));
         ::unlink (address.sun_path);
@@ -377,16 +428,20 @@ bool ApplicationLock::tryEnter()
     if (entered_)
         return true;
 
-    if (! SingleInstance::prepareFolder (folder_))
+    juce::String reason;
+    if (! SingleInstance::prepareFolder (folder_, &reason))
     {
-        report (common::Logger::Warning, "Cannot use " + getFile().getFullPathName() + " as the application lock");
+        problem_ = { folder_, reason };
+        report (common::Logger::Warning, "Cannot use " + getFile().getFullPathName() + " as the application lock (" + reason + ")");
         return entered_ = true;
     }
 
     const int fd = ::open (getFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
     {
-        report (common::Logger::Warning, "Cannot use " + getFile().getFullPathName() + " as the application lock");
+        reason = std::strerror (errno);
+        problem_ = { getFile(), reason };
+        report (common::Logger::Warning, "Cannot use " + getFile().getFullPathName() + " as the application lock (" + reason + ")");
         return entered_ = true;
     }
 

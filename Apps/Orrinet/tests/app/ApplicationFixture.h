@@ -6,6 +6,7 @@
 
 #include <VxCommon/Logger.h>
 #include <VxCommon/Observer.h>
+#include <VxCommon/UserFileProblems.h>
 
 #include <testsupport/FakeWebServer.h>
 #include <testsupport/MessageLoop.h>
@@ -77,6 +78,8 @@ class ApplicationFixture
 public:
     ApplicationFixture()
     {
+        // A start tells only of its own run's files: nothing an earlier test of the process left.
+        common::UserFileProblems::instance().reset();
         documents = orrinettest::useTemporaryUserFolders (temp.getFolder());
         runtime = temp.getFolder().getChildFile ("run");
         runtime.createDirectory();
@@ -143,9 +146,14 @@ public:
                "</uris></services>";
     }
 
+    /** Where the fixture's starts meet, in place of the user's own meeting folder, which
+        other tests of this user may use at the same time. */
+    juce::File instanceFolder() const { return runtime.getChildFile ("orrinet"); }
+
     OrrinetApplication& make()
     {
         application = std::make_unique<OrrinetApplication> (executable);
+        application->setSingleInstance (std::make_unique<vx::SingleInstance> (instanceFolder()));
         return *application;
     }
 

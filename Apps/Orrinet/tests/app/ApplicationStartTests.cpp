@@ -242,7 +242,7 @@ TEST (OrrinetApplication, FastShutdownWarnsBeforeTheLastLineAndStillWritesTheFea
 TEST (OrrinetApplication, AHeldApplicationLockStopsTheStartAndTheShutDownLeavesTheConfigurationAlone)
 {
     ApplicationFixture f;
-    const auto folder = f.runtime.getChildFile ("orrinet");
+    const auto folder = f.instanceFolder();
     ASSERT_TRUE (vx::SingleInstance::prepareFolder (folder));
     vx::ApplicationLock other (folder);
     ASSERT_TRUE (other.tryEnter());
@@ -265,7 +265,7 @@ TEST (OrrinetApplication, AHeldApplicationLockStopsTheStartAndTheShutDownLeavesT
 TEST (OrrinetApplication, AStartThatHandsOverToTheRunningProgramLogsOneLineAndNoShutDown)
 {
     ApplicationFixture f;
-    vx::SingleInstance running (vx::SingleInstance::getDefaultFolder());
+    vx::SingleInstance running (f.instanceFolder());
     ASSERT_EQ (running.start ({}, [] (const juce::String&) {}), vx::SingleInstance::Role::first);
 
     auto& app = f.make();
@@ -442,4 +442,80 @@ TEST (OrrinetApplication, ALaterStartIsLoggedAndBringsTheWindowForward)
     app.getMainWindow()->setMinimised (false);
     app.anotherInstanceStarted ({});
     EXPECT_TRUE (app.getMainWindow()->isVisible());
+}
+
+/** Where the user's starts meet cannot be had (here a file stands in the folder's place): the
+    start says in a box which folder and why, then goes on alone. */
+TEST (OrrinetApplication, AStartThatCannotUseTheMeetingPlaceSaysWhichAndWhyInABoxAndRunsAlone)
+{
+    ApplicationFixture f;
+    const auto blocked = f.temp.getChildFile ("blocked");
+    ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
+    auto& app = f.make();
+    app.setSingleInstance (std::make_unique<vx::SingleInstance> (blocked));
+
+    ModalDriver driver;
+    juce::String title, message;
+    driver.answer()
+        .then ([&] (ModalView& view)
+        {
+            title = view.getTitle();
+            message = view.getMessage();
+        })
+        .click ("OK");
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_EQ (title, "Running alone");
+    EXPECT_TRUE (message.contains (blocked.getFullPathName())) << message;
+    EXPECT_TRUE (message.contains ("it is not a folder")) << message;
+    EXPECT_GE (f.log.find ("running alone (it is not a folder)"), 0) << f.log.getLines().joinIntoString ("\n");
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    EXPECT_TRUE (app.getMainWindow()->isVisible());
+}
+
+/** Files of the user's that a start through `sudo -E` left to root, stood for by files closed
+    to this user (root reads any file: an ordinary user's test). The start says in one box,
+    before its window, which files and why, and leaves them as they are: the usage totals in
+    "features.dat" are neither sent and deleted nor replaced, the configuration is not replaced
+    by defaults. */
+TEST (OrrinetApplication, FilesOfTheUserThatCannotBeReadAreToldInOneBoxAndLeftAsTheyAre)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    ApplicationFixture f;
+    const auto features = f.applicationData().getChildFile ("features.dat");
+    ASSERT_TRUE (features.replaceWithText ("totals of earlier runs"));
+    const juce::String configuration ("<remote version=\"5.1.2\"><section name=\"Mine\"><value name=\"kept\">1</value></section></remote>");
+    ASSERT_TRUE (f.configurationFile().replaceWithText (configuration));
+    for (const auto& file : { features, f.configurationFile() })
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    auto& app = f.make();
+    ModalDriver driver;
+    juce::String title, message;
+    driver.answer()
+        .then ([&] (ModalView& view)
+        {
+            title = view.getTitle();
+            message = view.getMessage();
+        })
+        .click ("OK");
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    f.shutdown();
+
+    EXPECT_EQ (title, "Files Orrinet cannot use");
+    for (const auto& file : { features, f.configurationFile() })
+    {
+        EXPECT_TRUE (message.contains (file.getFullPathName() + " cannot be read: Permission denied")) << message;
+        EXPECT_GE (f.log.find ("Cannot read " + file.getFullPathName() + ": Permission denied"), 0);
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+    EXPECT_EQ (juce::StringArray::fromLines (message).indexOf (juce::String()), 2) << "the two files, one line each, then the help";
+    EXPECT_EQ (features.loadFileAsString(), "totals of earlier runs");
+    EXPECT_EQ (f.configurationFile().loadFileAsString(), configuration);
 }

@@ -1,5 +1,7 @@
 #include <OrrinetShell/SingleInstance.h>
 
+#include <VxCommon/RuntimeEnvironment.h>
+
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
 
@@ -10,8 +12,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -219,30 +223,6 @@ TEST_F (SingleInstanceTest, AFolderThatIsNotTheUsersOwnIsNotUsed)
     EXPECT_EQ (0700u, st.st_mode & 0777) << "a folder others could enter is closed to them";
 }
 
-TEST (SingleInstanceFolder, TheRuntimeFolderIsPreferredThenTheCacheFolder)
-{
-    testsupport::TempFolder temp;
-    const auto oldRuntime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    const auto oldCache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    const bool hadRuntime = ::getenv ("XDG_RUNTIME_DIR") != nullptr;
-    const bool hadCache = ::getenv ("XDG_CACHE_HOME") != nullptr;
-
-    ::setenv ("XDG_RUNTIME_DIR", temp.getFolder().getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CACHE_HOME", temp.getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
-    EXPECT_EQ (temp.getChildFile ("orrinet"), SingleInstance::getDefaultFolder());
-
-    ::setenv ("XDG_RUNTIME_DIR", temp.getChildFile ("missing").getFullPathName().toRawUTF8(), 1);
-    EXPECT_EQ (temp.getChildFile ("cache/orrinet"), SingleInstance::getDefaultFolder());
-
-    ::setenv ("XDG_RUNTIME_DIR", "relative", 1);
-    ::unsetenv ("XDG_CACHE_HOME");
-    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache/orrinet"),
-               SingleInstance::getDefaultFolder());
-
-    hadRuntime ? (void) ::setenv ("XDG_RUNTIME_DIR", oldRuntime.toRawUTF8(), 1) : (void) ::unsetenv ("XDG_RUNTIME_DIR");
-    hadCache ? (void) ::setenv ("XDG_CACHE_HOME", oldCache.toRawUTF8(), 1) : (void) ::unsetenv ("XDG_CACHE_HOME");
-}
-
 /** Gives an environment variable a value, or takes it away (null), for the scope. */
 class ScopedVariable
 {
@@ -263,74 +243,168 @@ private:
     bool had_ = false;
 };
 
-/** An XDG_RUNTIME_DIR this user cannot use, as `su` without "-" leaves it (another user's
-    folder) or as it goes stale, gives way to the folder used without it, so that a second
-    start still finds the first. Root may write in any folder: a folder closed to writing
-    counts as unusable only for an ordinary user, and another user's is made only by root
-    (an ordinary user meets "/", root's). */
-TEST (SingleInstanceFolder, AnUnusableRuntimeFolderGivesWayToTheCacheFolderAndTheSecondStartStillFindsTheFirst)
+/** A desktop start, a terminal that kept another user's runtime folder (`su` without "-"), a
+    stale one, a start with a cache folder left to root by `sudo -E`, one without HOME: each
+    would have met the others elsewhere when the place followed the environment. Now only the
+    user counts. The place is only computed here, never used: other tests of this user may be
+    using it. */
+TEST (SingleInstanceFolder, EveryStartOfAUserMeetsAtThePlaceOfItsUidWhateverItsEnvironment)
 {
     testsupport::TempFolder temp;
-    const bool root = ::geteuid() == 0;
-    ScopedVariable cache ("XDG_CACHE_HOME", temp.getChildFile ("cache").getFullPathName().toRawUTF8());
-    ScopedVariable runtime ("XDG_RUNTIME_DIR", nullptr);
-    const auto fallback = SingleInstance::getDefaultFolder();
-    ASSERT_EQ (temp.getChildFile ("cache/orrinet"), fallback);
-
+    const auto own = temp.getChildFile ("run");
+    ASSERT_TRUE (own.createDirectory().wasOk());
+    ASSERT_EQ (0, ::chmod (own.getFullPathName().toRawUTF8(), 0700));
     const auto closed = temp.getChildFile ("closed");
     ASSERT_TRUE (closed.createDirectory().wasOk());
     ASSERT_EQ (0, ::chmod (closed.getFullPathName().toRawUTF8(), 0500));
-    auto others = juce::File ("/");
-    const auto othersOrrinet = temp.getChildFile ("others-orrinet");
-    if (root)
-    {
-        others = temp.getChildFile ("others");
-        ASSERT_TRUE (others.createDirectory().wasOk());
-        ASSERT_EQ (0, ::chmod (others.getFullPathName().toRawUTF8(), 0700));
-        ASSERT_EQ (0, ::chown (others.getFullPathName().toRawUTF8(), 65534, 65534));
-        // Left by another user's start, under a runtime folder that is this user's.
-        ASSERT_TRUE (othersOrrinet.getChildFile ("orrinet").createDirectory().wasOk());
-        ASSERT_EQ (0, ::chown (othersOrrinet.getChildFile ("orrinet").getFullPathName().toRawUTF8(), 65534, 65534));
-    }
-    const auto file = temp.getChildFile ("file");
-    ASSERT_TRUE (file.replaceWithText ("not a folder"));
+
+    ScopedVariable runtime ("XDG_RUNTIME_DIR", nullptr), cache ("XDG_CACHE_HOME", nullptr), home ("HOME", nullptr),
+        root (SingleInstance::rootVariable, nullptr);
+    const auto developer = common::RuntimeEnvironment::instance().isDeveloperMode();
+    common::RuntimeEnvironment::instance().setDeveloperMode (false);
+
+    const auto expected = SingleInstance::findMeetingFolder (juce::File ("/run/user"), juce::File (P_tmpdir), ::geteuid());
+    EXPECT_TRUE (expected == juce::File ("/run/user/" + juce::String ((int) ::geteuid()) + "/orrinet")
+                 || expected == juce::File (juce::String (P_tmpdir) + "/orrinet-" + juce::String ((int) ::geteuid())))
+        << expected.getFullPathName();
 
     struct Case
     {
         const char* label;
-        juce::File runtimeFolder;
-        bool applies;
+        const char* runtimeFolder;
+        const char* cacheFolder;
+        const char* homeFolder;
+    };
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
+    const std::string ownPath = path (own), closedPath = path (closed), gonePath = path (temp.getChildFile ("gone")),
+                      homePath = path (temp.getFolder());
+    const Case cases[] = {
+        { "a desktop start: its own runtime folder", ownPath.c_str(), nullptr, homePath.c_str() },
+        { "another user's runtime folder", "/", nullptr, homePath.c_str() },
+        { "a stale runtime folder", gonePath.c_str(), nullptr, homePath.c_str() },
+        { "a relative runtime folder", "run", nullptr, homePath.c_str() },
+        { "no runtime folder, a cache folder closed to writing", nullptr, closedPath.c_str(), homePath.c_str() },
+        { "no runtime folder, no HOME", nullptr, nullptr, nullptr },
+        { "no runtime folder, another user's HOME", nullptr, nullptr, "/root" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        runtime.set (c.runtimeFolder);
+        cache.set (c.cacheFolder);
+        home.set (c.homeFolder);
+        EXPECT_EQ (SingleInstance::getDefaultFolder().getFullPathName(), expected.getFullPathName());
+        EXPECT_EQ (vx::ApplicationLock().getFile().getFullPathName(), expected.getChildFile ("application.lock").getFullPathName());
+    }
+
+    // A program run from its build tree may be given system folders of its own (tests); an
+    // installed one never.
+    root.set (path (temp.getFolder()).c_str());
+    EXPECT_EQ (SingleInstance::getDefaultFolder().getFullPathName(), expected.getFullPathName());
+    common::RuntimeEnvironment::instance().setDeveloperMode (true);
+    EXPECT_EQ (SingleInstance::getDefaultFolder().getFullPathName(),
+               SingleInstance::findMeetingFolder (temp.getChildFile ("run/user"), temp.getChildFile ("tmp"), ::geteuid()).getFullPathName());
+    common::RuntimeEnvironment::instance().setDeveloperMode (developer);
+    ::chmod (closed.getFullPathName().toRawUTF8(), 0700);
+}
+
+/** The meeting place over stand-ins for "/run/user" and the system's temporary folder: the
+    user's runtime folder when the login manager made it (the user's own, closed to others),
+    else a folder named after the uid in the temporary folder. Two starts meet wherever it is;
+    where it cannot be had, the start runs alone and says which folder and why. Another user's
+    folder is made only by root: an ordinary user meets "/", root's. */
+TEST (SingleInstanceFolder, TwoStartsMeetAtTheUsersRuntimeFolderElseAtAFolderOfTheUidAndAPlaceThatCannotBeHadSaysWhy)
+{
+    const bool root = ::geteuid() == 0;
+    const auto uid = juce::String ((int) ::geteuid());
+
+    struct Case
+    {
+        const char* label;
+        std::function<void (const juce::File& runtime, const juce::File& temporary)> prepare;
+        bool inRuntime;        // else in the temporary folder
+        const char* problem;   // empty: the starts meet
+        bool applies = true;
+    };
+    const auto folder = [] (const juce::File& f, mode_t mode)
+    {
+        ASSERT_TRUE (f.createDirectory().wasOk());
+        ASSERT_EQ (0, ::chmod (f.getFullPathName().toRawUTF8(), mode));
+    };
+    const auto link = [] (const juce::File& target, const juce::File& at)
+    {
+        ASSERT_TRUE (at.getParentDirectory().createDirectory().wasOk());
+        ASSERT_EQ (0, ::symlink (target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()));
     };
     const Case cases[] = {
-        { "another user's folder", others, true },
-        { "closed to writing", closed, ! root },
-        { "an orrinet of another user in it", othersOrrinet, root },
-        { "stale: no such folder", temp.getChildFile ("gone"), true },
-        { "a file", file, true },
+        { "the runtime folder of a session", [&] (auto r, auto) { folder (r.getChildFile (uid), 0700); }, true, "" },
+        { "the runtime folder with the meeting folder of an earlier start",
+          [&] (auto r, auto) { folder (r.getChildFile (uid), 0700); folder (r.getChildFile (uid + "/orrinet"), 0700); }, true, "" },
+        { "no runtime folder (no session)", [] (auto, auto) {}, false, "" },
+        { "a runtime folder others may enter", [&] (auto r, auto) { folder (r.getChildFile (uid), 0755); }, false, "" },
+        { "a link in place of the runtime folder",
+          [&] (auto r, auto t) { folder (t.getChildFile ("elsewhere"), 0700); link (t.getChildFile ("elsewhere"), r.getChildFile (uid)); }, false, "" },
+        { "a file named orrinet in the runtime folder",
+          [&] (auto r, auto) { folder (r.getChildFile (uid), 0700); r.getChildFile (uid + "/orrinet").replaceWithText ("x"); }, false, "" },
+        { "the uid's folder in the temporary folder, left open to others",
+          [&] (auto, auto t) { folder (t.getChildFile ("orrinet-" + uid), 0755); }, false, "" },
+        { "a link in place of the uid's folder",
+          [&] (auto, auto t) { folder (t.getChildFile ("elsewhere"), 0700); link (t.getChildFile ("elsewhere"), t.getChildFile ("orrinet-" + uid)); },
+          false, "it is a symbolic link" },
+        { "a file in place of the uid's folder", [&] (auto, auto t) { t.getChildFile ("orrinet-" + uid).replaceWithText ("x"); }, false,
+          "it is not a folder" },
+        { "a temporary folder closed to writing", [&] (auto, auto t) { folder (t, 0500); }, false, "Permission denied", ! root },
+        { "the uid's folder made by another user",
+          [&] (auto, auto t)
+          {
+              folder (t.getChildFile ("orrinet-" + uid), 0700);
+              ASSERT_EQ (0, ::chown (t.getChildFile ("orrinet-" + uid).getFullPathName().toRawUTF8(), 65534, 65534));
+          },
+          false, "it belongs to another user", root },
     };
     for (const auto& c : cases)
     {
         if (! c.applies)
             continue;
         SCOPED_TRACE (c.label);
-        runtime.set (c.runtimeFolder.getFullPathName().toRawUTF8());
-        EXPECT_EQ (fallback.getFullPathName(), SingleInstance::getDefaultFolder().getFullPathName());
+        testsupport::TempFolder temp;
+        const auto runtime = temp.getChildFile ("run/user");
+        const auto temporary = temp.getChildFile ("tmp");
+        ASSERT_TRUE (runtime.createDirectory().wasOk());
+        ASSERT_TRUE (temporary.createDirectory().wasOk());
+        c.prepare (runtime, temporary);
+
+        const auto place = SingleInstance::findMeetingFolder (runtime, temporary, ::geteuid());
+        EXPECT_EQ (place.getFullPathName(),
+                   (c.inRuntime ? runtime.getChildFile (uid + "/orrinet") : temporary.getChildFile ("orrinet-" + uid)).getFullPathName());
 
         Received received, unused;
-        SingleInstance first;
-        if (first.start ("--first", received.callback()) != SingleInstance::Role::first)
+        SingleInstance first (place);
+        const auto role = first.start ("--first", received.callback());
+        if (juce::String (c.problem).isEmpty())
         {
-            ADD_FAILURE() << "the first start does not listen";
-            continue;
+            ASSERT_EQ (role, SingleInstance::Role::first) << first.getProblem().reason;
+            SingleInstance second (SingleInstance::findMeetingFolder (runtime, temporary, ::geteuid()));
+            EXPECT_EQ (SingleInstance::Role::second, second.start ("--second", unused.callback()));
+            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.lines.size() == 1; }, 5000));
+            EXPECT_EQ (received.lines, juce::StringArray ("--second"));
+            struct stat st {};
+            ASSERT_EQ (0, ::lstat (place.getFullPathName().toRawUTF8(), &st));
+            EXPECT_EQ (st.st_mode & 0777, 0700u) << "open to the user alone";
+            EXPECT_TRUE (first.getProblem().reason.isEmpty());
         }
-        SingleInstance second;
-        EXPECT_EQ (SingleInstance::Role::second, second.start ("--second", unused.callback()));
-        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.lines.size() == 1; }, 5000));
-        EXPECT_EQ (received.lines, juce::StringArray ("--second"));
-        EXPECT_EQ (first.getFolder().getFullPathName(), fallback.getFullPathName());
+        else
+        {
+            EXPECT_EQ (role, SingleInstance::Role::unavailable);
+            EXPECT_EQ (first.getProblem().place, place);
+            EXPECT_TRUE (first.getProblem().reason.contains (c.problem)) << first.getProblem().reason;
+            vx::ApplicationLock lock (place);
+            EXPECT_TRUE (lock.tryEnter()) << "the program runs, alone";
+            EXPECT_EQ (lock.getProblem().place, place);
+            EXPECT_TRUE (lock.getProblem().reason.contains (c.problem)) << lock.getProblem().reason;
+        }
+        ::chmod (temporary.getFullPathName().toRawUTF8(), 0700);
     }
-    runtime.set (nullptr);
-    ::chmod (closed.getFullPathName().toRawUTF8(), 0700);
 }
 
 TEST (ApplicationLock, OneHolderAtATimeAndReleasedWithItsHolder)

@@ -13,6 +13,9 @@
 
 #include <JuceHeader.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -60,8 +63,10 @@ protected:
     }
 
     /** Starts Orrinet with the web service at that address on the simulated units; with a
-        control file, the simulated bus follows it. */
-    pid_t start (const juce::String& webServiceUrl, const juce::File& busControl = {}, const std::string& units = "tessel")
+        control file, the simulated bus follows it. Each "NAME=value" of `changes` replaces
+        that variable of the user's environment. */
+    pid_t start (const juce::String& webServiceUrl, const juce::File& busControl = {}, const std::string& units = "tessel",
+                 const std::vector<std::string>& changes = {})
     {
         auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name)
         {
@@ -81,6 +86,16 @@ protected:
         if (busControl != juce::File())
             environment.push_back ("VX_SIMULATED_UNITS_CONTROL=" + busControl.getFullPathName().toStdString());
         environment.push_back ("VX_WEB_SERVICE_URL=" + webServiceUrl.toStdString());
+        // The starts of one test meet under its home, not where this user's others would.
+        environment.push_back ("VX_INSTANCE_ROOT=" + path ("system").getFullPathName().toStdString());
+        for (const auto& change : changes)
+        {
+            const auto name = change.substr (0, change.find ('=') + 1);
+            environment.erase (std::remove_if (environment.begin(), environment.end(),
+                                               [&name] (const std::string& entry) { return entry.rfind (name, 0) == 0; }),
+                               environment.end());
+            environment.push_back (change);
+        }
         return programs.start (ORRINET_BINARY, {}, environment);
     }
 
@@ -157,6 +172,9 @@ TEST_F (OrrinetProcessTest, OfflineTheRememberedLoginGoesOnOfflineAndTheProgramQ
     runOnce ("http://127.0.0.1:9/ws/");
 }
 
+/** The second start comes from another environment than the first, as a terminal that kept
+    another user's runtime folder (here "/", root's) beside a desktop start: a cache folder it
+    may not write in, as one left to root by a start through sudo. It still finds the first. */
 TEST_F (OrrinetProcessTest, ASecondStartHandsOverAndEndsWithoutTouchingTheConfiguration)
 {
     rememberLogin();
@@ -165,7 +183,14 @@ TEST_F (OrrinetProcessTest, ASecondStartHandsOverAndEndsWithoutTouchingTheConfig
     const auto configuration = path (".local/share/Velarune/Orrinet/app.config");
     const auto before = configuration.existsAsFile() ? configuration.loadFileAsString() : juce::String ("<none>");
 
-    EXPECT_EQ (waitForExit (start (server.urlFor ("/ws/")), 30), 0);
+    const auto closedCache = temp.getChildFile ("closed-cache");
+    ASSERT_TRUE (closedCache.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (closedCache.getFullPathName().toRawUTF8(), 0500), 0);
+    EXPECT_EQ (waitForExit (start (server.urlFor ("/ws/"), {}, "tessel",
+                                   { "XDG_RUNTIME_DIR=/", "XDG_CACHE_HOME=" + closedCache.getFullPathName().toStdString() }),
+                            30),
+               0);
+    ::chmod (closedCache.getFullPathName().toRawUTF8(), 0700);
     const auto after = configuration.existsAsFile() ? configuration.loadFileAsString() : juce::String ("<none>");
     EXPECT_EQ (after, before);
     // The line comes through the message loop of the first, a moment after the hand-over.
