@@ -273,6 +273,8 @@ test_user_output() {
     while IFS= read -r include; do
       test_user_write_folder "${include%_include.cmake}"
     done
+  # The lists just made, should root's umask keep them from others.
+  test_user_readable
 }
 
 # Makes the account when missing and its folders for this run; lets it reach and read the

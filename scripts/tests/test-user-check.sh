@@ -105,12 +105,13 @@ chmod 600 "$top/secret"
 mkdir -m 700 "$top/rootdir"
 
 # start_run <name> <account> <VX_TEST_USER or ''> <step run as the account>: a run as test.sh
-# makes one (the account's name the default one, unless VX_TEST_USER is given), in the
-# background, its output in $top/<name>.out.
+# makes one (the account's name the default one, unless VX_TEST_USER is given; what root
+# makes, only root may read), in the background, its output in $top/<name>.out.
 start_run() {
   local name=$1 account=$2 named=$3 step=$4
   PATH="$wrappers:$PATH" TMPDIR="$top/tmp" sh -c '
     set -e
+    umask 077
     unset VX_TEST_USER
     . "$1/scripts/test-user.sh"
     TEST_USER_DEFAULT=$2
@@ -175,7 +176,8 @@ case "$check" in
 links)
   account=${prefix}l
   accounts+=("$account")
-  run first "$account" "" "test -r '$checkout/private.txt' && test -r '$checkout/closed/inner.txt' && echo read-ok"
+  run first "$account" "" "test -r '$checkout/private.txt' && test -r '$checkout/closed/inner.txt' &&
+    test -r '$build/sub/x_batches_tests_24.cmake' && echo read-ok"
   expect_status first $? 0
   expect_output first "^read-ok$" "write access (rwx) to $build/Testing\$" "write access (rwx) to $build/sub/x_batches\$"
   [ -f "$build/sub/x_batches_tests_24.cmake" ] || fail "the tests were not listed before the run"
