@@ -88,7 +88,7 @@ endforeach()
 
 foreach(test IN LISTS alone)
   skip_pattern("${test}" skip)
-  emit("add_test([==[${LABEL}.${test}]==] [==[${BINARY}]==] [==[--gtest_filter=${test}]==])")
+  emit("add_test([==[${LABEL}.${test}]==] /bin/bash [==[${DRIVER}]==] alone [==[${BINARY}]==] [==[--gtest_filter=${test}]==])")
   emit("set_tests_properties([==[${LABEL}.${test}]==] PROPERTIES LABELS [==[${LABEL}]==] TIMEOUT ${report_limit} SKIP_REGULAR_EXPRESSION [==[${skip}]==] ENVIRONMENT [==[${environment}]==])")
 endforeach()
 

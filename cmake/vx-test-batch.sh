@@ -14,11 +14,39 @@
 #       as it did. A test without a verdict from this ctest run (its batch was left out, could
 #       not tell, or the verdict was reported already and ctest repeats the test) runs alone, in
 #       a process of its own, as a test run by name always could.
+#   vx-test-batch.sh alone <binary> <argument>...
+#       A test registered to run alone: the binary in a process of its own, its exit status.
+#
+# Each test process gets a folder of its own in the temporary folder, made here and removed
+# once the process has ended, however it ended: the test main makes the process's temporary
+# folder in it and closes the folder to writing (see TestSupport's TestMain.cpp), so a process
+# that crashed, was ended at its time limit or ended itself would leave it behind, and its
+# owner could not remove it with rm -r.
 #
 # A verdict counts only in the ctest run that made it: the batch notes the run (ctest's process,
 # told apart from a later one by its start time; VX_TEST_BATCH_RUN stands for it when set), so
 # results left by an earlier run are never reported.
 set -u
+
+# run_process <command>...: runs a test process in a folder of its own; its exit status.
+run_process() {
+  local own status
+  own=$(mktemp -d "${TMPDIR:-/tmp}/vxp-XXXXXX") || own=""
+  VX_TEST_PROCESS_FOLDER=$own "$@"
+  status=$?
+  if [ -n "$own" ]; then
+    chmod -R u+rwX "$own" 2>/dev/null
+    rm -rf "$own"
+  fi
+  return $status
+}
+
+if [ "$1" = alone ]; then
+  shift
+  run_process "$@"
+  exit
+fi
+
 mode=$1 folder=$2 binary=$3
 shift 3
 
@@ -69,7 +97,8 @@ if [ "$mode" = report ]; then
     fi
   fi
   echo "[ ALONE    ] $test: $reason; it runs in a process of its own"
-  exec "$binary" --gtest_filter="$test"
+  run_process "$binary" --gtest_filter="$test"
+  exit
 fi
 
 [ "$mode" = run ] || { echo "vx-test-batch.sh: unknown mode $mode" >&2; exit 2; }
@@ -113,7 +142,7 @@ while [ ${#pending[@]} -gt 0 ]; do
   process=$((process + 1))
   filter=$(IFS=:; printf '%s' "${pending[*]}")
   echo "vx-test-batch: process $process runs ${#pending[@]} tests from ${pending[0]} on" >>"$log"
-  "$binary" --gtest_filter="$filter" >>"$log" 2>&1
+  run_process "$binary" --gtest_filter="$filter" >>"$log" 2>&1
   status=$?
 
   # ended: a test ended the process (a crash, a sanitizer report or its time limit).

@@ -3,18 +3,36 @@
 # programs as an ordinary account, where a path only root can write fails as it does for a
 # user. Started by an ordinary user, they run as that user.
 #
-# VX_TEST_USER  the account (default vxtest, a system account made when missing). Set to root,
-#               the tests run as root on purpose, and the output says so.
+# VX_TEST_USER  the account (default vxtest). Set to root, the tests run as root on purpose,
+#               and the output says so.
 #
-# The account gets no more than it needs, and nothing is opened to everyone: search (x) on
-# each folder above the checkout it cannot pass (a checkout in root's home, for instance), read
-# on what of the checkout it cannot read, and write on the test output of the build folder,
-# each by an access control entry for that one account (setfacl). It runs with a home,
-# temporary and XDG folders of its own, made for the run inside a folder it cannot write to,
-# so a file made beside its temporary folder fails for it as it does for a user.
+# vxtest is made when missing, as a system account without a login shell or a home folder. An
+# account of that name that is already there is taken only when it is such an account (or one
+# an earlier version of this script made, which then loses its login shell): never a person's
+# account. An account VX_TEST_USER names is taken as it is, and the output says so.
+#
+# The account gets no more than it needs, and nothing is opened to everyone: each by an access
+# control entry for that one account (setfacl), and each named in the output when added:
+#  - search (x, no read) on each folder above the checkout it cannot pass (a checkout in root's
+#    home, for instance), taken back when the run ends (the last one, when runs overlap);
+#  - read on what of the checkout it cannot read (.git and the compiler cache left out), which
+#    stays;
+#  - write on the test output folders of the build folder (test.sh: Testing and each
+#    <binary>_batches), which stays.
+# Root never follows a link the account could have put in place: it gives entries only to
+# names in folders the account cannot write in, and never writes in the output folders itself.
+# The account runs with a home, temporary and XDG folders of its own, made for the run inside
+# a folder it cannot write to, so a file made beside its temporary folder fails for it as it
+# does for a user; they go when the run ends.
+#
+# Runs on one machine meet in /run/vx-test-user (root's alone): one sets up at a time, and the
+# last to end takes back the search entries of all.
 
-VX_TEST_USER="${VX_TEST_USER:-vxtest}"
+TEST_USER_DEFAULT=vxtest
+VX_TEST_USER="${VX_TEST_USER:-$TEST_USER_DEFAULT}"
 TEST_USER_RUN=""
+TEST_USER_STATE=/run/vx-test-user
+TEST_USER_LOCKED=""
 
 # True when the tests are to run as another account than this script's.
 test_user_switches() {
@@ -26,6 +44,8 @@ test_user_describe() {
   as_test_user sh -c 'echo "$1 run as user $(id -un) (uid $(id -u)), HOME $HOME, TMPDIR ${TMPDIR:-unset}"' sh "$1"
   if [ "$(id -u)" = 0 ] && ! test_user_switches; then
     echo "($1 run as root because VX_TEST_USER=root: a path only root can write goes unnoticed.)"
+  elif test_user_switches && [ "$VX_TEST_USER" != "$TEST_USER_DEFAULT" ]; then
+    echo "($1 run as $VX_TEST_USER because VX_TEST_USER names it: that account is taken as it is, whatever its login shell and home.)"
   fi
 }
 
@@ -35,8 +55,125 @@ test_user_fail() {
   exit 1
 }
 
+# The shell of an account no one logs in to.
+test_user_nologin() {
+  for shell in /usr/sbin/nologin /sbin/nologin; do
+    [ -x "$shell" ] && { echo "$shell"; return; }
+  done
+  echo /bin/false
+}
+
+# Whether the account of a passwd line may run the tests under the default name; prints
+# "take", "mend" (made by an earlier version of this script, with a login shell: a system
+# account whose home is /var/lib/<name> and which has no comment) or what makes it unfit.
+test_user_judge() {
+  old_ifs=$IFS
+  IFS=:
+  set -f
+  # shellcheck disable=SC2086 # the fields of the line
+  set -- $1
+  IFS=$old_ifs
+  set +f
+  name="${1:-}" uid="${3:-}" comment="${5:-}" home="${6:-}" shell="${7:-}"
+  uid_min="$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null)"
+  case "$uid_min" in '' | *[!0-9]*) uid_min=1000 ;; esac
+  case "$uid" in '' | *[!0-9]*) echo "has no user id"; return ;; esac
+  if [ "$uid" -eq 0 ]; then
+    echo "is root"
+  elif [ "$uid" -ge "$uid_min" ]; then
+    echo "is no system account (user id $uid)"
+  else
+    case "${shell##*/}" in
+      nologin | false) echo take ;;
+      *)
+        if [ "$home" = "/var/lib/$name" ] && [ -z "$comment" ]; then
+          echo mend
+        else
+          echo "has the login shell ${shell:-/bin/sh}"
+        fi
+        ;;
+    esac
+  fi
+}
+
+# Makes the account when missing; takes one of the default name only when it is fit.
+test_user_account() {
+  if ! entry="$(getent passwd "$VX_TEST_USER")"; then
+    echo "Making the system account $VX_TEST_USER (no login shell, no home folder) to run the tests as"
+    useradd --system --no-create-home --home-dir /nonexistent --shell "$(test_user_nologin)" \
+      --comment "runs the tests of Orrinet and Lyrel (scripts/test-user.sh)" "$VX_TEST_USER" ||
+      test_user_fail "Cannot make the account $VX_TEST_USER."
+    return
+  fi
+  # An account VX_TEST_USER names is taken as asked (test_user_describe says so).
+  [ "$VX_TEST_USER" = "$TEST_USER_DEFAULT" ] || return 0
+  verdict="$(test_user_judge "$entry")"
+  case "$verdict" in
+    take) ;;
+    mend)
+      echo "Taking the login shell from $VX_TEST_USER, an account an earlier version of this script made"
+      usermod --shell "$(test_user_nologin)" "$VX_TEST_USER" ||
+        test_user_fail "Cannot take the login shell from $VX_TEST_USER."
+      ;;
+    *)
+      test_user_fail "An account $VX_TEST_USER exists and $verdict: the tests run only as a system account without a login shell, which this script makes when there is none. Set VX_TEST_USER to the account to run them as, or remove this one."
+      ;;
+  esac
+}
+
+# One run sets up at a time (a second one waits, bounded); every run counts as running until
+# it ends (a shared lock), so the last one to end can tell that it is the last.
+test_user_lock() {
+  { mkdir -p "$TEST_USER_STATE" && chmod 700 "$TEST_USER_STATE"; } ||
+    test_user_fail "Cannot make $TEST_USER_STATE, where runs of the tests meet."
+  exec 8>>"$TEST_USER_STATE/$VX_TEST_USER.lock" 9>>"$TEST_USER_STATE/$VX_TEST_USER.runs"
+  if ! flock -n 8; then
+    echo "Waiting for another run of the tests to finish setting up ($TEST_USER_STATE/$VX_TEST_USER.lock)"
+    flock -w 900 8 || test_user_fail "Another run of the tests has been setting up for 15 minutes ($TEST_USER_STATE/$VX_TEST_USER.lock)."
+  fi
+  TEST_USER_LOCKED=1
+  # Taken alone only by a run that ends, and then only while it holds the first lock: no wait.
+  flock -s 9
+}
+
+# Lets the next run set up; this one keeps counting as running.
+test_user_setup_done() {
+  [ "$TEST_USER_LOCKED" = 1 ] || return 0
+  flock -u 8
+  TEST_USER_LOCKED=2
+}
+
+# At the end of a run: its folders go, and when no other run goes on, the search entries given
+# for any run (test_user_reach) are taken back.
+test_user_end() {
+  [ -z "$TEST_USER_RUN" ] || rm -rf "$TEST_USER_RUN"
+  [ -n "$TEST_USER_LOCKED" ] || return 0
+  [ "$TEST_USER_LOCKED" = 1 ] || flock -w 900 8 || return 0
+  flock -u 9
+  if flock -n -x 9; then
+    test_user_take_back
+  fi
+  flock -u 9
+  flock -u 8
+  TEST_USER_LOCKED=""
+}
+
+test_user_take_back() {
+  record="$TEST_USER_STATE/$VX_TEST_USER.reach"
+  [ -s "$record" ] || { rm -f "$record"; return 0; }
+  sort -u "$record" | while IFS= read -r folder; do
+    # Only an entry as it was given: one changed since is someone's choice.
+    getfacl -cp "$folder" 2>/dev/null | grep -q "^user:$VX_TEST_USER:--x\([[:space:]]\|\$\)" || continue
+    setfacl -x "u:$VX_TEST_USER" "$folder" || continue
+    # With no named entry left the mask goes too, and the folder's access is as it was.
+    getfacl -cp "$folder" 2>/dev/null | grep -q '^\(user\|group\):[^:]' || setfacl -x m:: "$folder"
+    echo "Took back $VX_TEST_USER's search access to $folder"
+  done
+  rm -f "$record"
+}
+
 # Lets the account reach a folder: search (not read) on each folder above it, and on it,
-# that the account cannot pass.
+# that the account cannot pass, until the run ends.
 test_user_reach() {
   target="$1"
   current=""
@@ -46,9 +183,11 @@ test_user_reach() {
     case "$rest" in */*) rest="${rest#*/}" ;; *) rest="" ;; esac
     [ "$current" = "/" ] && continue
     if ! runuser -u "$VX_TEST_USER" -- test -x "$current" 2>/dev/null; then
+      # Noted first: should the run end here, the entry is still taken back.
+      printf '%s\n' "$current" >>"$TEST_USER_STATE/$VX_TEST_USER.reach"
       setfacl -m "u:$VX_TEST_USER:x" "$current" ||
         test_user_fail "Cannot let $VX_TEST_USER reach $current (setfacl failed)."
-      echo "Gave $VX_TEST_USER search access (x, no read) to $current"
+      echo "Gave $VX_TEST_USER search access (x, no read) to $current until the tests end"
     fi
     [ -n "$rest" ] || break
   done
@@ -57,19 +196,31 @@ test_user_reach() {
 # Lets the account read the checkout where it cannot (one made with umask 077, for instance),
 # leaving out .git and the compiler cache, which no test reads.
 test_user_readable() {
-  # Only ever this checkout's own tree (never / or a folder above it); symbolic links are left
-  # alone, as setfacl would change what they point to, and so are other file systems.
+  # Only ever this checkout's own tree (never / or a folder above it), and never another file
+  # system.
   if [ "$REPO_ROOT" = / ] || [ ! -f "$REPO_ROOT/scripts/test-user.sh" ] || [ ! -f "$REPO_ROOT/CMakeLists.txt" ]; then
     test_user_fail "$REPO_ROOT is not the project's checkout: no access is given to it."
   fi
-  list="$TEST_USER_RUN/unreadable"
+  cache="${CCACHE_DIR:-$REPO_ROOT/build/ccache}"
+  safe="$TEST_USER_RUN/safe" list="$TEST_USER_RUN/unreadable"
+  # setfacl follows a link it is given, so the names come from root's own walk, which leaves out
+  # links and every folder the account may put a name in: one of its own, one open to a group
+  # of its or to all, and the test output folders (test_user_output). The account only picks
+  # among them what it cannot read.
+  groups=""
+  for gid in $(id -G "$VX_TEST_USER"); do groups="$groups -o -group $gid"; done
+  # shellcheck disable=SC2086 # $groups: numbers and options
+  LC_ALL=C find "$REPO_ROOT" -xdev \( -path "$REPO_ROOT/.git" -o -path "$REPO_ROOT/build/ccache" -o -path "$cache" -o -type l \
+    -o -type d \( -user "$VX_TEST_USER" -o -perm -o+w -o -perm -g+w \( -false $groups \) \
+    -o -path "$REPO_ROOT/build/*/Testing" -o -path "$REPO_ROOT/build/*_batches" \) \) -prune \
+    -o \( -type f -o -type d \) -print0 | LC_ALL=C sort -z >"$safe"
   # A folder it cannot read hides what is in it, so again until nothing is left.
   rounds=0
   while :; do
     runuser -u "$VX_TEST_USER" -- find "$REPO_ROOT" -xdev \( -path "$REPO_ROOT/.git" -o -path "$REPO_ROOT/build/ccache" \
-      -o -path "${CCACHE_DIR:-$REPO_ROOT/build/ccache}" -o -type l \) -prune -o \( -type f -o -type d \) \
-      \( ! -readable -o -type d ! -executable \) -print0 \
-      >"$list" 2>/dev/null || true
+      -o -path "$cache" -o -type l -o -type d -writable \) -prune -o \( -type f -o -type d \) \
+      \( ! -readable -o -type d ! -executable \) -print0 2>/dev/null |
+      LC_ALL=C sort -z | LC_ALL=C comm -z -12 "$safe" - >"$list"
     [ -s "$list" ] || break
     rounds=$((rounds + 1))
     [ "$rounds" -le 64 ] || test_user_fail "Cannot give $VX_TEST_USER read access to $REPO_ROOT."
@@ -77,39 +228,76 @@ test_user_readable() {
     xargs -0 setfacl -m "u:$VX_TEST_USER:rX" <"$list" ||
       test_user_fail "Cannot give $VX_TEST_USER read access to $REPO_ROOT (setfacl failed)."
   done
-  rm -f "$list"
+  rm -f "$safe" "$list"
 }
 
-# Lets the account write in these folders (made when missing) and in what they hold.
-test_user_writable() {
-  for folder in "$@"; do
-    mkdir -p "$folder"
-    setfacl -R -P -m "u:$VX_TEST_USER:rwX" "$folder" ||
+# Lets the account write in a folder of the build folder (made when missing), whose parent is
+# root's: the name is root's, so no link of the account's. What is in it the account did not
+# make (left by a run as root or as another account) it can neither change nor remove, and
+# root will not touch one by one what the account may have swapped for a link: the folder goes.
+test_user_write_folder() {
+  folder="$1"
+  [ ! -L "$folder" ] || test_user_fail "$folder is a link: $VX_TEST_USER is given no write access there."
+  if [ -d "$folder" ]; then
+    other="$(find "$folder" -mindepth 1 ! -user "$VX_TEST_USER" -print -quit 2>/dev/null)" || other=""
+    if [ -n "$other" ]; then
+      rm -rf -- "$folder" || test_user_fail "Cannot remove $folder."
+      echo "Removed $folder: it held output of a run as another account ($other), which $VX_TEST_USER may not change"
+    fi
+  fi
+  mkdir -p "$folder" || test_user_fail "Cannot make $folder."
+  if ! getfacl -cp "$folder" 2>/dev/null | grep -qx "user:$VX_TEST_USER:rwx"; then
+    setfacl -m "u:$VX_TEST_USER:rwx" "$folder" ||
       test_user_fail "Cannot let $VX_TEST_USER write in $folder (setfacl failed)."
-  done
+    echo "Gave $VX_TEST_USER write access (rwx) to $folder"
+  fi
+}
+
+# Readies a build folder for tests run as the account: lists the tests as root, then lets the
+# account write what the tests write there, ctest's record (Testing) and each binary's batch
+# results and logs (<binary>_batches, beside the binary).
+test_user_output() {
+  build="$1"
+  # ctest lists a binary's tests again when the binary is newer than its list: done here, so the
+  # account writes nothing beside the binaries. ctest also writes a log into the Testing folder
+  # of the folder it is given, which the account may write in: it is given a folder of root's
+  # own, whose test file takes in the build folder's.
+  mkdir "$TEST_USER_RUN/list"
+  printf 'subdirs("%s")\n' "$build" >"$TEST_USER_RUN/list/CTestTestfile.cmake"
+  ctest --test-dir "$TEST_USER_RUN/list" -N >/dev/null ||
+    test_user_fail "Cannot list the tests of $build."
+  rm -rf "$TEST_USER_RUN/list"
+  test_user_write_folder "$build/Testing"
+  # Not inside the output folders, where the account may have put such a name.
+  find "$build" \( -path "$build/Testing" -o -name '*_batches' \) -prune -o -name '*_batches_include.cmake' -type f -print |
+    while IFS= read -r include; do
+      test_user_write_folder "${include%_include.cmake}"
+    done
+  # The lists just made, should root's umask keep them from others.
+  test_user_readable
 }
 
 # Makes the account when missing and its folders for this run; lets it reach and read the
-# checkout. Removes the run's folders when the calling script ends.
+# checkout. When the calling script ends, the run's folders go and the search entries are
+# taken back (test_user_end).
 test_user_prepare() {
   test_user_switches || return 0
-  if ! id -u "$VX_TEST_USER" >/dev/null 2>&1; then
-    echo "Making the system account $VX_TEST_USER to run the tests as"
-    useradd --system --create-home --home-dir "/var/lib/$VX_TEST_USER" "$VX_TEST_USER" ||
-      test_user_fail "Cannot make the account $VX_TEST_USER."
-  fi
+  for command in setfacl getfacl flock runuser; do
+    command -v "$command" >/dev/null 2>&1 ||
+      test_user_fail "$command is needed to run the tests as $VX_TEST_USER (packages acl and util-linux)."
+  done
+  trap 'test_user_end' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  test_user_lock
+  test_user_account
   [ "$(id -u "$VX_TEST_USER")" != 0 ] || test_user_fail "$VX_TEST_USER is root: the tests need an ordinary account."
-  command -v setfacl >/dev/null 2>&1 ||
-    test_user_fail "setfacl (package acl) is needed to give $VX_TEST_USER access to the build."
 
   # The run's folder belongs to root and the account may only pass through it, so a file made
   # beside the account's own folders is refused, as in a user's /tmp or home.
   parent="${TMPDIR:-/tmp}"
   TEST_USER_RUN="$(mktemp -d "$parent/vxt.XXXXXX")" ||
     test_user_fail "Cannot make a folder for the tests' run in $parent."
-  trap 'rm -rf "$TEST_USER_RUN"' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
   test_user_reach "$parent"
   setfacl -m "u:$VX_TEST_USER:x" "$TEST_USER_RUN" ||
     test_user_fail "Cannot let $VX_TEST_USER reach $TEST_USER_RUN (setfacl failed)."
@@ -123,19 +311,21 @@ test_user_prepare() {
 }
 
 # Runs a command as the test account, with the run's own home, temporary and XDG folders and
-# no display, session bus or X authority of the caller's; as this script's user otherwise.
+# no display, session bus or X authority of the caller's, nor the runs' locks; as this
+# script's user otherwise.
 as_test_user() {
   if ! test_user_switches; then
     "$@"
     return
   fi
+  test_user_setup_done
   (
-    cd "$TEST_USER_RUN/home"
+    cd "$TEST_USER_RUN/home" || exit 1
     exec runuser -u "$VX_TEST_USER" -- env -u DISPLAY -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS \
       -u SUDO_USER -u SUDO_UID -u SUDO_GID -u SUDO_COMMAND -u MAIL \
       HOME="$TEST_USER_RUN/home" TMPDIR="$TEST_USER_RUN/tmp" \
       XDG_CONFIG_HOME="$TEST_USER_RUN/home/.config" XDG_DATA_HOME="$TEST_USER_RUN/home/.local/share" \
       XDG_STATE_HOME="$TEST_USER_RUN/home/.local/state" XDG_CACHE_HOME="$TEST_USER_RUN/home/.cache" \
-      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@"
+      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@" 8>&- 9>&-
   )
 }

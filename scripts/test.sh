@@ -19,15 +19,8 @@ TEST_JOBS="${TEST_JOBS:-$(( JOBS + (JOBS + 1) / 2 ))}"
 
 if test_user_switches; then
   test_user_prepare
-  # ctest lists a binary's tests again when the binary is newer than its list: done here, by
-  # the account that builds, so the test account writes nothing beside the binaries.
-  ctest --test-dir "$BUILD_DIR" -N >/dev/null
-  # What the tests write in the build folder: ctest's record (Testing) and the batches'
-  # results and logs (<binary>_batches, beside each binary).
-  test_user_writable "$BUILD_DIR/Testing"
-  find "$BUILD_DIR" -name '*_batches_include.cmake' | while IFS= read -r include; do
-    test_user_writable "${include%_include.cmake}"
-  done
+  # Lists the tests as root and lets the account write the tests' output in the build folder.
+  test_user_output "$BUILD_DIR"
 fi
 test_user_describe "Tests"
 

@@ -187,14 +187,25 @@ bool hasArgument (int argc, char** argv, const char* prefix)
     user's /tmp lies in the root folder: what is made beside the temporary folder in place of
     inside it is refused, as it is for a user. (Root writes anywhere, so the test command runs
     the tests as an ordinary account.) Returns the outer folder, or an empty string when it
-    could not be made. */
+    could not be made.
+
+    The batch runner makes the outer folder itself (VX_TEST_PROCESS_FOLDER), so that it can
+    remove it once the process has ended, however it ended: a process that crashes never gets
+    back here to remove it. */
 std::string useTemporaryFolderOfOwn()
 {
-    const char* parent = std::getenv ("TMPDIR");
-    std::string outer = (parent != nullptr && *parent != 0 ? std::string (parent) : std::string ("/tmp"))
-                        + "/vxp-XXXXXX"; // short: tests make sockets under it, whose paths have 107 bytes at most
-    if (::mkdtemp (outer.data()) == nullptr)
-        return {};
+    const char* given = std::getenv ("VX_TEST_PROCESS_FOLDER");
+    std::string outer = given != nullptr ? given : "";
+    // This process's alone: not the programs and test binaries its tests start.
+    ::unsetenv ("VX_TEST_PROCESS_FOLDER");
+    if (outer.empty())
+    {
+        const char* parent = std::getenv ("TMPDIR");
+        outer = (parent != nullptr && *parent != 0 ? std::string (parent) : std::string ("/tmp"))
+                + "/vxp-XXXXXX"; // short: tests make sockets under it, whose paths have 107 bytes at most
+        if (::mkdtemp (outer.data()) == nullptr)
+            return {};
+    }
     const auto inner = outer + "/tmp";
     if (::mkdir (inner.c_str(), 0700) != 0 || ::chmod (outer.c_str(), 0500) != 0)
     {

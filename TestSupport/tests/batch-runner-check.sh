@@ -13,10 +13,10 @@ check=$1 driver=$2 discover=$3 probe=$4 sanitized=$5
 
 work=$(mktemp -d)
 # A process's temporary folder lies in a folder it may not write in (TestMain.cpp): writable
-# again first, or an ordinary user cannot remove what a probe that ended early left.
+# again first, should the runner have left one.
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-# The probes that crash, end their process or hang never remove their temporary folders: they
-# make them in here.
+# The probe processes make their folders in here, and the runner removes each once its
+# process has ended, even one that crashed, ended itself or hung.
 export TMPDIR=$work
 # The hanging probe waits out this limit; every other stretch of a probe process (its start,
 # its exit with the leak check) must stay well inside it on a busy machine too.
@@ -26,6 +26,13 @@ failures=0
 fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
+}
+
+# no_process_folders <when>: no process left its folder in the temporary folder.
+no_process_folders() {
+  local left
+  left=$(cd "$work" && ls -d vxp-* 2>/dev/null | tr '\n' ' ')
+  [ -z "$left" ] || fail "$1: test processes' folders are left in the temporary folder: $left"
 }
 
 # expect <what> <output file> <regex>...: the output holds a line matching each.
@@ -97,6 +104,18 @@ if [ "$check" = verdicts ]; then
   bash "$driver" run "$work/batch" "$probe" "${tests[@]}" >"$work/run.out" 2>&1
   expect "the batch repeated" "$work/run.out" "ran already in this ctest run"
   [ -f "$work/batch/Probe.Fails.reported" ] || fail "the repeated batch lost the verdicts of the first"
+  no_process_folders "after the batch and the reports"
+
+  # A test run alone, as ALONE or batches of one register it: the runner passes its verdict on.
+  for test in Probe.Passes:0 Probe.Fails:1 Probe.EndsTheProcess:3 Probe.Crashes:crash; do
+    bash "$driver" alone "$probe" --gtest_filter="${test%:*}" >"$work/alone.out" 2>&1
+    status=$?
+    case ${test#*:} in
+      crash) [ $status -ne 0 ] || fail "${test%:*} alone: passed" ;;
+      *) [ $status -eq "${test#*:}" ] || fail "${test%:*} alone: exit status $status, expected ${test#*:}" ;;
+    esac
+  done
+  no_process_folders "after tests run alone"
 else
   unset VX_TEST_BATCH_RUN
   mkdir -p "$work/tree"
@@ -148,6 +167,10 @@ else
   run_ctest single -R 'Probe\.(Passes|Fails|Skips)$'
   [ "$(failed_tests "$work/single.out")" = "probe.Probe.Fails " ] || { fail "single tests failed '$(failed_tests "$work/single.out")'"; sed 's/^/    | /' "$work/single.out"; }
   expect "single tests" "$work/single.out" "probe.Probe.Skips .*Skipped"
+  run_ctest single-crash -R 'Probe\.(Crashes|EndsTheProcess)$'
+  [ "$(failed_tests "$work/single-crash.out")" = "probe.Probe.Crashes probe.Probe.EndsTheProcess " ] ||
+    { fail "single tests failed '$(failed_tests "$work/single-crash.out")'"; sed 's/^/    | /' "$work/single-crash.out"; }
+  no_process_folders "after ctest runs"
 fi
 
 if [ $failures -gt 0 ]; then

@@ -1,0 +1,331 @@
+#!/bin/bash
+# Checks scripts/test-user.sh, which test.sh and smoke.sh use to run the tests as an ordinary
+# account when started as root. Each run is made as test.sh makes it (sourced by /bin/sh, set
+# -e), from a copy of the script in a checkout of its own inside a folder closed to others, with
+# an account of the check's own, removed at the end with everything given to it.
+#
+#   test-user-check.sh <source folder> judge       which existing accounts are taken (anyone)
+#   test-user-check.sh <source folder> links       no link the account puts is followed by root;
+#                                                  the output folders are named and writable
+#   test-user-check.sh <source folder> reach       the search entries above the checkout are
+#                                                  taken back when the last run ends
+#   test-user-check.sh <source folder> accounts    the account made, and existing ones
+#   test-user-check.sh <source folder> concurrent  two first runs at once both go through
+#
+# All but judge need root (they make accounts) and are skipped (77) otherwise, as when the
+# suite itself runs as the test account.
+set -u
+source_dir=$1 check=$2
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+finish() {
+  if [ $failures -gt 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
+
+if [ "$check" = judge ]; then
+  # shellcheck source=../test-user.sh
+  . "$source_dir/scripts/test-user.sh"
+  # passwd line | verdict (the start of it)
+  while IFS='|' read -r line expected; do
+    verdict=$(test_user_judge "$line")
+    case "$verdict" in
+      "$expected"*) ;;
+      *) fail "'$line': '$verdict', expected '$expected'" ;;
+    esac
+  done <<'EOF'
+t:x:999:999:runs the tests:/nonexistent:/usr/sbin/nologin|take
+t:x:120:120::/:/bin/false|take
+t:x:120:120::/:/sbin/nologin|take
+vxtest:x:105:110::/var/lib/vxtest:/bin/sh|mend
+vxtest:x:105:110::/var/lib/vxtest:|mend
+vxtest:x:105:110:a daemon:/var/lib/vxtest:/bin/sh|has the login shell /bin/sh
+postgres:x:101:104:PostgreSQL administrator,,,:/var/lib/postgresql:/bin/bash|has the login shell /bin/bash
+vxtest:x:105:110::/home/vxtest:/bin/bash|has the login shell /bin/bash
+bob:x:1000:1000:Bob,,,:/home/bob:/bin/bash|is no system account
+bob:x:1001:1001::/var/lib/bob:/usr/sbin/nologin|is no system account
+root:x:0:0:root:/root:/bin/bash|is root
+EOF
+  finish
+fi
+
+if [ "$(id -u)" != 0 ]; then
+  echo "The $check check makes accounts: it needs root, and is skipped."
+  exit 77
+fi
+
+top=$(mktemp -d)
+chmod 700 "$top"
+checkout=$top/checkout build=$top/checkout/build/test flags=$top/flags wrappers=$top/bin
+accounts=()
+declare -A pids=()
+prefix="vxtc$$"
+
+cleanup() {
+  # Lets every step that waits go, and waits for the runs.
+  touch "$flags/a" "$flags/b" "$flags/go" 2>/dev/null
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  for account in "${accounts[@]}"; do
+    if getent passwd "$account" >/dev/null; then
+      home=$(getent passwd "$account" | cut -d: -f6)
+      userdel "$account" || echo "Could not remove the account $account"
+      case "$home" in /var/lib/"$prefix"*) rm -rf "$home" ;; esac
+    fi
+    rm -f /run/vx-test-user/"$account".*
+  done
+  rm -rf "$top"
+}
+trap cleanup EXIT
+
+mkdir -p "$checkout/scripts" "$build/sub" "$flags" "$wrappers" "$top/tmp"
+chmod 755 "$checkout" "$flags" "$top/tmp"
+cp "$source_dir/scripts/test-user.sh" "$checkout/scripts/"
+echo 'project(copy)' >"$checkout/CMakeLists.txt"
+# What the account cannot read until it is given access: a file, and a folder with a file in it.
+echo private >"$checkout/private.txt"
+chmod 600 "$checkout/private.txt"
+mkdir -m 700 "$checkout/closed"
+echo inner >"$checkout/closed/inner.txt"
+# A build folder with one binary's batches: its list, made when ctest starts, goes beside it.
+echo 'subdirs("sub")' >"$build/CTestTestfile.cmake"
+echo "include(\"$build/sub/x_batches_include.cmake\")" >"$build/sub/CTestTestfile.cmake"
+printf 'file(WRITE "%s/sub/x_batches_tests_24.cmake" "")\nadd_test(t true)\n' "$build" >"$build/sub/x_batches_include.cmake"
+# Root's files the account must never reach.
+echo "root's own" >"$top/secret"
+chmod 600 "$top/secret"
+mkdir -m 700 "$top/rootdir"
+
+# start_run <name> <account> <VX_TEST_USER or ''> <step run as the account>: a run as test.sh
+# makes one (the account's name the default one, unless VX_TEST_USER is given; what root
+# makes, only root may read), in the background, its output in $top/<name>.out.
+start_run() {
+  local name=$1 account=$2 named=$3 step=$4
+  PATH="$wrappers:$PATH" TMPDIR="$top/tmp" sh -c '
+    set -e
+    umask 077
+    unset VX_TEST_USER
+    . "$1/scripts/test-user.sh"
+    TEST_USER_DEFAULT=$2
+    VX_TEST_USER=${3:-$2}
+    REPO_ROOT=$1
+    test_user_prepare
+    test_user_output "$1/build/test"
+    test_user_describe Tests
+    as_test_user sh -c "$4"' sh "$checkout" "$account" "$named" "$step" </dev/null >"$top/$name.out" 2>&1 &
+  pids[$name]=$!
+}
+
+# run <name> <account> <VX_TEST_USER or ''> <step>: the same, waited for; its exit status.
+run() {
+  start_run "$@"
+  wait "${pids[$1]}"
+}
+
+# A step that waits (bounded) for a flag, after saying it is ready.
+waits_for() { echo "echo ready-$1; i=0; while [ ! -e '$flags/$1' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done"; }
+
+# wait_for <what> <command>: until the command succeeds (bounded).
+wait_for() {
+  local what=$1 i=0
+  shift
+  until "$@"; do
+    i=$((i + 1))
+    [ $i -lt 1200 ] || { fail "no $what"; return 1; }
+    sleep 0.1
+  done
+}
+
+shows() { grep -qs -- "$2" "$top/$1.out"; }
+
+expect_output() {
+  local name=$1 pattern
+  shift
+  for pattern in "$@"; do
+    shows "$name" "$pattern" || { fail "$name: no line matching '$pattern' in:"; sed 's/^/    | /' "$top/$name.out"; }
+  done
+}
+
+expect_status() {
+  if [ "$2" != "$3" ]; then
+    fail "$1: exit status $2, expected $3:"
+    sed 's/^/    | /' "$top/$1.out"
+  fi
+}
+
+as_account() { runuser -u "$1" -- "${@:2}"; }
+
+# No entry for the account on the folder, nor the mask that came with one.
+no_entry_left() {
+  local account=$1 folder=$2
+  if getfacl -cp "$folder" 2>/dev/null | grep -q "^user:$account:\|^mask::"; then
+    fail "$folder keeps an access entry for $account:"
+    getfacl -cp "$folder" | sed 's/^/    | /'
+  fi
+}
+
+case "$check" in
+links)
+  account=${prefix}l
+  accounts+=("$account")
+  run first "$account" "" "test -r '$checkout/private.txt' && test -r '$checkout/closed/inner.txt' &&
+    test -r '$build/sub/x_batches_tests_24.cmake' && echo read-ok"
+  expect_status first $? 0
+  expect_output first "^read-ok$" "write access (rwx) to $build/Testing\$" "write access (rwx) to $build/sub/x_batches\$"
+  [ -f "$build/sub/x_batches_tests_24.cmake" ] || fail "the tests were not listed before the run"
+  other=$(find "$build/Testing" -mindepth 1 ! -user "$account" 2>/dev/null)
+  [ -z "$other" ] || fail "root wrote into the account's output folder: $other"
+
+  # What code run as the account may leave for the next run: links in its output folders, a
+  # folder of its own it cannot read, a name the next listing could take for a binary's. (It
+  # can reach them while a run goes on.)
+  setfacl -m "u:$account:x" "$top"
+  as_account "$account" sh -c "
+    rm -rf '$build/Testing/Temporary' && ln -s '$top/rootdir' '$build/Testing/Temporary' &&
+    mkdir -p '$build/Testing/hidden' '$build/sub/x_batches/0' &&
+    ln -s '$top/secret' '$build/sub/x_batches/0/result' &&
+    chmod 000 '$build/Testing/hidden' &&
+    : >'$build/Testing/fake_batches_include.cmake'" || fail "the account could not write its output folders"
+  setfacl -x "u:$account" "$top" && setfacl -x m:: "$top"
+  # What a run of ctest as root leaves there.
+  mkdir "$build/sub/x_batches/1"
+  echo result >"$build/sub/x_batches/1/result"
+  # Between a listing and root's setfacl, the account puts a link to the secret in place of
+  # each name it can replace.
+  cat >"$wrappers/setfacl" <<EOF
+#!/bin/sh
+for name; do
+  case "\$name" in -* | *.moved) continue ;; esac
+  [ -e "\$name" ] || continue
+  runuser -u '$account' -- sh -c 'mv -- "\$1" "\$1.moved" && ln -s -- "\$2" "\$1"' sh "\$name" '$top/secret' 2>/dev/null &&
+    echo "the account put a link in place of \$name"
+done
+exec /usr/bin/setfacl "\$@"
+EOF
+  chmod 755 "$wrappers/setfacl"
+
+  run second "$account" "" "rm -rf '$build/sub/x_batches/1' && mkdir '$build/sub/x_batches/1' && : >'$build/Testing/new' && echo write-ok"
+  expect_status second $? 0
+  expect_output second "^write-ok$" "^Removed $build/sub/x_batches: it held output of a run as another account ($build/sub/x_batches/1), which $account may not change\$"
+  if shows second "put a link"; then
+    fail "root gave an entry to a name the account could replace:"
+    grep "put a link" "$top/second.out" | sed 's/^/    | /'
+  fi
+  getfacl -cp "$top/secret" | grep -q "^user:$account:" && fail "the secret has an entry for the account"
+  as_account "$account" test -r "$top/secret" && fail "the account can read the secret"
+  [ -z "$(ls "$top/rootdir")" ] || fail "root wrote through the account's link into a folder of its own: $(ls "$top/rootdir")"
+  [ ! -e "$build/Testing/fake_batches" ] || fail "root made a folder the account named in its output folder"
+  ;;
+
+reach)
+  account=${prefix}r
+  accounts+=("$account")
+  run alone "$account" "" "test -r '$checkout/CMakeLists.txt' && echo reached"
+  expect_status alone $? 0
+  expect_output alone "^reached$" "search access (x, no read) to $top until" "^Took back $account's search access to $top\$"
+  no_entry_left "$account" "$top"
+  left=$(ls "$top/tmp")
+  [ -z "$left" ] || fail "the run left in its temporary folder: $left"
+
+  # Two runs overlap: the first to end leaves the entries to the other.
+  start_run a "$account" "" "$(waits_for a)"
+  wait_for "ready-a" shows a "^ready-a$"
+  start_run b "$account" "" "$(waits_for b); test -r '$checkout/CMakeLists.txt' && echo reached"
+  wait_for "ready-b" shows b "^ready-b$"
+  touch "$flags/a"
+  wait "${pids[a]}"
+  expect_status a $? 0
+  as_account "$account" test -x "$top" || fail "the first run to end took back what the other still needs"
+  shows a "Took back" && fail "the first run to end took back its entries"
+  touch "$flags/b"
+  wait "${pids[b]}"
+  expect_status b $? 0
+  expect_output b "^reached$" "^Took back $account's search access to $top\$"
+  no_entry_left "$account" "$top"
+  ;;
+
+accounts)
+  # How the account of the default name is found | VX_TEST_USER | exit status | output | shell after
+  while IFS='|' read -r how named status pattern shell; do
+    account=${prefix}${#accounts[@]}
+    accounts+=("$account")
+    case "$how" in
+      missing) ;;
+      person) useradd --shell /bin/bash "$account" ;;
+      daemon) useradd --system --shell /bin/bash --comment "a daemon" "$account" ;;
+      earlier) useradd --system --create-home --home-dir "/var/lib/$account" --shell /bin/sh "$account" ;;
+    esac
+    # A named account is a person's; the default name is the row's own.
+    case "$named" in
+      yes) named=$account default=${account}d ;;
+      *) named="" default=$account ;;
+    esac
+    run "$how" "$default" "$named" "echo ran-as-\$(id -un)"
+    actual=$?
+    if [ "$status" = 0 ]; then
+      expect_status "$how" $actual 0
+      expect_output "$how" "^ran-as-$account\$"
+    else
+      [ $actual -ne 0 ] || { fail "$how: the tests ran as the account"; sed 's/^/    | /' "$top/$how.out"; }
+      no_entry_left "$account" "$top"
+    fi
+    expect_output "$how" "$pattern"
+    after=$(getent passwd "$account" | cut -d: -f7)
+    [ "$after" = "$shell" ] || fail "$how: the account's shell is '$after', expected '$shell'"
+    if [ "$how" = missing ]; then
+      [ "$(getent passwd "$account" | cut -d: -f6)" = /nonexistent ] || fail "the account made has a home: $(getent passwd "$account")"
+      [ ! -e "/var/lib/$account" ] && [ ! -e "/home/$account" ] || fail "a home folder was made for the account"
+    fi
+  done <<EOF
+missing|no|0|^Making the system account ${prefix}0 (no login shell, no home folder)|$(. "$source_dir/scripts/test-user.sh"; test_user_nologin)
+person|no|1|exists and is no system account (user id|/bin/bash
+daemon|no|1|exists and has the login shell /bin/bash|/bin/bash
+earlier|no|0|^Taking the login shell from ${prefix}3|$(. "$source_dir/scripts/test-user.sh"; test_user_nologin)
+person|yes|0|because VX_TEST_USER names it|/bin/bash
+EOF
+  ;;
+
+concurrent)
+  account=${prefix}c
+  accounts+=("$account")
+  # Holds each run that is about to make the account until both runs are under way: the second
+  # then either waits for the first or gets here too.
+  cat >"$wrappers/useradd" <<EOF
+#!/bin/sh
+echo arrived >>'$top/arrived'
+i=0
+while [ ! -e '$flags/go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done
+exec /usr/sbin/useradd "\$@"
+EOF
+  chmod 755 "$wrappers/useradd"
+  arrivals() { [ -f "$top/arrived" ] && [ "$(wc -l <"$top/arrived")" -ge "$1" ]; }
+  start_run a "$account" "" "echo ran-a"
+  wait_for "first run making the account" arrivals 1
+  start_run b "$account" "" "echo ran-b"
+  second_waits() { shows b "Waiting for another run" || arrivals 2; }
+  wait_for "second run waiting or making the account" second_waits
+  touch "$flags/go"
+  wait "${pids[a]}"
+  expect_status a $? 0
+  wait "${pids[b]}"
+  expect_status b $? 0
+  expect_output a "^ran-a$"
+  expect_output b "^ran-b$"
+  made=$(cat "$top/a.out" "$top/b.out" | grep -c "^Making the system account")
+  [ "$made" = 1 ] || fail "the account was made $made times"
+  ;;
+
+*)
+  echo "test-user-check.sh: unknown check $check" >&2
+  exit 2
+  ;;
+esac
+finish
