@@ -174,6 +174,39 @@ TEST_F (DefaultPlayModeViewTest, TheCabinetButtonsStepThroughTheHandlersCabinets
     EXPECT_EQ (unitInt ("cabinet-handler/speaker").getValue(), 2) << "C plays from the unit's third slot";
 }
 
+TEST_F (DefaultPlayModeViewTest, ACabinetWhosePictureIsDamagedShowsWithoutItAndTheNextOneShowsItsOwn)
+{
+    // Cabinet pictures are the library's files, decoded each time a cabinet is shown: B's front
+    // picture is damaged (its data's checksum), C's is whole.
+    const auto frontPicture = [this] (const char* name)
+    { return juce::URL (handler->getCabinetImage (cabinet (name), ecosystem::Cabinet::Front).getURI()).getLocalFile(); };
+    const auto picture = testsupport::pngBytes (testsupport::makeImage (341, 360, juce::Colours::orange));
+    auto damaged = picture;
+    static_cast<juce::uint8*> (damaged.getData())[damaged.getSize() - 13] ^= 0xff; // the data checksum, before the end chunk
+    ASSERT_TRUE (frontPicture ("B").replaceWithData (damaged.getData(), damaged.getSize()));
+    ASSERT_TRUE (frontPicture ("C").replaceWithData (picture.getData(), picture.getSize()));
+
+    handler->setCurrentCabinet (cabinet ("B"));
+    ASSERT_TRUE (settle());
+    vx::ArcadeComponent view (*session, *menus);
+    HalfSizeWindow window (view);
+    testsupport::InputInjector injector (window);
+    auto& selector = *view.getChoosers().cabinetSelector;
+
+    EXPECT_FALSE (selector.getPicture().getImage().isValid());
+    EXPECT_EQ (Snapshot (selector).countPixels (juce::Colours::orange, 2), 0);
+    const auto address = handler->getCabinetImage (cabinet ("B"), ecosystem::Cabinet::Front).getURI();
+    const auto errors = environment.getGui().getLoggedErrors();
+    EXPECT_NE (std::find (errors.begin(), errors.end(), "loadImage@29: Invalid image:" + address), errors.end());
+
+    // The program goes on: the next cabinet shows its picture.
+    injector.click (*view.getChoosers().nextCabinet);
+    ASSERT_EQ (handler->currentName(), "C");
+    ASSERT_TRUE (settle());
+    EXPECT_TRUE (selector.getPicture().getImage().isValid());
+    EXPECT_GT (Snapshot (selector).countPixels (juce::Colours::orange, 2), 1000);
+}
+
 TEST_F (DefaultPlayModeViewTest, TheMicrophoneButtonsSelectTheHandlersNeighbouringMicrophoneOnTheUnit)
 {
     vx::ArcadeComponent view (*session, *menus);
