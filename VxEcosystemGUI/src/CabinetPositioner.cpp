@@ -89,7 +89,8 @@ juce::Image CabinetPositioner::loadImage (const common::URIInfo& uri, ecosystem:
 
     // A picture that cannot be read shows as the built-in one of its kind, so the cabinet is
     // seen and takes the mouse. The stand-in is cached under its own address only: the
-    // picture is read again next time, and a mended or downloaded-again file shows then.
+    // picture is read again next time, and a mended or downloaded-again file shows then. An
+    // empty address names no picture to stand in for.
     const auto orDefault = [&key, kind]
     {
         const common::URIInfo fallback (ecosystem::DefaultCabinetURIProvider::getDefaultImageURI (kind));
