@@ -167,3 +167,263 @@ set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${_juce_touch_di
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              "${_juce_gui_dir}/juce_gui_basics.cpp" "${_juce_gui_dir}/native/juce_linux_Windowing.cpp"
              "${_juce_gui_dir}/native/x11/juce_linux_XWindowSystem.cpp")
+
+# Pictures come from outside the programs (store downloads, imported cabinet files, backups)
+# and are decoded each time they are shown, so a damaged one must give a null image. Debian's
+# JUCE decodes PNG and JPEG with the system's libpng and libjpeg, whose error handlers may not
+# return, and JUCE's did: its PNG handler set a jump into its own finished frame and returned
+# into libpng, its JPEG handler returned into libjpeg, and both went on with broken state (a
+# crash, a smashed stack or a division by zero). juce_graphics is compiled from a copy of its
+# unit file whose picture loaders are the copies beside it, mended as below. The frames the
+# jumps land in, and the ones they pass over, hold nothing that needs destroying: what libpng
+# and libjpeg hold is freed by their own destroy calls, as before.
+set(_juce_graphics_dir "${JUCE_MODULES_DIR}/juce_graphics")
+set(_juce_images_dir "${CMAKE_BINARY_DIR}/juce_images")
+
+# Replaces the text of the copy held in the variable from one text up to the next occurrence of
+# another; the text replaced must have the given MD5 sum.
+function(vx_replace_juce_source_range variable from until md5 to)
+  string(FIND "${${variable}}" "${from}" _start)
+  if(NOT _start EQUAL -1)
+    string(SUBSTRING "${${variable}}" ${_start} -1 _rest)
+    string(FIND "${_rest}" "${until}" _length)
+  endif()
+  if(_start EQUAL -1 OR _length EQUAL -1)
+    message(FATAL_ERROR "JUCE's code (${variable}) no longer has the expected text; review cmake/JuceLib.cmake:\n${from}")
+  endif()
+  string(SUBSTRING "${_rest}" 0 ${_length} _replaced)
+  string(MD5 _sum "${_replaced}")
+  if(NOT _sum STREQUAL "${md5}")
+    message(FATAL_ERROR "JUCE's code (${variable}) has changed; review cmake/JuceLib.cmake:\n${from}")
+  endif()
+  string(SUBSTRING "${${variable}}" 0 ${_start} _before)
+  string(SUBSTRING "${_rest}" ${_length} -1 _after)
+  set(${variable} "${_before}${to}${_after}" PARENT_SCOPE)
+endfunction()
+
+# PNG: an error jumps back to where the reader set its jump, and a read that comes short of the
+# data libpng asked for is an error rather than bytes left as they were.
+file(READ "${_juce_graphics_dir}/image_formats/juce_PNGLoader.cpp" _juce_png)
+string(REPLACE "\r\n" "\n" _juce_png "${_juce_png}")
+vx_patch_juce_source(_juce_png
+  "        static_cast<InputStream*> (png_get_io_ptr (png))->read (data, (int) length);\n"
+  "        if (static_cast<InputStream*> (png_get_io_ptr (png))->read (data, (int) length) != (int) length)\n            png_error (png, \"Read Error\");\n")
+vx_patch_juce_source(_juce_png
+  "    static void JUCE_CDECL errorCallback (png_structp p, png_const_charp)\n    {\n       #ifdef PNG_SETJMP_SUPPORTED\n        setjmp(png_jmpbuf(p));\n       #else\n        longjmp (*(jmp_buf*) p->error_ptr, 1);\n       #endif\n    }"
+  "    static void JUCE_CDECL errorCallback (png_structp p, png_const_charp)\n    {\n        longjmp (*(jmp_buf*) png_get_error_ptr (p), 1);\n    }")
+file(WRITE "${_juce_images_dir}/juce_PNGLoader.cpp.new" "${_juce_png}")
+
+# JPEG: each step of a decode runs under a jump that an error, or a warning that the picture's
+# data is corrupt (cut short, a bad code, a lost restart marker), takes back to it, and the
+# decode then gives a null image in place of a partly filled one. The whole file is in memory,
+# so a decoder that asks for more has met the file's end too soon: an error, where JUCE's source
+# suspended the decode and it went on with what it had. A skip stays within the file.
+file(READ "${_juce_graphics_dir}/image_formats/juce_JPEGLoader.cpp" _juce_jpeg)
+string(REPLACE "\r\n" "\n" _juce_jpeg "${_juce_jpeg}")
+vx_patch_juce_source(_juce_jpeg
+  "    static void jpegSkip (j_decompress_ptr decompStruct, long num)\n    {\n        decompStruct->src->next_input_byte += num;\n\n        num = jmin (num, (long) decompStruct->src->bytes_in_buffer);\n        decompStruct->src->bytes_in_buffer -= (size_t) num;\n    }\n\n    static boolean jpegFill (j_decompress_ptr)\n    {\n        return 0;\n    }\n"
+  [=[
+    static void jpegSkip (j_decompress_ptr decompStruct, long num)
+    {
+        num = jlimit (0L, (long) decompStruct->src->bytes_in_buffer, num);
+        decompStruct->src->next_input_byte += num;
+        decompStruct->src->bytes_in_buffer -= (size_t) num;
+    }
+
+    static boolean jpegFill (j_decompress_ptr decompStruct)
+    {
+        ERREXIT (decompStruct, JERR_INPUT_EOF);
+        return 0;
+    }
+
+    struct VxJpegErrorManager  : public jpeg_error_mgr
+    {
+        jmp_buf jump;
+    };
+
+    static void vxJumpBack (j_common_ptr p)
+    {
+        longjmp (static_cast<VxJpegErrorManager*> (p->err)->jump, 1);
+    }
+
+    static void vxJumpBackFromCorruptData (j_common_ptr p, int level)
+    {
+        const auto code = p->err->msg_code;
+
+        if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_ARITH_BAD_CODE
+                            || code == JWRN_MUST_RESYNC || code == JWRN_JPEG_EOF))
+            vxJumpBack (p);
+    }
+
+    /** Runs one step of a decode; false when libjpeg jumped out of it. */
+    template <typename Step>
+    static bool vxDecodeStep (jpeg_decompress_struct& decompStruct, Step&& step) noexcept
+    {
+        if (setjmp (static_cast<VxJpegErrorManager*> (decompStruct.err)->jump) != 0)
+            return false;
+
+        step();
+        return true;
+    }
+]=])
+vx_replace_juce_source_range(_juce_jpeg
+  "Image JPEGImageFormat::decodeImage (InputStream& in)\n{" "bool JPEGImageFormat::writeImageToStream"
+  3cbe190b686b8da4dd42690373f0fbfd
+  [=[Image JPEGImageFormat::decodeImage (InputStream& in)
+{
+   #if JUCE_USING_COREIMAGE_LOADER
+    return juce_loadWithCoreImage (in);
+   #else
+    using namespace jpeglibNamespace;
+    using namespace JPEGHelpers;
+
+    MemoryOutputStream mb;
+    mb << in;
+
+    if (mb.getDataSize() <= 16)
+        return {};
+
+    jpeg_decompress_struct jpegDecompStruct;
+    zerostruct (jpegDecompStruct);
+
+    VxJpegErrorManager jerr;
+    setupSilentErrorHandler (jerr);
+    jerr.error_exit = vxJumpBack;
+    jerr.emit_message = vxJumpBackFromCorruptData;
+    jpegDecompStruct.err = &jerr;
+
+    JSAMPARRAY buffer = nullptr;
+
+    const bool started = vxDecodeStep (jpegDecompStruct, [&]
+    {
+        jpeg_create_decompress (&jpegDecompStruct);
+
+        jpegDecompStruct.src = (jpeg_source_mgr*)(jpegDecompStruct.mem->alloc_small)
+            ((j_common_ptr)(&jpegDecompStruct), JPOOL_PERMANENT, sizeof (jpeg_source_mgr));
+
+        jpegDecompStruct.src->init_source       = dummyCallback1;
+        jpegDecompStruct.src->fill_input_buffer = jpegFill;
+        jpegDecompStruct.src->skip_input_data   = jpegSkip;
+        jpegDecompStruct.src->resync_to_restart = jpeg_resync_to_restart;
+        jpegDecompStruct.src->term_source       = dummyCallback1;
+
+        jpegDecompStruct.src->next_input_byte   = static_cast<const unsigned char*> (mb.getData());
+        jpegDecompStruct.src->bytes_in_buffer   = mb.getDataSize();
+
+        jpeg_read_header (&jpegDecompStruct, TRUE);
+        jpeg_calc_output_dimensions (&jpegDecompStruct);
+        jpegDecompStruct.out_color_space = JCS_RGB;
+
+        buffer = (*jpegDecompStruct.mem->alloc_sarray) ((j_common_ptr) &jpegDecompStruct, JPOOL_IMAGE,
+                                                        jpegDecompStruct.output_width * 3, 1);
+        jpeg_start_decompress (&jpegDecompStruct);
+    });
+
+    Image image;
+
+    if (started)
+    {
+        const int width  = (int) jpegDecompStruct.output_width;
+        const int height = (int) jpegDecompStruct.output_height;
+
+        image = Image (Image::RGB, width, height, false);
+        image.getProperties()->set ("originalImageHadAlpha", false);
+        const bool hasAlphaChan = image.hasAlphaChannel(); // (the native image creator may not give back what we expect)
+
+        bool complete = false;
+
+        {
+            const Image::BitmapData destData (image, Image::BitmapData::writeOnly);
+
+            complete = vxDecodeStep (jpegDecompStruct, [&]
+            {
+                for (int y = 0; y < height; ++y)
+                {
+                    jpeg_read_scanlines (&jpegDecompStruct, buffer, 1);
+
+                    const uint8* src = *buffer;
+                    uint8* dest = destData.getLinePointer (y);
+
+                    if (hasAlphaChan)
+                    {
+                        for (int i = width; --i >= 0;)
+                        {
+                            ((PixelARGB*) dest)->setARGB (0xff, src[0], src[1], src[2]);
+                            ((PixelARGB*) dest)->premultiply();
+                            dest += destData.pixelStride;
+                            src += 3;
+                        }
+                    }
+                    else
+                    {
+                        for (int i = width; --i >= 0;)
+                        {
+                            ((PixelRGB*) dest)->setARGB (0xff, src[0], src[1], src[2]);
+                            dest += destData.pixelStride;
+                            src += 3;
+                        }
+                    }
+                }
+
+                jpeg_finish_decompress (&jpegDecompStruct);
+            });
+        }
+
+        if (complete)
+            in.setPosition (((char*) jpegDecompStruct.src->next_input_byte) - (char*) mb.getData());
+        else
+            image = {};
+    }
+
+    jpeg_destroy_decompress (&jpegDecompStruct);
+    return image;
+   #endif
+}
+
+]=])
+file(WRITE "${_juce_images_dir}/juce_JPEGLoader.cpp.new" "${_juce_jpeg}")
+
+# GIF (JUCE's own decoder): a frame larger than the picture's screen, or empty, an LZW code size
+# past a byte, codes that name each other in a loop, a colour past the palette and data that
+# ends before the frame is full each give a null image, where they wrote past the decoder's
+# tables or the picture, ran without end, or gave a partly filled picture. A data block that
+# cannot be read ends the data.
+file(READ "${_juce_graphics_dir}/image_formats/juce_GIFLoader.cpp" _juce_gif)
+string(REPLACE "\r\n" "\n" _juce_gif "${_juce_gif}")
+vx_patch_juce_source(_juce_gif
+  "                imageWidth  = (int) ByteOrder::littleEndianShort (buf + 4);\n                imageHeight = (int) ByteOrder::littleEndianShort (buf + 6);\n"
+  "                const auto screenWidth = imageWidth, screenHeight = imageHeight;\n                imageWidth  = (int) ByteOrder::littleEndianShort (buf + 4);\n                imageHeight = (int) ByteOrder::littleEndianShort (buf + 6);\n\n                if (imageWidth <= 0 || imageHeight <= 0 || imageWidth > screenWidth || imageHeight > screenHeight)\n                    break;\n")
+vx_patch_juce_source(_juce_gif
+  "                readImage ((buf[8] & 0x40) != 0, transparent);\n"
+  "                if (! readImage ((buf[8] & 0x40) != 0, transparent))\n                    image = {};\n")
+vx_patch_juce_source(_juce_gif
+  "          currentBit (0), lastBit (0), lastByteIndex (0),"
+  "          currentBit (0), lastBit (0), lastByteIndex (2),")
+vx_patch_juce_source(_juce_gif
+  "            while (code >= clearCode)\n            {\n                *sp++ = table[1][code];"
+  "            while (code >= clearCode)\n            {\n                if (sp >= stack + numElementsInArray (stack) - 2)\n                    return -2;\n\n                *sp++ = table[1][code];")
+vx_patch_juce_source(_juce_gif
+  "            const int n = readDataBlock (buffer + 2);\n"
+  "            const int n = jmax (0, readDataBlock (buffer + 2));\n")
+vx_patch_juce_source(_juce_gif
+  "        initialise (c);\n"
+  "        if (c > 8)\n            return false;\n\n        initialise (c);\n")
+vx_patch_juce_source(_juce_gif
+  "            if (index < 0)\n                break;\n"
+  "            if (index < 0 || index > 255)\n                return false;\n")
+file(WRITE "${_juce_images_dir}/juce_GIFLoader.cpp.new" "${_juce_gif}")
+
+file(READ "${_juce_graphics_dir}/juce_graphics.cpp" _juce_graphics_unit)
+string(REPLACE "#include \"" "#include \"${_juce_graphics_dir}/" _juce_graphics_unit "${_juce_graphics_unit}")
+foreach(_loader juce_PNGLoader.cpp juce_JPEGLoader.cpp juce_GIFLoader.cpp)
+  vx_patch_juce_source(_juce_graphics_unit
+    "#include \"${_juce_graphics_dir}/image_formats/${_loader}\"" "#include \"${_loader}\"")
+endforeach()
+file(WRITE "${_juce_images_dir}/juce_graphics.cpp.new" "${_juce_graphics_unit}")
+foreach(_f juce_PNGLoader.cpp juce_JPEGLoader.cpp juce_GIFLoader.cpp juce_graphics.cpp)
+  file(COPY_FILE "${_juce_images_dir}/${_f}.new" "${_juce_images_dir}/${_f}" ONLY_IF_DIFFERENT)
+endforeach()
+set_property(TARGET juce_graphics PROPERTY INTERFACE_SOURCES "${_juce_images_dir}/juce_graphics.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${_juce_graphics_dir}/juce_graphics.cpp" "${_juce_graphics_dir}/image_formats/juce_PNGLoader.cpp"
+             "${_juce_graphics_dir}/image_formats/juce_JPEGLoader.cpp" "${_juce_graphics_dir}/image_formats/juce_GIFLoader.cpp")

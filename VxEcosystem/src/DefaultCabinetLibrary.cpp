@@ -47,6 +47,11 @@ juce::String DefaultCabinetURIProvider::getCabinetImageURI (const Cabinet& cabin
         if (file != juce::File())
             return fileUri (file);
     }
+    return getDefaultImageURI (kind);
+}
+
+juce::String DefaultCabinetURIProvider::getDefaultImageURI (Cabinet::Image kind)
+{
     const char* picture = kind == Cabinet::Front       ? "default_front.png"
                           : kind == Cabinet::Back      ? "default_back.png"
                           : kind == Cabinet::Thumbnail ? "default_thumbnail.png"

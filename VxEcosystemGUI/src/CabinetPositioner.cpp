@@ -5,6 +5,8 @@
 
 #include <VxModel/ParameterEditor.h>
 
+#include <VxEcosystem/CabinetLibrary.h>
+
 #include <VxCommon/Logger.h>
 #include <VxCommon/URILoader.h>
 
@@ -40,7 +42,10 @@ const juce::Image& CabinetPositioner::getImage()
     if (! image_.has_value())
     {
         if (hasUsableScale())
-            image_ = loadImage (handler_.getCabinetImage (*cabinet_, side_ == front ? ecosystem::Cabinet::Front : ecosystem::Cabinet::Back));
+        {
+            const auto kind = side_ == front ? ecosystem::Cabinet::Front : ecosystem::Cabinet::Back;
+            image_ = loadImage (handler_.getCabinetImage (*cabinet_, kind), kind);
+        }
         else
             image_ = juce::Image();
     }
@@ -74,7 +79,7 @@ int CabinetPositioner::getLeftBorder()
     return *leftBorder_;
 }
 
-juce::Image CabinetPositioner::loadImage (const common::URIInfo& uri)
+juce::Image CabinetPositioner::loadImage (const common::URIInfo& uri, ecosystem::Cabinet::Image kind)
 {
     const auto key = uri.getURI();
     auto& cache = gui::CabinetImageCache::getInstance();
@@ -82,19 +87,29 @@ juce::Image CabinetPositioner::loadImage (const common::URIInfo& uri)
     if (cached.isValid())
         return cached;
 
+    // A picture that cannot be read shows as the built-in one of its kind, so the cabinet is
+    // seen and takes the mouse. The stand-in is cached under its own address only: the
+    // picture is read again next time, and a mended or downloaded-again file shows then. An
+    // empty address names no picture to stand in for.
+    const auto orDefault = [&key, kind]
+    {
+        const common::URIInfo fallback (ecosystem::DefaultCabinetURIProvider::getDefaultImageURI (kind));
+        return key.isNotEmpty() && fallback.getURI() != key ? loadImage (fallback, kind) : juce::Image();
+    };
+
     common::URILoader loader (uri);
     loader.setMaxContentBytes (gui::ImageLoader::maxURIBytes);
     if (! loader.open())
-        return {};
+        return orDefault();
     const auto& bytes = loader.loadAll();
     if (bytes.getSize() == 0)
-        return {};
+        return orDefault();
 
     auto image = gui::ImageLoader::decode (bytes);
     if (! image.isValid())
     {
         common::Logger::instance().log (common::Logger::Error, "loadImage@29: Invalid image:" + key);
-        return {};
+        return orDefault();
     }
     cache.addImage (key, image);
     return image;

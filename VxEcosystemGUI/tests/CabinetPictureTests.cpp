@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 using ecosystemgui::CabinetPositioner;
 using ecosystemgui::CabinetSelector;
 using ecosystemgui::simulation::CabinetComponent;
@@ -137,20 +140,93 @@ TEST (CabinetPositioner, OnePictureInTwoComponentsIsDecodedOnce)
     EXPECT_EQ (cache.getNumImages(), images);
 }
 
-TEST (CabinetPositioner, BytesThatAreNoPictureAreLoggedWithTheirAddress)
+TEST (CabinetPositioner, BytesThatAreNoPictureAreLoggedWithTheirAddressAndTheDefaultPictureShows)
 {
     CabinetViewFixture f;
+    f.writeDefaultPictures();
     auto& cabinet = f.addCabinet ("Cut");
     const auto file = f.pictureFile (cabinet, ecosystem::Cabinet::Front);
     ASSERT_TRUE (file.replaceWithData ("abc", 3));
     f.handler.setCurrentCabinet (cabinet);
     CabinetComponent component ("", f.handler, 500, 400, nullptr);
 
-    EXPECT_FALSE (component.getPicture().getImage().isValid());
+    // The default picture's box is wider than the cabinet's: (60, 100) lies on it alone.
+    const auto& image = component.getPicture().getImage();
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (60, 100), CabinetViewFixture::defaultPicture (ecosystem::Cabinet::Front).colour);
+    EXPECT_TRUE (component.hitTest (60, 100)) << "the cabinet can be clicked";
+    EXPECT_FALSE (component.hitTest (20, 10));
     EXPECT_EQ (component.getBounds().getWidth(), 341) << "sizes still come from the scale";
     const auto address = f.handler.getCabinetImage (cabinet, ecosystem::Cabinet::Front).getURI();
     const auto errors = f.env.getLoggedErrors();
     EXPECT_NE (std::find (errors.begin(), errors.end(), "loadImage@29: Invalid image:" + address), errors.end());
+}
+
+TEST (CabinetPositioner, APictureThatCannotBeReadGivesTheDefaultOfItsKindUntilItIsMended)
+{
+    // Other tests of the process may have left pictures in the shared cache.
+    gui::CabinetImageCache::getInstance().clear();
+    CabinetViewFixture f;
+    const auto whole = testsupport::pngBytes (CabinetPicture().make());
+    auto badChecksum = whole;
+    static_cast<juce::uint8*> (badChecksum.getData())[badChecksum.getSize() - 13] ^= 0xff; // before the end chunk
+    const juce::MemoryBlock cutShort (whole.getData(), whole.getSize() / 2);
+
+    // Without a default picture to stand in, the picture stays empty, as does a default
+    // picture that is damaged itself.
+    auto& early = f.addCabinet ("Early");
+    ASSERT_TRUE (f.pictureFile (early, ecosystem::Cabinet::Front).replaceWithData ("abc", 3));
+    EXPECT_FALSE (CabinetPositioner::loadImage (f.handler.getCabinetImage (early, ecosystem::Cabinet::Front), ecosystem::Cabinet::Front).isValid());
+    ASSERT_TRUE (f.defaultPictureFile (ecosystem::Cabinet::Front).create());
+    ASSERT_TRUE (f.defaultPictureFile (ecosystem::Cabinet::Front).replaceWithData ("xyz", 3));
+    const common::URIInfo defaultFront (ecosystem::DefaultCabinetURIProvider::getDefaultImageURI (ecosystem::Cabinet::Front));
+    f.env.clearLoggedErrors();
+    EXPECT_FALSE (CabinetPositioner::loadImage (defaultFront, ecosystem::Cabinet::Front).isValid());
+    EXPECT_EQ (f.env.getLoggedErrors(), std::vector<juce::String> { "loadImage@29: Invalid image:" + defaultFront.getURI() });
+
+    f.writeDefaultPictures();
+    struct Damage
+    {
+        const char* what;
+        std::optional<juce::MemoryBlock> bytes; // none: no file at all
+        bool logged;                            // "Invalid image:": bytes came that are no picture
+    };
+    const Damage damages[] = {
+        { "three bytes", juce::MemoryBlock ("abc", 3), true },
+        { "a checksum that does not match", badChecksum, true },
+        { "a file cut short", cutShort, true },
+        { "an empty file", juce::MemoryBlock(), false },
+        { "no file", std::nullopt, false },
+    };
+    int count = 0;
+    for (const auto kind : { ecosystem::Cabinet::Front, ecosystem::Cabinet::Back, ecosystem::Cabinet::Thumbnail })
+    {
+        for (const auto& damage : damages)
+        {
+            SCOPED_TRACE (juce::String ((int) kind) + ": " + damage.what);
+            auto& cabinet = f.addCabinet ("C" + juce::String (++count));
+            const auto uri = f.handler.getCabinetImage (cabinet, kind);
+            const auto file = f.pictureFile (cabinet, kind);
+            if (damage.bytes.has_value())
+                ASSERT_TRUE (file.replaceWithData (damage.bytes->getData(), damage.bytes->getSize()));
+            else
+                ASSERT_TRUE (file.deleteFile());
+            f.env.clearLoggedErrors();
+
+            const auto image = CabinetPositioner::loadImage (uri, kind);
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getPixelAt (60, 100), CabinetViewFixture::defaultPicture (kind).colour);
+            const auto errors = f.env.getLoggedErrors();
+            EXPECT_EQ (std::count (errors.begin(), errors.end(), "loadImage@29: Invalid image:" + uri.getURI()), damage.logged ? 1 : 0);
+
+            // The default stands in only while the picture cannot be read: once it is whole
+            // again, it shows.
+            ASSERT_TRUE (file.replaceWithData (whole.getData(), whole.getSize()));
+            const auto mended = CabinetPositioner::loadImage (uri, kind);
+            EXPECT_EQ (mended.getPixelAt (60, 100), juce::Colours::transparentBlack);
+            EXPECT_EQ (mended.getPixelAt (150, 150), CabinetPicture().colour);
+        }
+    }
 }
 
 TEST (CabinetPositioner, TheLeftBorderIsTheFirstColumnMoreThanFaintlyOpaqueOnTheMicrophoneRow)

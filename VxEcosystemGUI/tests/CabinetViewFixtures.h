@@ -5,6 +5,8 @@
 
 #include <VxEcosystemGUI/VxEcosystemGUILibrary.h>
 
+#include <VxEcosystem/CabinetLibrary.h>
+
 #include <testsupport/ImageFixtures.h>
 
 #include <JuceHeader.h>
@@ -145,6 +147,31 @@ struct CabinetViewFixture
             if (icon.first == name)
                 return icon.second;
         return {};
+    }
+
+    /** The built-in picture of a kind, as the library serves it for a cabinet without its own:
+        a box wider than a cabinet's (x 40..299, y 20..339), of the kind's own colour. */
+    static CabinetPicture defaultPicture (ecosystem::Cabinet::Image kind)
+    {
+        CabinetPicture picture;
+        picture.box = { 40, 20, 260, 320 };
+        picture.colour = kind == ecosystem::Cabinet::Front  ? juce::Colours::darkgreen
+                         : kind == ecosystem::Cabinet::Back ? juce::Colours::teal
+                                                            : juce::Colours::purple;
+        return picture;
+    }
+
+    /** Writes the built-in pictures of the three kinds where the resources hold them. */
+    void writeDefaultPictures() const
+    {
+        for (const auto kind : { ecosystem::Cabinet::Front, ecosystem::Cabinet::Back, ecosystem::Cabinet::Thumbnail })
+            testsupport::writePng (defaultPictureFile (kind), defaultPicture (kind).make());
+    }
+
+    juce::File defaultPictureFile (ecosystem::Cabinet::Image kind) const
+    {
+        return env.getResourceFolder().getChildFile (
+            common::URIInfo (ecosystem::DefaultCabinetURIProvider::getDefaultImageURI (kind)).getWithoutScheme());
     }
 
     juce::File pictureFile (const ecosystem::Cabinet& cabinet, ecosystem::Cabinet::Image kind) const

@@ -38,8 +38,8 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 
 /** What differs between a picture drawn here and the build's file, in enough detail to tell a
     drawing that changed from a file that was being written: the sizes, the first differing
-    byte and when the build's file was written. The build's file is not decoded: a damaged
-    file would take the test process down with it. */
+    byte, the decoded pictures' first differing pixel and count of differing pixels, and when
+    the build's file was written. A damaged file decodes to a null image, which is said. */
 juce::String describeDifference (const juce::MemoryBlock& drawn, const juce::File& built, juce::Time testStart)
 {
     if (! built.existsAsFile())
@@ -57,7 +57,24 @@ juce::String describeDifference (const juce::MemoryBlock& drawn, const juce::Fil
     const auto written = built.getLastModificationTime();
     text << "; the build's file was written " << written.toString (true, true, true, true)
          << (written >= testStart ? ", after this test started" : ", before this test started");
-    return text;
+    const auto a = gui::ImageLoader::decode (drawn);
+    const auto b = gui::ImageLoader::decode (stored);
+    if (! a.isValid() || ! b.isValid())
+        return text << "; " << (a.isValid() ? "the build's file" : "the drawn picture") << " does not decode";
+    text << "; " << a.getWidth() << "x" << a.getHeight() << " drawn, " << b.getWidth() << "x" << b.getHeight() << " built";
+    if (a.getBounds() != b.getBounds())
+        return text;
+    int differing = 0;
+    juce::String first;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            {
+                if (differing++ == 0)
+                    first << "first at " << x << "," << y << ": " << a.getPixelAt (x, y).toDisplayString (true)
+                          << " drawn, " << b.getPixelAt (x, y).toDisplayString (true) << " built";
+            }
+    return text << "; " << differing << " pixels differ" << (first.isEmpty() ? "" : " (" + first + ")");
 }
 } // namespace
 

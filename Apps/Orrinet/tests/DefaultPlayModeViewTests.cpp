@@ -11,6 +11,7 @@
 #include <VxEcosystemGUI/UserIRCabinet.h>
 #include <VxEcosystemGUI/simulation/RecordingSet.h>
 
+#include <VxGUI/ImageCache.h>
 #include <VxGUI/IntParameterControls.h>
 #include <VxGUI/Reverb.h>
 
@@ -172,6 +173,49 @@ TEST_F (DefaultPlayModeViewTest, TheCabinetButtonsStepThroughTheHandlersCabinets
         ASSERT_TRUE (settle());
     }
     EXPECT_EQ (unitInt ("cabinet-handler/speaker").getValue(), 2) << "C plays from the unit's third slot";
+}
+
+TEST_F (DefaultPlayModeViewTest, ACabinetWhosePictureIsDamagedShowsTheDefaultPictureAndTheNextOneShowsItsOwn)
+{
+    // Cabinet pictures are the library's files, decoded each time a cabinet is shown: B's front
+    // picture is damaged (its data's checksum), C's is whole. The built-in front picture is a
+    // green box on a transparent ground.
+    const auto frontPicture = [this] (const char* name)
+    { return juce::URL (handler->getCabinetImage (cabinet (name), ecosystem::Cabinet::Front).getURI()).getLocalFile(); };
+    const auto picture = testsupport::pngBytes (testsupport::makeImage (341, 360, juce::Colours::orange));
+    auto damaged = picture;
+    static_cast<juce::uint8*> (damaged.getData())[damaged.getSize() - 13] ^= 0xff; // the data checksum, before the end chunk
+    ASSERT_TRUE (frontPicture ("B").replaceWithData (damaged.getData(), damaged.getSize()));
+    ASSERT_TRUE (frontPicture ("C").replaceWithData (picture.getData(), picture.getSize()));
+    const juce::Rectangle<int> defaultBox (40, 20, 260, 320);
+    environment.getGui().writeImage ("cabinets/default_front.png", testsupport::makeImage (341, 360, [&] (int x, int y)
+                                     { return defaultBox.contains (x, y) ? juce::Colours::darkgreen : juce::Colours::transparentBlack; }));
+
+    // The picture cache is the process's: a default picture another test showed is not this one.
+    gui::CabinetImageCache::getInstance().clear();
+
+    handler->setCurrentCabinet (cabinet ("B"));
+    ASSERT_TRUE (settle());
+    vx::ArcadeComponent view (*session, *menus);
+    HalfSizeWindow window (view);
+    testsupport::InputInjector injector (window);
+    auto& selector = *view.getChoosers().cabinetSelector;
+
+    ASSERT_TRUE (selector.getPicture().getImage().isValid());
+    EXPECT_GT (Snapshot (selector).countPixels (juce::Colours::darkgreen, 2), 1000);
+    EXPECT_EQ (Snapshot (selector).countPixels (juce::Colours::orange, 2), 0);
+    const auto address = handler->getCabinetImage (cabinet ("B"), ecosystem::Cabinet::Front).getURI();
+    const auto errors = environment.getGui().getLoggedErrors();
+    EXPECT_NE (std::find (errors.begin(), errors.end(), "loadImage@29: Invalid image:" + address), errors.end());
+
+    // The program goes on, and the default picture takes the mouse as a cabinet's own does:
+    // the wheel over it shows the next cabinet, with its own picture.
+    injector.wheel (selector, selector.getPicture().getBounds().getCentre().toFloat(), 0.0f, -0.2f);
+    ASSERT_EQ (handler->currentName(), "C");
+    ASSERT_TRUE (settle());
+    EXPECT_TRUE (selector.getPicture().getImage().isValid());
+    EXPECT_GT (Snapshot (selector).countPixels (juce::Colours::orange, 2), 1000);
+    EXPECT_EQ (Snapshot (selector).countPixels (juce::Colours::darkgreen, 2), 0);
 }
 
 TEST_F (DefaultPlayModeViewTest, TheMicrophoneButtonsSelectTheHandlersNeighbouringMicrophoneOnTheUnit)

@@ -53,6 +53,11 @@ public:
     explicit DefaultCabinetURIProvider (const juce::File& folder) : folder_ (folder) {}
     juce::String getCabinetImageURI (const Cabinet& cabinet, Cabinet::Image kind) const override;
 
+    /** The built-in picture of the kind, "resource://cabinets/default_front.png" (back,
+        thumbnail): it stands for a cabinet's own picture until there is one, and for one
+        that cannot be read. */
+    static juce::String getDefaultImageURI (Cabinet::Image kind);
+
 private:
     juce::File folder_;
 };

@@ -44,7 +44,8 @@ public:
     /** "micPosition" for the front, "micBackPosition" for the back, in picture pixels. */
     juce::Point<float> getMicrophonePosition() const;
 
-    /** The picture of the side; a null image when it cannot be loaded or the scale is unusable. */
+    /** The picture of the side (the built-in one when the cabinet's own cannot be loaded); a
+        null image when neither can be loaded or the scale is unusable. */
     const juce::Image& getImage();
 
     /** The first column left of the microphone, on its row, whose pixel has an alpha above 30;
@@ -54,9 +55,10 @@ public:
     /** round(v × scale), halves to even. */
     int scaled (double value) const;
 
-    /** The picture at an address through the cabinet picture cache; a null image (logged when
-        bytes came that are no picture) when it cannot be loaded. */
-    static juce::Image loadImage (const common::URIInfo& uri);
+    /** The picture at an address through the cabinet picture cache. One that cannot be loaded
+        or decoded (logged when bytes came that are no picture) gives the built-in picture of
+        the kind, and a null image when that cannot be loaded either. */
+    static juce::Image loadImage (const common::URIInfo& uri, ecosystem::Cabinet::Image kind);
 
 private:
     double scale_ = 0.0;

@@ -14,11 +14,15 @@ public:
     /** The most an image read from an address may weigh. */
     static constexpr juce::int64 maxURIBytes = 10 * 1024 * 1024;
 
-    /** The largest picture decoded: a small file may announce a picture of any size. Film
-        strips are narrow and tall (a knob of 101 frames of 105 pixels), so a side may reach
-        maxImageSide as long as the picture holds no more than maxImagePixels. */
+    /** The largest picture decoded: a small file may announce a picture of any size, and the
+        size is checked before anything is decoded. Film strips are narrow and tall (the
+        faders' strip is 66 by 15,657 pixels), so a side may reach maxImageSide as long as the
+        picture holds no more than maxImagePixels. The largest pictures the program shows are
+        drawn at the unit window's design size (the Orvel view's mask, 2412 by 1400, holds 3.4
+        million pixels) and cabinet pictures are far smaller: decoding a picture at the limit
+        takes about 32 MB, where one of 8192 by 8192 took about 470 MB. */
     static constexpr int maxImageSide = 16384;
-    static constexpr juce::int64 maxImagePixels = 8192 * 8192;
+    static constexpr juce::int64 maxImagePixels = 2048 * 2048;
 
     /** The image of a resource path; null when it is missing or cannot be decoded. */
     static juce::Image loadFromResource (juce::StringRef path);
@@ -29,8 +33,9 @@ public:
         resource, gives a null image. */
     static juce::Image loadFromURI (const common::URIInfo& uri);
 
-    /** Fewer than 5 bytes, a format the decoders do not know, or a picture larger than
-        maxImageSide on a side or than maxImagePixels in all, give a null image. */
+    /** PNG, JPEG and GIF files. Fewer than 5 bytes, another format, a header that cannot be
+        read, an empty picture, one larger than maxImageSide on a side or than maxImagePixels
+        in all, or damaged data give a null image. */
     static juce::Image decode (const juce::MemoryBlock& bytes);
 };
 } // namespace gui

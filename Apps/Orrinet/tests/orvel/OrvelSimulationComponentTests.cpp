@@ -265,7 +265,7 @@ TEST_F (OrvelSimulationTest, TheRoomsLieBehindEverythingEachScaledOntoItsHalf)
 
 TEST_F (OrvelSimulationTest, ASnapshotShowsEachChannelsRoomInItsHalf)
 {
-    writeRooms (4000, 3000);
+    writeRooms (designWidth, designHeight); // the size of the program's own room pictures
     parameter (channelSet (0) + "/reverb/linked-data/room").setValue (1);
     parameter (channelSet (1) + "/reverb/linked-data/room").setValue (4);
     for (int channel : { 0, 1 })
