@@ -18,6 +18,16 @@ cmake --build "$BUILD_DIR" -j"$JOBS"
 TEST_JOBS="${TEST_JOBS:-$(( JOBS + (JOBS + 1) / 2 ))}"
 
 if test_user_switches; then
+  # The checks of the switch to the account itself make accounts and access entries: only root
+  # can run them, and as the account they skip. A whole run started as root runs them first.
+  # Through a folder of root's own, so that root writes no log where the account may write.
+  if [ $# -eq 0 ]; then
+    echo "The checks of the switch to $VX_TEST_USER, run as root:"
+    root_checks="$(mktemp -d)"
+    printf 'subdirs("%s")\n' "$BUILD_DIR/scripts" >"$root_checks/CTestTestfile.cmake"
+    ctest --test-dir "$root_checks" --output-on-failure || root_checks_failed=1
+    rm -rf "$root_checks"
+  fi
   test_user_prepare
   # Lists the tests as root and lets the account write the tests' output in the build folder.
   test_user_output "$BUILD_DIR"
@@ -28,4 +38,8 @@ if [ -n "$DISPLAY" ] && ! test_user_switches; then
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
 else
   as_test_user xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
+fi
+if [ -n "${root_checks_failed:-}" ]; then
+  echo "The checks of the switch to $VX_TEST_USER, run as root, failed (above)."
+  exit 1
 fi
