@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace testsupport
@@ -355,55 +356,75 @@ InputInjector& ModalDriver::getInput()
 
 void ModalDriver::poll()
 {
+    // Every modal that came since the last look, oldest first: a modal may come and be covered
+    // by the next one (a progress window, then the question of its work) before the driver
+    // looks, and each is answered in the order they came, as if the driver had seen them one
+    // by one.
+    std::vector<juce::Component*> arrivals;
+    for (int i = juce::ModalComponentManager::getInstance()->getNumModalComponents(); --i >= 0;)
+        if (auto* modal = juce::Component::getCurrentlyModalComponent (i);
+            modal != nullptr && ! contains (ignored_, modal) && ! contains (seen_, modal))
+            arrivals.push_back (modal);
+
+    for (auto* modal : arrivals)
+    {
+        // Looked at again once it shows; those above it wait for it, to keep their order.
+        if (! modal->isShowing() || modal->getPeer() == nullptr)
+            break;
+        // An answer still waiting for its message may script what comes next (an answer's
+        // then()): this modal is looked at again once it has run.
+        if (answersNotStarted_ > 0)
+            break;
+        seen_.emplace_back (modal);
+        handOut (*modal);
+    }
+
     auto* top = getTopModal();
     if (top == lastTop_.getComponent())
         return;
+
+    // A modal answered before that comes back to the top once the modals above it have gone
+    // gets the next answer; the one an answer is working on comes back when a modal that the
+    // answer opened in a nested loop has gone, which is not a new arrival.
+    if (top != nullptr && contains (seen_, top) && std::find (arrivals.begin(), arrivals.end(), top) == arrivals.end()
+        && ! contains (ignored_, top) && ! contains (answering_, top))
+    {
+        if (answersNotStarted_ > 0)
+            return; // looked at again once the answer waiting for its message has run
+        handOut (*top);
+    }
     lastTop_ = top;
 
-    // The modal an answer is working on comes back to the top when a modal that the answer
-    // opened in a nested loop has gone; that is not a new arrival.
-    if (top == nullptr || contains (ignored_, top) || contains (answering_, top))
-        return;
+    seen_.erase (std::remove_if (seen_.begin(), seen_.end(), [] (const auto& entry) { return entry == nullptr; }), seen_.end());
+}
 
-    if (! top->isShowing() || top->getPeer() == nullptr)
-    {
-        lastTop_ = nullptr; // looked at again once it shows
-        return;
-    }
-
-    // An answer still waiting for its message may script the next one (an answer's then()):
-    // this modal is looked at again once it has run.
-    if (answers_.empty() && answersNotStarted_ > 0)
-    {
-        lastTop_ = nullptr;
-        return;
-    }
-
+void ModalDriver::handOut (juce::Component& modal)
+{
     if (answers_.empty())
     {
-        ModalView view (*top, getInput());
+        ModalView view (modal, getInput());
         ADD_FAILURE() << "ModalDriver: a modal came that no answer was scripted for: \"" << view.getTitle()
                       << "\" showing " << describeTexts (view.getTexts()) << "; it is dismissed with 0";
-        top->exitModalState (0);
+        modal.exitModalState (0);
         return;
     }
 
     auto answer = std::move (answers_.front());
     answers_.pop_front();
-    answering_.emplace_back (top);
+    answering_.emplace_back (&modal);
     ++postedAnswers_;
     ++answersNotStarted_;
 
     // Run from a message of its own rather than from this timer callback: an answer that
     // starts a nested modal loop then leaves the timers running for the modals inside it.
-    juce::Component::SafePointer<juce::Component> modal (top);
+    juce::Component::SafePointer<juce::Component> target (&modal);
     std::weak_ptr<bool> alive (alive_);
-    juce::MessageManager::callAsync ([this, alive, modal, answer = std::move (answer)]() mutable
+    juce::MessageManager::callAsync ([this, alive, target, answer = std::move (answer)]() mutable
     {
         if (alive.expired())
             return;
         --answersNotStarted_;
-        run (modal, std::move (answer));
+        run (target, std::move (answer));
     });
 }
 

@@ -146,6 +146,45 @@ TEST (ModalDriver, AModalBackOnTopAfterTheOneAboveItWentGetsTheNextAnswer)
     EXPECT_EQ (driver.getRecords()[2].title, "Probe");
 }
 
+TEST (ModalDriver, ModalsThatCameBetweenTwoLooksAreAnsweredInTheOrderTheyCame)
+{
+    // A window of work, then its question over it at once, before the driver looks: each
+    // answer must still reach the modal it was scripted for.
+    ModalDriver driver;
+    driver.answer().then ([&] (ModalView& view) { driver.ignore (view.getComponent()); });
+    driver.answer().click ("Yes");
+
+    ProbeWindow work;
+    int workResult = -1, question = -1;
+    work.enterModalState (true, juce::ModalCallbackFunction::create ([&] (int r) { workResult = r; }));
+    showBox ("Question", { "Yes", "No" }, question);
+
+    ASSERT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (question, 1);
+    EXPECT_EQ (workResult, -1) << "the ignored window stays up";
+    ASSERT_EQ (driver.getRecords().size(), 2u);
+    EXPECT_EQ (driver.getRecords()[0].title, "Probe");
+    EXPECT_EQ (driver.getRecords()[1].title, "Question");
+
+    // Two boxes at once, the first not ignored: its answer runs while the second covers it,
+    // and it gets the next answer once the second has gone, as it would one by one.
+    juce::String coveredTitle;
+    driver.answer().then ([&] (ModalView& view) { coveredTitle = view.getTitle(); });
+    driver.answer().click ("Yes");
+    driver.answer().click ("No");
+    int first = -1, second = -1;
+    showBox ("First", { "Yes", "No" }, first);
+    showBox ("Second", { "Yes", "No" }, second);
+    ASSERT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (coveredTitle, "First");
+    EXPECT_EQ (second, 1);
+    EXPECT_EQ (first, 0);
+    ASSERT_EQ (driver.getRecords().size(), 5u);
+    EXPECT_EQ (driver.getRecords()[3].title, "Second");
+    EXPECT_EQ (driver.getRecords()[4].title, "First");
+    work.exitModalState (0);
+}
+
 TEST (ModalDriver, PicksAFileInAJuceFileChooserAndCancelsAnother)
 {
     TempFolder folder;

@@ -87,9 +87,12 @@ struct ModalRecord
 
 /** Answers modal components as they come to the top, with answers scripted in advance.
 
-    Each time a modal component comes to the top of the modal stack (newly, or again once a
-    modal above it has gone), the next scripted answer is run on it; the driver notes what it
-    showed first. Answers run from the message loop, so a dialog shown asynchronously and one
+    Each modal component that comes, and each that comes to the top of the modal stack again
+    once a modal above it has gone, gets the next scripted answer, in the order they came; the
+    driver notes what it showed first. Modals that came between two looks of the driver (one
+    covered by the next at once) are answered oldest first, so each answer reaches the modal it
+    was scripted for, whatever the timing; the answer to a modal that was covered so runs while
+    it is covered, where only checks and ignore() make sense. Answers run from the message loop, so a dialog shown asynchronously and one
     shown in a nested modal loop (runModalLoop) are answered alike, and an answer may itself
     start a nested modal loop. The test must run the message loop (runUntilAnswered()).
 
@@ -159,6 +162,7 @@ private:
     struct Poller;
 
     void poll();
+    void handOut (juce::Component& modal);
     static bool contains (const std::vector<juce::Component::SafePointer<juce::Component>>& list, juce::Component* component);
     void run (juce::Component::SafePointer<juce::Component> modal, Answer answer);
     InputInjector& getInput();
@@ -169,6 +173,7 @@ private:
     std::vector<ModalRecord> records_;
     std::vector<juce::Component::SafePointer<juce::Component>> ignored_;
     std::vector<juce::Component::SafePointer<juce::Component>> answering_; // answers running on these
+    std::vector<juce::Component::SafePointer<juce::Component>> seen_;      // answered or dismissed once
     juce::Component::SafePointer<juce::Component> lastTop_;
     int postedAnswers_ = 0;
     int answersNotStarted_ = 0; // posted, their message not run yet
