@@ -177,6 +177,21 @@ bool hasArgument (int argc, char** argv, const char* prefix)
     return false;
 }
 
+/** Modal windows that a failed test left up lose their place on the desktop while the
+    framework is whole. Left to its shutdown, which deletes them with the modal manager, their
+    windows would go after the timers and the display connection they use, and the process
+    would end in a crash or a leak report in place of the test's own failure. The windows
+    themselves, and their callbacks, stay their owners' business. */
+void takeModalsLeftUpOffTheDesktop()
+{
+    auto* modals = juce::ModalComponentManager::getInstanceWithoutCreating();
+    if (modals == nullptr)
+        return;
+    for (int i = modals->getNumModalComponents(); --i >= 0;)
+        if (auto* modal = modals->getModalComponent (i); modal != nullptr && modal->isOnDesktop())
+            modal->removeFromDesktop();
+}
+
 /** The process's temporary folder becomes a folder of its own, removed when the tests end.
     A batch runs many tests in one process, and a path one test left in a shared setting (a
     folder under its own temporary folder, deleted with it) is created again by a later test
@@ -258,6 +273,7 @@ int main (int argc, char** argv)
         // Brings up the message manager on this thread; it does not open the display.
         juce::ScopedJuceInitialiser_GUI juceInit;
         result = RUN_ALL_TESTS();
+        takeModalsLeftUpOffTheDesktop();
         juce::DeletedAtShutdown::deleteAll();
     }
 

@@ -198,6 +198,36 @@ TEST (ProgressWindow, EscapeAndACloseRequestDoNothing)
     EXPECT_EQ (result, 0);
 }
 
+// Run only by the test after it, in a process of its own: a test that fails with a progress
+// window still up, entered modal for the framework to delete, as the commands' windows are.
+TEST (ProgressWindowLeftUp, DISABLED_ByATestThatFailed)
+{
+    // A test process that showed a modal before its first window, as the first test of a
+    // batch may, has the framework tear its parts down in that order at its end.
+    juce::ModalComponentManager::getInstance();
+    auto* window = new gui::ProgressWindow ("dialogs/common", "Working", nullptr, nullptr);
+    window->enterModalState (true, nullptr, true);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return window->isShowing(); }));
+    ADD_FAILURE() << "left up on purpose";
+}
+
+TEST (ProgressWindowLeftUp, TheTestProcessReportsTheFailureAndEndsWithoutACrash)
+{
+    juce::ChildProcess child;
+    // The display of this process; the child's results are its own, not this run's.
+    const juce::StringArray command { "/usr/bin/env", "-u", "VX_TEST_RESULTS", "-u", "VX_TEST_PROCESS_FOLDER",
+                                      "VX_TEST_DISPLAY=shared",
+                                      juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(),
+                                      "--gtest_also_run_disabled_tests",
+                                      "--gtest_filter=ProgressWindowLeftUp.DISABLED_ByATestThatFailed" };
+    ASSERT_TRUE (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (120000));
+    EXPECT_TRUE (output.contains ("left up on purpose")) << output;
+    EXPECT_FALSE (output.contains ("Sanitizer")) << output;
+    EXPECT_EQ (child.getExitCode(), 1u) << "the test's failure, no crash:\n" << output;
+}
+
 //==============================================================================
 TEST (AsyncLoaderProgress, ShowsTheShareOfFinishedDownloadsOfARun)
 {
