@@ -224,6 +224,40 @@ protected:
         return false;
     }
 
+    /** What a failure on a desktop shows: the program's debug output and the tray's. */
+    juce::String whatHappened (const testsupport::TempFolder& desktopHome) const
+    {
+        return "\nThe program's output:\n" + logFile().loadFileAsString() + "\nThe tray's output:\n"
+               + desktopHome.getFolder().getChildFile ("tray.log").loadFileAsString();
+    }
+
+    /** Whether the icon gave up waiting for the tray before the tray took it in (the program's
+        debug output says which came first). A tray that has just started on a busy machine may
+        take longer than the icon waits; the program then shows itself as it does without a
+        tray, which is right, so the test answers that box instead of expecting none. */
+    bool iconGaveUpOnTheTray() const
+    {
+        const auto log = logFile().loadFileAsString();
+        const auto gaveUp = log.indexOf ("Tray icon: no place in a status area");
+        const auto placed = log.indexOf ("Tray icon: in the status area");
+        return gaveUp >= 0 && (placed < 0 || gaveUp < placed);
+    }
+
+    /** Once the tray holds the icon: the first start has opened nothing by itself, unless the
+        icon gave up on a slow tray first, whose question is then declined. */
+    void expectTheStartOpenedNothing (pid_t pid, const testsupport::TempFolder& desktopHome)
+    {
+        if (iconGaveUpOnTheTray())
+        {
+            EXPECT_TRUE (testsupport::waitForWindow (pid, "^WARNING$", 30))
+                << "the icon gave up on the tray, so the question shows by itself" << whatHappened (desktopHome);
+            EXPECT_TRUE (answerBox (pid, "WARNING", false, 30)) << "Cancel declines" << whatHappened (desktopHome);
+            return;
+        }
+        EXPECT_EQ (findWindow (pid, "^WARNING$"), 0) << "with a tray icon, the first start opens nothing by itself"
+                                                      << whatHappened (desktopHome);
+    }
+
     int waitForExit (pid_t pid, int maxSeconds) { return programs.waitForExit (pid, maxSeconds); }
 
     /** Whether a window named exactly "Lyrel" of the process shows within the bound. A first
@@ -490,21 +524,22 @@ TEST_F (LyrelProcessTest, TheTrayIconEmbedsInRealTraysAndShowMixerAsksTheQuestio
 
         const auto first = start ({}, { "LYREL_DEBUG=1" });
         const auto icon = waitForTrayIcon (first, desktop, 60);
-        ASSERT_NE (icon, 0u) << "the icon's window sits in the tray's window";
-        EXPECT_EQ (findWindow (first, "^WARNING$"), 0) << "with a tray icon, the first start opens nothing by itself";
+        ASSERT_NE (icon, 0u) << "the icon's window sits in the tray's window" << whatHappened (desktopHome);
+        expectTheStartOpenedNothing (first, desktopHome);
 
         juce::String failure;
-        ASSERT_TRUE (chooseFirstTrayMenuItem (first, desktop, failure)) << failure << "\n" << logFile().loadFileAsString()
-                                                            << "\nThe tray's output:\n" << desktopHome.getFolder().getChildFile ("tray.log").loadFileAsString();
-        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "Show Mixer asks before the software mixer takes over";
+        ASSERT_TRUE (chooseFirstTrayMenuItem (first, desktop, failure)) << failure << whatHappened (desktopHome);
+        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "Show Mixer asks before the software mixer takes over"
+                                                                          << whatHappened (desktopHome);
 
-        EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines";
+        EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines" << whatHappened (desktopHome);
 
-        EXPECT_EQ (waitForExit (start ({}), 30), 0);
-        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "a later start brings the question too";
+        EXPECT_EQ (waitForExit (start ({}), 30), 0) << whatHappened (desktopHome);
+        EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30)) << "a later start brings the question too"
+                                                                          << whatHappened (desktopHome);
 
-        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
-        EXPECT_EQ (waitForExit (first, 60), 0);
+        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0) << whatHappened (desktopHome);
+        EXPECT_EQ (waitForExit (first, 60), 0) << whatHappened (desktopHome);
         logFile().deleteFile();
         home.getChildFile (".local").deleteRecursively();
     }
@@ -522,8 +557,8 @@ TEST_F (LyrelProcessTest, ADoubleClickOnTheTrayIconAsksTheQuestionAsShowMixerDoe
         // A fresh home: the interface mixes by itself.
         const auto first = start ({}, { "LYREL_DEBUG=1" });
         const auto icon = waitForTrayIcon (first, desktop, 60);
-        ASSERT_NE (icon, 0u);
-        EXPECT_EQ (findWindow (first, "^WARNING$"), 0);
+        ASSERT_NE (icon, 0u) << whatHappened (desktopHome);
+        expectTheStartOpenedNothing (first, desktopHome);
 
         // While the program starts a click may not reach the icon, or may come while a step of
         // the start is pending and be dropped: made again, as a user would.
@@ -550,11 +585,11 @@ TEST_F (LyrelProcessTest, ADoubleClickOnTheTrayIconAsksTheQuestionAsShowMixerDoe
         EXPECT_TRUE (testsupport::waitForWindow (first, "^WARNING$", 30))
             << "the double click asks as Show Mixer does\nThe clicks:\n" << seen << logFile().loadFileAsString() << "\nThe tray's output:\n"
             << desktopHome.getFolder().getChildFile ("tray.log").loadFileAsString();
-        EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines";
+        EXPECT_TRUE (answerBox (first, "WARNING", false, 30)) << "Cancel declines" << whatHappened (desktopHome);
         EXPECT_EQ (timesLogged ("Tray icon: menu opens"), timesLogged ("Tray icon: menu closed with")) << "no menu stays open";
 
-        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0);
-        EXPECT_EQ (waitForExit (first, 60), 0);
+        EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0) << whatHappened (desktopHome);
+        EXPECT_EQ (waitForExit (first, 60), 0) << whatHappened (desktopHome);
         logFile().deleteFile();
         home.getChildFile (".local").deleteRecursively();
     }
