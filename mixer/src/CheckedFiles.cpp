@@ -91,3 +91,10 @@ juce::Result CheckedFiles::checkWritableFolder (const juce::File& folder)
         return failure (nearest, lastError());
     return juce::Result::ok();
 }
+
+juce::File CheckedFiles::userBaseFolder (const char* variable, const char* underHome)
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return juce::File::isAbsolutePath (named) ? juce::File (named)
+                                              : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (underHome);
+}

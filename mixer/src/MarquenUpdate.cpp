@@ -420,11 +420,7 @@ bool MarquenUpdate::isAddressAllowed (const juce::URL& address, const juce::URL&
 
 juce::File MarquenUpdate::getDefaultDownloadFolder()
 {
-    auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    const auto root = juce::File::isAbsolutePath (cache)
-                          ? juce::File (cache)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-    return root.getChildFile ("Marquen").getChildFile ("Zo").getChildFile ("Update");
+    return CheckedFiles::userBaseFolder ("XDG_CACHE_HOME", ".cache").getChildFile ("Marquen").getChildFile ("Zo").getChildFile ("Update");
 }
 
 namespace

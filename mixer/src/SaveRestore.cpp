@@ -153,10 +153,7 @@ SaveRestore::SaveRestore (MarquenInterface* interface_, WindowContent* windowCon
 
 juce::File SaveRestore::getProductFolder (const ProductDefinition& definition)
 {
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    const auto dataHome = juce::File::isAbsolutePath (xdg)
-                              ? juce::File (xdg)
-                              : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    const auto dataHome = CheckedFiles::userBaseFolder ("XDG_DATA_HOME", ".local/share");
     const auto displayName = definition.getResource (ProductDefinition::Resource::DisplayName).asText();
     return dataHome.getChildFile ("Marquen").getChildFile (juce::File::createLegalFileName (displayName));
 }

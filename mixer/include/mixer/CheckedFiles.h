@@ -26,6 +26,11 @@ public:
         folder and why not. */
     static juce::Result checkWritableFolder (const juce::File& folder);
 
+    /** A base folder of the user's, as the XDG base directory rules give it: the variable's
+        folder when it names an absolute path, else the folder below the home folder (e.g.
+        "XDG_DATA_HOME" and ".local/share"). */
+    static juce::File userBaseFolder (const char* variable, const char* underHome);
+
     /** "<path>: <reason>", the form of every failure above. */
     static juce::Result failure (const juce::File& file, const juce::String& reason);
 

@@ -1,5 +1,6 @@
 #include <mixer/app/ApplicationSettings.h>
 
+#include <mixer/CheckedFiles.h>
 #include <mixer/MarquenUpdate.h>
 
 namespace marquen
@@ -8,11 +9,7 @@ const char* const ApplicationSettings::defaultSoftwareFeedUrl = "https://update.
 
 juce::File ApplicationSettings::getDefaultFile()
 {
-    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto root = juce::File::isAbsolutePath (config)
-                          ? juce::File (config)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-    return root.getChildFile ("Marquen").getChildFile ("Lyrel").getChildFile ("settings.xml");
+    return CheckedFiles::userBaseFolder ("XDG_CONFIG_HOME", ".config").getChildFile ("Marquen").getChildFile ("Lyrel").getChildFile ("settings.xml");
 }
 
 ApplicationSettings::ApplicationSettings (const juce::File& file)

@@ -732,11 +732,7 @@ void WindowManager::showFileNotice (const juce::String& title, const juce::Strin
 
 juce::File WindowManager::getUnsavedStateNote()
 {
-    const auto stateHome = juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {});
-    const auto root = juce::File::isAbsolutePath (stateHome)
-                          ? juce::File (stateHome)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state");
-    return root.getChildFile ("Marquen").getChildFile ("Lyrel").getChildFile ("state-not-saved.txt");
+    return CheckedFiles::userBaseFolder ("XDG_STATE_HOME", ".local/state").getChildFile ("Marquen").getChildFile ("Lyrel").getChildFile ("state-not-saved.txt");
 }
 
 void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine)
