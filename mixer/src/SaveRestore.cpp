@@ -303,15 +303,11 @@ juce::Result SaveRestore::deletePreset (const juce::String& name, const ProductD
     return result;
 }
 
-bool SaveRestore::renamePreset (juce::String oldName, juce::String newName, const ProductDefinition& definition)
-{
-    auto problem = juce::Result::ok();
-    return renamePreset (std::move (oldName), std::move (newName), definition, problem);
-}
-
 bool SaveRestore::renamePreset (juce::String oldName, juce::String newName, const ProductDefinition& definition,
-                                juce::Result& problem)
+                                juce::Result* told)
 {
+    auto unasked = juce::Result::ok();
+    auto& problem = told != nullptr ? *told : unasked;
     problem = juce::Result::ok();
     // The name that will be stored is the one tested, so that no two presets end up sharing it.
     newName = newName.substring (0, maximumFileNameLength);

@@ -301,7 +301,7 @@ TEST_F (SaveRestoreTest, InAFolderTheUserCannotWriteEveryPresetOperationSaysWhyA
         { "saving a stored preset again", [&] { return saveRestore().savePreset ("Mix A"); }, mixA },
         { "renaming", [&] {
               auto problem = juce::Result::ok();
-              EXPECT_FALSE (SaveRestore::renamePreset ("Mix A", "Mix C", definition, problem));
+              EXPECT_FALSE (SaveRestore::renamePreset ("Mix A", "Mix C", definition, &problem));
               return problem;
           }, presets.getChildFile ("mixc.xml") },
         { "deleting", [&] { return SaveRestore::deletePreset ("Mix A", definition); }, mixA },

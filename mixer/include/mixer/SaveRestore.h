@@ -78,11 +78,11 @@ public:
     static juce::Result deletePreset (const juce::String& name, const ProductDefinition&);
     /** Renames a preset (the new name cut to 20 characters); its file is then named after the
         new name as a saved preset's is. False when the old name does not exist, the new one
-        exists or is empty, or the files could not be written; the preset is then as it was. */
-    static bool renamePreset (juce::String oldName, juce::String newName, const ProductDefinition&);
-    /** The same; `problem` tells a rename that failed in writing from one that was refused
+        exists or is empty, or the files could not be written; the preset is then as it was.
+        `problem`, when given, tells a rename that failed in writing from one that was refused
         (which leaves it ok). */
-    static bool renamePreset (juce::String oldName, juce::String newName, const ProductDefinition&, juce::Result& problem);
+    static bool renamePreset (juce::String oldName, juce::String newName, const ProductDefinition&,
+                              juce::Result* problem = nullptr);
 
     /** Writes the product's last state into the state file; other products' states stay. */
     static juce::Result saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,

@@ -285,7 +285,7 @@ bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& 
     const auto rowNumber = rowNumberOf (row);
     const auto oldName = names[rowNumber];
     auto problem = juce::Result::ok();
-    const auto renamed = SaveRestore::renamePreset (oldName, newName, definition, problem);
+    const auto renamed = SaveRestore::renamePreset (oldName, newName, definition, &problem);
     if (renamed)
         list->deselectRow (rowNumber);
 

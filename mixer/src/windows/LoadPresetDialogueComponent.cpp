@@ -122,7 +122,7 @@ void PresetListModel::labelTextChanged (juce::Label* label)
     {
         const auto oldName = names[row];
         const auto newName = label->getText();
-        if (SaveRestore::renamePreset (oldName, newName, product, problem))
+        if (SaveRestore::renamePreset (oldName, newName, product, &problem))
         {
             renamedFrom = oldName;
             renamedTo = newName.substring (0, SaveRestore::maximumFileNameLength);

@@ -455,17 +455,12 @@ TEST (OrrinetApplication, AStartThatCannotUseTheMeetingPlaceSaysWhichAndWhyInABo
     app.setSingleInstance (std::make_unique<vx::SingleInstance> (blocked));
 
     ModalDriver driver;
-    juce::String title, message;
-    driver.answer()
-        .then ([&] (ModalView& view)
-        {
-            title = view.getTitle();
-            message = view.getMessage();
-        })
-        .click ("OK");
+    driver.answer().click ("OK");
     apptest::answerWelcomeAndGuest (driver);
     app.initialise ({});
     ASSERT_TRUE (driver.runUntilAnswered());
+    const auto title = driver.getRecords().front().title;
+    const auto message = driver.getRecords().front().message;
 
     EXPECT_EQ (title, "Running alone");
     EXPECT_TRUE (message.contains (blocked.getFullPathName())) << message;
@@ -494,17 +489,12 @@ TEST (OrrinetApplication, FilesOfTheUserThatCannotBeReadAreToldInOneBoxAndLeftAs
 
     auto& app = f.make();
     ModalDriver driver;
-    juce::String title, message;
-    driver.answer()
-        .then ([&] (ModalView& view)
-        {
-            title = view.getTitle();
-            message = view.getMessage();
-        })
-        .click ("OK");
+    driver.answer().click ("OK");
     apptest::answerWelcomeAndGuest (driver);
     app.initialise ({});
     ASSERT_TRUE (driver.runUntilAnswered());
+    const auto title = driver.getRecords().front().title;
+    const auto message = driver.getRecords().front().message;
     ASSERT_NE (app.getMainWindow(), nullptr);
     f.shutdown();
 
