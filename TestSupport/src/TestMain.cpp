@@ -177,19 +177,24 @@ bool hasArgument (int argc, char** argv, const char* prefix)
     return false;
 }
 
-/** Modal windows that a failed test left up lose their place on the desktop while the
-    framework is whole. Left to its shutdown, which deletes them with the modal manager, their
+/** Windows that a failed test left behind lose their place on the desktop while the framework
+    is whole. Left to its shutdown, which deletes the modal ones with the modal manager, their
     windows would go after the timers and the display connection they use, and the process
-    would end in a crash or a leak report in place of the test's own failure. The windows
-    themselves, and their callbacks, stay their owners' business. */
-void takeModalsLeftUpOffTheDesktop()
+    would end in a crash or a leak report in place of the test's own failure. That holds for a
+    modal still up, and as much for one that was dismissed but not yet deleted (the loop that
+    deletes it did not run again): the manager holds it still, but no longer counts it among
+    its modals, so every window on the desktop goes. The windows themselves, and their
+    callbacks, stay their owners' business. A process that never had a modal has nothing for
+    the shutdown to delete, and is left as it is (asking for the desktop would make one). */
+void takeWindowsLeftBehindOffTheDesktop()
 {
-    auto* modals = juce::ModalComponentManager::getInstanceWithoutCreating();
-    if (modals == nullptr)
+    if (juce::ModalComponentManager::getInstanceWithoutCreating() == nullptr)
         return;
-    for (int i = modals->getNumModalComponents(); --i >= 0;)
-        if (auto* modal = modals->getModalComponent (i); modal != nullptr && modal->isOnDesktop())
-            modal->removeFromDesktop();
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (i < desktop.getNumComponents())
+            if (auto* window = desktop.getComponent (i); window != nullptr && window->isOnDesktop())
+                window->removeFromDesktop();
 }
 
 /** The process's temporary folder becomes a folder of its own, removed when the tests end.
@@ -273,7 +278,7 @@ int main (int argc, char** argv)
         // Brings up the message manager on this thread; it does not open the display.
         juce::ScopedJuceInitialiser_GUI juceInit;
         result = RUN_ALL_TESTS();
-        takeModalsLeftUpOffTheDesktop();
+        takeWindowsLeftBehindOffTheDesktop();
         juce::DeletedAtShutdown::deleteAll();
     }
 

@@ -8,6 +8,8 @@
 
 #include <testsupport/Snapshot.h>
 
+#include <algorithm>
+
 using accounttest::AccountEnvironment;
 using accounttest::choose;
 using accounttest::findIn;
@@ -47,6 +49,7 @@ void toStepTwo (AccountCreationDialogComponent& dialog, Workflow& workflow)
     dialog.stepOneData_.firstName = "Ada";
     dialog.stepOneData_.lastName = "Lovelace";
     dialog.stepOneData_.birthDay = 5;
+    dialog.stepOneData_.birthMonth = 3;
     dialog.stepOneData_.birthYear = 1990;
     workflow.setState (2);
     dialog.stepOne_->setVisible (false);
@@ -67,8 +70,19 @@ bool isRed (const juce::TextEditor& editor)
 {
     return editor.findColour (juce::TextEditor::outlineColourId) == juce::Colours::red;
 }
+
+/** The id, else the name, of the component with the keyboard; empty when none has it. */
+juce::String focusedField()
+{
+    auto* component = juce::Component::getCurrentlyFocusedComponent();
+    if (component == nullptr)
+        return {};
+    return component->getComponentID().isNotEmpty() ? component->getComponentID() : component->getName();
+}
 } // namespace
 
+/** The refusals of the account page: the box says why, names the missing fields as the page
+    shows them, and the first of them has the keyboard once the box was answered. */
 TEST (AccountCreationStepOne, RefusedFieldsShowTheirErrorAndSendNothing)
 {
     SignUpFixture f;
@@ -76,43 +90,61 @@ TEST (AccountCreationStepOne, RefusedFieldsShowTheirErrorAndSendNothing)
     {
         const char* name;
         const char* firstName;
+        const char* lastName;
         const char* password;
         const char* confirmation;
-        const char* day;
+        const char* day;   // chosen; null: none
+        const char* month; // chosen; null: none
         bool year;
         const char* error;
+        const char* focused; // the field with the keyboard after the box; null: not checked
     };
     const Case cases[] = {
-        { "4-character password", "Ada", "abcd", "abcd", "5", true, "Bad password." },
-        { "no first name", "", "secret1", "secret1", "5", true, "Empty field." },
-        { "no day", "Ada", "secret1", "secret1", nullptr, true, "Bad birth date." },
-        { "no year", "Ada", "secret1", "secret1", "5", false, "Bad birth date." },
-        { "other confirmation", "Ada", "secret1", "secret2", "5", true, "Passwords differ." },
+        { "4-character password", "Ada", "Lovelace", "abcd", "abcd", "5", "March", true, "Bad password.", nullptr },
+        { "no first name", "", "Lovelace", "secret1", "secret1", "5", "March", true, "Empty field.\nFirst name", "FirstName" },
+        { "no names", "", "", "secret1", "secret1", "5", "March", true, "Empty field.\nFirst name, Last name", "FirstName" },
+        { "no last name", "Ada", "", "secret1", "secret1", "5", "March", true, "Empty field.\nLast name", "LastName" },
+        { "no day", "Ada", "Lovelace", "secret1", "secret1", nullptr, "March", true, "Bad birth date.\nBirth date", "BirthDay" },
+        { "no month", "Ada", "Lovelace", "secret1", "secret1", "5", nullptr, true, "Bad birth date.\nBirth date", "BirthMonth" },
+        { "no year", "Ada", "Lovelace", "secret1", "secret1", "5", "March", false, "Bad birth date.\nBirth date", "BirthYear" },
+        { "other confirmation", "Ada", "Lovelace", "secret1", "secret2", "5", "March", true, "Passwords differ.", nullptr },
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
         AccountCreationDialogComponent dialog ("new@example.com", f.workflow);
+        juce::String focused;
         ModalDriver driver;
         auto& answer = driver.answer();
         if (juce::String (c.firstName).isNotEmpty())
             answer.typeInto ("FirstName", c.firstName);
-        answer.typeInto ("LastName", "Lovelace").typeInto ("Password", c.password).typeInto ("ConfirmPassword", c.confirmation);
+        if (juce::String (c.lastName).isNotEmpty())
+            answer.typeInto ("LastName", c.lastName);
+        answer.typeInto ("Password", c.password).typeInto ("ConfirmPassword", c.confirmation);
         if (c.day != nullptr)
             answer.then (choose ("BirthDay", c.day));
+        if (c.month != nullptr)
+            answer.then (choose ("BirthMonth", c.month));
         if (c.year)
             answer.then (choose ("BirthYear", thisYearMinus (13)));
-        answer.click ("Next > ").close();
+        answer.click ("Next > ")
+            .then ([&focused] (ModalView&) { focused = focusedField(); })
+            .close();
         driver.answer().click ("OK");
 
-        EXPECT_EQ (LoginManager::runDialog (dialog, "Create an account"), 0) << c.name;
-        EXPECT_TRUE (driver.runUntilAnswered()) << c.name;
-        ASSERT_EQ (driver.getRecords().size(), 2u) << c.name;
-        EXPECT_EQ (driver.getRecords()[1].title, "Your account") << c.name;
-        EXPECT_EQ (driver.getRecords()[1].message, c.error) << c.name;
-        EXPECT_EQ (f.env.requests ("cnc").size(), 0u) << c.name;
-        EXPECT_EQ (f.workflow.getState(), 1) << c.name;
-        EXPECT_EQ (isRed (*dialog.stepOne_->firstName_), juce::String (c.firstName).isEmpty()) << c.name;
-        EXPECT_FALSE (isRed (*dialog.stepOne_->lastName_)) << c.name;
+        EXPECT_EQ (LoginManager::runDialog (dialog, "Create an account"), 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        ASSERT_EQ (driver.getRecords().size(), 2u);
+        EXPECT_EQ (driver.getRecords()[1].title, "Your account");
+        EXPECT_EQ (driver.getRecords()[1].message, c.error);
+        if (c.focused != nullptr)
+        {
+            EXPECT_EQ (focused, c.focused) << "has the keyboard once the box was answered";
+        }
+        EXPECT_EQ (f.env.requests ("cnc").size(), 0u);
+        EXPECT_EQ (f.workflow.getState(), 1);
+        EXPECT_EQ (isRed (*dialog.stepOne_->firstName_), juce::String (c.firstName).isEmpty());
+        EXPECT_EQ (isRed (*dialog.stepOne_->lastName_), juce::String (c.lastName).isEmpty());
     }
 }
 
@@ -200,7 +232,6 @@ TEST (AccountCreationStepTwo, ChecksItsAddressAfterTheConfirmationPage)
         { "country without states", "France", nullptr, true, nullptr },
         { "listed state", "United States", "Texas", true, nullptr },
         { "unlisted state", "United States", "Atlantis", true, "Bad state." },
-        { "no country", nullptr, nullptr, true, "Bad country." },
     };
     for (const auto& c : cases)
     {
@@ -242,6 +273,100 @@ TEST (AccountCreationStepTwo, ChecksItsAddressAfterTheConfirmationPage)
             EXPECT_EQ (dialog.stepTwoData_.city, "Paris") << c.name;
             EXPECT_EQ (dialog.stepTwoData_.country, c.country) << c.name;
         }
+    }
+}
+
+/** Next on the address page checks the page's own fields before anything else comes: a
+    missing one is named in the page's box, no confirmation page comes and nothing is sent, and
+    the first missing field has the keyboard, so that what the user types next fills it; once
+    it is filled, Next goes on to the confirmation page. */
+TEST (AccountCreationStepTwo, NextRefusesTheMissingFieldsOfThePageAndGivesTheFirstTheKeyboard)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> empty; // the text fields left empty
+        bool country;                   // a country chosen
+        const char* error;
+        const char* focused; // the control with the keyboard after the box
+        const char* typed;   // typed then, key by key, into whatever has the keyboard; null: nothing
+    };
+    const Case cases[] = {
+        { "no phone", { "Phone" }, true, "Empty field.\nPhone", "Phone", "+33 1" },
+        { "no zip and no phone", { "Zip", "Phone" }, true, "Empty field.\nZip, Phone", "Zip", "75001" },
+        { "only the address", { "Zip", "City", "Phone" }, false, "Empty field.\nZip, City, Phone", "Zip", "75001" },
+        { "no country", {}, false, "Bad country.\nCountry", "Country", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SignUpFixture f;
+        AccountCreationDialogComponent dialog ("new@example.com", f.workflow);
+        toStepTwo (dialog, f.workflow);
+        const auto isEmpty = [&c] (const char* field)
+        { return std::find_if (c.empty.begin(), c.empty.end(), [&] (const char* e) { return juce::String (e) == field; }) != c.empty.end(); };
+
+        juce::String focused, got;
+        bool phoneRed = false;
+        ModalDriver driver;
+        auto& answer = driver.answer();
+        const std::pair<const char*, const char*> fields[] = { { "Address1", "1 Main St" }, { "Zip", "75001" }, { "City", "Paris" } };
+        for (const auto& [field, text] : fields)
+            if (! isEmpty (field))
+                answer.typeInto (field, text);
+        if (c.country)
+            answer.then (choose ("Country", "France"));
+        if (! isEmpty ("Phone"))
+            answer.typeInto ("Phone", "+33 1");
+        answer.click ("Next > ")
+            .then ([&] (ModalView&)
+            {
+                focused = focusedField();
+                phoneRed = isRed (*dialog.stepTwo_->phone_);
+            });
+        if (c.typed != nullptr)
+            answer
+                .then ([typed = juce::String (c.typed)] (ModalView& view)
+                {
+                    for (auto ch = typed.getCharPointer(); ! ch.isEmpty();)
+                    {
+                        const auto character = ch.getAndAdvance();
+                        view.pressKey (juce::KeyPress ((int) character, {}, character));
+                    }
+                })
+                .then ([&] (ModalView& view)
+                {
+                    if (auto* field = view.findTextEditor (c.focused))
+                        got = field->getText();
+                });
+        // The rest filled as a user would, the page goes on to the confirmation page.
+        for (const auto& [field, text] : fields)
+            if (isEmpty (field) && juce::String (field) != c.focused)
+                answer.typeInto (field, text);
+        if (! c.country)
+            answer.then (choose ("Country", "France"));
+        if (isEmpty ("Phone") && juce::String (c.focused) != "Phone")
+            answer.typeInto ("Phone", "+33 1");
+        answer.click ("Next > ").close();
+        driver.answer().click ("OK");
+        driver.answer().click ("Cancel");
+
+        EXPECT_EQ (LoginManager::runDialog (dialog, "Create an account"), 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        const auto& records = driver.getRecords();
+        ASSERT_EQ (records.size(), 3u);
+        EXPECT_EQ (records[1].title, "Your address");
+        EXPECT_EQ (records[1].message, c.error);
+        EXPECT_EQ (focused, c.focused) << "has the keyboard once the box was answered";
+        if (c.typed != nullptr)
+        {
+            EXPECT_EQ (got, c.typed) << "what was typed landed in " << c.focused;
+        }
+        EXPECT_EQ (phoneRed, isEmpty ("Phone"));
+        EXPECT_EQ (records[2].title, "Check your details") << "the page filled goes on";
+        EXPECT_EQ (f.env.requests ("cna").size(), 0u);
+        EXPECT_EQ (f.workflow.getState(), 2);
+        EXPECT_TRUE (dialog.stepTwo_->isVisible());
     }
 }
 
@@ -419,6 +544,7 @@ TEST (AccountCreationDialog, WhatIsTypedOnThePageMovedToGoesIntoItsFirstEmptyFie
                 .typeInto ("Password", "secret1")
                 .typeInto ("ConfirmPassword", "secret1")
                 .then (choose ("BirthDay", "5"))
+                .then (choose ("BirthMonth", "March"))
                 .then (choose ("BirthYear", thisYearMinus (14)))
                 .click ("Next > ");
         answer

@@ -411,7 +411,8 @@ TEST (LoginManagerSignUp, ACompletedSignUpLogsInWithTheNewAccount)
         .typeInto ("Password", "secret1")
         .typeInto ("ConfirmPassword", "secret1")
         .then (choose ("BirthDay", "5"))
-        .then (choose ("BirthYear", thisYearMinus (13))) // no month: the server decides
+        .then (choose ("BirthMonth", "May"))
+        .then (choose ("BirthYear", thisYearMinus (13)))
         .click ("Next > ")
         .then ([] (ModalView& view) { EXPECT_TRUE (view.showsText ("Your address")); })
         .typeInto ("Address1", "1 Main St")
@@ -440,7 +441,7 @@ TEST (LoginManagerSignUp, ACompletedSignUpLogsInWithTheNewAccount)
     const auto customer = env.requests ("cnc");
     ASSERT_EQ (customer.size(), 1u);
     EXPECT_EQ (customer[0].params["birthDay"], "5");
-    EXPECT_EQ (customer[0].params["birthMonth"], "0");
+    EXPECT_EQ (customer[0].params["birthMonth"], "5");
     EXPECT_EQ (customer[0].params["birthYear"], thisYearMinus (13));
     const auto created = env.requests ("cna");
     ASSERT_EQ (created.size(), 1u);

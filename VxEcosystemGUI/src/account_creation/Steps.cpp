@@ -136,9 +136,21 @@ juce::String StepBase::getErrorText (const Workflow::StepResult& result) const
     return text + ": " + sanitiseReply (reply);
 }
 
-void StepBase::showError (const juce::String& title, const Workflow::StepResult& result)
+void StepBase::showError (const juce::String& title, const Workflow::StepResult& result, const std::vector<MissingField>& missing)
 {
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, getErrorText (result), words_ ("Ok"), this);
+    auto text = getErrorText (result);
+    juce::StringArray names;
+    for (const auto& field : missing)
+        names.add (field.caption);
+    if (! names.isEmpty())
+        text << "\n" << names.joinIntoString (", ");
+
+    // The box runs its own loop, in which the page may go.
+    juce::Component::SafePointer<juce::Component> first (missing.empty() ? nullptr : missing.front().control);
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, text, words_ ("Ok"), this);
+    // What the user types next fills the gap the box named.
+    if (first != nullptr)
+        first->grabKeyboardFocus();
 }
 
 //==============================================================================
@@ -198,16 +210,31 @@ void StepOne::next()
     data.birthYear = birthYear_->getText().getIntValue();
     data.passwordConfirmation = ecosystem::Password (passwordConfirmation_->getText());
 
+    std::vector<MissingField> missing;
     const auto check = [&]() -> Workflow::StepResult
     {
         if (workflow_.getState() != 1)
             return Workflow::StepResult::failure (Workflow::InvalidState);
         if (! data.password.isValid())
             return Workflow::StepResult::failure (Workflow::InvalidPassword);
-        if (data.firstName.isEmpty() || data.lastName.isEmpty() || data.password.getMD5Form().isEmpty())
+
+        if (data.firstName.isEmpty())
+            missing.push_back ({ messages_ ("FirstName"), firstName_ });
+        if (data.lastName.isEmpty())
+            missing.push_back ({ messages_ ("LastName"), lastName_ });
+        if (data.password.getMD5Form().isEmpty())
+            missing.push_back ({ messages_ ("Password"), password_ });
+        if (! missing.empty())
             return Workflow::StepResult::failure (Workflow::EmptyField);
-        if (data.birthDay <= 0 || data.birthYear < 1900)
+
+        // A date is whole or it is refused here: a part left out would reach the server, and
+        // the summary, as 0.
+        if (data.birthDay <= 0 || data.birthMonth <= 0 || data.birthYear < 1900)
+        {
+            auto* part = data.birthDay <= 0 ? birthDay_ : data.birthMonth <= 0 ? birthMonth_ : birthYear_;
+            missing.push_back ({ messages_ ("BirthDate"), part });
             return Workflow::StepResult::failure (Workflow::InvalidBirthDate);
+        }
         if (data.passwordConfirmation != data.password)
             return Workflow::StepResult::failure (Workflow::InvalidPasswordConfirmation);
         return workflow_.load (workflow_.getWebService().getIsNewCustomerURI (data), "Customer OK", Workflow::InvalidBirthDate);
@@ -216,7 +243,7 @@ void StepOne::next()
     const auto result = check();
     if (! result.ok)
     {
-        showError (messages_ ("Title"), result);
+        showError (messages_ ("Title"), result, missing);
         return;
     }
 
@@ -275,7 +302,7 @@ void StepTwo::fillStates()
 
 void StepTwo::next()
 {
-    checkFields ({ address1_, zip_, city_ });
+    checkFields ({ address1_, zip_, city_, phone_ });
 
     Workflow::Step3 data;
     static_cast<Workflow::Identity&> (data) = static_cast<const Workflow::Identity&> (dialog_.stepOneData_);
@@ -287,6 +314,34 @@ void StepTwo::next()
     data.country = country_->getText();
     data.phone = phone_->getText();
     data.newsletter = false;
+
+    // The page's own fields are checked at its own Next: the confirmation page only shows
+    // what goes to the server.
+    std::vector<MissingField> missing;
+    const auto checkPage = [&]() -> Workflow::StepResult
+    {
+        const std::pair<juce::TextEditor*, const char*> required[] = {
+            { address1_, "Address1" }, { zip_, "Zip" }, { city_, "City" }, { phone_, "Phone" }
+        };
+        for (const auto& [editor, id] : required)
+            if (editor->getText().isEmpty())
+                missing.push_back ({ messages_ (id), editor });
+        if (! missing.empty())
+            return Workflow::StepResult::failure (Workflow::EmptyField);
+
+        if (workflow_.getCountries().count (data.country) == 0)
+        {
+            missing.push_back ({ messages_ ("Country"), country_ });
+            return Workflow::StepResult::failure (Workflow::InvalidCountry);
+        }
+        return Workflow::StepResult::success();
+    };
+
+    if (const auto refused = checkPage(); ! refused.ok)
+    {
+        showError (messages_ ("Title"), refused, missing);
+        return;
+    }
 
     {
         auto page = std::make_unique<AccountCreationConfirmationComponent> (data);
@@ -302,9 +357,8 @@ void StepTwo::next()
     {
         if (workflow_.getState() != 2)
             return Workflow::StepResult::failure (Workflow::InvalidState);
-        if (data.address1.isEmpty() || data.city.isEmpty() || data.phone.isEmpty() || data.postcode.isEmpty())
-            return Workflow::StepResult::failure (Workflow::EmptyField);
 
+        // Found before the confirmation page too; looked up again for its states.
         const auto& countries = workflow_.getCountries();
         const auto country = countries.find (data.country);
         if (country == countries.end())

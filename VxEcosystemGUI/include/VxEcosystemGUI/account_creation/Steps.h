@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <list>
+#include <vector>
 
 namespace gui
 {
@@ -31,6 +32,14 @@ class StepBase : public gui::CompositeComponent
 public:
     static constexpr const char* errorGroup = "Dialogs/UserAccount/SignUp/Errors";
     static constexpr int replyDisplayLimit = 500;
+
+    /** A required field the page found missing: its caption as the page shows it, and the
+        control that gets the keyboard when it is the first one missing. */
+    struct MissingField
+    {
+        juce::String caption;
+        juce::Component* control = nullptr;
+    };
 
     explicit StepBase (AccountCreationDialogComponent& dialog);
     ~StepBase() override;
@@ -63,8 +72,11 @@ public:
     std::function<void()> onPrevious_;
 
 protected:
-    /** The page's error box: warning icon, the page group's title, the error text and OK. */
-    void showError (const juce::String& title, const ecosystem::AccountCreationWorkflow::StepResult& result);
+    /** The page's error box: warning icon, the page group's title, the error text and OK.
+        When the refusal concerns missing fields, the box names them, one line below the text,
+        and once it is answered the first of them has the keyboard. */
+    void showError (const juce::String& title, const ecosystem::AccountCreationWorkflow::StepResult& result,
+                    const std::vector<MissingField>& missing = {});
 
     AccountCreationDialogComponent& dialog_;
     ecosystem::AccountCreationWorkflow& workflow_;
@@ -102,7 +114,8 @@ private:
     common::UserMessageAccessor messages_ { messageGroup };
 };
 
-/** Postal contact data; Next shows the confirmation page and creates the account. */
+/** Postal contact data; Next checks the page's fields, then shows the confirmation page and
+    creates the account. */
 class StepTwo : public StepBase
 {
 public:
