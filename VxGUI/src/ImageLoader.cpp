@@ -4,6 +4,8 @@
 
 #include <VxCommon/URILoader.h>
 
+#include <zlib.h>
+
 #include <optional>
 
 namespace gui
@@ -84,6 +86,71 @@ std::optional<AnnouncedPicture> readAnnouncedPicture (const juce::MemoryBlock& b
     }
     return {};
 }
+/** The bytes a PNG's rows take once inflated, filter bytes included; nothing for a header
+    libpng refuses anyway. */
+std::optional<juce::uint64> pngRowBytes (const juce::uint8* header, juce::uint64 width, juce::uint64 height)
+{
+    const int bitDepth = header[8], colourType = header[9], interlace = header[12];
+    const int channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 3 ? 1 : colourType == 4 ? 2 : colourType == 6 ? 4 : 0;
+    if (channels == 0 || bitDepth == 0 || bitDepth > 16 || interlace > 1)
+        return {};
+    const auto rowsOf = [&] (juce::uint64 w, juce::uint64 h) { return w == 0 || h == 0 ? 0 : h * (1 + (w * (juce::uint64) (channels * bitDepth) + 7) / 8); };
+    if (interlace == 0)
+        return rowsOf (width, height);
+
+    // Adam7: seven passes, each a picture of its own, from every 8th pixel to every 2nd row.
+    static const int passes[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    juce::uint64 total = 0;
+    for (const auto& pass : passes)
+        total += rowsOf ((width + (juce::uint64) (pass[2] - pass[0] - 1)) / (juce::uint64) pass[2],
+                         (height + (juce::uint64) (pass[3] - pass[1] - 1)) / (juce::uint64) pass[3]);
+    return total;
+}
+
+/** False when the PNG's compressed pixel data inflates to far more than its rows take. libpng
+    inflates whatever follows the last row, to its end, to check it: a few megabytes of data
+    after a small picture's rows inflated to gigabytes and took seconds. A stream that goes on
+    past the rows by more than a little is refused here, after inflating no more than that;
+    any other fault of the data is left for libpng to find. */
+bool pngDataEndsWithItsRows (const juce::uint8* p, size_t size, juce::uint64 width, juce::uint64 height)
+{
+    if (size < 8 + 8 + 13) // the header's fields after the size; libpng refuses the file
+        return true;
+    const auto rowBytes = pngRowBytes (p + 16, width, height);
+    if (! rowBytes.has_value())
+        return true;
+    const auto limit = *rowBytes + *rowBytes / 8 + 65536;
+
+    z_stream stream {};
+    if (inflateInit (&stream) != Z_OK)
+        return true;
+    juce::HeapBlock<Bytef> scratch (65536);
+    juce::uint64 inflated = 0;
+    bool withinLimit = true, ended = false;
+    for (size_t at = 8; ! ended && withinLimit && at + 12 <= size;)
+    {
+        const auto length = (size_t) bigEndian32 (p + at);
+        if (length > size - at - 12)
+            break;
+        if (std::memcmp (p + at + 4, "IDAT", 4) == 0)
+        {
+            stream.next_in = const_cast<Bytef*> (p + at + 8);
+            stream.avail_in = (uInt) length;
+            while (stream.avail_in > 0 && ! ended && withinLimit)
+            {
+                stream.next_out = scratch;
+                stream.avail_out = 65536;
+                const auto result = inflate (&stream, Z_NO_FLUSH);
+                inflated += 65536 - stream.avail_out;
+                withinLimit = inflated <= limit;
+                ended = result != Z_OK; // its end, or a fault libpng reports
+            }
+        }
+        at += 12 + length;
+    }
+    inflateEnd (&stream);
+    return withinLimit;
+}
 } // namespace
 
 juce::Image ImageLoader::decode (const juce::MemoryBlock& bytes)
@@ -101,7 +168,11 @@ juce::Image ImageLoader::decode (const juce::MemoryBlock& bytes)
     juce::MemoryInputStream stream (bytes, false);
     switch (announced->format)
     {
-        case PictureFormat::png:  return juce::PNGImageFormat().decodeImage (stream);
+        case PictureFormat::png:
+            if (! pngDataEndsWithItsRows (static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize(),
+                                          (juce::uint64) announced->width, (juce::uint64) announced->height))
+                return {};
+            return juce::PNGImageFormat().decodeImage (stream);
         case PictureFormat::jpeg: return juce::JPEGImageFormat().decodeImage (stream);
         case PictureFormat::gif:  return juce::GIFImageFormat().decodeImage (stream);
     }
