@@ -211,6 +211,13 @@ vx_patch_juce_source(_juce_png
 vx_patch_juce_source(_juce_png
   "    static void JUCE_CDECL errorCallback (png_structp p, png_const_charp)\n    {\n       #ifdef PNG_SETJMP_SUPPORTED\n        setjmp(png_jmpbuf(p));\n       #else\n        longjmp (*(jmp_buf*) p->error_ptr, 1);\n       #endif\n    }"
   "    static void JUCE_CDECL errorCallback (png_structp p, png_const_charp)\n    {\n        longjmp (*(jmp_buf*) png_get_error_ptr (p), 1);\n    }")
+# A picture costs what its pixels need. libpng inflates and keeps every text chunk (a thousand
+# of up to 8 MB each, so a file of a few megabytes took gigabytes and many seconds), a colour
+# profile and the other ancillary chunks, none of which JUCE uses: every one but the
+# transparency is passed over unread, and no more than a few could be kept.
+vx_patch_juce_source(_juce_png
+  "        if (png_structp pngReadStruct = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr))\n        {\n"
+  "        if (png_structp pngReadStruct = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr))\n        {\n            png_set_keep_unknown_chunks (pngReadStruct, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);\n            png_set_chunk_cache_max (pngReadStruct, 32);\n\n")
 file(WRITE "${_juce_images_dir}/juce_PNGLoader.cpp.new" "${_juce_png}")
 
 # JPEG: each step of a decode runs under a jump that an error, or a warning that the picture's
@@ -255,6 +262,20 @@ vx_patch_juce_source(_juce_jpeg
             vxJumpBack (p);
     }
 
+    /** A picture of more scans is refused. A progressive (or any multi-scan) picture is
+        decoded whole, scan after scan, before its first line is given out, and a scan may come
+        again any number of times, each a pass over every block of its colour: a file of 1.8 MB
+        took most of a minute. No encoder writes more than a few dozen (libjpeg's own
+        progression writes ten for a colour picture); image tools refuse such a file as one of
+        "too many scans". */
+    static constexpr int vxMaxScans = 100;
+
+    static void vxRefuseEndlessScans (j_common_ptr p)
+    {
+        if (p->is_decompressor && ((j_decompress_ptr) p)->input_scan_number > vxMaxScans)
+            vxJumpBack (p);
+    }
+
     /** Runs one step of a decode; false when libjpeg jumped out of it. */
     template <typename Step>
     static bool vxDecodeStep (jpeg_decompress_struct& decompStruct, Step&& step) noexcept
@@ -292,11 +313,16 @@ vx_replace_juce_source_range(_juce_jpeg
     jerr.emit_message = vxJumpBackFromCorruptData;
     jpegDecompStruct.err = &jerr;
 
+    jpeg_progress_mgr progress;
+    zerostruct (progress);
+    progress.progress_monitor = vxRefuseEndlessScans;
+
     JSAMPARRAY buffer = nullptr;
 
     const bool started = vxDecodeStep (jpegDecompStruct, [&]
     {
         jpeg_create_decompress (&jpegDecompStruct);
+        jpegDecompStruct.progress = &progress;
 
         jpegDecompStruct.src = (jpeg_source_mgr*)(jpegDecompStruct.mem->alloc_small)
             ((j_common_ptr)(&jpegDecompStruct), JPOOL_PERMANENT, sizeof (jpeg_source_mgr));
@@ -424,6 +450,13 @@ foreach(_f juce_PNGLoader.cpp juce_JPEGLoader.cpp juce_GIFLoader.cpp juce_graphi
   file(COPY_FILE "${_juce_images_dir}/${_f}.new" "${_juce_images_dir}/${_f}" ONLY_IF_DIFFERENT)
 endforeach()
 set_property(TARGET juce_graphics PROPERTY INTERFACE_SOURCES "${_juce_images_dir}/juce_graphics.cpp")
+# The picture decoders are ours now and read what comes from outside: the fuzz build compiles
+# the unit that holds them with the fuzzer's instrumentation and sanitizers (fuzz_pictures),
+# where the rest of JUCE is compiled as in every other build.
+if(VX_BUILD_FUZZERS)
+  set_source_files_properties("${_juce_images_dir}/juce_graphics.cpp" PROPERTIES
+                              COMPILE_OPTIONS "-g;-fsanitize=fuzzer-no-link,address,undefined")
+endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              "${_juce_graphics_dir}/juce_graphics.cpp" "${_juce_graphics_dir}/image_formats/juce_PNGLoader.cpp"
              "${_juce_graphics_dir}/image_formats/juce_JPEGLoader.cpp" "${_juce_graphics_dir}/image_formats/juce_GIFLoader.cpp")

@@ -3,12 +3,12 @@
 # seconds (default 60), starting from the seed files under fuzz/corpus.
 #   fuzz/run.sh [seconds] [target...]
 # Targets: fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents
-#          fuzz_guarded_xml fuzz_update_feed fuzz_web_replies fuzz_hid_reports
+#          fuzz_guarded_xml fuzz_update_feed fuzz_web_replies fuzz_hid_reports fuzz_pictures
 set -e
 . "$(dirname "$0")/../scripts/env.sh"
 SECONDS_PER_TARGET="${1:-60}"
 [ $# -gt 0 ] && shift
-TARGETS="${*:-fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents fuzz_guarded_xml fuzz_update_feed fuzz_web_replies fuzz_hid_reports}"
+TARGETS="${*:-fuzz_kop_reader fuzz_firmware_package fuzz_uac_descriptors fuzz_lyrel_documents fuzz_guarded_xml fuzz_update_feed fuzz_web_replies fuzz_hid_reports fuzz_pictures}"
 BUILD="$REPO_ROOT/build/fuzz"
 
 # Each file on its own: the batches are checked with g++ only.
@@ -18,7 +18,8 @@ cmake -S "$REPO_ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 # shellcheck disable=SC2086
 cmake --build "$BUILD" -j"$JOBS" --target $TARGETS
 
-# JUCE is not instrumented, so containers shared with it would give false alarms.
+# JUCE is not instrumented (but for its picture decoders), so containers shared with it would
+# give false alarms.
 export ASAN_OPTIONS="detect_container_overflow=0:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in $TARGETS; do
@@ -31,6 +32,7 @@ for target in $TARGETS; do
     fuzz_update_feed) seeds="$REPO_ROOT/fuzz/corpus/update-feed" ;;
     fuzz_web_replies) seeds="$REPO_ROOT/fuzz/corpus/web-replies" ;;
     fuzz_hid_reports) seeds="$REPO_ROOT/fuzz/corpus/hid-reports" ;;
+    fuzz_pictures) seeds="$REPO_ROOT/fuzz/corpus/pictures" ;;
     *) seeds="" ;;
   esac
   work="$BUILD/corpus-$target"

@@ -7,10 +7,13 @@
 #include <VxEcosystem/UserSession.h>
 #include <VxEcosystem/VxcabReader.h>
 
+#include <VxCommon/GuardedPicture.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ServiceLocator.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 namespace ecosystem
 {
@@ -32,6 +35,47 @@ struct PictureFile
 constexpr PictureFile pictureFiles[] = {
     { "Image", ".fim" }, { "Image_b", ".bim" }, { "Image_t", ".tim" }, { "Image_c", ".cim" }
 };
+
+/** Whether every picture file of the cabinet in the folder decodes, as the views would show it.
+    A library update runs each time a unit's window opens, over every cabinet the store offers:
+    a file is decoded again only once it has changed (its size or time). Message thread only. */
+bool picturesDecode (const juce::File& folder, const Cabinet& cabinet)
+{
+    struct Verdict
+    {
+        std::uintmax_t size;
+        std::filesystem::file_time_type modified;
+        bool decodes;
+    };
+    static std::map<juce::String, Verdict> verdicts;
+
+    for (const auto& picture : pictureFiles)
+    {
+        const auto file = cf::getChildForName (folder, cabinet.name.get(), picture.extension);
+        const std::filesystem::path path (file.getFullPathName().toStdString());
+        std::error_code error;
+        const auto size = std::filesystem::file_size (path, error);
+        const auto modified = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time (path, error);
+        if (error)
+            return false;
+
+        const auto key = file.getFullPathName();
+        auto known = verdicts.find (key);
+        if (known == verdicts.end() || known->second.size != size || known->second.modified != modified)
+        {
+            juce::MemoryBlock bytes;
+            const bool decodes = size <= (std::uintmax_t) common::GuardedPicture::maxFileBytes && file.loadFileAsData (bytes)
+                                 && common::GuardedPicture::decode (bytes).isValid();
+            if (! decodes)
+                logLine (common::Logger::Warning, "synchronizeWithStore", __LINE__,
+                         "Cabinet picture " + cf::cutForLog ((cabinet.name.get() + picture.extension).quoted()) + " does not decode");
+            known = verdicts.insert_or_assign (key, Verdict { size, modified, decodes }).first;
+        }
+        if (! known->second.decodes)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -300,12 +344,15 @@ void DefaultCabinetLibrary::addOrUpdateCabinetsFromHardware (const HardwareRepor
 
 void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSession*)
 {
-    const auto validate = [this] (Cabinet& cabinet)
+    // A cabinet the store offers is fetched again when a picture of it does not decode, as
+    // when one is missing; the library's own cabinets, without the store, are checked by
+    // their files alone, since nothing could fetch them.
+    const auto validate = [this] (Cabinet& cabinet, bool withPictures)
     {
         const auto status = cabinet.status.get();
         if (status == Cabinet::Status::Unavailable || getPendingDownloadCount (cabinet) > 0)
             return false;
-        if (validateCabinetFiles (cabinet, false))
+        if (validateCabinetFiles (cabinet, false) && (! withPictures || picturesDecode (libraryFolder_, cabinet)))
         {
             if (status != Cabinet::Status::Ready)
                 cabinet.status.set (Cabinet::Status::Ready);
@@ -327,7 +374,7 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
     {
         logLine (common::Logger::Information, "synchronizeWithStore", __LINE__, "No cabinets found in Store");
         for (auto* cabinet : cabinets_)
-            validate (*cabinet);
+            validate (*cabinet, false);
         sort();
         notifyUpdated();
         return;
@@ -351,13 +398,13 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
         if (offered.description.isNotEmpty())
             cabinet->description.set (offered.description);
 
-        if (validate (*cabinet) || cabinet->status.get() == Cabinet::Status::Unavailable || getPendingDownloadCount (*cabinet) > 0)
+        if (validate (*cabinet, true) || cabinet->status.get() == Cabinet::Status::Unavailable || getPendingDownloadCount (*cabinet) > 0)
             continue;
         cabinet->status.set (Cabinet::Status::Pending);
         if (loader == nullptr)
             continue;
         const auto info = store.getInfoURI (cabinet);
-        if (info.getURI().isNotEmpty() && ! validateCabinetFiles (*cabinet, true))
+        if (info.getURI().isNotEmpty() && ! (validateCabinetFiles (*cabinet, true) && picturesDecode (libraryFolder_, *cabinet)))
             addPendingDownload (info.getURI(), *cabinet);
         const auto& whole = offered.fileURI;
         const auto zel = getZelFileName (*cabinet, {});

@@ -6,17 +6,21 @@
 
 #include <VxCommon/AsyncURILoader.h>
 
+#include <testsupport/ImageFixtures.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace ecosystem;
 using namespace catalogue_test;
 
 namespace
 {
-const juce::MemoryBlock front = bytes ("\x89PNG front");
-const juce::MemoryBlock back = bytes ("back picture");
+// Pictures the program can show: a library update fetches again a picture that it cannot.
+const juce::MemoryBlock front = testsupport::pngBytes (testsupport::makeImage (6, 4, juce::Colours::orange));
+const juce::MemoryBlock back = testsupport::pngBytes (testsupport::makeImage (6, 4, juce::Colours::teal));
 const juce::MemoryBlock zel = bytes ("\x01\x02\x03zel");
 
 /** An information file as the store serves it, with the pictures it is given. */
@@ -509,4 +513,67 @@ TEST (DefaultCabinetLibrary, ABoughtCabinetComesWholeIntoTheUsersFolderAndIsTheC
     EXPECT_FALSE (loader.requested.contains ("http://127.0.0.1/bought/Bought.vxcab"));
     EXPECT_EQ (bought->location.get(), Cabinet::Location::Computer);
     EXPECT_EQ (bought->status.get(), Cabinet::Status::Ready);
+}
+
+TEST (DefaultCabinetLibrary, APictureThatDoesNotDecodeIsFetchedAgainAtTheNextUpdateAsAMissingOneIs)
+{
+    // A picture that arrived damaged keeps its file and its time: only decoding it tells. The
+    // next meeting with the store asks for the cabinet's information again, as for a missing
+    // picture, and the whole pictures it brings replace the damaged one.
+    auto badChecksum = front;
+    static_cast<juce::uint8*> (badChecksum.getData())[badChecksum.getSize() - 13] ^= 0xff; // before the end chunk
+    struct Damage
+    {
+        const char* what;
+        std::optional<juce::MemoryBlock> bytes; // none: no file at all
+    };
+    const Damage damages[] = {
+        { "no file", std::nullopt },
+        { "three bytes", bytes ("abc") },
+        { "a file cut short", juce::MemoryBlock (front.getData(), front.getSize() / 2) },
+        { "a checksum that does not match", badChecksum },
+        { "an empty file", juce::MemoryBlock() },
+        { "text", bytes ("<html>Not found</html>") },
+    };
+    const char* const extensions[] = { ".fim", ".bim", ".tim", ".cim" };
+    int count = 0;
+    for (const auto& damage : damages)
+    {
+        const juce::String extension (extensions[count++ % 4]);
+        SCOPED_TRACE (juce::String (damage.what) + " as " + extension);
+        ReferenceServices services;
+        RecordingLoader loader;
+        testsupport::TempFolder temp;
+        writeEntry (temp, "Whole", "Instrument=\"0\" Size=\"0\"");
+        writeEntry (temp, "Damaged", "Instrument=\"0\" Size=\"0\"");
+        const auto picture = temp.getChildFile ("Damaged" + extension);
+        ASSERT_TRUE (picture.deleteFile());
+        if (damage.bytes.has_value()) // JUCE deletes a file it is asked to replace with nothing
+        {
+            ASSERT_TRUE (picture.create() && picture.appendData (damage.bytes->getData(), damage.bytes->getSize()));
+        }
+
+        DefaultCabinetLibrary library;
+        ASSERT_TRUE (library.initialize (temp.getFolder()));
+        // Reading the folder still goes by the files that are there.
+        EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), damage.bytes.has_value() ? Cabinet::Status::Undef : Cabinet::Status::Pending);
+
+        CatalogueStore store ({ "Whole", "Damaged" });
+        library.synchronizeWithStore (store, nullptr);
+        EXPECT_EQ (loader.requested, juce::StringArray ({ "http://127.0.0.1/info/Damaged.infocab" }));
+        EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), Cabinet::Status::Pending);
+        EXPECT_EQ (library.getCabinet ("Whole")->status.get(), Cabinet::Status::Ready);
+
+        library.downloadFinished ("http://127.0.0.1/info/Damaged.infocab", infoDocument ("Instrument=\"0\" Size=\"0\""), true);
+        EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), Cabinet::Status::Ready);
+        EXPECT_EQ (fileBytes (picture), extension == ".bim" ? back : front);
+
+        // Whole again, it is not asked for again; the other cabinet's files were left alone.
+        loader.requested.clear();
+        library.synchronizeWithStore (store, nullptr);
+        EXPECT_TRUE (loader.requested.isEmpty()) << loader.requested.joinIntoString (" ");
+        EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), Cabinet::Status::Ready);
+        for (const auto* ext : extensions)
+            EXPECT_EQ (fileBytes (temp.getChildFile (juce::String ("Whole") + ext)), front) << ext;
+    }
 }

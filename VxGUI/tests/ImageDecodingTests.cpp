@@ -1,10 +1,14 @@
 #include <VxGUI/ImageLoader.h>
 
+#include <testsupport/AllocationWatch.h>
 #include <testsupport/ImageFixtures.h>
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <cstdio> // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
 
 #include <functional>
 #include <vector>
@@ -133,6 +137,34 @@ Bytes withChunkData (const Bytes& png, const juce::String& type, const Bytes& da
     return out;
 }
 
+/** The PNG that JUCE wrote, with the chunks given put before the first chunk of a type. */
+Bytes withChunksBefore (const Bytes& png, const juce::String& type, const std::vector<std::pair<const char*, Bytes>>& chunks)
+{
+    const auto at = chunkOf (png, type).at;
+    Bytes out (png.begin(), png.begin() + (long) at);
+    for (const auto& [chunkType, data] : chunks)
+        appendChunk (out, chunkType, data);
+    out.insert (out.end(), png.begin() + (long) at, png.end());
+    return out;
+}
+
+/** A valid picture that carries many text chunks, each a megabyte of text compressed to about
+    a kilobyte: half before its pixels, half after them, where libpng reads them at the end. */
+Bytes pngWithCompressedText (const char* type, int count)
+{
+    const auto text = zlibOf (Bytes (1 << 20, 'a'));
+    Bytes data;
+    const char keyword[] = "Comment";
+    data.insert (data.end(), keyword, keyword + sizeof (keyword)); // with its zero
+    if (juce::String (type) == "iTXt")
+        data.insert (data.end(), { 1, 0, 0, 0 }); // compressed, deflate, no language, no translated keyword
+    else
+        data.push_back (0); // deflate
+    data.insert (data.end(), text.begin(), text.end());
+    const std::vector<std::pair<const char*, Bytes>> chunks ((size_t) count / 2, { type, data });
+    return withChunksBefore (withChunksBefore (validPng(), "IDAT", chunks), "IEND", chunks);
+}
+
 //==============================================================================
 // JPEG: markers, most followed by a big-endian length that counts itself.
 
@@ -169,6 +201,79 @@ Bytes validJpeg()
     juce::MemoryOutputStream out;
     juce::JPEGImageFormat().writeImageToStream (pattern (40, 30), out);
     return bytesOf (out.getMemoryBlock());
+}
+
+/** The picture as a progressive JPEG, in the scans libjpeg's own progression writes (ten for
+    a colour picture). */
+Bytes progressiveJpeg (const juce::Image& image)
+{
+    jpeg_compress_struct compress {};
+    jpeg_error_mgr errors {};
+    compress.err = jpeg_std_error (&errors);
+    jpeg_create_compress (&compress);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&compress, &out, &size);
+    compress.image_width = (JDIMENSION) image.getWidth();
+    compress.image_height = (JDIMENSION) image.getHeight();
+    compress.input_components = 3;
+    compress.in_color_space = JCS_RGB;
+    jpeg_set_defaults (&compress);
+    jpeg_simple_progression (&compress);
+    jpeg_start_compress (&compress, TRUE);
+    std::vector<JSAMPLE> row ((size_t) image.getWidth() * 3);
+    while (compress.next_scanline < compress.image_height)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto colour = image.getPixelAt (x, (int) compress.next_scanline);
+            row[(size_t) x * 3] = colour.getRed();
+            row[(size_t) x * 3 + 1] = colour.getGreen();
+            row[(size_t) x * 3 + 2] = colour.getBlue();
+        }
+        JSAMPROW rows[] { row.data() };
+        jpeg_write_scanlines (&compress, rows, 1);
+    }
+    jpeg_finish_compress (&compress);
+    jpeg_destroy_compress (&compress);
+    Bytes bytes (out, out + size);
+    std::free (out);
+    return bytes;
+}
+
+/** The progressive JPEG with its first scan of fine detail (the brightness' first pass over
+    its AC coefficients) given again so many more times right after it. The scan depends on
+    nothing decoded before it, so each repeat decodes as the first did and the picture comes
+    out the same. */
+Bytes jpegWithAScanRepeated (int repeats)
+{
+    const auto jpeg = progressiveJpeg (pattern (40, 30));
+    for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xff && jpeg[at + 1] != 0xd9;)
+    {
+        auto end = at + 2 + (size_t) ((jpeg[at + 2] << 8) | jpeg[at + 3]);
+        if (jpeg[at + 1] != 0xda)
+        {
+            at = end;
+            continue;
+        }
+        // A scan is its header and the coded data after it, up to the next marker that is no
+        // stuffed byte and no restart marker.
+        while (end + 1 < jpeg.size() && ! (jpeg[end] == 0xff && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xf8) != 0xd0))
+            ++end;
+        const auto components = (size_t) jpeg[at + 4];
+        const auto spectralStart = jpeg[at + 5 + 2 * components];
+        const auto approximationHigh = jpeg[at + 7 + 2 * components] >> 4;
+        if (spectralStart > 0 && approximationHigh == 0)
+        {
+            Bytes out (jpeg.begin(), jpeg.begin() + (long) end);
+            for (int i = 0; i < repeats; ++i)
+                out.insert (out.end(), jpeg.begin() + (long) at, jpeg.begin() + (long) end);
+            out.insert (out.end(), jpeg.begin() + (long) end, jpeg.end());
+            return out;
+        }
+        at = end;
+    }
+    throw std::runtime_error ("no first AC scan");
 }
 
 /** The JPEG with its frame announcing another size. */
@@ -290,6 +395,12 @@ const DamagedCase damagedCases[] = {
       {
           auto png = validPng();
           png.resize (png.size() / 2);
+          return png;
+      } },
+    { "PngCutAfterItsSize", []
+      {
+          auto png = validPng();
+          png.resize (26);
           return png;
       } },
     { "PngWithoutItsEnd", []
@@ -424,4 +535,70 @@ TEST_P (DamagedPicture, GivesANullImage)
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, DamagedPicture, ::testing::ValuesIn (damagedCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Pictures within the size limits whose cost did not follow their pixels: libpng inflated and
+// kept every text chunk (up to 8 MB each, up to a thousand of them) and inflated whatever
+// followed the last row to its end, and libjpeg decodes every scan of a progressive picture,
+// however often the same scan comes again. A picture costs what its pixels need: its text is
+// not read, and a PNG whose data goes on past its rows or a JPEG of more scans than any
+// encoder writes is refused.
+namespace
+{
+struct CostlyCase
+{
+    const char* name;
+    std::function<Bytes()> make;
+    bool decodes;
+};
+
+std::ostream& operator<< (std::ostream& out, const CostlyCase& c) { return out << c.name; }
+
+const CostlyCase costlyCases[] = {
+    { "PngWithFortyZtxtChunksOfAMegabyte", [] { return pngWithCompressedText ("zTXt", 40); }, true },
+    { "PngWithFortyItxtChunksOfAMegabyte", [] { return pngWithCompressedText ("iTXt", 40); }, true },
+    { "PngWhosePixelDataGoesOnForSixteenMegabytesPastItsRows", []
+      {
+          auto rows = rgbaRows (40, 30);
+          rows.resize (rows.size() + 16 * 1024 * 1024, 0);
+          return pngFile (40, 30, 8, 6, zlibOf (rows));
+      },
+      false },
+    { "ProgressiveJpeg", [] { return jpegWithAScanRepeated (0); }, true },
+    { "ProgressiveJpegWithAScanRepeatedTwentyTimes", [] { return jpegWithAScanRepeated (20); }, true },
+    { "ProgressiveJpegWithAScanRepeatedTwoThousandTimes", [] { return jpegWithAScanRepeated (2000); }, false },
+};
+
+class CostlyPicture : public ::testing::TestWithParam<CostlyCase>
+{
+};
+} // namespace
+
+TEST_P (CostlyPicture, CostsWhatItsPixelsNeedOrIsRefused)
+{
+    const auto bytes = blockOf (GetParam().make());
+    testsupport::AllocationWatch watch;
+    const auto image = gui::ImageLoader::decode (bytes);
+    const auto largest = watch.getLargest();
+
+    if (GetParam().decodes)
+    {
+        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 40, 30));
+        if (bytes[1] == 'P') // lossless
+        {
+            EXPECT_EQ (image.getPixelAt (20, 15), pattern (40, 30).getPixelAt (20, 15));
+        }
+    }
+    else
+    {
+        EXPECT_FALSE (image.isValid());
+    }
+    // A picture of 40 x 30 pixels: its decoders' tables, the inflater's window and its pixels.
+    if (testsupport::AllocationWatch::isAvailable())
+    {
+        EXPECT_LT (largest, (size_t) 256 * 1024);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, CostlyPicture, ::testing::ValuesIn (costlyCases),
                           [] (const auto& info) { return std::string (info.param.name); });

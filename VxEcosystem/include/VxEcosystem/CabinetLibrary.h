@@ -132,10 +132,10 @@ public:
     /** Brings the library in step with the store's catalogue: each offered cabinet, in
         catalogue order, is found by name or created empty; one that is neither on the unit
         nor on the computer takes the store location; each takes the store's description and
-        has its files checked: Ready when they are all there, else Pending with its
-        information file requested through the "common::AsyncURILoader" service (when one is
-        registered). The library is sorted again afterwards. An empty catalogue logs "No
-        cabinets found in Store" and only checks the library's own cabinets again. */
+        has its files checked: Ready when all are there and its pictures decode, else Pending
+        with its information file requested (common::AsyncURILoader, if registered): a picture
+        that does not decode is fetched again as a missing one is. Sorted again afterwards. An
+        empty catalogue logs "No cabinets found in Store" and only checks its own files. */
     void synchronizeWithStore (Store& store, const UserSession* session);
 
     /** A new Pending cabinet with default geometry, added and returned. */

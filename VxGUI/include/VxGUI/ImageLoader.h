@@ -35,7 +35,10 @@ public:
 
     /** PNG, JPEG and GIF files. Fewer than 5 bytes, another format, a header that cannot be
         read, an empty picture, one larger than maxImageSide on a side or than maxImagePixels
-        in all, or damaged data give a null image. */
+        in all, damaged data, a PNG whose compressed data goes on past its rows or a JPEG of
+        more scans than any encoder writes give a null image. A picture costs what its pixels
+        need: a PNG's text, colour profile and other ancillary chunks are passed over unread
+        (cmake/JuceLib.cmake). */
     static juce::Image decode (const juce::MemoryBlock& bytes);
 };
 } // namespace gui
