@@ -7,6 +7,8 @@
 
 #include <VxDravonHardware/VxDravonHardwareLibrary.h>
 
+#include <VxEcosystem/Preferences.h>
+
 #include <VxGUI/ResourceManagerInitializer.h>
 #include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/UITheme.h>
@@ -37,6 +39,23 @@ void inform (const juce::String& message)
 
 constexpr const char* configurationKey = "common::Configuration";
 constexpr const char* fallbackServiceKey = "gui::ResourceLoaderFallbackService";
+
+/** A warning box of the start, waited on. The framework's default look is not the program's
+    before the main window sets it, and its alert draws the sign over the box's corner: the
+    box is made by the program's own look. */
+void showStartBox (const juce::String& title, const juce::String& message)
+{
+    auto* lookAndFeel = gui::UITheme::getInstance().getLookAndFeel();
+    if (lookAndFeel == nullptr)
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+        return;
+    }
+    const std::unique_ptr<juce::AlertWindow> box (lookAndFeel->createAlertWindow (
+        title, message, common::UserMessageAccessor ("Words") ("Ok"), {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+    if (box != nullptr)
+        box->runModalLoop();
+}
 } // namespace
 
 OrrinetApplication::OrrinetApplication (const juce::File& executable)
@@ -154,6 +173,10 @@ void OrrinetApplication::initialise (const juce::String&)
 
     gui::UITheme::getInstance().initialize();
 
+    // The remembered login is read now, not at the login: a file of it that cannot be read is
+    // told in the start's one box, not in a second one over the login.
+    ecosystem::Preferences::getInstance();
+
     tellIfRunningAlone();
 
     // What the start found of the user's files is told before the window, in one box; what
@@ -162,7 +185,7 @@ void OrrinetApplication::initialise (const juce::String&)
     if (const auto waiting = fileProblems.takeWaiting(); ! waiting.empty())
     {
         const auto [title, message] = describeFileProblems (waiting);
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+        showStartBox (title, message);
     }
     fileProblems.setTeller ([] (const std::vector<common::UserFileProblems::Problem>& problems)
     {
@@ -185,7 +208,7 @@ void OrrinetApplication::initialise (const juce::String&)
     }
 
     const common::UserMessageAccessor texts ("Dialogs/Install/Error");
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("Message"));
+    showStartBox (texts ("Title"), texts ("Message"));
     systemRequestedQuit();
 }
 
@@ -213,8 +236,7 @@ void OrrinetApplication::tellIfRunningAlone()
         return;
 
     const common::UserMessageAccessor texts ("Dialogs/Instance/Alone");
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"),
-                                       texts ("Message", problem.place.getFullPathName(), problem.reason));
+    showStartBox (texts ("Title"), texts ("Message", problem.place.getFullPathName(), problem.reason));
 }
 
 void OrrinetApplication::shutdown()
