@@ -538,3 +538,64 @@ TEST (OrrinetApplication, FilesOfTheUserThatCannotBeReadAreToldInOneBoxAndLeftAs
     EXPECT_EQ (f.configurationFile().loadFileAsString(), configuration);
     EXPECT_EQ (login.loadFileAsString(), "a remembered login");
 }
+
+/** The settings and the usage totals are written at the quit, when no box can be answered any
+    more. A write that fails then (here the data folder was closed to writing while the program
+    ran) is logged, and the next start tells it, once, in its box of files, naming the file and
+    why; the start after that tells nothing. */
+TEST (OrrinetApplication, AWriteThatFailsAtTheQuitIsToldOnceByTheNextStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    ApplicationFixture f;
+    const auto folder = f.applicationData();
+    const auto features = folder.getChildFile ("features.dat");
+    {
+        auto& app = f.make();
+        ModalDriver driver;
+        ASSERT_TRUE (apptest::initialiseAsGuest (app, driver));
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+        f.shutdown();
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0700), 0);
+    }
+    const auto why = "Permission denied in the folder " + folder.getFullPathName();
+    for (const auto& file : { f.configurationFile(), features })
+        EXPECT_GE (f.log.find ("Cannot write " + file.getFullPathName() + ": " + why), 0) << f.log.getLines().joinIntoString ("\n");
+
+    // The next start, a new process for the program: its problems are its own.
+    const auto start = [&f] (const std::function<void (ModalDriver&)>& script)
+    {
+        f.application.reset();
+        f.shutDown = false;
+        common::UserFileProblems::instance().reset();
+        auto& app = f.make();
+        ModalDriver driver;
+        script (driver);
+        app.initialise ({});
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_NE (app.getMainWindow(), nullptr);
+        f.shutdown();
+        return driver.getRecords();
+    };
+    // The settings were not saved: the welcome comes again.
+    const auto told = start ([] (ModalDriver& driver)
+    {
+        driver.answer().then (expectTheProgramsBoxWithItsSignInside).click ("OK");
+        apptest::answerWelcomeAndGuest (driver);
+    });
+    ASSERT_EQ (told.size(), 3u);
+    EXPECT_EQ (told.front().title, "Files Orrinet cannot use");
+    for (const auto& file : { f.configurationFile(), features })
+        EXPECT_TRUE (told.front().message.contains (file.getFullPathName() + " could not be written when Orrinet last quit: " + why))
+            << told.front().message;
+
+    EXPECT_FALSE (OrrinetApplication::getQuitNote().exists());
+
+    // Saved this time: the start after that shows the login alone. A note that is not the
+    // program's (damaged) tells nothing and goes.
+    ASSERT_TRUE (OrrinetApplication::getQuitNote().replaceWithText ("<not-written-at-quit><file path="));
+    const auto after = start ([] (ModalDriver& driver) { driver.answer().click ("Continue as guest"); });
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_NE (after.front().title, "Files Orrinet cannot use");
+    EXPECT_FALSE (OrrinetApplication::getQuitNote().exists());
+}
