@@ -79,7 +79,12 @@ void LoginManager::logout (UserSession& session)
     session.publishStatusChange();
 
     if (previous == UserSession::LoggedIn || previous == UserSession::Offline)
+    {
         savePreferences ({});
+        // Signing out forgets the password also where this run could not see it: kept for a
+        // remembered login whose file could not be read.
+        Preferences::getInstance().forgetPassword();
+    }
 }
 
 void LoginManager::savePreferences (const LoginInfosResult& infos)

@@ -245,6 +245,15 @@ void Preferences::save()
         return;
     }
 
+    // The password kept for the unread file goes with it: this run, which does not know the
+    // login the file names, neither removes nor replaces it (the user's own sign-out or forget
+    // does, through forgetPassword()).
+    if (unread_ && getFile().exists())
+    {
+        logLine (common::Logger::Warning, "Kept the unread " + getFile().getFullPathName() + ", not written");
+        return;
+    }
+
     const bool remembered = rememberMe.get() && rememberedPassword.isDefined();
     bool passwordInFile = remembered;
 
@@ -254,12 +263,6 @@ void Preferences::save()
             passwordInFile = false;
         else if (! remembered)
             credentialStore_->remove();
-    }
-
-    if (unread_ && getFile().exists())
-    {
-        logLine (common::Logger::Warning, "Kept the unread " + getFile().getFullPathName() + ", not written");
-        return;
     }
 
     const auto scrambled = scramble (createFileText (passwordInFile));
@@ -280,6 +283,13 @@ common::observer::ObserveResult Preferences::observe (const common::PropertyChan
 
 void Preferences::forgetPassword()
 {
+    // The user's own choice: it holds also while the file that names the password could not
+    // be read, and for a password this run never loaded.
+    if (credentialStore_ != nullptr)
+        credentialStore_->remove();
+    if (! rememberedPassword.isDefined())
+        return;
+
     common::PropertyImpl<Password> empty;
     empty.setDefined (true);
     rememberedPassword.fromProperty (&empty, false);

@@ -2,6 +2,9 @@
 
 #include <VxCommon/Scramblers.h>
 #include <VxCommon/UserFileProblems.h>
+#include <VxCommon/VxCommonLibrary.h>
+#include <VxEcosystem/LegacyAPI.h>
+#include <VxEcosystem/LoginManager.h>
 #include <VxEcosystem/Preferences.h>
 #include <testsupport/TempFolder.h>
 
@@ -10,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 using namespace ecosystem;
@@ -292,6 +296,99 @@ TEST_F (PreferencesTest, AFileThatCannotBeReadIsNotReplacedAndAFailedWriteIsTold
     ASSERT_EQ (told.size(), 2u) << "once";
     EXPECT_EQ (told[1].access, common::UserFileProblems::Access::write);
     EXPECT_EQ (told[1].reason, "Permission denied in the folder " + folder.getFullPathName());
+    problems.reset();
+}
+
+/** A remembered login whose password the Secret Service keeps, in a file left to root by a
+    start through sudo (a file closed to this user stands for it). A run that cannot read the
+    file does not know what it names: none of its changes may remove or replace the password
+    kept for it, so the run after the file is given back logs in as before. Only the user's own
+    sign-out or forget removes it. */
+TEST_F (PreferencesTest, AFileThatCannotBeReadKeepsThePasswordItNamesUntilTheUserSignsOut)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    VxCommonLibrary::use();
+    auto& problems = common::UserFileProblems::instance();
+    auto store = std::make_shared<MemoryCredentialStore>();
+    {
+        const auto preferences = make (store);
+        remember (*preferences, "me@example.com", password);
+    }
+    const auto secret = store->secret;
+    ASSERT_TRUE (secret.contains (password.getMD5Form()));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file().loadFileAsData (before));
+
+    const auto other = Password::fromForms ("ffffeeeeddddccccbbbbaaaa99998888", "0011223344556677");
+    using Infos = LoginManager::LoginInfosResult;
+    struct Change
+    {
+        const char* what;
+        std::function<void (Preferences&)> make;
+    };
+    const Change changes[] = {
+        { "a preference", [] (Preferences& p) { p.userIRsFolder.set ("/home/me/IRs"); } },
+        { "remember off", [] (Preferences& p) { p.rememberMe.set (false); } },
+        { "a sign-in not remembered", [&] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, false }); } },
+        { "a sign-in remembered", [&] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, true }); } },
+        { "guest", [] (Preferences&) { LoginManager::savePreferences (Infos { 2, {}, {}, false }); } },
+    };
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        problems.reset();
+        Preferences::setInstance (make (store));
+        change.make (Preferences::getInstance());
+        Preferences::deleteInstance();
+        EXPECT_EQ (store->secret, secret);
+    }
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0600), 0);
+    juce::MemoryBlock after;
+    EXPECT_TRUE (file().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    {
+        const auto reread = make (store);
+        EXPECT_TRUE (reread->rememberMe.get());
+        EXPECT_EQ (reread->rememberedLogin.get(), "me@example.com");
+        ASSERT_TRUE (reread->rememberedPassword.isDefined()) << "the user need not sign in again";
+        EXPECT_EQ (reread->rememberedPassword.get().getMD5Form(), password.getMD5Form());
+        EXPECT_EQ (reread->rememberedPassword.get().getRSAForm(), password.getRSAForm());
+    }
+
+    // The user's own sign-out or forget, while the file still cannot be read, removes it.
+    const Change removals[] = {
+        { "sign-out", [] (Preferences&)
+          {
+              UserSession session (std::make_unique<LegacyAPI>());
+              session.setUserStatus (UserSession::LoggedIn);
+              LoginManager::logout (session);
+          } },
+        { "sign-out after a sign-in remembered", [&] (Preferences&)
+          {
+              LoginManager::savePreferences (Infos { 1, "other@example.com", other, true });
+              UserSession session (std::make_unique<LegacyAPI>());
+              session.setUserStatus (UserSession::LoggedIn);
+              LoginManager::logout (session);
+          } },
+        { "forget", [] (Preferences& p) { p.forgetPassword(); } },
+    };
+    for (const auto& removal : removals)
+    {
+        SCOPED_TRACE (removal.what);
+        store->secret = secret;
+        ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
+        problems.reset();
+        Preferences::setInstance (make (store));
+        removal.make (Preferences::getInstance());
+        Preferences::deleteInstance();
+        EXPECT_TRUE (store->secret.isEmpty());
+        ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0600), 0);
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (file().loadFileAsData (kept));
+        EXPECT_EQ (kept, before) << "the file is still not replaced";
+    }
     problems.reset();
 }
 

@@ -36,7 +36,8 @@ namespace ecosystem
     its folder are readable by the user alone.
 
     A file that exists but cannot be read is left as it is, and reported to
-    common::UserFileProblems, as is a failed write.
+    common::UserFileProblems, as is a failed write; the password kept in the Secret Service for
+    it is neither removed nor replaced by the changes of that run, only by forgetPassword().
 
     When the desktop's Secret Service runs, the password forms are kept there and the file
     holds the password property as not defined; a file that still holds them loads as before.
@@ -82,7 +83,9 @@ public:
     /** Rewrites "userinfo.dat" with the whole set. */
     common::observer::ObserveResult observe (const common::PropertyChangeEvent& event) override;
 
-    /** Empties the remembered password and removes it from wherever it is stored. */
+    /** Empties the remembered password and removes it from wherever it is stored: the user's
+        own sign-out or forget, the only way the password kept for a file that could not be read
+        is removed. */
     void forgetPassword();
 
     juce::File getFile() const { return locations_.licensesFolder.getChildFile (fileName); }

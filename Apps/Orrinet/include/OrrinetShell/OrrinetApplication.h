@@ -18,6 +18,7 @@
 #include <JuceHeader.h>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,8 @@
     the feature flags when it is made, then (initialise) keeps to one process per user, takes
     the application lock, starts the global services, installs the bundled firmware and
     presets, loads the preferences and the theme and opens the main window. shutdown() saves the
-    configuration once, closes the windows and stops the services.
+    configuration once, closes the windows and stops the services; what it could not write is
+    noted for the next start to tell (getQuitNote()).
 
     It owns what lives as long as the process: the configuration file, the feature flags, the
     resource fallbacks, the post-installer, the preferences and the main window. Message thread
@@ -92,14 +94,24 @@ public:
     static bool isPackInBuildTree (const juce::File& pack, const juce::File& executable);
 
     /** The title and message of the box that tells the user of files in their folders the
-        program cannot read or write: one line per file, then how to give a file back. */
-    static std::pair<juce::String, juce::String> describeFileProblems (const std::vector<common::UserFileProblems::Problem>& problems);
+        program cannot read or write: one line per file (those the last quit could not write
+        last), then how to give a file back. */
+    static std::pair<juce::String, juce::String> describeFileProblems (const std::vector<common::UserFileProblems::Problem>& problems,
+                                                                       const std::vector<common::UserFileProblems::Problem>& atLastQuit = {});
+
+    /** Where a quit notes the files it could not write, for the next start to tell and take
+        away: "not-written-at-quit.xml" in $XDG_STATE_HOME (default ~/.local/state)/Velarune/Orrinet. */
+    static juce::File getQuitNote();
 
 private:
     void locateResources();
     void readFeatureFlags();
     /** A box when this start could not use the place where the user's starts meet. */
     void tellIfRunningAlone();
+    /** Notes what the quit could not write (nothing when all was written). */
+    void writeQuitNote();
+    /** What the last quit noted it could not write; the note is taken away. */
+    static std::vector<common::UserFileProblems::Problem> takeQuitNote();
 
     /** Writes the configuration at shut-down only when this start got far enough to own it:
         a start that met a running instance or a held lock must not overwrite that one's. */
@@ -117,6 +129,9 @@ private:
     remote::PostInstaller postInstaller_;
     std::unique_ptr<vx::UserPreference> preferences_;
     bool resourcesFound_ = false;
+    /** What the quit found it could not write; reported on any thread. */
+    std::mutex failedAtQuitLock_;
+    std::vector<common::UserFileProblems::Problem> failedAtQuit_;
 
     JUCE_DECLARE_NON_COPYABLE (OrrinetApplication)
 };

@@ -7,12 +7,16 @@
 
 #include <VxDravonHardware/VxDravonHardwareLibrary.h>
 
+#include <VxEcosystem/Preferences.h>
+
 #include <VxGUI/ResourceManagerInitializer.h>
 #include <VxGUI/dialogs/DialogHelper.h>
 #include <VxGUI/UITheme.h>
 #include <VxGUI/VxGUILibrary.h>
 
+#include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/ReplaceFile.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
@@ -22,6 +26,8 @@
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -37,6 +43,35 @@ void inform (const juce::String& message)
 
 constexpr const char* configurationKey = "common::Configuration";
 constexpr const char* fallbackServiceKey = "gui::ResourceLoaderFallbackService";
+
+/** A warning box of the start, waited on. The framework's default look is not the program's
+    before the main window sets it, and its alert draws the sign over the box's corner: the
+    box is made by the program's own look. */
+void showStartBox (const juce::String& title, const juce::String& message)
+{
+    auto* lookAndFeel = gui::UITheme::getInstance().getLookAndFeel();
+    if (lookAndFeel == nullptr)
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+        return;
+    }
+    const std::unique_ptr<juce::AlertWindow> box (lookAndFeel->createAlertWindow (
+        title, message, common::UserMessageAccessor ("Words") ("Ok"), {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+    if (box != nullptr)
+        box->runModalLoop();
+}
+
+/** An XDG variable naming a folder counts only when it is an absolute path. */
+juce::File xdgFolder (const char* variable, const char* fallbackBelowHome)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (variable, {});
+    if (value.isNotEmpty() && juce::File::isAbsolutePath (value))
+        return juce::File (value);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
+}
+
+constexpr const char* noteTag = "not-written-at-quit";
+constexpr const char* noteFileTag = "file";
 } // namespace
 
 OrrinetApplication::OrrinetApplication (const juce::File& executable)
@@ -154,15 +189,26 @@ void OrrinetApplication::initialise (const juce::String&)
 
     gui::UITheme::getInstance().initialize();
 
+    // The remembered login is read now, not at the login: a file of it that cannot be read is
+    // told in the start's one box, not in a second one over the login.
+    ecosystem::Preferences::getInstance();
+
     tellIfRunningAlone();
 
-    // What the start found of the user's files is told before the window, in one box; what
-    // comes later, as it comes.
+    // What the start found of the user's files, and what the last quit could not write, is
+    // told before the window, in one box; what comes later, as it comes.
     auto& fileProblems = common::UserFileProblems::instance();
-    if (const auto waiting = fileProblems.takeWaiting(); ! waiting.empty())
+    const auto waiting = fileProblems.takeWaiting();
+    auto atLastQuit = takeQuitNote();
+    // A file this start finds the same fault with is told once, as it is now.
+    atLastQuit.erase (std::remove_if (atLastQuit.begin(), atLastQuit.end(), [&waiting] (const auto& noted)
+                                      { return std::any_of (waiting.begin(), waiting.end(), [&noted] (const auto& found)
+                                                            { return found.file == noted.file; }); }),
+                      atLastQuit.end());
+    if (! waiting.empty() || ! atLastQuit.empty())
     {
-        const auto [title, message] = describeFileProblems (waiting);
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+        const auto [title, message] = describeFileProblems (waiting, atLastQuit);
+        showStartBox (title, message);
     }
     fileProblems.setTeller ([] (const std::vector<common::UserFileProblems::Problem>& problems)
     {
@@ -185,17 +231,20 @@ void OrrinetApplication::initialise (const juce::String&)
     }
 
     const common::UserMessageAccessor texts ("Dialogs/Install/Error");
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"), texts ("Message"));
+    showStartBox (texts ("Title"), texts ("Message"));
     systemRequestedQuit();
 }
 
-std::pair<juce::String, juce::String> OrrinetApplication::describeFileProblems (const std::vector<common::UserFileProblems::Problem>& problems)
+std::pair<juce::String, juce::String> OrrinetApplication::describeFileProblems (const std::vector<common::UserFileProblems::Problem>& problems,
+                                                                                const std::vector<common::UserFileProblems::Problem>& atLastQuit)
 {
     const common::UserMessageAccessor texts ("Dialogs/UserFiles");
     juce::StringArray lines;
     for (const auto& problem : problems)
         lines.add (texts (problem.access == common::UserFileProblems::Access::read ? "CannotRead" : "CannotWrite",
                           problem.file.getFullPathName(), problem.reason));
+    for (const auto& problem : atLastQuit)
+        lines.add (texts ("CannotWriteAtLastQuit", problem.file.getFullPathName(), problem.reason));
     const auto* account = ::getpwuid (::geteuid());
     return { texts ("Title"), texts ("Message", lines.joinIntoString ("\n"), account != nullptr ? juce::String (account->pw_name) : "$USER") };
 }
@@ -213,14 +262,25 @@ void OrrinetApplication::tellIfRunningAlone()
         return;
 
     const common::UserMessageAccessor texts ("Dialogs/Instance/Alone");
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, texts ("Title"),
-                                       texts ("Message", problem.place.getFullPathName(), problem.reason));
+    showStartBox (texts ("Title"), texts ("Message", problem.place.getFullPathName(), problem.reason));
 }
 
 void OrrinetApplication::shutdown()
 {
-    // Problems found from here on are logged only: no box can come up any more.
-    common::UserFileProblems::instance().setTeller (nullptr);
+    // No box can come up any more: what the quit cannot write (the settings, the usage totals,
+    // the log) is logged and noted for the next start to tell. A start that did not get to own
+    // the user's files notes nothing.
+    auto& fileProblems = common::UserFileProblems::instance();
+    if (mayWriteConfiguration_ && ! handedOver_)
+        fileProblems.setTeller ([this] (const std::vector<common::UserFileProblems::Problem>& problems)
+        {
+            const std::lock_guard<std::mutex> lock (failedAtQuitLock_);
+            for (const auto& problem : problems)
+                if (problem.access == common::UserFileProblems::Access::write)
+                    failedAtQuit_.push_back (problem);
+        });
+    else
+        fileProblems.setTeller (nullptr);
 
     // A start that handed over made nothing to stop; shut-down lines here would read, in the
     // running program's log, as if that one had quit.
@@ -244,6 +304,61 @@ void OrrinetApplication::shutdown()
 
     singleInstance_.reset();
     inform ("Leaving: Application shutdown");
+
+    fileProblems.setTeller (nullptr);
+    writeQuitNote();
+}
+
+juce::File OrrinetApplication::getQuitNote()
+{
+    // Away from the data folder, whose own trouble it may be noting.
+    return xdgFolder ("XDG_STATE_HOME", ".local/state").getChildFile ("Velarune").getChildFile (applicationName).getChildFile ("not-written-at-quit.xml");
+}
+
+void OrrinetApplication::writeQuitNote()
+{
+    std::vector<common::UserFileProblems::Problem> problems;
+    {
+        const std::lock_guard<std::mutex> lock (failedAtQuitLock_);
+        problems.swap (failedAtQuit_);
+    }
+    if (problems.empty())
+        return;
+
+    juce::XmlElement note (noteTag);
+    for (const auto& problem : problems)
+    {
+        auto* file = note.createNewChildElement (noteFileTag);
+        file->setAttribute ("path", problem.file.getFullPathName());
+        file->setAttribute ("reason", problem.reason);
+    }
+    const auto file = getQuitNote();
+    const auto text = note.toString();
+    const bool written = file.getParentDirectory().createDirectory().wasOk()
+                         && common::replaceFileThroughTemporary (file, [&text] (juce::OutputStream& out)
+                                                                 { return out.writeText (text, false, false, "\n"); });
+    if (! written)
+        logLine (common::Logger::Error, "shutdown", __LINE__, "Cannot note for the next start what this quit could not write: " + file.getFullPathName());
+}
+
+std::vector<common::UserFileProblems::Problem> OrrinetApplication::takeQuitNote()
+{
+    const auto file = getQuitNote();
+    if (! file.existsAsFile())
+        return {};
+
+    std::vector<common::UserFileProblems::Problem> problems;
+    // Only a few lines are ever written: anything larger is not the program's.
+    if (const auto root = common::GuardedXml::parse (file, common::GuardedXml::Options ("note of the last quit").withMaxBytes (1 << 20));
+        root != nullptr && root->hasTagName (noteTag))
+        for (const auto* noted : root->getChildWithTagNameIterator (noteFileTag))
+            if (const auto path = noted->getStringAttribute ("path"); juce::File::isAbsolutePath (path))
+                problems.push_back ({ common::UserFileProblems::Access::write, juce::File (path), noted->getStringAttribute ("reason") });
+
+    // Told once: the note goes once it is read.
+    if (! file.deleteFile())
+        logLine (common::Logger::Error, "initialise", __LINE__, "Cannot remove " + file.getFullPathName());
+    return problems;
 }
 
 void OrrinetApplication::anotherInstanceStarted (const juce::String&)

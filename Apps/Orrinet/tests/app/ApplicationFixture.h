@@ -65,7 +65,7 @@ private:
 };
 
 /** What a start of the program in the test process stands on: the user's folders (XDG data,
-    configuration, cache and runtime, documents) in a temporary folder; a program folder
+    configuration, cache, state and runtime, documents) in a temporary folder; a program folder
     standing for the installed program, with the build's resource pack, its installation data
     ("Firmware" and "Presets") and a feature-flag file; and the fake web service the flags
     point the program at (service list, update feed, "OK" to anything else).
@@ -85,6 +85,7 @@ public:
         runtime.createDirectory();
         ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_CACHE_HOME", temp.getFolder().getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_STATE_HOME", temp.getFolder().getChildFile ("state").getFullPathName().toRawUTF8(), 1);
 
         program = temp.getFolder().getChildFile ("program");
         program.createDirectory();

@@ -10,6 +10,7 @@
 #include <OrrinetShell/main_flight_case/MainFlightCase.h>
 
 #include <VxGUI/desktop/UrlLauncher.h>
+#include <VxGUI/dialogs/AlertWindow.h>
 
 #include <VxCommon/UserMessages.h>
 
@@ -37,6 +38,26 @@ public:
     }
     juce::StringArray opened;
 };
+
+/** A box of the start is the program's own alert, whose warning sign is drawn whole inside
+    it: the framework's plain alert draws the sign half over its top-left corner, where the
+    window cuts it off. */
+void expectTheProgramsBoxWithItsSignInside (ModalView& view)
+{
+    auto* box = dynamic_cast<gui::AlertWindow*> (&view.getComponent());
+    ASSERT_NE (box, nullptr) << "the framework's plain alert";
+    EXPECT_EQ (box->getOptions().iconType, juce::MessageBoxIconType::WarningIcon);
+    auto& sign = box->getIcon();
+    ASSERT_TRUE (sign.isVisible());
+    // Where the sign's picture is drawn, in the box's coordinates.
+    const testsupport::Snapshot drawn (sign);
+    const auto painted = drawn.boundsOfPixelsOtherThan (juce::Colours::transparentBlack, 8);
+    ASSERT_GE (painted.getWidth(), 16) << "no sign drawn";
+    ASSERT_GE (painted.getHeight(), 16) << "no sign drawn";
+    const auto inBox = box->getLocalArea (&sign, painted);
+    EXPECT_TRUE (box->getLocalBounds().reduced (4).contains (inBox)) << inBox.toString() << " in " << box->getLocalBounds().toString();
+    EXPECT_TRUE (box->getFrame().getContentArea().contains (inBox)) << inBox.toString() << " in " << box->getFrame().getContentArea().toString();
+}
 
 juce::String updateFeed (const juce::String& updates)
 {
@@ -455,7 +476,7 @@ TEST (OrrinetApplication, AStartThatCannotUseTheMeetingPlaceSaysWhichAndWhyInABo
     app.setSingleInstance (std::make_unique<vx::SingleInstance> (blocked));
 
     ModalDriver driver;
-    driver.answer().click ("OK");
+    driver.answer().then (expectTheProgramsBoxWithItsSignInside).click ("OK");
     apptest::answerWelcomeAndGuest (driver);
     app.initialise ({});
     ASSERT_TRUE (driver.runUntilAnswered());
@@ -474,7 +495,8 @@ TEST (OrrinetApplication, AStartThatCannotUseTheMeetingPlaceSaysWhichAndWhyInABo
     to this user (root reads any file: an ordinary user's test). The start says in one box,
     before its window, which files and why, and leaves them as they are: the usage totals in
     "features.dat" are neither sent and deleted nor replaced, the configuration is not replaced
-    by defaults. */
+    by defaults, the remembered login in "userinfo.dat" (read by the login, after the start's
+    box) is not replaced and comes in the same box. */
 TEST (OrrinetApplication, FilesOfTheUserThatCannotBeReadAreToldInOneBoxAndLeftAsTheyAre)
 {
     if (::geteuid() == 0)
@@ -484,28 +506,96 @@ TEST (OrrinetApplication, FilesOfTheUserThatCannotBeReadAreToldInOneBoxAndLeftAs
     ASSERT_TRUE (features.replaceWithText ("totals of earlier runs"));
     const juce::String configuration ("<remote version=\"5.1.2\"><section name=\"Mine\"><value name=\"kept\">1</value></section></remote>");
     ASSERT_TRUE (f.configurationFile().replaceWithText (configuration));
-    for (const auto& file : { features, f.configurationFile() })
+    const auto login = f.applicationData().getSiblingFile ("Licenses").getChildFile ("userinfo.dat");
+    ASSERT_TRUE (login.create().wasOk());
+    ASSERT_TRUE (login.replaceWithText ("a remembered login"));
+    for (const auto& file : { features, f.configurationFile(), login })
         ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
 
     auto& app = f.make();
     ModalDriver driver;
-    driver.answer().click ("OK");
+    driver.answer().then (expectTheProgramsBoxWithItsSignInside).click ("OK");
     apptest::answerWelcomeAndGuest (driver);
     app.initialise ({});
     ASSERT_TRUE (driver.runUntilAnswered());
-    const auto title = driver.getRecords().front().title;
-    const auto message = driver.getRecords().front().message;
     ASSERT_NE (app.getMainWindow(), nullptr);
     f.shutdown();
 
-    EXPECT_EQ (title, "Files Orrinet cannot use");
-    for (const auto& file : { features, f.configurationFile() })
+    juce::StringArray titles;
+    for (const auto& record : driver.getRecords())
+        titles.add (record.title);
+    EXPECT_EQ (titles.indexOf ("Files Orrinet cannot use"), 0) << titles.joinIntoString (" | ");
+    EXPECT_EQ (titles.indexOf ("Files Orrinet cannot use", false, 1), -1) << "one box for all: " << titles.joinIntoString (" | ");
+    const auto message = driver.getRecords().front().message;
+    for (const auto& file : { features, f.configurationFile(), login })
     {
         EXPECT_TRUE (message.contains (file.getFullPathName() + " cannot be read: Permission denied")) << message;
         EXPECT_GE (f.log.find ("Cannot read " + file.getFullPathName() + ": Permission denied"), 0);
         ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
     }
-    EXPECT_EQ (juce::StringArray::fromLines (message).indexOf (juce::String()), 2) << "the two files, one line each, then the help";
+    EXPECT_EQ (juce::StringArray::fromLines (message).indexOf (juce::String()), 3) << "the three files, one line each, then the help";
     EXPECT_EQ (features.loadFileAsString(), "totals of earlier runs");
     EXPECT_EQ (f.configurationFile().loadFileAsString(), configuration);
+    EXPECT_EQ (login.loadFileAsString(), "a remembered login");
+}
+
+/** The settings and the usage totals are written at the quit, when no box can be answered any
+    more. A write that fails then (here the data folder was closed to writing while the program
+    ran) is logged, and the next start tells it, once, in its box of files, naming the file and
+    why; the start after that tells nothing. */
+TEST (OrrinetApplication, AWriteThatFailsAtTheQuitIsToldOnceByTheNextStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    ApplicationFixture f;
+    const auto folder = f.applicationData();
+    const auto features = folder.getChildFile ("features.dat");
+    {
+        auto& app = f.make();
+        ModalDriver driver;
+        ASSERT_TRUE (apptest::initialiseAsGuest (app, driver));
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+        f.shutdown();
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0700), 0);
+    }
+    const auto why = "Permission denied in the folder " + folder.getFullPathName();
+    for (const auto& file : { f.configurationFile(), features })
+        EXPECT_GE (f.log.find ("Cannot write " + file.getFullPathName() + ": " + why), 0) << f.log.getLines().joinIntoString ("\n");
+
+    // The next start, a new process for the program: its problems are its own.
+    const auto start = [&f] (const std::function<void (ModalDriver&)>& script)
+    {
+        f.application.reset();
+        f.shutDown = false;
+        common::UserFileProblems::instance().reset();
+        auto& app = f.make();
+        ModalDriver driver;
+        script (driver);
+        app.initialise ({});
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_NE (app.getMainWindow(), nullptr);
+        f.shutdown();
+        return driver.getRecords();
+    };
+    // The settings were not saved: the welcome comes again.
+    const auto told = start ([] (ModalDriver& driver)
+    {
+        driver.answer().then (expectTheProgramsBoxWithItsSignInside).click ("OK");
+        apptest::answerWelcomeAndGuest (driver);
+    });
+    ASSERT_EQ (told.size(), 3u);
+    EXPECT_EQ (told.front().title, "Files Orrinet cannot use");
+    for (const auto& file : { f.configurationFile(), features })
+        EXPECT_TRUE (told.front().message.contains (file.getFullPathName() + " could not be written when Orrinet last quit: " + why))
+            << told.front().message;
+
+    EXPECT_FALSE (OrrinetApplication::getQuitNote().exists());
+
+    // Saved this time: the start after that shows the login alone. A note that is not the
+    // program's (damaged) tells nothing and goes.
+    ASSERT_TRUE (OrrinetApplication::getQuitNote().replaceWithText ("<not-written-at-quit><file path="));
+    const auto after = start ([] (ModalDriver& driver) { driver.answer().click ("Continue as guest"); });
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_NE (after.front().title, "Files Orrinet cannot use");
+    EXPECT_FALSE (OrrinetApplication::getQuitNote().exists());
 }
