@@ -14,7 +14,9 @@ SPAN=${2:-60}
 . "$(dirname "$0")/idle_cpu_common.sh"
 export HOME="$WORK/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$HOME/run" LYREL_INSTANCE_FOLDER="$HOME/run/lyrel" LYREL_SIMULATED_INTERFACE=lyrel
+# Meeting folders of its own (a folder standing for "/" in "/run/user/<uid>" and "/tmp", taken by
+# a program run from its build folder): a Lyrel the user runs is neither reached nor ended.
+export XDG_RUNTIME_DIR="$HOME/run" LYREL_INSTANCE_ROOT="$HOME/system" LYREL_SIMULATED_INTERFACE=lyrel
 # Nothing answers here, so no update notice comes up.
 export LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json LYREL_FIRMWARE_FEED_URL=http://127.0.0.1:9/products.json
 unset LYREL_DEBUG

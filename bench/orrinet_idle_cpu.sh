@@ -34,6 +34,9 @@ run() { # label, units ("" for none), window to wait for
     (
         export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
         export XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run"
+        # Meeting folders of its own (a folder standing for "/" in "/run/user/<uid>" and "/tmp",
+        # taken by a program run from its build folder): an Orrinet the user runs takes no start.
+        export VX_INSTANCE_ROOT="$home/system"
         # Nothing answers here, so no service keeps it busy.
         export VX_WEB_SERVICE_URL=https://127.0.0.1:9
         if [ -n "$2" ]; then export VX_SIMULATED_UNITS="$2"; else unset VX_SIMULATED_UNITS; fi

@@ -114,7 +114,8 @@ for program in $PROGRAMS; do
 
   home="$(mktemp -d)"
   log="$home/stderr.txt"
-  # A runtime folder of its own too, and Lyrel's single-instance socket in it, so a Lyrel
+  # A runtime folder of its own too, and meeting folders of its own (a folder standing for "/"
+  # in "/run/user/<uid>" and "/tmp", taken by a program run from its build folder), so a copy
   # already running for this user is neither reached nor disturbed.
   mkdir -m 700 "$home/run"
   echo "smoke: starting $program ($device) from $binary"
@@ -122,7 +123,8 @@ for program in $PROGRAMS; do
   (
     cd "$BUILD"
     exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" LYREL_INSTANCE_FOLDER="$home/run/lyrel" \
+      XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
+      VX_INSTANCE_ROOT="$home/system" LYREL_INSTANCE_ROOT="$home/system" \
       "$device" "$service" \
       ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
       UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \

@@ -6,9 +6,13 @@
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -207,21 +211,46 @@ TEST (SingleInstanceFolder, StartsOfOneUserMeetInOneFolderWhateverTheirEnvironme
         { "a relative runtime folder", { { "XDG_RUNTIME_DIR", "run" } } },
         { "another cache, home and temporary folder",
           { { "XDG_RUNTIME_DIR", "" }, { "XDG_CACHE_HOME", path ("cache") }, { "HOME", path ("home") }, { "TMPDIR", path ("tmp") } } },
-        { "an override that is no absolute path", { { SingleInstance::folderOverrideVariable, "lyrel" } } },
+        { "a root for the tests that is no absolute path", { { SingleInstance::rootVariable, "lyrel" } } },
     };
-    const auto expected = SingleInstance::getFolderForUser (::geteuid(), juce::File ("/run/user"), juce::File ("/tmp"));
+    const auto expected = SingleInstance::getFoldersForUser (::geteuid(), juce::File ("/run/user"), juce::File ("/tmp"));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ScopedEnvironment environment (SingleInstance::folderOverrideVariable, nullptr);
+        ScopedEnvironment environment (SingleInstance::rootVariable, nullptr);
         for (const auto& [name, value] : c.variables)
             environment.set (name, value.empty() ? nullptr : value.c_str());
-        EXPECT_EQ (SingleInstance::getDefaultFolder(), expected);
+        EXPECT_EQ (SingleInstance::getDefaultFolders(), expected);
     }
 
-    // The tests keep their programs apart from the user's own with the override alone.
-    ScopedEnvironment environment (SingleInstance::folderOverrideVariable, path ("own").c_str());
-    EXPECT_EQ (SingleInstance::getDefaultFolder(), temp.getChildFile ("own"));
+    // The tests keep their programs apart from the user's own with a root of their own, which
+    // only a program run from its build tree takes: a user's never does, so a variable left in
+    // the environment cannot part the user's starts.
+    const auto root = temp.getChildFile ("root");
+    ScopedEnvironment environment (SingleInstance::rootVariable, root.getFullPathName().toRawUTF8());
+    const auto build = temp.getChildFile ("build"), copied = temp.getChildFile ("copy");
+    ASSERT_TRUE (build.createDirectory() && copied.createDirectory());
+    ASSERT_TRUE (build.getChildFile (SingleInstance::buildTreeMarkerName).replaceWithText (build.getFullPathName() + "\n"));
+    ASSERT_TRUE (build.getChildFile (SingleInstance::buildTreeMarkerName).copyFileTo (copied.getChildFile (SingleInstance::buildTreeMarkerName)));
+    struct Program
+    {
+        const char* what;
+        juce::File program;
+        bool takesTheRoot;
+    };
+    const Program programs[] = {
+        { "run from its build tree", build.getChildFile ("mixer/Lyrel_artefacts/Release/Lyrel"), true },
+        { "installed", temp.getChildFile ("prefix/bin/Lyrel"), false },
+        { "beside a marker copied from a build tree", copied.getChildFile ("bin/Lyrel"), false },
+    };
+    for (const auto& p : programs)
+    {
+        SCOPED_TRACE (p.what);
+        EXPECT_EQ (SingleInstance::isInBuildTree (p.program), p.takesTheRoot);
+        EXPECT_EQ (SingleInstance::getDefaultFolders (p.program),
+                   p.takesTheRoot ? SingleInstance::getFoldersForUser (::geteuid(), root.getChildFile ("run/user"), root.getChildFile ("tmp"))
+                                  : expected);
+    }
 }
 
 TEST (SingleInstanceFolder, TheUsersRuntimeFolderCountsOnlyWhenItIsARealFolderOfTheirsClosedToOthers)
@@ -230,31 +259,127 @@ TEST (SingleInstanceFolder, TheUsersRuntimeFolderCountsOnlyWhenItIsARealFolderOf
     const auto uid = ::geteuid();
     const auto runtimeRoot = temp.getChildFile ("run/user");
     const auto own = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
+    // Every start has the temporary folder's, the last.
     const auto fallback = temp.getChildFile ("tmp").getChildFile ("lyrel-" + juce::String ((juce::int64) uid));
     struct Case
     {
         const char* what;
         std::function<void()> make;
-        juce::File expected;
+        juce::Array<juce::File> expected;
     };
     const Case cases[] = {
-        { "private", [&] { own.createDirectory(); ::chmod (own.getFullPathName().toRawUTF8(), 0700); }, own.getChildFile ("lyrel") },
-        { "not there", [] {}, fallback },
-        { "open to others", [&] { own.createDirectory(); ::chmod (own.getFullPathName().toRawUTF8(), 0755); }, fallback },
+        { "private", [&] { own.createDirectory(); ::chmod (own.getFullPathName().toRawUTF8(), 0700); }, { own.getChildFile ("lyrel"), fallback } },
+        { "not there", [] {}, { fallback } },
+        { "open to others", [&] { own.createDirectory(); ::chmod (own.getFullPathName().toRawUTF8(), 0755); }, { fallback } },
         { "a link to a private folder", [&] {
               const auto elsewhere = temp.getChildFile ("elsewhere");
               elsewhere.createDirectory();
               ::chmod (elsewhere.getFullPathName().toRawUTF8(), 0700);
               runtimeRoot.createDirectory();
               elsewhere.createSymbolicLink (own, true);
-          }, fallback },
-        { "a file", [&] { own.create(); }, fallback },
+          }, { fallback } },
+        { "a file", [&] { own.create(); }, { fallback } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         runtimeRoot.deleteRecursively();
         c.make();
-        EXPECT_EQ (SingleInstance::getFolderForUser (uid, runtimeRoot, temp.getChildFile ("tmp")), c.expected);
+        EXPECT_EQ (SingleInstance::getFoldersForUser (uid, runtimeRoot, temp.getChildFile ("tmp")), c.expected);
+        EXPECT_EQ (SingleInstance::getFolderForUser (uid, runtimeRoot, temp.getChildFile ("tmp")), c.expected.getFirst());
     }
+}
+
+/** The login manager makes "/run/user/<uid>" at a user's first login and removes it, with
+    everything in it, at the last logout: a running Lyrel may have met its starts without it and
+    later ones with it, or the reverse. Each later start finds its places as the program does,
+    from the user's identity and what the file system holds now (stand-ins for "/run/user" and
+    "/tmp"), and every one must reach the first, which keeps running throughout. */
+TEST (SingleInstanceFolder, ALaterStartFindsTheRunningOneAfterTheRuntimeFolderCameOrWent)
+{
+    const auto uid = ::geteuid();
+    struct Case
+    {
+        const char* what;
+        std::vector<bool> runtimeFolder; // at the first start, then at each later one
+    };
+    const Case cases[] = {
+        { "started before the login, met after it and after the logout", { false, true, false } },
+        { "started in a session, met after the last logout and after the next login", { true, false, true } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testsupport::TempFolder temp;
+        const auto runtimeRoot = temp.getChildFile ("run/user"), temporaryRoot = temp.getChildFile ("tmp");
+        const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
+        ASSERT_TRUE (runtimeRoot.createDirectory());
+        ASSERT_TRUE (temporaryRoot.createDirectory());
+        const auto setRuntimeFolder = [&] (bool present)
+        {
+            std::error_code error;
+            if (! present)
+            {
+                // With the socket in it, which juce::File's own removal passes by.
+                std::filesystem::remove_all (runtime.getFullPathName().toStdString(), error);
+                ASSERT_FALSE (error || runtime.exists()) << error.message();
+            }
+            else if (! runtime.isDirectory())
+            {
+                ASSERT_TRUE (runtime.createDirectory());
+                ASSERT_EQ (::chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
+            }
+        };
+
+        juce::StringArray received;
+        setRuntimeFolder (c.runtimeFolder.front());
+        auto first = std::make_unique<SingleInstance> (SingleInstance::getFoldersForUser (uid, runtimeRoot, temporaryRoot));
+        ASSERT_EQ (first->start ("", [&received] (const juce::String& text) { received.add (text); }), SingleInstance::Role::first);
+
+        juce::StringArray sent;
+        for (size_t i = 1; i < c.runtimeFolder.size(); ++i)
+        {
+            setRuntimeFolder (c.runtimeFolder[i]);
+            const auto line = i == 1 ? juce::String ("-hide") : juce::String ("-exitall");
+            SingleInstance later (SingleInstance::getFoldersForUser (uid, runtimeRoot, temporaryRoot));
+            const auto role = later.start (line, [] (const juce::String&) {});
+            EXPECT_EQ (role, SingleInstance::Role::second) << line << " did not find the first and runs beside it";
+            if (role == SingleInstance::Role::second)
+                sent.add (line);
+        }
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == sent.size(); }));
+        EXPECT_EQ (received, sent);
+    }
+}
+
+/** Starts at the same moment on either side of a login: some see the user's runtime folder,
+    the others (started a moment before the login manager made it) the temporary folder alone.
+    They still agree on one first, which all the others reach. */
+TEST (SingleInstanceFolder, StartsAtOnceWithAndWithoutTheRuntimeFolderAgreeOnOneFirst)
+{
+    testsupport::TempFolder temp;
+    const auto uid = ::geteuid();
+    const auto runtimeRoot = temp.getChildFile ("run/user"), temporaryRoot = temp.getChildFile ("tmp");
+    const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
+    ASSERT_TRUE (runtime.createDirectory());
+    ASSERT_EQ (::chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
+    const auto inSession = SingleInstance::getFoldersForUser (uid, runtimeRoot, temporaryRoot);
+    ASSERT_EQ (inSession.size(), 2);
+    const juce::Array<juce::File> beforeLogin { inSession.getLast() };
+
+    constexpr int starts = 8;
+    juce::StringArray received;
+    std::vector<std::unique_ptr<SingleInstance>> instances;
+    std::vector<SingleInstance::Role> roles (starts);
+    for (int i = 0; i < starts; ++i)
+        instances.push_back (std::make_unique<SingleInstance> (i % 2 == 0 ? inSession : beforeLogin));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < starts; ++i)
+        threads.emplace_back ([&, i] { roles[(size_t) i] = instances[(size_t) i]->start ("start " + juce::String (i), [&received] (const juce::String& t) { received.add (t); }); });
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (std::count (roles.begin(), roles.end(), SingleInstance::Role::first), 1);
+    EXPECT_EQ (std::count (roles.begin(), roles.end(), SingleInstance::Role::second), starts - 1);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&received] { return received.size() == starts - 1; }));
 }

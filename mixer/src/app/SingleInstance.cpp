@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
@@ -112,29 +114,67 @@ bool isPrivateFolderOfUser (const juce::String& path, uid_t uid)
 } // namespace
 
 //==============================================================================
-juce::File SingleInstance::getDefaultFolder()
+juce::Array<juce::File> SingleInstance::getDefaultFolders (const juce::File& program)
 {
-    // An override for the tests alone, whose programs must meet each other and never the
-    // user's own Lyrel.
-    const auto overridden = juce::SystemStats::getEnvironmentVariable (folderOverrideVariable, {});
-    if (juce::File::isAbsolutePath (overridden))
-        return juce::File (overridden);
-    return getFolderForUser (::geteuid(), juce::File ("/run/user"), juce::File ("/tmp"));
+    juce::File runtimeRoot ("/run/user"), temporaryRoot ("/tmp");
+    // Tests start the program from its build tree, many at once as one user, and must never
+    // meet the user's own Lyrel: each gives it system folders of its own. A program the user
+    // runs never takes them, so no variable left in an environment splits the user's starts.
+    if (isInBuildTree (program))
+    {
+        const auto root = juce::SystemStats::getEnvironmentVariable (rootVariable, {});
+        if (juce::File::isAbsolutePath (root))
+        {
+            runtimeRoot = juce::File (root).getChildFile ("run/user");
+            temporaryRoot = juce::File (root).getChildFile ("tmp");
+        }
+    }
+    return getFoldersForUser (::geteuid(), runtimeRoot, temporaryRoot);
+}
+
+juce::Array<juce::File> SingleInstance::getFoldersForUser (uid_t uid, const juce::File& runtimeRoot, const juce::File& temporaryRoot)
+{
+    // Nothing of the environment counts: starts of one user from a desktop, a terminal, a
+    // cron job or su find each other whatever their XDG_RUNTIME_DIR, HOME or TMPDIR say. The
+    // login's runtime folder when the system gives the user one, and a folder named after the
+    // user in the system's temporary folder (prepareFolder() checks that it is the user's),
+    // which a start made before the login, or after the last logout, has too.
+    juce::Array<juce::File> found;
+    const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
+    if (isPrivateFolderOfUser (runtime.getFullPathName(), uid))
+        found.add (runtime.getChildFile ("lyrel"));
+    found.add (temporaryRoot.getChildFile ("lyrel-" + juce::String ((juce::int64) uid)));
+    return found;
 }
 
 juce::File SingleInstance::getFolderForUser (uid_t uid, const juce::File& runtimeRoot, const juce::File& temporaryRoot)
 {
-    // Nothing of the environment counts: starts of one user from a desktop, a terminal, a
-    // cron job or su find each other whatever their XDG_RUNTIME_DIR, HOME or TMPDIR say. The
-    // login's runtime folder when the system gives the user one, else a folder named after the
-    // user in the system's temporary folder (prepareFolder() checks that it is the user's).
-    const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
-    if (isPrivateFolderOfUser (runtime.getFullPathName(), uid))
-        return runtime.getChildFile ("lyrel");
-    return temporaryRoot.getChildFile ("lyrel-" + juce::String ((juce::int64) uid));
+    return getFoldersForUser (uid, runtimeRoot, temporaryRoot).getFirst();
 }
 
-SingleInstance::SingleInstance (juce::File folderToUse) : folder (std::move (folderToUse)) {}
+bool SingleInstance::isInBuildTree (const juce::File& program)
+{
+    // The build writes the marker at the top of its folder; an installed program lies a few
+    // levels below none. A marker copied elsewhere names another folder and counts for nothing.
+    auto folder = program.getParentDirectory();
+    for (int level = 0; level < 6 && folder != folder.getParentDirectory(); ++level, folder = folder.getParentDirectory())
+    {
+        const auto marker = folder.getChildFile (buildTreeMarkerName);
+        if (! marker.existsAsFile())
+            continue;
+        const auto named = marker.loadFileAsString().trim();
+        std::error_code error;
+        return juce::File::isAbsolutePath (named)
+               && std::filesystem::equivalent (named.toStdString(), folder.getFullPathName().toStdString(), error);
+    }
+    return false;
+}
+
+SingleInstance::SingleInstance() : SingleInstance (getDefaultFolders()) {}
+
+SingleInstance::SingleInstance (juce::File folderToUse) : SingleInstance (juce::Array<juce::File> { std::move (folderToUse) }) {}
+
+SingleInstance::SingleInstance (juce::Array<juce::File> foldersToUse) : folders (std::move (foldersToUse)), folder (folders.getFirst()) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -148,13 +188,14 @@ SingleInstance::~SingleInstance()
         if (fd >= 0)
             ::close (std::exchange (fd, -1));
 
-    if (listenSocket >= 0)
+    for (auto& made : listeners)
     {
-        ::close (listenSocket);
-        // Only our own socket goes: a later first instance may have replaced it.
+        ::close (std::exchange (made.socket, -1));
+        // Only our own socket goes: a later first instance may have replaced it, or the folder
+        // went with the user's last logout.
         struct stat st {};
-        const auto path = getSocketFile().getFullPathName();
-        if (::lstat (path.toRawUTF8(), &st) == 0 && st.st_ino == socketInode && st.st_dev == socketDevice)
+        const auto path = made.file.getFullPathName();
+        if (::lstat (path.toRawUTF8(), &st) == 0 && st.st_ino == made.inode && st.st_dev == made.device)
             ::unlink (path.toRawUTF8());
     }
 }
@@ -174,7 +215,7 @@ bool SingleInstance::lookUpPeerUid (int socket, uid_t& uid)
     return true;
 }
 
-bool SingleInstance::prepareFolder() const
+bool SingleInstance::prepareFolder (const juce::File& folder)
 {
     const auto path = folder.getFullPathName();
     // Two starts at once may both make the parents: only the outcome counts.
@@ -195,90 +236,132 @@ bool SingleInstance::prepareFolder() const
 
 SingleInstance::Role SingleInstance::start (const juce::String& commandLine, MessageCallback onMessage)
 {
-    sockaddr_un address {};
-    if (! prepareFolder() || ! socketAddress (getSocketFile(), address))
+    juce::Array<juce::File> usable;
+    for (const auto& candidate : folders)
     {
-        std::cerr << "Lyrel: cannot use " << folder.getFullPathName() << " to find a running Lyrel" << std::endl;
+        sockaddr_un address {};
+        if (prepareFolder (candidate) && socketAddress (candidate.getChildFile ("instance.sock"), address))
+            usable.add (candidate);
+        else
+            std::cerr << "Lyrel: cannot use " << candidate.getFullPathName() << " to find a running Lyrel" << std::endl;
+    }
+    if (usable.isEmpty())
         return Role::unavailable;
+    folder = usable.getFirst();
+
+    // The temporary folder's lock first: every start has that folder, with or without a runtime
+    // folder, so starts made on either side of the login agree there, and none waits for a lock
+    // another holds while that one waits for its own.
+    std::vector<std::unique_ptr<FileLock>> locks;
+    for (int i = usable.size(); --i >= 0;)
+    {
+        locks.push_back (std::make_unique<FileLock> (usable.getReference (i).getChildFile ("instance.lock")));
+        if (! locks.back()->isLocked())
+        {
+            std::cerr << "Lyrel: " << usable.getReference (i).getChildFile ("instance.lock").getFullPathName()
+                      << " stays locked; running alone" << std::endl;
+            return Role::unavailable;
+        }
     }
 
-    const FileLock lock (getLockFile());
-    if (! lock.isLocked())
+    // A running first may listen in any of them: in the temporary folder alone when it started
+    // before the user's runtime folder was made.
+    for (const auto& candidate : usable)
     {
-        std::cerr << "Lyrel: " << getLockFile().getFullPathName() << " stays locked; running alone" << std::endl;
-        return Role::unavailable;
+        const auto socketFile = candidate.getChildFile ("instance.sock");
+        sockaddr_un address {};
+        socketAddress (socketFile, address);
+        const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client < 0)
+            return Role::unavailable;
+        if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+        {
+            uid_t uid = 0;
+            const bool sameUser = peerUid (client, uid) && uid == ::geteuid();
+            const bool sent = sameUser && sendMessage (client, commandLine);
+            ::close (client);
+            if (sent)
+            {
+                folder = candidate;
+                return Role::second;
+            }
+            std::cerr << "Lyrel: the process behind " << socketFile.getFullPathName()
+                      << (sameUser ? " did not take the command line" : " is not this user's") << "; taking its place"
+                      << std::endl;
+        }
+        else
+        {
+            ::close (client);
+        }
     }
 
-    const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (client < 0)
-        return Role::unavailable;
-    if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
-    {
-        uid_t uid = 0;
-        const bool sameUser = peerUid (client, uid) && uid == ::geteuid();
-        const bool sent = sameUser && sendMessage (client, commandLine);
-        ::close (client);
-        if (sent)
-            return Role::second;
-        std::cerr << "Lyrel: the process behind " << getSocketFile().getFullPathName()
-                  << (sameUser ? " did not take the command line" : " is not this user's") << "; taking its place"
-                  << std::endl;
-    }
-    else
-    {
-        ::close (client);
-    }
-
+    // Listening in every folder keeps this process reachable by a start made on either side of
+    // a login or of the last logout, which takes the runtime folder and the socket in it away.
     callback = std::make_shared<MessageCallback> (std::move (onMessage));
-    return listen() ? Role::first : Role::unavailable;
+    if (::pipe2 (wakePipe, O_CLOEXEC) != 0)
+        return Role::unavailable;
+    for (const auto& candidate : usable)
+        listen (candidate);
+    if (listeners.empty())
+        return Role::unavailable;
+    folder = listeners.front().file.getParentDirectory();
+    listener = std::thread ([this] { acceptLoop(); });
+    return Role::first;
 }
 
-bool SingleInstance::listen()
+bool SingleInstance::listen (const juce::File& place)
 {
+    Listener made;
+    made.file = place.getChildFile ("instance.sock");
     sockaddr_un address {};
-    socketAddress (getSocketFile(), address);
+    socketAddress (made.file, address);
     ::unlink (address.sun_path); // a stale socket of an ended process
 
-    listenSocket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenSocket < 0)
+    made.socket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (made.socket < 0)
         return false;
     struct stat st {};
-    if (::bind (listenSocket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
-        || ::chmod (address.sun_path, 0600) != 0 || ::listen (listenSocket, 8) != 0
-        || ::lstat (address.sun_path, &st) != 0 || ::pipe2 (wakePipe, O_CLOEXEC) != 0)
+    if (::bind (made.socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
+        || ::chmod (address.sun_path, 0600) != 0 || ::listen (made.socket, 8) != 0 || ::lstat (address.sun_path, &st) != 0)
     {
         std::cerr << "Lyrel: cannot listen on " << address.sun_path << ": " << std::strerror (errno) << std::endl;
-        ::close (std::exchange (listenSocket, -1));
+        ::close (made.socket);
         ::unlink (address.sun_path);
         return false;
     }
-    socketInode = st.st_ino;
-    socketDevice = st.st_dev;
-    listener = std::thread ([this] { acceptLoop(); });
+    made.inode = st.st_ino;
+    made.device = st.st_dev;
+    listeners.push_back (made);
     return true;
 }
 
 void SingleInstance::acceptLoop()
 {
+    // The wake pipe last, after one entry per listening socket.
+    std::vector<pollfd> p;
+    for (const auto& made : listeners)
+        p.push_back ({ made.socket, POLLIN, 0 });
+    p.push_back ({ wakePipe[0], POLLIN, 0 });
     for (;;)
     {
-        pollfd p[2] { { listenSocket, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-        if (::poll (p, 2, -1) < 0)
+        if (::poll (p.data(), (nfds_t) p.size(), -1) < 0)
         {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (p[1].revents != 0)
+        if (p.back().revents != 0)
             return;
-        if ((p[0].revents & POLLIN) == 0)
-            continue;
-
-        const int connection = ::accept4 (listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0)
+        for (size_t i = 0; i + 1 < p.size(); ++i)
         {
-            serve (connection);
-            ::close (connection);
+            if ((p[i].revents & POLLIN) == 0)
+                continue;
+            const int connection = ::accept4 (p[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0)
+            {
+                serve (connection);
+                ::close (connection);
+            }
         }
     }
 }

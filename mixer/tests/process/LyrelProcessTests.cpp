@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -67,10 +68,9 @@ protected:
                  bool simulated = true, const std::string& program = LYREL_BINARY)
     {
         auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name) { return name.rfind ("LYREL_", 0) == 0; });
-        // The test's programs meet each other, never a Lyrel the user runs meanwhile.
-        if (! meetWhereTheUsersOwnMeet)
-            environment.push_back (std::string (marquen::SingleInstance::folderOverrideVariable) + "="
-                                   + home.getChildFile ("run/lyrel").getFullPathName().toStdString());
+        // The test's programs meet each other, never a Lyrel the user runs meanwhile nor those
+        // of another test: under stand-ins of their own for "/run/user" and "/tmp".
+        environment.push_back (std::string (marquen::SingleInstance::rootVariable) + "=" + systemRoot().getFullPathName().toStdString());
         if (simulated)
             environment.push_back ("LYREL_SIMULATED_INTERFACE=lyrel");
         // Nothing answers here, so no update notice comes up and nothing leaves the machine.
@@ -89,6 +89,9 @@ protected:
     }
 
     juce::File logFile() const { return home.getChildFile ("lyrel.log"); }
+
+    /** The folder standing for "/" in the programs' meeting folders. */
+    juce::File systemRoot() const { return home.getChildFile ("system"); }
 
     /** The tray icon of the process: its window that the tray holds; 0 when none within the bound. */
     static unsigned long waitForTrayIcon (pid_t pid, const DesktopSession& desktop, int maxSeconds)
@@ -385,8 +388,6 @@ protected:
     testsupport::TempFolder temp;
     juce::File home = temp.getFolder();
     testsupport::ChildPrograms programs;
-    /** Whether the programs started meet where every Lyrel of this user meets. */
-    bool meetWhereTheUsersOwnMeet = false;
 };
 } // namespace
 
@@ -403,22 +404,6 @@ TEST_F (LyrelProcessTest, ShowsTheMixerWindowAndALaterExitallEndsItCleanly)
 
 TEST_F (LyrelProcessTest, StartsWithAUsableAndAnUnusableRuntimeFolderMeet)
 {
-    // Where every Lyrel of this user meets: nothing of the user's may be running there now, or
-    // this test would hand it its command lines.
-    const auto meetingPoint = marquen::SingleInstance::getFolderForUser (::geteuid(), juce::File ("/run/user"), juce::File ("/tmp"));
-    {
-        const int probe = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy (address.sun_path, meetingPoint.getChildFile ("instance.sock").getFullPathName().toRawUTF8(),
-                      sizeof (address.sun_path) - 1);
-        const bool running = ::connect (probe, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
-        ::close (probe);
-        if (running)
-            GTEST_SKIP() << "a Lyrel of this user runs (" << meetingPoint.getFullPathName() << "): not disturbed";
-    }
-    meetWhereTheUsersOwnMeet = true;
-
     // A desktop session's runtime folder for the first; for the second (as from su or a cron
     // job) one that is not there, and other cache and temporary folders.
     const auto first = start ({});
@@ -428,6 +413,47 @@ TEST_F (LyrelProcessTest, StartsWithAUsableAndAnUnusableRuntimeFolderMeet)
                                                  "TMPDIR=" + home.getFullPathName().toStdString() });
     EXPECT_EQ (waitForExit (second, 30), 0) << "the second start hands over and ends at once";
     EXPECT_EQ (waitForExit (first, 60), 0) << "the first heard it and quit:\n" << logFile().loadFileAsString();
+}
+
+/** The login manager makes the user's runtime folder at the first login and removes it, with
+    everything in it, at the last logout, while a Lyrel started before keeps running: "-exitall"
+    from a start made after the change still reaches it. */
+TEST_F (LyrelProcessTest, ExitallReachesTheRunningLyrelAfterTheRuntimeFolderCameOrWent)
+{
+    const auto runtime = systemRoot().getChildFile ("run/user/" + juce::String ((juce::int64) ::geteuid()));
+    struct Case
+    {
+        const char* what;
+        bool before;   // whether the runtime folder is there at the first start; the reverse at the second
+    };
+    for (const auto& c : { Case { "made after the first start", false }, Case { "removed after the first start", true } })
+    {
+        SCOPED_TRACE (c.what);
+        std::error_code left;
+        std::filesystem::remove_all (systemRoot().getFullPathName().toStdString(), left);
+        ASSERT_TRUE (runtime.getParentDirectory().createDirectory());
+        const auto setRuntimeFolder = [&runtime] (bool present)
+        {
+            if (! present)
+            {
+                std::error_code error; // the socket too, which juce::File's own removal passes by
+                std::filesystem::remove_all (runtime.getFullPathName().toStdString(), error);
+                return ! error && ! runtime.exists();
+            }
+            return runtime.createDirectory().wasOk() && ::chmod (runtime.getFullPathName().toRawUTF8(), 0700) == 0;
+        };
+
+        ASSERT_TRUE (setRuntimeFolder (c.before));
+        const auto first = start ({});
+        ASSERT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel";
+        ASSERT_TRUE (setRuntimeFolder (! c.before));
+        const auto second = start ({ "-exitall" });
+        EXPECT_EQ (waitForExit (second, 30), 0) << "the second start hands over and ends at once";
+        EXPECT_EQ (waitForExit (first, 60), 0) << "the first heard it and quit:\n" << logFile().loadFileAsString();
+        // A copy that did not hear it would be found by the next case's starts.
+        programs.stop (second);
+        programs.stop (first);
+    }
 }
 
 TEST_F (LyrelProcessTest, ExitallAtTheFirstStartStillConnectsAndSavesTheState)
@@ -758,6 +784,12 @@ void installInto (const juce::File& prefix)
                                                     "-DCMAKE_INSTALL_COMPONENT=lyrel", "-P", LYREL_INSTALL_SCRIPT }));
     const auto installOutput = install.readAllProcessOutput();
     ASSERT_EQ (install.getExitCode(), 0u) << installOutput;
+    // An installed program meets where every Lyrel of the user meets, which another test's
+    // installed program may be using at the same moment: marked as a build folder, it takes the
+    // test's own meeting folders instead. Nothing else of the program looks at the mark.
+    const auto marker = prefix.getChildFile (marquen::SingleInstance::buildTreeMarkerName);
+    ASSERT_TRUE (marker.replaceWithText (prefix.getFullPathName() + "\n"));
+    ASSERT_TRUE (marquen::SingleInstance::isInBuildTree (prefix.getChildFile ("bin/Lyrel")));
 }
 } // namespace
 

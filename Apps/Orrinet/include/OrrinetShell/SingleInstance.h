@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace vx
 {
@@ -14,12 +15,17 @@ namespace vx
 
     JUCE's own rule cannot serve on Linux: its broadcast to the running instance does nothing
     there and its lock folder is shared by every user. Instead the first start listens on a
-    UNIX socket "instance.sock" in a folder that only this user may enter, found from the
-    user's identity alone (getDefaultFolder()). A later start connects, checks that
-    the listening process is this user's, hands over its command line and ends. Whether a start
-    connects or listens is decided under the lock file "instance.lock" beside the socket, so two
-    starts at the same moment agree on which one is first; a socket nobody listens on any more
-    (left by a crash) is replaced.
+    UNIX socket "instance.sock" in folders that only this user may enter, found from the
+    user's identity alone (getDefaultFolders()): the user's runtime folder, when the login
+    manager made it, and always a folder of the uid's in the system's temporary folder. The
+    runtime folder comes at the first login and goes, with the socket in it, at the last
+    logout, while a program started before or after keeps running: so the first listens in
+    every one of them, and a later start looks in every one before it listens itself. It
+    connects, checks that the listening process is this user's, hands over its command line
+    and ends. Whether a start connects or listens is decided under the lock file
+    "instance.lock" of each folder (the temporary folder's first, which every start has), so
+    two starts at the same moment agree on which one is first; a socket nobody listens on any
+    more (left by a crash) is replaced.
 
     The first process accepts on a thread of its own, only peers of its own uid (SO_PEERCRED),
     gives each one a short time to deliver its message and posts the command line to the
@@ -62,16 +68,25 @@ public:
     static constexpr const char* rootVariable = "VX_INSTANCE_ROOT";
 
     /** Where every start of this user meets, whatever its environment (XDG_RUNTIME_DIR, HOME
-        and the like are not read): findMeetingFolder over "/run/user" and the system's
+        and the like are not read): findMeetingFolders over "/run/user" and the system's
         temporary folder (P_tmpdir) for the effective uid. Not created here. */
+    static juce::Array<juce::File> getDefaultFolders();
+    /** The first of getDefaultFolders(): the one a start prefers. */
     static juce::File getDefaultFolder();
 
     /** "orrinet" in "<runtimeRoot>/<uid>" when that is a folder of this user's that only the
-        user may enter and an "orrinet" there, if any, is a folder of this user's; else
+        user may enter and an "orrinet" there, if any, is a folder of this user's; then, always,
         "orrinet-<uid>" in systemTemporary. Not created here. */
+    static juce::Array<juce::File> findMeetingFolders (const juce::File& runtimeRoot, const juce::File& systemTemporary, uid_t user);
+    /** The first of findMeetingFolders(). */
     static juce::File findMeetingFolder (const juce::File& runtimeRoot, const juce::File& systemTemporary, uid_t user);
 
-    explicit SingleInstance (juce::File folder = getDefaultFolder());
+    /** Meets the other starts in the default folders. */
+    SingleInstance();
+    /** Meets them in this one folder alone. */
+    explicit SingleInstance (juce::File folder);
+    /** Meets them in these folders, the preferred first and the one every start has last. */
+    explicit SingleInstance (juce::Array<juce::File> folders);
 
     /** Stops listening and removes the socket when it is still the one this process made. */
     ~SingleInstance();
@@ -92,7 +107,11 @@ public:
     /** Why the role is `unavailable`: the folder or socket and the reason. */
     const Problem& getProblem() const noexcept { return problem_; }
 
+    /** The folder this start uses: where it listens as the first, else the first it could use,
+        else the preferred one. */
     const juce::File& getFolder() const noexcept { return folder_; }
+    /** Every folder this start meets others in. */
+    const juce::Array<juce::File>& getFolders() const noexcept { return folders_; }
     juce::File getSocketFile() const { return folder_.getChildFile ("instance.sock"); }
     juce::File getLockFile() const { return folder_.getChildFile ("instance.lock"); }
 
@@ -109,18 +128,26 @@ public:
     static bool sendMessage (int socket, const juce::String& text);
 
 private:
-    bool listen();
+    /** A socket this process listens on, and what it made at its path. */
+    struct Listener
+    {
+        int socket = -1;
+        juce::File file;
+        ino_t inode = 0;
+        dev_t device = 0;
+    };
+
+    bool listen (const juce::File& folder);
     void acceptLoop();
     void serve (int connection);
 
+    juce::Array<juce::File> folders_;
     juce::File folder_;
     PeerCredentialsLookup peerCredentials_ { &SingleInstance::lookUpPeerCredentials };
     Role role_ = Role::notStarted;
     Problem problem_;
-    int listenSocket_ = -1;
+    std::vector<Listener> listeners_;
     int wakePipe_[2] { -1, -1 };
-    ino_t socketInode_ = 0;
-    dev_t socketDevice_ = 0;
     std::shared_ptr<MessageCallback> callback_;
     std::thread listener_;
 };

@@ -162,7 +162,7 @@ juce::String fitToLimit (const juce::String& text)
 } // namespace
 
 //==============================================================================
-juce::File SingleInstance::getDefaultFolder()
+juce::Array<juce::File> SingleInstance::getDefaultFolders()
 {
     juce::File runtimeRoot (runtimeFoldersRoot), temporary (P_tmpdir);
     // Tests start the program from its build tree, many at once as one user: each gives it
@@ -176,14 +176,20 @@ juce::File SingleInstance::getDefaultFolder()
             temporary = juce::File (root).getChildFile ("tmp");
         }
     }
-    return findMeetingFolder (runtimeRoot, temporary, ::geteuid());
+    return findMeetingFolders (runtimeRoot, temporary, ::geteuid());
 }
 
-juce::File SingleInstance::findMeetingFolder (const juce::File& runtimeRoot, const juce::File& systemTemporary, uid_t user)
+juce::File SingleInstance::getDefaultFolder()
+{
+    return getDefaultFolders().getFirst();
+}
+
+juce::Array<juce::File> SingleInstance::findMeetingFolders (const juce::File& runtimeRoot, const juce::File& systemTemporary, uid_t user)
 {
     // Only the user's identity and what the file system holds count: the environment differs
     // between a desktop start, a terminal that kept another user's XDG_RUNTIME_DIR and a
     // start with someone else's HOME, and the copies must still meet.
+    juce::Array<juce::File> folders;
     const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) user));
     if (isPrivateFolder (runtime, user))
     {
@@ -191,12 +197,28 @@ juce::File SingleInstance::findMeetingFolder (const juce::File& runtimeRoot, con
         struct stat st {};
         // One left by another user's program (only root could) is passed by, by every start alike.
         if (::lstat (own.getFullPathName().toRawUTF8(), &st) != 0 ? errno == ENOENT : (S_ISDIR (st.st_mode) && st.st_uid == user))
-            return own;
+            folders.add (own);
     }
-    return systemTemporary.getChildFile ("orrinet-" + juce::String ((juce::int64) user));
+    // The temporary folder's too, whether or not the runtime folder is there now: a start made
+    // before the login manager made it, or after it removed it, meets there.
+    folders.add (systemTemporary.getChildFile ("orrinet-" + juce::String ((juce::int64) user)));
+    return folders;
 }
 
-SingleInstance::SingleInstance (juce::File folder) : folder_ (std::move (folder))
+juce::File SingleInstance::findMeetingFolder (const juce::File& runtimeRoot, const juce::File& systemTemporary, uid_t user)
+{
+    return findMeetingFolders (runtimeRoot, systemTemporary, user).getFirst();
+}
+
+SingleInstance::SingleInstance() : SingleInstance (getDefaultFolders())
+{
+}
+
+SingleInstance::SingleInstance (juce::File folder) : SingleInstance (juce::Array<juce::File> { std::move (folder) })
+{
+}
+
+SingleInstance::SingleInstance (juce::Array<juce::File> folders) : folders_ (std::move (folders)), folder_ (folders_.getFirst())
 {
 }
 
@@ -212,14 +234,14 @@ SingleInstance::~SingleInstance()
         if (fd >= 0)
             ::close (std::exchange (fd, -1));
 
-    if (listenSocket_ >= 0)
+    for (auto& listener : listeners_)
     {
-        ::close (std::exchange (listenSocket_, -1));
-        // A later first instance may have replaced the socket (after this one hung, say):
-        // only the one this process made goes.
+        ::close (std::exchange (listener.socket, -1));
+        // A later first instance may have replaced the socket (after this one hung, say), or
+        // the folder went with the user's last logout: only the one this process made goes.
         struct stat st {};
-        const auto path = getSocketFile().getFullPathName();
-        if (::lstat (path.toRawUTF8(), &st) == 0 && st.st_ino == socketInode_ && st.st_dev == socketDevice_)
+        const auto path = listener.file.getFullPathName();
+        if (::lstat (path.toRawUTF8(), &st) == 0 && st.st_ino == listener.inode && st.st_dev == listener.device)
             ::unlink (path.toRawUTF8());
     }
 }
@@ -269,102 +291,157 @@ bool SingleInstance::prepareFolder (const juce::File& folder, juce::String* prob
 SingleInstance::Role SingleInstance::start (const juce::String& commandLine, MessageCallback onMessage)
 {
     jassert (role_ == Role::notStarted);
-    sockaddr_un address {};
-    juce::String reason;
-    if (prepareFolder (folder_, &reason) && ! makeAddress (getSocketFile(), address))
-        reason = "its path is too long for a socket";
-    if (reason.isNotEmpty())
+    juce::Array<juce::File> usable;
+    Problem unusable;
+    for (const auto& folder : folders_)
     {
-        problem_ = { folder_, reason };
-        report (common::Logger::Warning, "Cannot use " + folder_.getFullPathName() + " to find a running Orrinet; running alone (" + reason + ")");
+        sockaddr_un address {};
+        juce::String reason;
+        if (prepareFolder (folder, &reason) && ! makeAddress (folder.getChildFile ("instance.sock"), address))
+            reason = "its path is too long for a socket";
+        if (reason.isEmpty())
+            usable.add (folder);
+        else if (unusable.reason.isEmpty())
+            unusable = { folder, reason };
+    }
+    if (usable.isEmpty())
+    {
+        problem_ = unusable;
+        report (common::Logger::Warning, "Cannot use " + problem_.place.getFullPathName() + " to find a running Orrinet; running alone ("
+                                             + problem_.reason + ")");
         return role_ = Role::unavailable;
     }
+    if (unusable.reason.isNotEmpty())
+        report (common::Logger::Warning, "Cannot use " + unusable.place.getFullPathName() + " to meet other starts of Orrinet ("
+                                             + unusable.reason + "); meeting in " + usable.getFirst().getFullPathName());
+    folder_ = usable.getFirst();
 
     // Ready before connecting: the first instance gives a connection only a short while to
     // deliver its line.
     const auto message = fitToLimit (commandLine);
-    const DecisionLock lock (getLockFile());
+    // The temporary folder's lock first: every start has that folder, with or without a runtime
+    // folder, so starts made on either side of the login agree there, and none waits for a lock
+    // another holds while that one waits for its own.
+    std::vector<std::unique_ptr<DecisionLock>> locks;
+    for (int i = usable.size(); --i >= 0;)
+        locks.push_back (std::make_unique<DecisionLock> (usable.getReference (i).getChildFile ("instance.lock")));
 
-    const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (client < 0)
+    // A running first may listen in any of them: in the temporary folder alone when it started
+    // before the user's runtime folder was made.
+    for (const auto& folder : usable)
     {
-        problem_ = { getSocketFile(), "no socket can be made: " + juce::String (std::strerror (errno)) };
+        const auto socketFile = folder.getChildFile ("instance.sock");
+        sockaddr_un address {};
+        makeAddress (socketFile, address);
+        const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client < 0)
+        {
+            problem_ = { socketFile, "no socket can be made: " + juce::String (std::strerror (errno)) };
+            return role_ = Role::unavailable;
+        }
+
+        if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+        {
+            uid_t uid = 0;
+            const bool sameUser = peerCredentials_ (client, uid) && uid == ::geteuid();
+            const bool sent = sameUser && sendMessage (client, message);
+            ::close (client);
+            if (sent)
+            {
+                folder_ = folder;
+                return role_ = Role::second;
+            }
+            report (common::Logger::Warning, "The process behind " + socketFile.getFullPathName()
+                                                 + (sameUser ? " did not take the command line" : " is not this user's") + "; taking its place");
+        }
+        else
+        {
+            ::close (client);
+        }
+    }
+
+    // Listening in every folder keeps this process reachable by a start made on either side of
+    // a login or of the last logout, which takes the runtime folder and the socket in it away.
+    callback_ = std::make_shared<MessageCallback> (std::move (onMessage));
+    if (::pipe2 (wakePipe_, O_CLOEXEC) != 0)
+    {
+        problem_ = { folder_, "it cannot be listened on: " + juce::String (std::strerror (errno)) };
         return role_ = Role::unavailable;
     }
-
-    if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+    Problem notListening;
+    for (const auto& folder : usable)
+        if (! listen (folder) && notListening.reason.isEmpty())
+            notListening = problem_;
+    if (listeners_.empty())
     {
-        uid_t uid = 0;
-        const bool sameUser = peerCredentials_ (client, uid) && uid == ::geteuid();
-        const bool sent = sameUser && sendMessage (client, message);
-        ::close (client);
-        if (sent)
-            return role_ = Role::second;
-        report (common::Logger::Warning, "The process behind " + getSocketFile().getFullPathName()
-                                             + (sameUser ? " did not take the command line" : " is not this user's")
-                                             + "; taking its place");
+        problem_ = notListening;
+        return role_ = Role::unavailable;
     }
-    else
-    {
-        ::close (client);
-    }
-
-    callback_ = std::make_shared<MessageCallback> (std::move (onMessage));
-    return role_ = (listen() ? Role::first : Role::unavailable);
+    problem_ = {};
+    folder_ = listeners_.front().file.getParentDirectory();
+    listener_ = std::thread ([this] { acceptLoop(); });
+    return role_ = Role::first;
 }
 
-bool SingleInstance::listen()
+bool SingleInstance::listen (const juce::File& folder)
 {
+    Listener listener;
+    listener.file = folder.getChildFile ("instance.sock");
     sockaddr_un address {};
-    makeAddress (getSocketFile(), address);
+    makeAddress (listener.file, address);
     ::unlink (address.sun_path); // left by a process that ended without removing it
 
-    listenSocket_ = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenSocket_ < 0)
+    listener.socket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener.socket < 0)
     {
-        problem_ = { getSocketFile(), "no socket can be made: " + juce::String (std::strerror (errno)) };
+        problem_ = { listener.file, "no socket can be made: " + juce::String (std::strerror (errno)) };
         return false;
     }
 
     struct stat st {};
-    if (::bind (listenSocket_, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
-        || ::chmod (address.sun_path, 0600) != 0 || ::listen (listenSocket_, 8) != 0
-        || ::lstat (address.sun_path, &st) != 0 || ::pipe2 (wakePipe_, O_CLOEXEC) != 0)
+    if (::bind (listener.socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
+        || ::chmod (address.sun_path, 0600) != 0 || ::listen (listener.socket, 8) != 0 || ::lstat (address.sun_path, &st) != 0)
     {
         const int error = errno;  // before anything else can change it
-        problem_ = { getSocketFile(), "it cannot be listened on: " + juce::String (std::strerror (error)) };
+        problem_ = { listener.file, "it cannot be listened on: " + juce::String (std::strerror (error)) };
         report (common::Logger::Warning, "Cannot listen on " + juce::String (address.sun_path) + ": " + juce::String (std::strerror (error)));
-        ::close (std::exchange (listenSocket_, -1));
+        ::close (listener.socket);
         ::unlink (address.sun_path);
         return false;
     }
-    socketInode_ = st.st_ino;
-    socketDevice_ = st.st_dev;
-    listener_ = std::thread ([this] { acceptLoop(); });
+    listener.inode = st.st_ino;
+    listener.device = st.st_dev;
+    listeners_.push_back (listener);
     return true;
 }
 
 void SingleInstance::acceptLoop()
 {
+    // The wake pipe last, after one entry per listening socket.
+    std::vector<pollfd> waiting;
+    for (const auto& listener : listeners_)
+        waiting.push_back ({ listener.socket, POLLIN, 0 });
+    waiting.push_back ({ wakePipe_[0], POLLIN, 0 });
     for (;;)
     {
-        pollfd waiting[2] { { listenSocket_, POLLIN, 0 }, { wakePipe_[0], POLLIN, 0 } };
-        if (::poll (waiting, 2, -1) < 0)
+        if (::poll (waiting.data(), (nfds_t) waiting.size(), -1) < 0)
         {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (waiting[1].revents != 0)
+        if (waiting.back().revents != 0)
             return;
-        if ((waiting[0].revents & POLLIN) == 0)
-            continue;
-
-        const int connection = ::accept4 (listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0)
+        for (size_t i = 0; i + 1 < waiting.size(); ++i)
         {
-            serve (connection);
-            ::close (connection);
+            if ((waiting[i].revents & POLLIN) == 0)
+                continue;
+            const int connection = ::accept4 (waiting[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0)
+            {
+                serve (connection);
+                ::close (connection);
+            }
         }
     }
 }

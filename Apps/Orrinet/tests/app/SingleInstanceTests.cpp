@@ -12,12 +12,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -306,6 +310,104 @@ TEST (SingleInstanceFolder, EveryStartOfAUserMeetsAtThePlaceOfItsUidWhateverItsE
                SingleInstance::findMeetingFolder (temp.getChildFile ("run/user"), temp.getChildFile ("tmp"), ::geteuid()).getFullPathName());
     common::RuntimeEnvironment::instance().setDeveloperMode (developer);
     ::chmod (closed.getFullPathName().toRawUTF8(), 0700);
+}
+
+/** The login manager makes "/run/user/<uid>" at a user's first login and removes it, with
+    everything in it, at the last logout: a running Orrinet may have met its starts without it
+    and later ones with it, or the reverse. Each later start is made as the program makes it,
+    from the user's identity and what the file system holds now (under stand-ins for "/"), and
+    every one must reach the first, which keeps running throughout. */
+TEST (SingleInstanceFolder, ALaterStartFindsTheRunningOneAfterTheRuntimeFolderCameOrWent)
+{
+    const auto uid = juce::String ((int) ::geteuid());
+    struct Case
+    {
+        const char* label;
+        std::vector<bool> runtimeFolder; // at the first start, then at each later one
+    };
+    const Case cases[] = {
+        { "started before the login, met after it and after the logout", { false, true, false } },
+        { "started in a session, met after the last logout and after the next login", { true, false, true } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        testsupport::TempFolder temp;
+        const auto runtime = temp.getChildFile ("run/user/" + uid);
+        ASSERT_TRUE (runtime.getParentDirectory().createDirectory().wasOk());
+        const auto setRuntimeFolder = [&] (bool present)
+        {
+            std::error_code error;
+            if (! present)
+            {
+                // With the socket in it, which juce::File's own removal passes by.
+                std::filesystem::remove_all (runtime.getFullPathName().toStdString(), error);
+                ASSERT_FALSE (error || runtime.exists()) << error.message();
+            }
+            else if (! runtime.isDirectory())
+            {
+                ASSERT_TRUE (runtime.createDirectory().wasOk());
+                ASSERT_EQ (0, ::chmod (runtime.getFullPathName().toRawUTF8(), 0700));
+            }
+        };
+
+        ScopedVariable root (SingleInstance::rootVariable, temp.getFolder().getFullPathName().toRawUTF8());
+        const auto developer = common::RuntimeEnvironment::instance().isDeveloperMode();
+        common::RuntimeEnvironment::instance().setDeveloperMode (true);
+
+        Received received;
+        setRuntimeFolder (c.runtimeFolder.front());
+        auto first = std::make_unique<SingleInstance>();
+        ASSERT_EQ (SingleInstance::Role::first, first->start ("--first", received.callback())) << first->getProblem().reason;
+
+        juce::StringArray sent;
+        for (size_t i = 1; i < c.runtimeFolder.size(); ++i)
+        {
+            setRuntimeFolder (c.runtimeFolder[i]);
+            const auto line = "--later " + juce::String ((int) i);
+            SingleInstance later;
+            EXPECT_EQ (SingleInstance::Role::second, later.start (line, Received().callback()))
+                << line << " did not find the first and runs beside it in " << later.getFolder().getFullPathName();
+            if (later.getRole() == SingleInstance::Role::second)
+                sent.add (line);
+        }
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.lines.size() == sent.size(); }));
+        EXPECT_EQ (received.lines, sent);
+
+        first.reset();
+        common::RuntimeEnvironment::instance().setDeveloperMode (developer);
+    }
+}
+
+/** Starts at the same moment on either side of a login: some see the user's runtime folder,
+    the others (started a moment before the login manager made it) the temporary folder alone.
+    They still agree on one first, which all the others reach. */
+TEST (SingleInstanceFolder, StartsAtOnceWithAndWithoutTheRuntimeFolderAgreeOnOneFirst)
+{
+    testsupport::TempFolder temp;
+    const auto runtimeRoot = temp.getChildFile ("run/user"), temporary = temp.getChildFile ("tmp");
+    const auto runtime = runtimeRoot.getChildFile (juce::String ((int) ::geteuid()));
+    ASSERT_TRUE (runtime.createDirectory().wasOk());
+    ASSERT_EQ (0, ::chmod (runtime.getFullPathName().toRawUTF8(), 0700));
+    const auto inSession = SingleInstance::findMeetingFolders (runtimeRoot, temporary, ::geteuid());
+    ASSERT_EQ (2, inSession.size());
+    const juce::Array<juce::File> beforeLogin { inSession.getLast() };
+
+    constexpr int starts = 8;
+    Received received;
+    std::vector<std::unique_ptr<SingleInstance>> instances;
+    std::vector<SingleInstance::Role> roles (starts);
+    for (int i = 0; i < starts; ++i)
+        instances.push_back (std::make_unique<SingleInstance> (i % 2 == 0 ? inSession : beforeLogin));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < starts; ++i)
+        threads.emplace_back ([&, i] { roles[(size_t) i] = instances[(size_t) i]->start ("start " + juce::String (i), received.callback()); });
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (1, std::count (roles.begin(), roles.end(), SingleInstance::Role::first));
+    EXPECT_EQ (starts - 1, std::count (roles.begin(), roles.end(), SingleInstance::Role::second));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.lines.size() == starts - 1; }));
 }
 
 /** The meeting place over stand-ins for "/run/user" and the system's temporary folder: the
