@@ -55,7 +55,12 @@ UserIRDataExtractor::UserIRDataExtractor (const juce::String& name)
 
 juce::String UserIRDataExtractor::getUserIRShortName (const juce::File& file)
 {
-    const auto utf8 = file.getFileNameWithoutExtension().toStdString();
+    return getUserIRShortName (file.getFileNameWithoutExtension());
+}
+
+juce::String UserIRDataExtractor::getUserIRShortName (const juce::String& name)
+{
+    const auto utf8 = name.toStdString();
     std::string shortName;
     for (size_t i = 0; i < utf8.size() && i < (size_t) shortNameBytes; ++i)
         shortName.push_back (vx::Converter::isAllowedChar (utf8[i]) ? utf8[i] : ' ');

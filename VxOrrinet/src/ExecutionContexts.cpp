@@ -50,6 +50,22 @@ void ModalExecutionContext::start()
     getModel().setProgressBarProvider (&progressComponent_);
     registered_ = true;
 
+    if (! windowDeferred_)
+        openWindow();
+}
+
+void ModalExecutionContext::showDeferredWindow (model::Model& model)
+{
+    for (auto* context : model.getExecutionContexts())
+        if (auto* modal = dynamic_cast<ModalExecutionContext*> (context); modal != nullptr && modal->registered_ && modal->windowDeferred_)
+        {
+            modal->windowDeferred_ = false;
+            modal->openWindow();
+        }
+}
+
+void ModalExecutionContext::openWindow()
+{
     const auto* option = getLaunchOption();
     if (option != nullptr && option->hideProgressWindow != 0)
         return;

@@ -3,6 +3,7 @@
 #include <VxOrrinet/BackupCommands.h>
 #include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/DeleteFromDravonCommands.h>
+#include <VxOrrinet/ExecutionContexts.h>
 #include <VxOrrinet/SafeFileName.h>
 #include <VxOrrinet/SendComputerPresetCommands.h>
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
@@ -585,6 +586,11 @@ juce::String whyNoTemporaryFolder (const juce::Result& unpacked)
 
 model::Command::Status LoadBackupCommand::doReset()
 {
+    // The user said yes: the work begins, and with it the progress a fill kept back while it
+    // asked.
+    if (auto* model = getModel())
+        ModalExecutionContext::showDeferredWindow (*model);
+
     auto* unit = getDravon();
     if (unit == nullptr)
         return failed ("Not connected");

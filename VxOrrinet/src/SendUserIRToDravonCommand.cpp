@@ -226,9 +226,15 @@ model::Command::Status SendUserIRToDravonCommand::readBackupData()
     if (currentPath_.isEmpty() || ! file.existsAsFile() || ! in.openedOk() || ! IRBackupReader::read (&in, record))
         return failWith ("Cannot read IR backup " + currentPath_);
 
-    const auto name = Extractor::getUserIRShortName (file);
+    // The IR goes back under the name the backup kept for it: its record's file may be named
+    // otherwise (IRs of one name in several banks cannot share a file). Without a kept name,
+    // the file's.
+    currentName_ = Extractor::getUserIRShortName (entry.first);
+    if (currentName_.trim().isEmpty())
+        currentName_ = Extractor::getUserIRShortName (file);
     const std::vector<int> values (record.samples.begin(), record.samples.end());
-    data_ = format_ == LegacyRecord ? makeLegacyBlock (name, values) : makeBlockFromValues (name, definitionForSampleCount (values.size()), values);
+    data_ = format_ == LegacyRecord ? makeLegacyBlock (currentName_, values)
+                                    : makeBlockFromValues (currentName_, definitionForSampleCount (values.size()), values);
     return next ([this] { return sendCurrentIR(); });
 }
 
@@ -240,7 +246,7 @@ model::Command::Status SendUserIRToDravonCommand::sendCurrentIR()
     if (auto* overall = bar (overallProgressContextName_))
         overall->tick();
 
-    const auto name = juce::File (currentPath_).getFileNameWithoutExtension();
+    const auto name = format_ == File ? juce::File (currentPath_).getFileNameWithoutExtension() : currentName_;
     if (detail != nullptr)
         detail->putMessage (messages_ ("IRProgress/Sending", name));
     common::Logger::instance().cipherLog (common::Logger::Information,
@@ -264,6 +270,7 @@ model::Command::Status SendUserIRToDravonCommand::sendNextIR()
         return next ([this] { return processCurrentIR(); });
     }
     currentPath_.clear();
+    currentName_.clear();
     data_.reset();
     if (auto* overall = bar (overallProgressContextName_))
         overall->putMessage (messages_ ("OverallProgress/WaitingDravon"));

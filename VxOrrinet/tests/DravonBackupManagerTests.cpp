@@ -327,4 +327,52 @@ TEST_F (BackupManagerTest, ARoundTripBringsBackPresetsCabinetsImpulseResponsesAn
     EXPECT_EQ (setup->getParameter ("level")->getParameterValueReference().toString(), "77");
     EXPECT_EQ (setup->getParameter ("midi-channel")->getParameterValueReference().toString(), "9");
 }
+
+/** Banks that hold impulse responses of the same names: their records cannot all be named
+    after the impulse response in the archive, yet each one comes back under its own name, in
+    its own bank, with its own samples. */
+TEST_F (BackupManagerTest, ImpulseResponsesOfTheSameNamesInSeveralBanksComeBackUnderTheirNames)
+{
+    ASSERT_TRUE (open ("tessel", { "CLEAN", "DRIVE", "SOLO" }, { { "A", { "m57" } } }));
+    const dravon::Banks banks[] = { 1, 2, 3 };
+    juce::StringArray names;
+    for (int i = 1; i <= 8; ++i)
+        names.add ("ir" + juce::String (i).paddedLeft ('0', 2));
+    for (const auto bank : banks)
+    {
+        for (int slot = 0; slot < names.size(); ++slot)
+            sim().setUserIR (bank, slot, names[slot].toStdString(), irSamples (bank * 100 + slot));
+        ASSERT_TRUE (unit().getUserIRBankManager().loadBank (bank, 5000));
+    }
+    std::map<int, std::map<int, std::pair<std::string, std::vector<std::uint8_t>>>> before;
+    for (const auto bank : banks)
+        before[bank] = samplesOf (sim().getBank (bank));
+
+    const auto file = temp.getChildFile ("same-names.vxtb");
+    backUpTo (file);
+    ASSERT_TRUE (file.existsAsFile());
+
+    for (const auto bank : banks)
+        sim().clearBank (bank);
+    onComputer ({ "A" });
+    ASSERT_EQ (restore (fromFile (juce::File (file)), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+
+    for (const auto bank : banks)
+    {
+        SCOPED_TRACE ("bank " + juce::String (bank));
+        juce::StringArray listed;
+        for (const auto& slot : unit().getUserIRBankManager().getSlots (bank))
+            listed.add (slot.name);
+        EXPECT_EQ (listed.joinIntoString (","), names.joinIntoString (","));
+        // What the unit keeps, slot by slot: the name in the IR itself, and its samples.
+        const auto after = samplesOf (sim().getBank (bank));
+        ASSERT_EQ (after.size(), before[bank].size());
+        for (const auto& [slot, ir] : before[bank])
+        {
+            ASSERT_EQ (after.count (slot), 1u) << "slot " << slot;
+            EXPECT_EQ (after.at (slot).first, ir.first) << "slot " << slot;
+            EXPECT_TRUE (after.at (slot).second == ir.second) << "slot " << slot << " holds another IR's samples";
+        }
+    }
+}
 } // namespace

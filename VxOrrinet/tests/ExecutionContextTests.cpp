@@ -143,6 +143,49 @@ TEST_F (ExecutionContextTest, ASuppressedWindowNeverShowsAndNothingBlocks)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
 }
 
+/** A context told to wait shows its window only once its command asks for it, and only one
+    however often it asks; a command that ends without asking leaves no window behind. */
+TEST_F (ExecutionContextTest, ADeferredWindowComesOnlyWhenItsCommandAsksForIt)
+{
+    enum Step { running, ask, finish };
+    for (const bool asks : { true, false })
+    {
+        SCOPED_TRACE (asks ? "asks" : "ends without asking");
+        auto step = std::make_shared<Step> (running);
+        bool ended = false;
+        auto* context = new ModalExecutionContext (model, { "overall" });
+        context->deferWindow();
+        model::ExecutionContext::LaunchOption option;
+        option.text = "Later";
+        context->launch<model::LambdaCommand> (option, [&ended] (const model::LambdaCommand&) { ended = true; },
+                                               model::LambdaCommand::Function ([this, step]
+                                               {
+                                                   if (*step == ask)
+                                                   {
+                                                       ModalExecutionContext::showDeferredWindow (model);
+                                                       ModalExecutionContext::showDeferredWindow (model);
+                                                       *step = running;
+                                                   }
+                                                   return *step == finish ? model::Command::statusFinished : model::Command::statusRunning;
+                                               }));
+        ASSERT_TRUE (context->isStarted());
+        testsupport::runMessageLoopFor (200);
+        EXPECT_TRUE (progressWindows().empty()) << "shown before its command asked";
+        EXPECT_EQ (model.getProgressBarProvider(), &context->getProgressComponent()) << "its bars serve all the same";
+
+        if (asks)
+        {
+            *step = ask;
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return *step == running && ! progressWindows().empty(); }, 5000));
+            ASSERT_EQ (progressWindows().size(), 1u);
+            EXPECT_EQ (progressWindows()[0]->getMessageLabel().getText(), "Later");
+        }
+        *step = finish;
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ended; }, 5000));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return progressWindows().empty() && model.getExecutionContexts().empty(); }, 5000));
+    }
+}
+
 /** The progress window is gone when the launcher's callback runs, so that a box it shows never
     comes up behind a window that looks frozen; a failure nobody told the user of is told in
     a box of the operation's title once the callback ran, background operations aside. */

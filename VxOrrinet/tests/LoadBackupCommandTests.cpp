@@ -4,7 +4,9 @@
 #include <VxOrrinet/CabinetIRData.h>
 #include <VxOrrinet/DefaultIRPopupMenu.h>
 #include <VxOrrinet/ExecutionContexts.h>
+#include <VxOrrinet/IRBackup.h>
 #include <VxOrrinet/SendCabinetsToDravonCommand.h>
+#include <VxOrrinet/SendUserIRToDravonCommand.h>
 
 #include <VxEcosystem/UserSession.h>
 
@@ -453,6 +455,64 @@ TEST_F (RestoreTest, OneDifferentNameClearsEverySlotAndSendsAllFromSlotZero)
     ASSERT_EQ (bank.size(), 3u);
     EXPECT_EQ (bank.begin()->first, 0);
     EXPECT_EQ (bank.rbegin()->first, 2);
+}
+
+/** A backup as earlier versions wrote it: every record named after its impulse response, the
+    details naming no file. It loads, each impulse response into its bank under its name. */
+TEST_F (RestoreTest, ABackupWhoseRecordsAreNamedAfterTheirImpulseResponsesStillLoads)
+{
+    ASSERT_TRUE (open ("tessel"));
+    onComputer ({ "A", "B", "C" });
+    const auto folder = temp.getChildFile ("earlier-work");
+    ASSERT_TRUE (backUp (folder, { 0 }));
+
+    struct Record
+    {
+        int bankAttribute;
+        int slot;
+        const char* name;
+        int seed;
+    };
+    const Record records[] = { { 0, 0, "Room", 1 }, { 0, 1, "Spring 2", 2 }, { 1, 4, "Hall", 3 }, { 2, 0, "Plate", 4 } };
+    DravonBackup backup (folder);
+    ASSERT_TRUE (backup.open());
+    ASSERT_EQ (DravonBackup::findChild (backup.getDetails(), "user-irs"), nullptr) << "the unit held no impulse response";
+    auto& irs = backup.getOrCreateSection ("user-irs");
+    const auto recordFolder = folder.getChildFile (DravonBackup::userIRsFolderName);
+    ASSERT_TRUE (recordFolder.createDirectory());
+    for (const auto& r : records)
+    {
+        auto* ir = irs.createNewChildElement ("ir");
+        ir->setAttribute ("bank", r.bankAttribute);
+        ir->setAttribute ("slot", r.slot);
+        ir->createNewChildElement ("name")->addTextElement (r.name);
+        juce::FileOutputStream out (recordFolder.getChildFile (juce::String (r.name) + ".kib"));
+        ASSERT_TRUE (remote::IRBackupWriter::writeToStream (&out, irSamples (r.seed), r.bankAttribute + 1, r.slot, r.name));
+    }
+    ASSERT_TRUE (backup.save());
+    const auto file = temp.getChildFile ("earlier.vxtb");
+    ASSERT_TRUE (pack (folder, file));
+
+    ASSERT_EQ (restore (fromFile (file), { word ("Yes"), word ("Yes"), word ("Ok") }), model::Command::statusFinished) << restores.reason;
+    std::map<int, juce::StringArray> expectedNames, listedNames;
+    std::map<int, std::map<int, std::vector<std::uint8_t>>> expectedBlocks;
+    for (const auto& r : records)
+    {
+        const int bank = r.bankAttribute + 1;
+        const int slot = expectedNames[bank].size();
+        expectedNames[bank].add (r.name);
+        const auto samples = irSamples (r.seed);
+        const auto block = remote::SendUserIRToDravonCommand::makeBlockFromValues (r.name, 0, std::vector<int> (samples.begin(), samples.end()));
+        expectedBlocks[bank][slot] = std::vector<std::uint8_t> (static_cast<const std::uint8_t*> (block.getData()),
+                                                               static_cast<const std::uint8_t*> (block.getData()) + block.getSize());
+    }
+    for (const auto& [bank, names] : expectedNames)
+    {
+        for (const auto& slot : unit().getUserIRBankManager().getSlots (bank))
+            listedNames[bank].add (slot.name);
+        EXPECT_EQ (listedNames[bank].joinIntoString (","), names.joinIntoString (",")) << "bank " << bank;
+        EXPECT_TRUE (sim().getBank (bank) == expectedBlocks[bank]) << "bank " << bank << " holds other IRs than the backup's";
+    }
 }
 
 /** A step that fails once the restore erased the unit's cabinets and user impulse responses

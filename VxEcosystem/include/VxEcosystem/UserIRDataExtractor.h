@@ -36,6 +36,8 @@ public:
     /** The device name for a file: the first 58 bytes of the UTF-8 name without extension,
         every byte that is not a letter, a digit, a hyphen or a space turned into a space. */
     static juce::String getUserIRShortName (const juce::File& file);
+    /** The same for a name that is no file's, such as one a backup kept. */
+    static juce::String getUserIRShortName (const juce::String& name);
 
     /** Reads the first channel of the reader: reader's rate × seconds samples, at least 896,
         at most what the file holds. False when the samples cannot be read, or the file's rate

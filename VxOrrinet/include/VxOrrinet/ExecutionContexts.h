@@ -39,6 +39,15 @@ public:
     ModalExecutionContext (model::Model& model, std::vector<common::ProgressBarContext> progressBarContexts);
     ~ModalExecutionContext() override;
 
+    /** For a command that first asks whether to go on at all: the window waits until the
+        command calls showDeferredWindow(), so that it never stands behind the question, nor
+        comes for an answer that ends the command. Called before launch. */
+    void deferWindow() noexcept { windowDeferred_ = true; }
+
+    /** Shows the window of the model's started context that deferred it; nothing for any
+        other context, or a model without one (a command run outside any context). */
+    static void showDeferredWindow (model::Model& model);
+
     void start() override;
     void stop() override;
 
@@ -55,11 +64,13 @@ protected:
 
 private:
     void unregister();
+    void openWindow();
     void closeWindow();
 
     gui::ProgressComponent progressComponent_;
     std::map<common::ProgressBarContext, gui::ProgressBarComponent*> bars_;
     bool registered_ = false;
+    bool windowDeferred_ = false;
     juce::Component::SafePointer<juce::Component> window_;
 };
 

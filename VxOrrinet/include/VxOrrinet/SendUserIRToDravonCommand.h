@@ -21,7 +21,8 @@ namespace remote
     and hands it to the unit's bank manager.
 
     Entries are (path, IR name) pairs of WAV, KUV or ".irb" files for the File format, and
-    (IR name, record path) pairs of KIB records otherwise. Files are converted on a worker that
+    (IR name, record path) pairs of KIB records otherwise; a record goes under the entry's
+    name, whatever its file is called. Files are converted on a worker that
     the message thread polls for at most 10 ms per step; records are turned into blocks at once.
     A failure closes the batch and fails with "Cannot read IR backup ", "Failed to read " or
     "Failed to extract " and the path; the IRs sent before stay and the listing is not read
@@ -90,6 +91,7 @@ private:
     int slot_;
     juce::MemoryBlock data_;
     juce::String currentPath_;
+    juce::String currentName_; // of the record being sent
     juce::MemoryBlock referenceKernel_;
     Format format_;
     vx::future<bool> extractor_;

@@ -404,6 +404,8 @@ void RackedDravon::launchFill (std::shared_ptr<void> turn)
     model::ExecutionContext::LaunchOption option;
     option.text = messages (title);
     auto* context = new remote::ModalExecutionContext (*unitModel, remote::LoadBackupCommand::progressContexts_);
+    // The fill asks first: its progress shows once the user said yes, never behind the question.
+    context->deferWindow();
     // The turn passes on when the fill's context goes, after its last box.
     context->launch<InstallFactoryContent> (option, [turn] (const InstallFactoryContent&) {}, data, messages, &session_.getCabinetLibrary());
 }

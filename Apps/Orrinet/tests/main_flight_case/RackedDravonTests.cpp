@@ -488,6 +488,66 @@ TEST_F (RackedDravonTest, AnEmptyUnitIsFilledWithItsFactoryContentUnderTheTitleO
     }
 }
 
+/** The fill of an empty unit asks before it shows any progress: no window waits at 0 % behind
+    the question (a second entry in the task bar), and the progress comes once the user said
+    Yes. */
+TEST_F (RackedDravonTest, AnEmptyUnitsFillShowsItsProgressWindowOnlyAfterTheUserSaidYes)
+{
+    plug ("tessel");
+    plugged.unit->clearBank (0);
+    auto& unit = rack();
+    const auto title = text ("Dialogs/LoadBackup", "TitleCabinets");
+
+    const auto progressWindowsShown = []
+    {
+        juce::StringArray shown;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<gui::ProgressWindow*> (desktop.getComponent (i)); window != nullptr && window->isVisible())
+                shown.add (window->getName());
+        return shown;
+    };
+
+    juce::String asked;
+    juce::StringArray shownWithQuestion, cameAfterYes;
+    std::function<void (testsupport::ModalView&)> question, afterYes;
+    question = [&] (testsupport::ModalView& view)
+    {
+        if (passProgressWindow (view))
+        {
+            driver.answer().then (question);
+            return;
+        }
+        asked = view.getTitle() + ": " + view.getMessage();
+        shownWithQuestion = progressWindowsShown();
+        driver.answer().then (afterYes);
+        view.click (word ("Yes"));
+    };
+    afterYes = [&] (testsupport::ModalView& view)
+    {
+        if (passProgressWindow (view))
+        {
+            cameAfterYes.add ("progress " + view.getTitle());
+            driver.answer().then (afterYes);
+            return;
+        }
+        cameAfterYes.add ("box " + view.getTitle());
+        view.click (word ("Ok"));
+    };
+    expectProgressWindow();
+    driver.answer().then (question);
+    unit.showDravonWindow();
+    ASSERT_TRUE (driver.runUntilAnswered (60000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return windowCreationEnded(); }, 60000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return unitModel().getExecutionContexts().empty(); }, 60000));
+    ASSERT_TRUE (connectingEnded());
+
+    EXPECT_TRUE (asked.startsWith (title + ": ")) << asked;
+    EXPECT_TRUE (shownWithQuestion.isEmpty()) << "shown behind the question: " << shownWithQuestion.joinIntoString (", ");
+    EXPECT_EQ (cameAfterYes.joinIntoString (" | "), "progress " + title + " | box " + title);
+    EXPECT_FALSE (plugged.unit->getBank (0).empty()) << "the fill ran";
+}
+
 TEST_F (RackedDravonTest, AnEmptyUnitWithoutFactoryDataOpensAfterAWarning)
 {
     environment.getGui().getResourceFolder().getChildFile ("factory_reset/4.klb.zip").deleteFile();
@@ -799,9 +859,6 @@ TEST_F (RackOfUnitsTest, UnitsArrivingEmptyTogetherAskOneAfterTheOtherEachForIts
             case User::firstDone:
                 user->secondAsked = serialNamedIn (view.getMessage());
                 user->phase = User::finished;
-                // The fill's progress window may have come up under its question: it shows
-                // once the question is gone, after the last answer, and is let be.
-                ignoreProgressWindowsBelow();
                 view.click (word ("No"));
                 return;
             case User::finished:
