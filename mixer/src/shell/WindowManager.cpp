@@ -41,6 +41,13 @@ bool showMessage (const juce::String& title, const juce::String& message, ZoType
     return dialogue.showModalDialogue (nullptr) == 1;
 }
 
+/** Whether a box of the program is up: every one is modal (a notice shown without waiting
+    too), and holds back input to the program's other windows. */
+bool isBoxUp()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
 /** Invokes an application command once the current event is over. */
 void invokeLater (juce::CommandID command)
 {
@@ -153,7 +160,7 @@ bool WindowManager::hasStatusArea() const
 
 bool WindowManager::isAnythingShown() const
 {
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    if (isBoxUp())
         return true;
     if (firmwareUpdateDialogue != nullptr || (noInterfaceNotice != nullptr && noInterfaceNotice->getDialogWindow() != nullptr))
         return true;
@@ -928,6 +935,12 @@ void WindowManager::askTrayToHideUnwantedDockIcon()
 
 void WindowManager::systemTrayIconDoubleClicked()
 {
+    // A box that is up keeps the program to itself: it is what comes to the front.
+    if (isBoxUp())
+    {
+        bringToScreen();
+        return;
+    }
     // As the tray menu's "Show Mixer": in the interface's own monitor mode it asks first, and
     // the question's modal loop runs after the click, not inside it.
     invokeLater (showMixerCommand);
@@ -1027,6 +1040,11 @@ void WindowManager::getCommandInfo (juce::CommandID commandID, juce::Application
 {
     const bool windowOpen = consoleWindow != nullptr;
     const bool connected = connectedDevice != nullptr;
+    // While a box is up (the firmware step, a question, a notice), what would open a window or
+    // a flow of its own behind it cannot act. A running check's own box is no such box: asked
+    // again, the check comes to the front.
+    const bool boxUp = isBoxUp();
+    const bool checkShown = progressDialogue != nullptr && progressDialogue->getDialogWindow() != nullptr;
     const auto command = juce::ModifierKeys::commandModifier;
     const auto set = [&result] (const char* name, const char* description, bool disabled, bool ticked = false,
                                 juce::KeyPress key = {}) {
@@ -1055,14 +1073,17 @@ void WindowManager::getCommandInfo (juce::CommandID commandID, juce::Application
         }
         case showMixerCommand:
         {
-            const bool available = connected && productDefinition != nullptr && productDefinition->providesGui() && ! windowOpen;
+            const bool available = connected && productDefinition != nullptr && productDefinition->providesGui() && ! windowOpen
+                                   && ! boxUp;
             set ("Show Mixer", "Open the Mixer Window.", ! available);
             // The product names this item itself, untranslated.
             if (connected && productDefinition != nullptr)
                 result.shortName = productDefinition->getResource (ProductDefinition::Resource::MixerMenuText).asText();
             break;
         }
-        case checkForUpdatesCommand: set ("Check for Updates", "Checks for Software and Firmware updates.", ! connected); break;
+        case checkForUpdatesCommand:
+            set ("Check for Updates", "Checks for Software and Firmware updates.", ! connected || (boxUp && ! checkShown));
+            break;
         case openManualCommand: set ("Open Manual", "Open the Lyrel Manual.", ! connected); break;
         case knowledgeBaseCommand: set ("Visit Lyrel Knowledge Base", "Visit Lyrel Knowledge Base.", false); break;
         case aboutCommand: set ("About Lyrel", "About the Lyrel Application.", false); break;

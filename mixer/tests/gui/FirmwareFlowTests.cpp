@@ -1336,3 +1336,133 @@ TEST_F (FirmwareFlowTest, WhatGoesOnIsWhatTheSourceDialogueShowsChosenWhenAFileI
         manager.reset();
     }
 }
+
+//==============================================================================
+// While the firmware step or another box of the program is up.
+
+namespace
+{
+/** The texts of the menu's items that show disabled, in order (sub-menus left out). */
+juce::StringArray greyedItems (const juce::PopupMenu& menu)
+{
+    juce::StringArray greyed;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (const auto& item = it.getItem(); ! item.isSeparator && item.subMenu == nullptr && ! item.isEnabled)
+            greyed.add (item.text);
+    return greyed;
+}
+
+/** Takes the quit command ahead of the window manager and notes it, so that the test's
+    message loop goes on; every other command goes on to the window manager. */
+struct QuitRecorder : juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* next = nullptr;
+    int quits = 0;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return next; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (WindowManager::quitCommand); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        if (id == WindowManager::quitCommand)
+            info.setInfo ("Quit", "Quit.", "General", 0);
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        if (info.commandID != WindowManager::quitCommand)
+            return false;
+        ++quits;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F (FirmwareFlowTest, WhileTheFirmwareStepOrAnotherBoxIsUpTheTrayMenuGreysWhatCannotActAndQuitStays)
+{
+    serveFeed ("\"device_release_number\": 260, ");
+    auto& wm = makeManager (true, true);
+    wm.deviceAdded (nullptr); // the first start: the mixer window stays closed
+    auto* tray = wm.getTrayIcon();
+    ASSERT_NE (tray, nullptr);
+    ASSERT_EQ (greyedItems (tray->buildMenu()).joinIntoString (", "), "") << "nothing is up: every item can act";
+
+    const juce::StringArray whileABoxIsUp { "Show Mixer", "Check for Updates" };
+    struct Case
+    {
+        const char* box;
+        std::function<void()> open;
+        const char* answer;
+    };
+    const Case cases[] = {
+        { "the firmware step", [&] { wm.performCheckForFirmwareUpdate(); }, "Cancel Button" },
+        { "the About box", [&] { commands.invokeDirectly (WindowManager::aboutCommand, false); }, "OK Button" },
+        { "the question before the software mixer takes over", [&] { wm.showMixer(); }, "Cancel Button" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.box);
+        juce::StringArray greyed;
+        ModalDriver driver;
+        driver.answer().then ([&] (ModalView&) { greyed = greyedItems (tray->buildMenu()); }).click (c.answer);
+        testing::internal::CaptureStderr();
+        c.open();
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (greyed.joinIntoString (", "), whileABoxIsUp.joinIntoString (", "));
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (greyedItems (tray->buildMenu()).joinIntoString (", "), "") << "once the box has gone";
+    }
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+}
+
+TEST_F (FirmwareFlowTest, CtrlQInTheFirmwareStepQuits)
+{
+    auto& wm = connectWithMixer();
+    QuitRecorder recorder;
+    recorder.next = &wm;
+    commands.setFirstCommandTarget (&recorder);
+
+    ModalDriver driver;
+    int quitsInTheStep = -1;
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            ASSERT_NE (v.findButton ("Next Button"), nullptr) << "the firmware step";
+            v.pressKey (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+            testsupport::drainMessageQueue();
+            quitsInTheStep = recorder.quits;
+        })
+        .click ("Cancel Button");
+    runCheck (driver);
+    EXPECT_EQ (quitsInTheStep, 1);
+    commands.setFirstCommandTarget (&wm);
+    manager.reset();
+}
+
+TEST_F (FirmwareFlowTest, TheTrayMenusQuitWithTheFirmwareStepOpenEndsItAsItsCancelDoesAndKeepsTheWindowOpenInTheState)
+{
+    // The program's quit ends the message loop for good: this test runs alone.
+    auto& wm = connectWithMixer();
+    bool stepShown = false;
+    ModalDriver driver;
+    driver.answer().then ([&] (ModalView& v) {
+        ASSERT_NE (v.findButton ("Next Button"), nullptr) << "the firmware step";
+        stepShown = true;
+        // As the tray menu's Quit: invoked once the menu has gone, from the message loop.
+        commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (WindowManager::quitCommand), true);
+    });
+    testing::internal::CaptureStderr();
+    juce::MessageManager::callAsync ([&] { wm.performCheckForFirmwareUpdate(); });
+    // Once the program quits, the message loop dispatches nothing more: only the flags tell.
+    const bool stepEnded = testsupport::runMessageLoopUntil ([&] { return stepShown && wm.getUpdateSourceDialogue() == nullptr; }, 20000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (stepEnded) << "the step ended with the program's loop";
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr) << "its box went, as with Cancel";
+    EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr) << "nothing of the update goes on";
+    EXPECT_NE (wm.getInterface(), nullptr) << "the interface is kept, as after Cancel";
+
+    // The step had closed the mixer window for a while: the next start shows it as the user had it.
+    manager.reset();
+    const auto gui = storedGui();
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->getBoolAttribute ("window-open")) << gui->toString();
+}
