@@ -48,6 +48,14 @@ bool isBoxUp()
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
+/** The host part of an address, as the user would recognise the server; the address itself
+    when it has none. */
+juce::String hostOf (const juce::URL& address)
+{
+    const auto host = address.getDomain();
+    return host.isNotEmpty() ? host : address.toString (false);
+}
+
 /** Invokes an application command once the current event is over. */
 void invokeLater (juce::CommandID command)
 {
@@ -1173,8 +1181,15 @@ void WindowManager::checkForUpdates()
     const int check = activeUpdateCheck = ++updateCheckSerial;
     updateCheckProgress = -1.0;
     progressDialogue.reset();
+    // The servers the check asks, as the settings name them: the program's feed, then the firmware's.
+    juce::StringArray hosts;
+    if (updateManager != nullptr)
+        hosts.add (hostOf (updateManager->getSoftwareUpdate().getFeed()));
+    hosts.addIfNotAlreadyThere (hostOf (juce::URL (MarquenUpdate::getUpdateServerURL())));
     progressDialogue = std::make_unique<GenericProgressDialogueWindow> (
-        guiStyle, juce::translate ("Checking For Updates"), juce::translate ("Contacting update.marquen.com for available updates."),
+        guiStyle, juce::translate ("Checking For Updates"),
+        juce::translate ("Contacting") + " " + hosts.joinIntoString (" " + juce::translate ("and") + " ") + " "
+            + juce::translate ("for available updates."),
         updateCheckProgress);
     // A server that never answers is not waited for: the user can end the check.
     progressDialogue->showCancelButton = true;
@@ -1260,25 +1275,30 @@ void WindowManager::endUpdateCheckProgress()
     const auto status = std::exchange (softwareCheckFailureStatus, 0);
     if (failure == SoftwareUpdate::Failure::none)
         return;
+    // The server the check asked, whatever the settings made it: the one that answered, or not.
+    const auto host = updateManager != nullptr ? hostOf (updateManager->getSoftwareUpdate().getFeed()) : juce::String();
     juce::String message;
     if (failure == SoftwareUpdate::Failure::unusableAnswer)
     {
         // A server that answered is not the internet connection's fault; a failure status
         // it answered with is named.
-        message = (status != 0 ? juce::translate ("update.marquen.com answered with status") + " " + juce::String (status)
-                               : juce::translate ("update.marquen.com answered"))
+        message = host + " "
+                  + (status != 0 ? juce::translate ("answered with status") + " " + juce::String (status)
+                                 : juce::translate ("answered"))
                   + juce::translate (", but its answer could not be used to look for a newer version of Lyrel. "
                                      "Please try again later.");
     }
     else if (failure == SoftwareUpdate::Failure::tooSlow)
     {
-        message = juce::translate ("update.marquen.com answered, but its answer did not come in time to look for a newer "
-                                   "version of Lyrel. Please check the internet connection and try again later.");
+        message = host + " "
+                  + juce::translate ("answered, but its answer did not come in time to look for a newer "
+                                     "version of Lyrel. Please check the internet connection and try again later.");
     }
     else
     {
-        message = juce::translate ("Lyrel could not reach update.marquen.com to look for a newer version of itself. "
-                                   "Please check the internet connection and try again later.");
+        message = juce::translate ("Lyrel could not reach") + " " + host + " "
+                  + juce::translate ("to look for a newer version of itself. "
+                                     "Please check the internet connection and try again later.");
     }
     showMessage (juce::translate ("Update check failed"), message, guiStyle, 0, false);
 }

@@ -711,10 +711,17 @@ TEST_F (FirmwareFlowTest, ASoftwareCheckThatCannotReachItsServerSaysSoAndTheFirm
     {
         const char* feed;
         bool failed;
+        const char* contacting;
+        const char* says;
     };
     server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
     server.addRoute ("/broken.json", WebReply::text ("not json"));
-    for (auto c : { Case { "http://127.0.0.1:9/lyrel.json", true }, Case { "/broken.json", true }, Case { "/lyrel.json", false } })
+    // The box names the server the check tried, not the maker's: here the software feed lies
+    // on another host than the firmware feed.
+    for (auto c : { Case { "http://localhost:9/lyrel.json", true, "CONTACTING LOCALHOST AND 127.0.0.1 FOR AVAILABLE UPDATES.",
+                           "LYREL COULD NOT REACH LOCALHOST TO LOOK FOR A NEWER VERSION" },
+                    Case { "/broken.json", true, "CONTACTING 127.0.0.1 FOR AVAILABLE UPDATES.", "127.0.0.1 ANSWERED, BUT ITS ANSWER" },
+                    Case { "/lyrel.json", false, "CONTACTING 127.0.0.1 FOR AVAILABLE UPDATES.", nullptr } })
     {
         SCOPED_TRACE (c.feed);
         startBus ({});
@@ -730,11 +737,16 @@ TEST_F (FirmwareFlowTest, ASoftwareCheckThatCannotReachItsServerSaysSoAndTheFirm
                 .then ([&] (ModalView& v) {
                     EXPECT_EQ (v.getTitle(), "UPDATE CHECK FAILED");
                     EXPECT_EQ (wm.getProgressDialogue(), nullptr) << "after the progress box";
+                    const auto texts = v.getTexts().joinIntoString (" | ");
+                    EXPECT_TRUE (texts.contains (c.says)) << texts;
+                    EXPECT_FALSE (texts.contains ("MARQUEN.COM")) << texts;
                 })
                 .click ("OK Button");
         driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "FIRMWARE IS UP TO DATE"); }).click ("OK Button");
         testing::internal::CaptureStderr();
         EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+        ASSERT_NE (wm.getProgressDialogue(), nullptr);
+        EXPECT_EQ (wm.getProgressDialogue()->getMessage().toUpperCase(), juce::String (c.contacting));
         ignoreProgressBox (driver);
         EXPECT_TRUE (driver.runUntilAnswered (20000));
         testing::internal::GetCapturedStderr();
@@ -753,8 +765,9 @@ TEST_F (FirmwareFlowTest, AnAnswerThatCannotBeUsedIsToldApartFromNoAnswerInBothS
     };
     const char binary[] = { '\0', '\xff', '\xfe', '{', '\x01', '\x80', '}' };
     const juce::MemoryBlock garbage (binary, sizeof (binary));
-    const char* const unusable = "ANSWERED, BUT ITS ANSWER COULD NOT BE USED";
-    const char* const unreached = "COULD NOT REACH UPDATE.MARQUEN.COM";
+    // The server that answered, or was not reached, is named: the fake server's, not the maker's.
+    const char* const unusable = "127.0.0.1 ANSWERED, BUT ITS ANSWER COULD NOT BE USED";
+    const char* const unreached = "COULD NOT REACH 127.0.0.1";
     struct Case
     {
         const char* name;
@@ -772,9 +785,9 @@ TEST_F (FirmwareFlowTest, AnAnswerThatCannotBeUsedIsToldApartFromNoAnswerInBothS
                                   WebReply::text ("{\"items\": []}"), unusable, "Answer unusable" },
                            // A failure status is an answer, named by its status.
                            Case { "not found", WebReply::withStatus (404), WebReply::withStatus (404),
-                                  "ANSWERED WITH STATUS 404, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 404)" },
+                                  "127.0.0.1 ANSWERED WITH STATUS 404, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 404)" },
                            Case { "unavailable", WebReply::withStatus (503), WebReply::withStatus (503),
-                                  "ANSWERED WITH STATUS 503, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 503)" },
+                                  "127.0.0.1 ANSWERED WITH STATUS 503, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 503)" },
                            Case { "no answer", WebReply::closed(), WebReply::closed(), unreached, "Server not reached" } })
     {
         SCOPED_TRACE (c.name);
@@ -1156,7 +1169,7 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         juce::String typed; // with the file option; empty keeps the web option
         bool fileOption;
         juce::StringArray says;
-        const char* neverSays = nullptr;
+        juce::StringArray neverSays = {};
         bool storeBlocked = false;
     };
     const auto folder = cache.getFolder().getFullPathName();
@@ -1167,14 +1180,16 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         static_cast<uint8_t*> (copy.getData())[0] ^= 0xff;
         return WebReply::bytes (copy);
     }();
+    // The server that answered, or went, is named: the fake server's, not the maker's.
     for (const auto& c : { Case { "the image's server answers 404", WebReply::withStatus (404), {}, false,
-                                  { "COULD NOT BE DOWNLOADED: UPDATE.MARQUEN.COM ANSWERED WITH STATUS 404" }, "INTERNET" },
-                           Case { "the server goes", WebReply::closed(), {}, false, { "CHECK THE INTERNET CONNECTION" } },
+                                  { "COULD NOT BE DOWNLOADED: 127.0.0.1 ANSWERED WITH STATUS 404" }, { "INTERNET", "MARQUEN.COM" } },
+                           Case { "the server goes", WebReply::closed(), {}, false,
+                                  { "COULD NOT BE DOWNLOADED FROM 127.0.0.1", "CHECK THE INTERNET CONNECTION" }, { "MARQUEN.COM" } },
                            Case { "another image than announced", garbled, {}, false, { "NOT THE FILE THE SERVER ANNOUNCED" } },
                            Case { "the image cannot be stored", WebReply::bytes (image), {}, false,
                                   { "THE DOWNLOADED FIRMWARE COULD NOT BE STORED:",
                                     store.getFullPathName() + ": a file of this name is in the way" },
-                                  "INTERNET", true },
+                                  { "INTERNET" }, true },
                            Case { "empty file field", WebReply::bytes (image), {}, true, { "NO FIRMWARE FILE WAS CHOSEN" } },
                            Case { "a relative path", WebReply::bytes (image), "firmware.bin", true, { "FULL PATH" } },
                            Case { "a folder", WebReply::bytes (image), folder, true, { "DOES NOT EXIST, OR IS A FOLDER" } },
@@ -1209,10 +1224,8 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         runCheck (driver);
         for (const auto& said : c.says)
             EXPECT_TRUE (message.contains (said)) << message;
-        if (c.neverSays != nullptr)
-        {
-            EXPECT_FALSE (message.contains (c.neverSays)) << message;
-        }
+        for (const auto& never : c.neverSays)
+            EXPECT_FALSE (message.contains (never)) << message;
         EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000))
             << "the mixer comes back as after a cancelled choice";

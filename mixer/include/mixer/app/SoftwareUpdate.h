@@ -81,6 +81,9 @@ public:
     using WhenNotesNotOpened = std::function<void (const juce::URL& page)>;
     void setWhenNotesNotOpened (WhenNotesNotOpened handler) { whenNotesNotOpened = std::move (handler); }
 
+    /** The feed's address, as given. */
+    const juce::URL& getFeed() const noexcept { return feed; }
+
     /** What the last answered check read; empty before. */
     juce::String getLatestVersion() const { return latestVersion; }
     juce::URL getNotesPage() const { return notesPage; }
