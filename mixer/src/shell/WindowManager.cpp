@@ -262,6 +262,11 @@ void WindowManager::setUpdateManager (UpdateManager* manager)
             if (auto alive = owner.lock())
                 (*alive)->tellNotOpened ("page", page.toString (true))();
         });
+    // The notice of a newer version is one of the program's boxes, in their style.
+    updateManager->getSoftwareUpdate().setNoticeStyle ([owner = std::weak_ptr<WindowManager*> (self)] {
+        auto alive = owner.lock();
+        return alive != nullptr ? (*alive)->guiStyle : ZoTypes::GUI_STYLE::Classic;
+    });
 }
 
 bool WindowManager::findDeviceConnectIfPresent()

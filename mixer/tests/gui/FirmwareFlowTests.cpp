@@ -1090,7 +1090,9 @@ TEST_F (FirmwareFlowTest, CancelEndsTheUsersCheckAndLeavesTheOneStartedAtLaunchG
 
     // The launch's check still answers, and shows the newer version as it always does.
     ModalDriver driver;
-    driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+    driver.answer()
+        .then ([] (ModalView& v) { EXPECT_TRUE (v.getTexts().joinIntoString (" ").contains ("4.1.3")) << v.getTexts().joinIntoString (" "); })
+        .click ("Later Button");
     answer->signal();
     EXPECT_TRUE (driver.runUntilAnswered (20000));
     EXPECT_EQ (updates.getStatus(), UpdateManager::updateAvailable);

@@ -77,9 +77,9 @@ public:
     void setPresetPath (const juce::String& path) { presetPath = path; }
     /** Sent once, to the first interface that connects; 0 sends nothing. */
     void setClockCorrection (float value) noexcept { clockCorrection = value; }
-    /** The software-update check that "Check for Updates" asks first; may stay null. */
-    /** The software-update check; a notice of its whose OK opens no page is told in the box
-        the Help menu's pages show. */
+    /** The software-update check that "Check for Updates" asks first; may stay null. Its
+        notice of a newer version comes in the style of the program's boxes, and one whose OK
+        opens no page is told in the box the Help menu's pages show. */
     void setUpdateManager (UpdateManager* manager);
 
     /** "manual-path" of the settings, else share/doc/lyrel/Lyrel-Manual.pdf under the
