@@ -720,6 +720,7 @@ void WindowManager::tellStateWrite (const juce::Result& written)
     if (written.wasOk())
     {
         toldStateProblem.clear();
+        toldUnreadableState.clear();
         return;
     }
 
@@ -735,8 +736,9 @@ void WindowManager::tellStateWrite (const juce::Result& written)
         return;
     }
     // The state is saved at several steps of one event (a removal saves it twice): the same
-    // failure is told once.
-    if (problem == toldStateProblem)
+    // failure is told once. A state file the start told could not be read is not written
+    // over either: that is said already.
+    if (problem == toldStateProblem || (toldUnreadableState.isNotEmpty() && problem.startsWith (toldUnreadableState)))
         return;
     toldStateProblem = problem;
     showFileNotice ("State not saved", "Lyrel could not save the mixer's state:", written);
@@ -763,6 +765,13 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
             if (folderProblem.wasOk())
                 folderProblem = CheckedFiles::checkWritableFolder (folder);
 
+    // A state file that is there but cannot be read leaves the start without its last state;
+    // it is left as it is, and the saves that meet it later say nothing more of it.
+    auto unreadableState = juce::Result::ok();
+    for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
+        if (unreadableState.wasOk())
+            unreadableState = SaveRestore::checkStateFileReadable (*definition);
+
     // The note is taken away once read, so that it is told once.
     juce::String lastQuit;
     const auto note = getUnsavedStateNote();
@@ -780,6 +789,12 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
     {
         std::cerr << "Lyrel: the data folder cannot be written: " << folderProblem.getErrorMessage() << std::endl;
         showFileNotice ("Data folder not writable", "Presets and the mixer's state cannot be saved in:", folderProblem);
+    }
+    else if (unreadableState.failed())
+    {
+        std::cerr << "Lyrel: the mixer's saved state cannot be read: " << unreadableState.getErrorMessage() << std::endl;
+        toldUnreadableState = unreadableState.getErrorMessage();
+        showFileNotice ("State not read", "The mixer's saved state cannot be read and is left as it is:", unreadableState);
     }
     else if (lastQuit.isNotEmpty())
     {

@@ -162,8 +162,9 @@ public:
     bool getDisplayGuiOnLaunch() const;
 
     /** At start, once: tells in a box that a product's data folder cannot be written, else
-        that the state could not be saved when the program last quit (taking that note away),
-        else `fromCommandLine`, a failure to store the GUI type the command line asked for. */
+        that its state file is there but cannot be read (it is left as it is), else that the
+        state could not be saved when the program last quit (taking that note away), else
+        `fromCommandLine`, a failure to store the GUI type the command line asked for. */
     void tellFileProblemsAtStart (const juce::Result& fromCommandLine = juce::Result::ok());
     /** Where the last quit notes that it could not save the state: "state-not-saved.txt" in
         $XDG_STATE_HOME (default ~/.local/state)/Marquen/Lyrel, away from the data folder
@@ -276,6 +277,9 @@ private:
     bool quitting = false;
     /** The failure to write the state told last; a repeat of it is not told again. */
     juce::String toldStateProblem;
+    /** "<path>: <reason>" of a state file the start told could not be read; the saves that
+        fail on it are not told again. */
+    juce::String toldUnreadableState;
     std::unique_ptr<GenericDialogueWindow> fileNotice;
     bool firmwareUpdateStarted = false;
     std::unique_ptr<UpdateSourceDialogueWindow> updateSourceDialogue;
