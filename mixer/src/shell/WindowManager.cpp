@@ -56,11 +56,14 @@ juce::String hostOf (const juce::URL& address)
     return host.isNotEmpty() ? host : address.toString (false);
 }
 
-/** Invokes an application command once the current event is over. */
+/** Invokes an application command once the current event is over, if it can act then: what
+    keeps it from acting now (the firmware check that asks for it, say) may be over by then. */
 void invokeLater (juce::CommandID command)
 {
-    if (auto* commands = marquen::getApplicationCommandManager())
-        commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), true);
+    juce::MessageManager::callAsync ([command] {
+        if (auto* commands = marquen::getApplicationCommandManager())
+            commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
+    });
 }
 } // namespace
 
@@ -489,8 +492,11 @@ void WindowManager::launchGuiIfConnected()
 
 void WindowManager::showMixer()
 {
+    if (askingBeforeMixer)
+        return;
     if (isInHardwareMonitorMode())
     {
+        const juce::ScopedValueSetter<bool> asking (askingBeforeMixer, true);
         if (! showMessage (juce::translate ("Warning"),
                            juce::translate ("The software mixer will load your previous settings which will override the value "
                                             "of the monitor mix knob, do you wish to continue?"),
@@ -963,12 +969,15 @@ void WindowManager::askTrayToHideUnwantedDockIcon()
 
 void WindowManager::systemTrayIconDoubleClicked()
 {
-    // A box that is up keeps the program to itself: it is what comes to the front.
-    if (isBoxUp())
+    // A box that is up, or the firmware update's window, keeps the program to itself: it is
+    // what comes to the front.
+    if (isBoxUp() || firmwareUpdateDialogue != nullptr)
     {
         bringToScreen();
         return;
     }
+    if (! canShowMixer())
+        return;
     // As the tray menu's "Show Mixer": in the interface's own monitor mode it asks first, and
     // the question's modal loop runs after the click, not inside it.
     invokeLater (showMixerCommand);
@@ -1068,11 +1077,6 @@ void WindowManager::getCommandInfo (juce::CommandID commandID, juce::Application
 {
     const bool windowOpen = consoleWindow != nullptr;
     const bool connected = connectedDevice != nullptr;
-    // While a box is up (the firmware step, a question, a notice), what would open a window or
-    // a flow of its own behind it cannot act. A running check's own box is no such box: asked
-    // again, the check comes to the front.
-    const bool boxUp = isBoxUp();
-    const bool checkShown = progressDialogue != nullptr && progressDialogue->getDialogWindow() != nullptr;
     const auto command = juce::ModifierKeys::commandModifier;
     const auto set = [&result] (const char* name, const char* description, bool disabled, bool ticked = false,
                                 juce::KeyPress key = {}) {
@@ -1101,16 +1105,14 @@ void WindowManager::getCommandInfo (juce::CommandID commandID, juce::Application
         }
         case showMixerCommand:
         {
-            const bool available = connected && productDefinition != nullptr && productDefinition->providesGui() && ! windowOpen
-                                   && ! boxUp;
-            set ("Show Mixer", "Open the Mixer Window.", ! available);
+            set ("Show Mixer", "Open the Mixer Window.", ! canShowMixer());
             // The product names this item itself, untranslated.
             if (connected && productDefinition != nullptr)
                 result.shortName = productDefinition->getResource (ProductDefinition::Resource::MixerMenuText).asText();
             break;
         }
         case checkForUpdatesCommand:
-            set ("Check for Updates", "Checks for Software and Firmware updates.", ! connected || (boxUp && ! checkShown));
+            set ("Check for Updates", "Checks for Software and Firmware updates.", ! connected || isCheckRunningUnseen());
             break;
         case openManualCommand: set ("Open Manual", "Open the Lyrel Manual.", ! connected); break;
         case knowledgeBaseCommand: set ("Visit Lyrel Knowledge Base", "Visit Lyrel Knowledge Base.", false); break;
@@ -1173,6 +1175,24 @@ bool WindowManager::perform (const InvocationInfo& info)
         case restoreStateCommand: restoreState(); return true;
         default: return false;
     }
+}
+
+bool WindowManager::canShowMixer() const
+{
+    // The firmware flow keeps the mixer window closed until it ends, and the question the
+    // mixer asks first is answered once.
+    return connectedDevice != nullptr && productDefinition != nullptr && productDefinition->providesGui()
+           && consoleWindow == nullptr && updateSourceDialogue == nullptr && firmwareUpdateDialogue == nullptr
+           && ! firmwareCheckRunning && ! askingBeforeMixer;
+}
+
+bool WindowManager::isCheckRunningUnseen() const
+{
+    // Asked again while its box is up, a check comes to the front; with none up (the firmware
+    // step is on, or the feed is still read after the box has gone) there is nothing to do.
+    const bool running = activeUpdateCheck != 0 || firmwareFeedRead != nullptr || firmwareCheckRunning;
+    const bool shown = progressDialogue != nullptr && progressDialogue->getDialogWindow() != nullptr;
+    return running && ! shown;
 }
 
 void WindowManager::toggleSystemPanel()

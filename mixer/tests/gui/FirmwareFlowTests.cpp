@@ -1391,7 +1391,7 @@ struct QuitRecorder : juce::ApplicationCommandTarget
 };
 } // namespace
 
-TEST_F (FirmwareFlowTest, WhileTheFirmwareStepOrAnotherBoxIsUpTheTrayMenuGreysWhatCannotActAndQuitStays)
+TEST_F (FirmwareFlowTest, WhileABoxIsUpTheTrayMenuGreysWhatCannotActThenAndQuitStays)
 {
     serveFeed ("\"device_release_number\": 260, ");
     auto& wm = makeManager (true, true);
@@ -1400,29 +1400,32 @@ TEST_F (FirmwareFlowTest, WhileTheFirmwareStepOrAnotherBoxIsUpTheTrayMenuGreysWh
     ASSERT_NE (tray, nullptr);
     ASSERT_EQ (greyedItems (tray->buildMenu()).joinIntoString (", "), "") << "nothing is up: every item can act";
 
-    const juce::StringArray whileABoxIsUp { "Show Mixer", "Check for Updates" };
     struct Case
     {
         const char* box;
         std::function<void()> open;
         const char* answer;
+        const char* greyed;
     };
     const Case cases[] = {
-        { "the firmware step", [&] { wm.performCheckForFirmwareUpdate(); }, "Cancel Button" },
-        { "the About box", [&] { commands.invokeDirectly (WindowManager::aboutCommand, false); }, "OK Button" },
-        { "the question before the software mixer takes over", [&] { wm.showMixer(); }, "Cancel Button" },
+        // The flow keeps the mixer closed, and the check runs already, with no box of its own.
+        { "the firmware step", [&] { wm.performCheckForFirmwareUpdate(); }, "Cancel Button", "Show Mixer, Check for Updates" },
+        // The mixer is asked for already.
+        { "the question before the software mixer takes over", [&] { wm.showMixer(); }, "Cancel Button", "Show Mixer" },
+        // Whatever the menu offers can act above it.
+        { "the About box", [&] { commands.invokeDirectly (WindowManager::aboutCommand, false); }, "OK Button", "" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.box);
-        juce::StringArray greyed;
+        juce::String greyed;
         ModalDriver driver;
-        driver.answer().then ([&] (ModalView&) { greyed = greyedItems (tray->buildMenu()); }).click (c.answer);
+        driver.answer().then ([&] (ModalView&) { greyed = greyedItems (tray->buildMenu()).joinIntoString (", "); }).click (c.answer);
         testing::internal::CaptureStderr();
         c.open();
         EXPECT_TRUE (driver.runUntilAnswered (20000));
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ (greyed.joinIntoString (", "), whileABoxIsUp.joinIntoString (", "));
+        EXPECT_EQ (greyed, c.greyed);
         testsupport::drainMessageQueue();
         EXPECT_EQ (greyedItems (tray->buildMenu()).joinIntoString (", "), "") << "once the box has gone";
     }

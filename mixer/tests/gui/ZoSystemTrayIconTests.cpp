@@ -714,7 +714,9 @@ TEST_F (TrayIconTest, WhileABoxOfTheProgramIsUpTheIconAnswersEitherButtonAndADou
         makeIcon();
         connect (lyrelDefinition);
         startUp();
-        GenericDialogueWindow box ("Update Firmware", "A step of the program.", ZoTypes::GUI_STYLE::Modern, 0);
+        // The classic style's box: the modern one's colours are the modern look's, which this
+        // test does not install.
+        GenericDialogueWindow box ("Update Firmware", "A step of the program.", ZoTypes::GUI_STYLE::Classic, 0);
         box.showDialogue();
         juce::Component::SafePointer<juce::Component> boxWindow (box.getDialogWindow());
         ASSERT_NE (boxWindow.getComponent(), nullptr);

@@ -252,6 +252,11 @@ private:
     /** The firmware check once its feed has been read. */
     void continueFirmwareCheck (const MarquenUpdate::FeedReply& feedReply, bool hadDevice);
     bool isInHardwareMonitorMode() const;
+    /** Whether "Show Mixer" can act now; it is greyed otherwise. */
+    bool canShowMixer() const;
+    /** Whether a check runs with no box of its own up, so that "Check for Updates" has
+        nothing to do; it is greyed then. */
+    bool isCheckRunningUnseen() const;
     void showConnectionError() const;
     /** An interface this user may not open: how to install the udev rule that allows it. */
     void showPermissionError() const;
@@ -304,6 +309,8 @@ private:
     /** The status that failure's answer came with, when it was not 200; else 0. */
     int softwareCheckFailureStatus = 0;
     bool firmwareCheckRunning = false;
+    /** Set while "Show Mixer" asks before the software mixer takes over. */
+    bool askingBeforeMixer = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
     /** The "Check for Updates" in progress (0: none); each gets a number of its own. */
