@@ -12,9 +12,11 @@ struct QuitKey : juce::KeyListener
 {
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
+        // The framework's own quit command shares the key; it asks the application, which
+        // ignores it while a box is up. The application's Quit is meant.
         auto* commands = marquen::getApplicationCommandManager();
         if (commands == nullptr || commands->getKeyMappings() == nullptr
-            || commands->getKeyMappings()->findCommandForKeyPress (key) != marquen::CommandIDs::quit)
+            || ! commands->getKeyMappings()->containsMapping (marquen::CommandIDs::quit, key))
             return false;
         juce::ApplicationCommandTarget::InvocationInfo info (marquen::CommandIDs::quit);
         info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress;

@@ -1389,6 +1389,29 @@ struct QuitRecorder : juce::ApplicationCommandTarget
         return true;
     }
 };
+/** The framework's standard quit command with its key (Ctrl+Q), as the application object
+    offers it; notes whether it was performed. */
+struct FrameworkQuit : juce::ApplicationCommandTarget
+{
+    int performed = 0;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (juce::StandardApplicationCommandIDs::quit); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        if (id != juce::StandardApplicationCommandIDs::quit)
+            return;
+        info.setInfo ("Quit", "Quits the application", "Application", 0);
+        info.addDefaultKeypress ('q', juce::ModifierKeys::commandModifier);
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        if (info.commandID != juce::StandardApplicationCommandIDs::quit)
+            return false;
+        ++performed;
+        return true;
+    }
+};
 } // namespace
 
 TEST_F (FirmwareFlowTest, WhileABoxIsUpTheTrayMenuGreysWhatCannotActThenAndQuitStays)
@@ -1434,6 +1457,10 @@ TEST_F (FirmwareFlowTest, WhileABoxIsUpTheTrayMenuGreysWhatCannotActThenAndQuitS
 
 TEST_F (FirmwareFlowTest, CtrlQInTheFirmwareStepQuits)
 {
+    // The framework's own quit command, which the application registers first, has the same
+    // key; it asks the application, which ignores it while a box is up.
+    FrameworkQuit framework;
+    commands.registerAllCommandsForTarget (&framework);
     auto& wm = connectWithMixer();
     QuitRecorder recorder;
     recorder.next = &wm;
@@ -1451,6 +1478,7 @@ TEST_F (FirmwareFlowTest, CtrlQInTheFirmwareStepQuits)
         .click ("Cancel Button");
     runCheck (driver);
     EXPECT_EQ (quitsInTheStep, 1);
+    EXPECT_EQ (framework.performed, 0);
     commands.setFirstCommandTarget (&wm);
     manager.reset();
 }
