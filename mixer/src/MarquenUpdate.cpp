@@ -509,6 +509,7 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
     DownloadFailure ignored;
     auto& why = failure != nullptr ? *failure : ignored;
     why = {};
+    why.host = juce::URL (getUpdateServerURL()).getDomain();
 
     const auto release = findLatestRelease (productName, componentName);
     if (release.isVoid())
@@ -532,6 +533,8 @@ juce::String MarquenUpdate::downloadLatestVersion (const juce::String& productNa
     const juce::URL address (addressValue.toString().replace (" ", "%20"));
     if (address.isEmpty())
         return {};
+    if (const auto imageHost = address.getDomain(); imageHost.isNotEmpty())
+        why.host = imageHost;
 
     juce::int64 limit;
     {

@@ -63,6 +63,11 @@ SaveRestore::ZoPresetFile::ZoPresetFile (const juce::File& file_, bool multiPres
     document = GuardedXml::parseFile (file, maximumPresetFileSize);
 }
 
+juce::Result SaveRestore::ZoPresetFile::getReadFailure() const
+{
+    return readProblem.isEmpty() ? juce::Result::ok() : CheckedFiles::failure (file, readProblem);
+}
+
 juce::XmlElement* SaveRestore::ZoPresetFile::getPreset (const ProductDefinition& definition) const
 {
     if (document == nullptr)
@@ -348,6 +353,11 @@ juce::Result SaveRestore::saveToStateFile (std::unique_ptr<juce::XmlElement> dev
 {
     ZoPresetFile stateFile (juce::File (getStateFilePath (definition)), true);
     return stateFile.save (std::move (device), std::move (gui), definition, {});
+}
+
+juce::Result SaveRestore::checkStateFileReadable (const ProductDefinition& definition)
+{
+    return ZoPresetFile (juce::File (getStateFilePath (definition)), true).getReadFailure();
 }
 
 std::unique_ptr<juce::XmlElement> SaveRestore::getDeviceElementFromFile (const juce::String& path,

@@ -42,7 +42,7 @@ const std::map<juce::String, juce::Colour> plateColours = {
 
 const std::map<juce::String, juce::String> words = {
     { "OkButton", "OK" },         { "UpdateButton", "UPDATE" }, { "CancelButton", "CANCEL" },
-    { "NextButton", "NEXT" },     { "LargeSaveButton", "SAVE" },
+    { "NextButton", "NEXT" },     { "LargeSaveButton", "SAVE" }, { "LaterButton", "LATER" },
 };
 
 struct Picture

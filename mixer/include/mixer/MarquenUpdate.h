@@ -113,6 +113,9 @@ public:
         int status = 0;
         /** Failed when the image came but could not be stored: "<path>: <reason>". */
         juce::Result notStored = juce::Result::ok();
+        /** The server the image was asked of (the feed's, before the image's address was
+            known): the one that answered, or did not. */
+        juce::String host;
     };
 
     /** Downloads the latest release's image, checks it against the release's MD5 checksum and

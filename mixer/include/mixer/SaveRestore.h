@@ -36,6 +36,8 @@ public:
 
         const juce::File& getFile() const noexcept { return file; }
         juce::XmlElement* getDocument() const noexcept { return document.get(); }
+        /** Failed, "<path>: <reason>", when the file is there but could not be read. */
+        juce::Result getReadFailure() const;
 
     private:
         juce::File file;
@@ -87,6 +89,9 @@ public:
     /** Writes the product's last state into the state file; other products' states stay. */
     static juce::Result saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
                                          const ProductDefinition&);
+    /** Failed, "<path>: <reason>", when the product's state file is there but cannot be read
+        (which leaves the product without its last state, and the file as it is). */
+    static juce::Result checkStateFileReadable (const ProductDefinition&);
     /** A copy of the product preset's "device" element in the file at `path`, or null. */
     static std::unique_ptr<juce::XmlElement> getDeviceElementFromFile (const juce::String& path, const ProductDefinition&);
     /** A copy of the product preset's "gui" element in the state file, or null. */

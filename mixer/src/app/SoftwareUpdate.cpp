@@ -3,12 +3,11 @@
 #include <mixer/GuardedJson.h>
 #include <mixer/WebTransfer.h>
 #include <mixer/app/WebPages.h>
-#include <mixer/gui/AlertBoxIcon.h>
+#include <mixer/windows/GenericDialogueWindow.h>
 
 #include <algorithm>
 #include <atomic>
 #include <iostream>
-#include <typeinfo>
 #include <utility>
 
 namespace
@@ -258,22 +257,22 @@ void SoftwareUpdate::presentUpdate (const juce::String& version, const juce::URL
     const juce::String message = appName + " " + version + " is available (this is " + currentVersion + ")."
                                  + (hasNotes ? "\nClick OK to see what is new and where to get it." : "");
 
-    // The box as the framework's message box makes it, in the look of the moment. JUCE's own
-    // look, the program's until an interface has given it its style, draws the box's sign over
-    // its top and left edges: the box then has a look of its own that draws it inside, and
-    // keeps it until the box has gone.
-    auto& currentLook = juce::LookAndFeel::getDefaultLookAndFeel();
-    std::shared_ptr<juce::LookAndFeel> ownLook;
-    if (typeid (currentLook) == typeid (juce::LookAndFeel_V4))
-        ownLook = std::make_shared<alertbox::IconInsideLookAndFeel>();
-    auto& look = ownLook != nullptr ? *ownLook : currentLook;
-    std::unique_ptr<juce::AlertWindow> box (look.createAlertWindow ("Software update", message, "OK", hasNotes ? "Later" : "", {},
-                                                                    juce::MessageBoxIconType::InfoIcon, hasNotes ? 2 : 1,
-                                                                    nullptr));
-    if (box == nullptr)
+    // One of the program's own boxes, framed by the window manager as they are, in the style
+    // of the moment; notices the user has closed are let go when the next comes.
+    notices.erase (std::remove_if (notices.begin(), notices.end(),
+                                   [] (const auto& notice) { return notice->getDialogWindow() == nullptr; }),
+                   notices.end());
+    const auto style = noticeStyle != nullptr ? noticeStyle() : ZoTypes::GUI_STYLE::Classic;
+    auto notice = std::make_unique<GenericDialogueWindow> ("Software update", message, style, GenericDialogueWindow::informationSign);
+    notice->showCancelButton = hasNotes;
+    notice->cancelReadsLater = true;
+    notice->showDialogue();
+    auto* window = notice->getDialogWindow();
+    notices.push_back (std::move (notice));
+    if (window == nullptr)
         return;
 
-    const auto answered = [ownLook, hasNotes, notes, owner = std::weak_ptr<SoftwareUpdate*> (self)] (int result)
+    const auto answered = [hasNotes, notes, owner = std::weak_ptr<SoftwareUpdate*> (self)] (int result)
     {
         if (! hasNotes || result != 1)
             return;
@@ -284,6 +283,5 @@ void SoftwareUpdate::presentUpdate (const juce::String& version, const juce::URL
                     (*alive)->whenNotesNotOpened (notes);
         });
     };
-    box->enterModalState (true, juce::ModalCallbackFunction::create (answered), true);
-    box.release();
+    juce::ModalComponentManager::getInstance()->attachCallback (window, juce::ModalCallbackFunction::create (answered));
 }

@@ -56,6 +56,18 @@ void drawFlatBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Recta
     g.drawRect (alert.getLocalBounds());
 }
 
+InformationSign::InformationSign (juce::Colour colourToUse) : juce::Component ("Information Sign"), colour (colourToUse)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void InformationSign::paint (juce::Graphics& g)
+{
+    const auto side = (float) juce::jmin (getWidth(), getHeight());
+    drawIcon (g, juce::MessageBoxIconType::InfoIcon, getLocalBounds().toFloat().withSizeKeepingCentre (side, side), colour,
+              colour, colour);
+}
+
 juce::AlertWindow* IconInsideLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
                                                              const juce::String& button1, const juce::String& button2,
                                                              const juce::String& button3, juce::MessageBoxIconType iconType,

@@ -7,3 +7,9 @@ CancelButton::CancelButton (const juce::String&)
                      { "CancelButton_cancel", "240x120", { P::normal, P::over, P::overOn, P::normalOn } })
 {
 }
+
+CancelButton::CancelButton (Later)
+    : PictureButton ("Later Button", 120, 60, P::pressLights,
+                     { "LaterButton_later", "240x120", { P::normal, P::over, P::overOn, P::normalOn } })
+{
+}

@@ -1,3 +1,4 @@
+#include <mixer/gui/AlertBoxIcon.h>
 #include <mixer/gui/ModernDialogueStyle.h>
 #include <mixer/gui/ModernGenericDialogueComponent.h>
 #include <mixer/gui/ZoModernLookAndFeel.h>
@@ -69,6 +70,23 @@ void ModernGenericDialogueComponent::removeListener (GenericDialogueComponent::L
     listeners.remove (listener);
 }
 
+void ModernGenericDialogueComponent::offerLater()
+{
+    cancelButton.setButtonText ("LATER");
+    cancelButton.setName ("Later Button");
+}
+
+void ModernGenericDialogueComponent::showInformationSign()
+{
+    if (icon != nullptr)
+        removeChildComponent (icon.get());
+    icon.reset();
+    // A light blue that stands apart from the warning sign's amber on the dark ground.
+    informationSign = std::make_unique<alertbox::InformationSign> (juce::Colour (0xff5aa9e6));
+    addAndMakeVisible (*informationSign);
+    resized();
+}
+
 void ModernGenericDialogueComponent::showCommand (const juce::String& command)
 {
     commandField = std::make_unique<juce::TextEditor> ("Command Field");
@@ -95,12 +113,14 @@ void ModernGenericDialogueComponent::resized()
     area.removeFromBottom (40);
 
     iconArea = {};
-    if (icon != nullptr)
+    if (icon != nullptr || informationSign != nullptr)
     {
         iconArea = area.removeFromLeft (45);
         area.removeFromLeft (10);
-        if (! iconArea.isEmpty())
+        if (icon != nullptr && ! iconArea.isEmpty())
             icon->setTransformToFit (iconArea.toFloat(), juce::RectanglePlacement::centred);
+        if (informationSign != nullptr)
+            informationSign->setBounds (iconArea.withSizeKeepingCentre (iconArea.getWidth(), iconArea.getWidth()));
     }
     if (commandField != nullptr)
     {

@@ -185,14 +185,16 @@ FirmwareSourceProblem UpdateSourceBehaviour::whyNothingChosen (const juce::Butto
         if (failure.notStored.failed())
             return { juce::translate ("The downloaded firmware could not be stored:"),
                      "\n\n" + failure.notStored.getErrorMessage() };
+        // The server named is the one asked for the image, wherever the feed pointed.
+        const auto host = failure.host.isNotEmpty() ? failure.host : juce::translate ("the update server");
         if (failure.status != 0)
-            return { juce::translate ("The latest firmware could not be downloaded: update.marquen.com answered with status")
-                         + " " + juce::String (failure.status)
+            return { juce::translate ("The latest firmware could not be downloaded:") + " " + host + " "
+                         + juce::translate ("answered with status") + " " + juce::String (failure.status)
                          + juce::translate (". Please try again later, or update from a firmware file."),
                      {} };
-        return { juce::translate ("The latest firmware could not be downloaded from update.marquen.com, or it was not "
-                                  "the file the server announced. Please check the internet connection and try again, "
-                                  "or update from a firmware file."),
+        return { juce::translate ("The latest firmware could not be downloaded from") + " " + host + ", "
+                     + juce::translate ("or it was not the file the server announced. Please check the internet "
+                                        "connection and try again, or update from a firmware file."),
                  {} };
     }
 

@@ -41,11 +41,29 @@ bool showMessage (const juce::String& title, const juce::String& message, ZoType
     return dialogue.showModalDialogue (nullptr) == 1;
 }
 
-/** Invokes an application command once the current event is over. */
+/** Whether a box of the program is up: every one is modal (a notice shown without waiting
+    too), and holds back input to the program's other windows. */
+bool isBoxUp()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
+/** The host part of an address, as the user would recognise the server; the address itself
+    when it has none. */
+juce::String hostOf (const juce::URL& address)
+{
+    const auto host = address.getDomain();
+    return host.isNotEmpty() ? host : address.toString (false);
+}
+
+/** Invokes an application command once the current event is over, if it can act then: what
+    keeps it from acting now (the firmware check that asks for it, say) may be over by then. */
 void invokeLater (juce::CommandID command)
 {
-    if (auto* commands = marquen::getApplicationCommandManager())
-        commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), true);
+    juce::MessageManager::callAsync ([command] {
+        if (auto* commands = marquen::getApplicationCommandManager())
+            commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
+    });
 }
 } // namespace
 
@@ -153,7 +171,7 @@ bool WindowManager::hasStatusArea() const
 
 bool WindowManager::isAnythingShown() const
 {
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    if (isBoxUp())
         return true;
     if (firmwareUpdateDialogue != nullptr || (noInterfaceNotice != nullptr && noInterfaceNotice->getDialogWindow() != nullptr))
         return true;
@@ -247,6 +265,11 @@ void WindowManager::setUpdateManager (UpdateManager* manager)
             if (auto alive = owner.lock())
                 (*alive)->tellNotOpened ("page", page.toString (true))();
         });
+    // The notice of a newer version is one of the program's boxes, in their style.
+    updateManager->getSoftwareUpdate().setNoticeStyle ([owner = std::weak_ptr<WindowManager*> (self)] {
+        auto alive = owner.lock();
+        return alive != nullptr ? (*alive)->guiStyle : ZoTypes::GUI_STYLE::Classic;
+    });
 }
 
 bool WindowManager::findDeviceConnectIfPresent()
@@ -469,8 +492,11 @@ void WindowManager::launchGuiIfConnected()
 
 void WindowManager::showMixer()
 {
+    if (askingBeforeMixer)
+        return;
     if (isInHardwareMonitorMode())
     {
+        const juce::ScopedValueSetter<bool> asking (askingBeforeMixer, true);
         if (! showMessage (juce::translate ("Warning"),
                            juce::translate ("The software mixer will load your previous settings which will override the value "
                                             "of the monitor mix knob, do you wish to continue?"),
@@ -700,6 +726,7 @@ void WindowManager::tellStateWrite (const juce::Result& written)
     if (written.wasOk())
     {
         toldStateProblem.clear();
+        toldUnreadableState.clear();
         return;
     }
 
@@ -715,8 +742,9 @@ void WindowManager::tellStateWrite (const juce::Result& written)
         return;
     }
     // The state is saved at several steps of one event (a removal saves it twice): the same
-    // failure is told once.
-    if (problem == toldStateProblem)
+    // failure is told once. A state file the start told could not be read is not written
+    // over either: that is said already.
+    if (problem == toldStateProblem || (toldUnreadableState.isNotEmpty() && problem.startsWith (toldUnreadableState)))
         return;
     toldStateProblem = problem;
     showFileNotice ("State not saved", "Lyrel could not save the mixer's state:", written);
@@ -743,6 +771,13 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
             if (folderProblem.wasOk())
                 folderProblem = CheckedFiles::checkWritableFolder (folder);
 
+    // A state file that is there but cannot be read leaves the start without its last state;
+    // it is left as it is, and the saves that meet it later say nothing more of it.
+    auto unreadableState = juce::Result::ok();
+    for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
+        if (unreadableState.wasOk())
+            unreadableState = SaveRestore::checkStateFileReadable (*definition);
+
     // The note is taken away once read, so that it is told once.
     juce::String lastQuit;
     const auto note = getUnsavedStateNote();
@@ -760,6 +795,12 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
     {
         std::cerr << "Lyrel: the data folder cannot be written: " << folderProblem.getErrorMessage() << std::endl;
         showFileNotice ("Data folder not writable", "Presets and the mixer's state cannot be saved in:", folderProblem);
+    }
+    else if (unreadableState.failed())
+    {
+        std::cerr << "Lyrel: the mixer's saved state cannot be read: " << unreadableState.getErrorMessage() << std::endl;
+        toldUnreadableState = unreadableState.getErrorMessage();
+        showFileNotice ("State not read", "The mixer's saved state cannot be read and is left as it is:", unreadableState);
     }
     else if (lastQuit.isNotEmpty())
     {
@@ -928,6 +969,15 @@ void WindowManager::askTrayToHideUnwantedDockIcon()
 
 void WindowManager::systemTrayIconDoubleClicked()
 {
+    // A box that is up, or the firmware update's window, keeps the program to itself: it is
+    // what comes to the front.
+    if (isBoxUp() || firmwareUpdateDialogue != nullptr)
+    {
+        bringToScreen();
+        return;
+    }
+    if (! canShowMixer())
+        return;
     // As the tray menu's "Show Mixer": in the interface's own monitor mode it asks first, and
     // the question's modal loop runs after the click, not inside it.
     invokeLater (showMixerCommand);
@@ -1055,14 +1105,15 @@ void WindowManager::getCommandInfo (juce::CommandID commandID, juce::Application
         }
         case showMixerCommand:
         {
-            const bool available = connected && productDefinition != nullptr && productDefinition->providesGui() && ! windowOpen;
-            set ("Show Mixer", "Open the Mixer Window.", ! available);
+            set ("Show Mixer", "Open the Mixer Window.", ! canShowMixer());
             // The product names this item itself, untranslated.
             if (connected && productDefinition != nullptr)
                 result.shortName = productDefinition->getResource (ProductDefinition::Resource::MixerMenuText).asText();
             break;
         }
-        case checkForUpdatesCommand: set ("Check for Updates", "Checks for Software and Firmware updates.", ! connected); break;
+        case checkForUpdatesCommand:
+            set ("Check for Updates", "Checks for Software and Firmware updates.", ! connected || isCheckRunningUnseen());
+            break;
         case openManualCommand: set ("Open Manual", "Open the Lyrel Manual.", ! connected); break;
         case knowledgeBaseCommand: set ("Visit Lyrel Knowledge Base", "Visit Lyrel Knowledge Base.", false); break;
         case aboutCommand: set ("About Lyrel", "About the Lyrel Application.", false); break;
@@ -1126,6 +1177,24 @@ bool WindowManager::perform (const InvocationInfo& info)
     }
 }
 
+bool WindowManager::canShowMixer() const
+{
+    // The firmware flow keeps the mixer window closed until it ends, and the question the
+    // mixer asks first is answered once.
+    return connectedDevice != nullptr && productDefinition != nullptr && productDefinition->providesGui()
+           && consoleWindow == nullptr && updateSourceDialogue == nullptr && firmwareUpdateDialogue == nullptr
+           && ! firmwareCheckRunning && ! askingBeforeMixer;
+}
+
+bool WindowManager::isCheckRunningUnseen() const
+{
+    // Asked again while its box is up, a check comes to the front; with none up (the firmware
+    // step is on, or the feed is still read after the box has gone) there is nothing to do.
+    const bool running = activeUpdateCheck != 0 || firmwareFeedRead != nullptr || firmwareCheckRunning;
+    const bool shown = progressDialogue != nullptr && progressDialogue->getDialogWindow() != nullptr;
+    return running && ! shown;
+}
+
 void WindowManager::toggleSystemPanel()
 {
     if (consoleWindow == nullptr)
@@ -1152,8 +1221,15 @@ void WindowManager::checkForUpdates()
     const int check = activeUpdateCheck = ++updateCheckSerial;
     updateCheckProgress = -1.0;
     progressDialogue.reset();
+    // The servers the check asks, as the settings name them: the program's feed, then the firmware's.
+    juce::StringArray hosts;
+    if (updateManager != nullptr)
+        hosts.add (hostOf (updateManager->getSoftwareUpdate().getFeed()));
+    hosts.addIfNotAlreadyThere (hostOf (juce::URL (MarquenUpdate::getUpdateServerURL())));
     progressDialogue = std::make_unique<GenericProgressDialogueWindow> (
-        guiStyle, juce::translate ("Checking For Updates"), juce::translate ("Contacting update.marquen.com for available updates."),
+        guiStyle, juce::translate ("Checking For Updates"),
+        juce::translate ("Contacting") + " " + hosts.joinIntoString (" " + juce::translate ("and") + " ") + " "
+            + juce::translate ("for available updates."),
         updateCheckProgress);
     // A server that never answers is not waited for: the user can end the check.
     progressDialogue->showCancelButton = true;
@@ -1239,25 +1315,30 @@ void WindowManager::endUpdateCheckProgress()
     const auto status = std::exchange (softwareCheckFailureStatus, 0);
     if (failure == SoftwareUpdate::Failure::none)
         return;
+    // The server the check asked, whatever the settings made it: the one that answered, or not.
+    const auto host = updateManager != nullptr ? hostOf (updateManager->getSoftwareUpdate().getFeed()) : juce::String();
     juce::String message;
     if (failure == SoftwareUpdate::Failure::unusableAnswer)
     {
         // A server that answered is not the internet connection's fault; a failure status
         // it answered with is named.
-        message = (status != 0 ? juce::translate ("update.marquen.com answered with status") + " " + juce::String (status)
-                               : juce::translate ("update.marquen.com answered"))
+        message = host + " "
+                  + (status != 0 ? juce::translate ("answered with status") + " " + juce::String (status)
+                                 : juce::translate ("answered"))
                   + juce::translate (", but its answer could not be used to look for a newer version of Lyrel. "
                                      "Please try again later.");
     }
     else if (failure == SoftwareUpdate::Failure::tooSlow)
     {
-        message = juce::translate ("update.marquen.com answered, but its answer did not come in time to look for a newer "
-                                   "version of Lyrel. Please check the internet connection and try again later.");
+        message = host + " "
+                  + juce::translate ("answered, but its answer did not come in time to look for a newer "
+                                     "version of Lyrel. Please check the internet connection and try again later.");
     }
     else
     {
-        message = juce::translate ("Lyrel could not reach update.marquen.com to look for a newer version of itself. "
-                                   "Please check the internet connection and try again later.");
+        message = juce::translate ("Lyrel could not reach") + " " + host + " "
+                  + juce::translate ("to look for a newer version of itself. "
+                                     "Please check the internet connection and try again later.");
     }
     showMessage (juce::translate ("Update check failed"), message, guiStyle, 0, false);
 }

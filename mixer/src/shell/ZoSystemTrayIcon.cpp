@@ -62,6 +62,7 @@ ZoSystemTrayIcon::ZoSystemTrayIcon (std::unique_ptr<lyrel::ProcessController> co
         process = lyrel::makeDesktopProcessController();
 
     iconImage = juce::ImageFileFormat::loadFrom (lyrelTrayIconPng, lyrelTrayIconPngSize);
+    juce::Desktop::getInstance().addGlobalMouseListener (&blockedPresses);
     setSize (offeredSize, offeredSize);
     // An opaque window has the display's default visual: trays refuse, or fail to embed, the
     // 32-bit visual JUCE gives a see-through one.
@@ -102,6 +103,7 @@ ZoSystemTrayIcon::ZoSystemTrayIcon (std::unique_ptr<lyrel::ProcessController> co
 
 ZoSystemTrayIcon::~ZoSystemTrayIcon()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&blockedPresses);
     watchOtherPresses (false);
     embedWait.stopTimer();
     dock.reset();
@@ -280,6 +282,21 @@ void ZoSystemTrayIcon::pressElsewhere (const juce::MouseEvent& event)
     }
     UacLib::debugLine ("Tray icon: double click with the second press on the program's other window");
     doubleClicked();
+}
+
+void ZoSystemTrayIcon::pressWhileBlocked (const juce::MouseEvent& event)
+{
+    // Every press of the program passes here; only the icon's own that a box held back
+    // counts (JUCE has brought the box to the front already).
+    if (event.originalComponent != this || ! isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    UacLib::debugLine ("Tray icon: press while a box is up");
+    if (event.mods.isLeftButtonDown() && event.getNumberOfClicks() == 2)
+    {
+        doubleClicked();
+        return;
+    }
+    mouseDown (event);
 }
 
 void ZoSystemTrayIcon::watchOtherPresses (bool watch)

@@ -1,9 +1,32 @@
+#include <mixer/ApplicationCommands.h>
 #include <mixer/windows/DialogueLaunch.h>
 
 namespace dialogue
 {
 namespace
 {
+/** The application's Quit key (Ctrl+Q) in a dialog: the program quits from any of its boxes,
+    as from the tray menu. The box's other keys stay its own: the commands of the windows
+    behind it do not act while it is up. */
+struct QuitKey : juce::KeyListener
+{
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        // The framework's own quit command shares the key; it asks the application, which
+        // ignores it while a box is up. The application's Quit is meant.
+        auto* commands = marquen::getApplicationCommandManager();
+        if (commands == nullptr || commands->getKeyMappings() == nullptr
+            || ! commands->getKeyMappings()->containsMapping (marquen::CommandIDs::quit, key))
+            return false;
+        juce::ApplicationCommandTarget::InvocationInfo info (marquen::CommandIDs::quit);
+        info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress;
+        info.keyPress = key;
+        return commands->invoke (info, false);
+    }
+};
+
+QuitKey quitKey;
+
 void setUp (juce::DialogWindow::LaunchOptions& o, const juce::String& title, juce::Component& content,
             juce::Component* centreAround, bool resizable)
 {
@@ -27,6 +50,8 @@ juce::DialogWindow* launch (const juce::String& title, juce::Component& content,
     juce::DialogWindow::LaunchOptions o;
     setUp (o, title, content, centreAround, resizable);
     auto* dialog = o.launchAsync();
+    if (dialog != nullptr)
+        dialog->addKeyListener (&quitKey);
     if (dialog != nullptr && (content.getWidth() != width || content.getHeight() != height))
     {
         dialog->setContentComponentSize (width, height);
@@ -41,7 +66,15 @@ int runModal (const juce::String& title, juce::Component& content, juce::Compone
     auto* dialog = launch (title, content, centreAround, resizable);
     const juce::Component::SafePointer<juce::DialogWindow> launched (dialog);
     const GoesWithWindow watch (centreAround, [launched] { dismiss (launched.getComponent()); });
-    return dialog->runModalLoop();
+    const auto result = dialog->runModalLoop();
+    // The program's quit ends the loop with the dialog still up: it goes as its Cancel would
+    // take it, and what waited for it goes on as after a Cancel.
+    if (launched != nullptr && launched->isCurrentlyModal (false))
+    {
+        dismiss (launched.getComponent());
+        return 0;
+    }
+    return result;
 }
 
 juce::DialogWindow* launchAsync (const juce::String& title, juce::Component& content)

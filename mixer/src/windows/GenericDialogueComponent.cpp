@@ -1,3 +1,4 @@
+#include <mixer/gui/AlertBoxIcon.h>
 #include <mixer/gui/Artwork.h>
 #include <mixer/gui/ModernDialogueStyle.h>
 #include <mixer/windows/ClassicDialogueStyle.h>
@@ -10,8 +11,9 @@ GenericDialogueComponent::GenericDialogueComponent (const juce::String& title, c
     titleLabel.setText (title, juce::dontSendNotification);
     addAndMakeVisible (titleLabel);
 
-    cancelButton.addListener (static_cast<juce::Button::Listener*> (this));
-    addAndMakeVisible (cancelButton);
+    cancelButton = std::make_unique<CancelButton>();
+    cancelButton->addListener (static_cast<juce::Button::Listener*> (this));
+    addAndMakeVisible (*cancelButton);
 
     okButton.addListener (static_cast<ModifierKeyButton::Listener*> (this));
     addAndMakeVisible (okButton);
@@ -26,7 +28,27 @@ GenericDialogueComponent::GenericDialogueComponent (const juce::String& title, c
 
 GenericDialogueComponent::~GenericDialogueComponent()
 {
-    cancelButton.removeListener (this);
+    cancelButton->removeListener (this);
+}
+
+void GenericDialogueComponent::offerLater()
+{
+    const bool visible = cancelButton->isVisible();
+    cancelButton->removeListener (this);
+    removeChildComponent (cancelButton.get());
+    cancelButton = std::make_unique<CancelButton> (CancelButton::Later {});
+    cancelButton->addListener (static_cast<juce::Button::Listener*> (this));
+    addChildComponent (*cancelButton);
+    cancelButton->setVisible (visible);
+    resized();
+}
+
+void GenericDialogueComponent::showInformationSign()
+{
+    // The classic style's lilac, as its progress bars.
+    informationSign = std::make_unique<alertbox::InformationSign> (juce::Colour (0xffa468c5));
+    addAndMakeVisible (*informationSign);
+    resized();
 }
 
 void GenericDialogueComponent::addListener (Listener* listener)
@@ -71,9 +93,16 @@ void GenericDialogueComponent::resized()
     const auto h = (int) ((float) getHeight() / scale);
     titleLabel.setBounds (onPanel (8, 8, 384, 40));
     // The picture buttons keep their size.
-    cancelButton.setBounds (onPanel (43, h - 84, 120, 60).withSizeKeepingCentre (120, 60));
+    cancelButton->setBounds (onPanel (43, h - 84, 120, 60).withSizeKeepingCentre (120, 60));
     okButton.setBounds (onPanel (237, h - 84, 120, 60).withSizeKeepingCentre (120, 60));
     auto body = onPanel (40, 88, 320, 112);
+    if (informationSign != nullptr)
+    {
+        // Level with the message's first line, inside the panel's slot.
+        const auto side = juce::roundToInt (40.0f * scale);
+        informationSign->setBounds (body.getX(), body.getY(), side, side);
+        body.removeFromLeft (side + juce::roundToInt (10.0f * scale));
+    }
     if (commandField != nullptr)
     {
         // As high as its wrapped text, with the margin above it (which the text height holds)
@@ -89,7 +118,7 @@ void GenericDialogueComponent::resized()
 
 void GenericDialogueComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &cancelButton)
+    if (button == cancelButton.get())
         listeners.call ([] (Listener& l) { l.cancelClicked(); });
 }
 

@@ -67,15 +67,23 @@ void GenericDialogueWindow::createComponent()
         auto classic = std::make_unique<GenericDialogueComponent> (title, shown);
         if (inField)
             classic->showCommand (kept);
+        if (icon == informationSign)
+            classic->showInformationSign();
+        if (cancelReadsLater)
+            classic->offerLater();
         classic->getCancelButton().setVisible (showCancelButton);
         classic->addListener (this);
         content = std::move (classic);
     }
     else if (style == ZoTypes::GUI_STYLE::Modern)
     {
-        auto modern = std::make_unique<ModernGenericDialogueComponent> (title, shown, icon == 1);
+        auto modern = std::make_unique<ModernGenericDialogueComponent> (title, shown, icon == warningSign);
         if (inField)
             modern->showCommand (kept);
+        if (icon == informationSign)
+            modern->showInformationSign();
+        if (cancelReadsLater)
+            modern->offerLater();
         modern->getCancelButton().setVisible (showCancelButton);
         modern->addListener (this);
         content = std::move (modern);

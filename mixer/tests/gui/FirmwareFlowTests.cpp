@@ -711,10 +711,17 @@ TEST_F (FirmwareFlowTest, ASoftwareCheckThatCannotReachItsServerSaysSoAndTheFirm
     {
         const char* feed;
         bool failed;
+        const char* contacting;
+        const char* says;
     };
     server.addRoute ("/lyrel.json", WebReply::text ("{\"version\": \"4.1.2\"}"));
     server.addRoute ("/broken.json", WebReply::text ("not json"));
-    for (auto c : { Case { "http://127.0.0.1:9/lyrel.json", true }, Case { "/broken.json", true }, Case { "/lyrel.json", false } })
+    // The box names the server the check tried, not the maker's: here the software feed lies
+    // on another host than the firmware feed.
+    for (auto c : { Case { "http://localhost:9/lyrel.json", true, "CONTACTING LOCALHOST AND 127.0.0.1 FOR AVAILABLE UPDATES.",
+                           "LYREL COULD NOT REACH LOCALHOST TO LOOK FOR A NEWER VERSION" },
+                    Case { "/broken.json", true, "CONTACTING 127.0.0.1 FOR AVAILABLE UPDATES.", "127.0.0.1 ANSWERED, BUT ITS ANSWER" },
+                    Case { "/lyrel.json", false, "CONTACTING 127.0.0.1 FOR AVAILABLE UPDATES.", nullptr } })
     {
         SCOPED_TRACE (c.feed);
         startBus ({});
@@ -730,11 +737,16 @@ TEST_F (FirmwareFlowTest, ASoftwareCheckThatCannotReachItsServerSaysSoAndTheFirm
                 .then ([&] (ModalView& v) {
                     EXPECT_EQ (v.getTitle(), "UPDATE CHECK FAILED");
                     EXPECT_EQ (wm.getProgressDialogue(), nullptr) << "after the progress box";
+                    const auto texts = v.getTexts().joinIntoString (" | ");
+                    EXPECT_TRUE (texts.contains (c.says)) << texts;
+                    EXPECT_FALSE (texts.contains ("MARQUEN.COM")) << texts;
                 })
                 .click ("OK Button");
         driver.answer().then ([] (ModalView& v) { EXPECT_EQ (v.getTitle(), "FIRMWARE IS UP TO DATE"); }).click ("OK Button");
         testing::internal::CaptureStderr();
         EXPECT_TRUE (commands.invokeDirectly (WindowManager::checkForUpdatesCommand, false));
+        ASSERT_NE (wm.getProgressDialogue(), nullptr);
+        EXPECT_EQ (wm.getProgressDialogue()->getMessage().toUpperCase(), juce::String (c.contacting));
         ignoreProgressBox (driver);
         EXPECT_TRUE (driver.runUntilAnswered (20000));
         testing::internal::GetCapturedStderr();
@@ -753,8 +765,9 @@ TEST_F (FirmwareFlowTest, AnAnswerThatCannotBeUsedIsToldApartFromNoAnswerInBothS
     };
     const char binary[] = { '\0', '\xff', '\xfe', '{', '\x01', '\x80', '}' };
     const juce::MemoryBlock garbage (binary, sizeof (binary));
-    const char* const unusable = "ANSWERED, BUT ITS ANSWER COULD NOT BE USED";
-    const char* const unreached = "COULD NOT REACH UPDATE.MARQUEN.COM";
+    // The server that answered, or was not reached, is named: the fake server's, not the maker's.
+    const char* const unusable = "127.0.0.1 ANSWERED, BUT ITS ANSWER COULD NOT BE USED";
+    const char* const unreached = "COULD NOT REACH 127.0.0.1";
     struct Case
     {
         const char* name;
@@ -772,9 +785,9 @@ TEST_F (FirmwareFlowTest, AnAnswerThatCannotBeUsedIsToldApartFromNoAnswerInBothS
                                   WebReply::text ("{\"items\": []}"), unusable, "Answer unusable" },
                            // A failure status is an answer, named by its status.
                            Case { "not found", WebReply::withStatus (404), WebReply::withStatus (404),
-                                  "ANSWERED WITH STATUS 404, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 404)" },
+                                  "127.0.0.1 ANSWERED WITH STATUS 404, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 404)" },
                            Case { "unavailable", WebReply::withStatus (503), WebReply::withStatus (503),
-                                  "ANSWERED WITH STATUS 503, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 503)" },
+                                  "127.0.0.1 ANSWERED WITH STATUS 503, BUT ITS ANSWER COULD NOT BE USED", "Answer unusable\n(status 503)" },
                            Case { "no answer", WebReply::closed(), WebReply::closed(), unreached, "Server not reached" } })
     {
         SCOPED_TRACE (c.name);
@@ -1077,7 +1090,9 @@ TEST_F (FirmwareFlowTest, CancelEndsTheUsersCheckAndLeavesTheOneStartedAtLaunchG
 
     // The launch's check still answers, and shows the newer version as it always does.
     ModalDriver driver;
-    driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+    driver.answer()
+        .then ([] (ModalView& v) { EXPECT_TRUE (v.getTexts().joinIntoString (" ").contains ("4.1.3")) << v.getTexts().joinIntoString (" "); })
+        .click ("Later Button");
     answer->signal();
     EXPECT_TRUE (driver.runUntilAnswered (20000));
     EXPECT_EQ (updates.getStatus(), UpdateManager::updateAvailable);
@@ -1156,7 +1171,7 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         juce::String typed; // with the file option; empty keeps the web option
         bool fileOption;
         juce::StringArray says;
-        const char* neverSays = nullptr;
+        juce::StringArray neverSays = {};
         bool storeBlocked = false;
     };
     const auto folder = cache.getFolder().getFullPathName();
@@ -1167,14 +1182,16 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         static_cast<uint8_t*> (copy.getData())[0] ^= 0xff;
         return WebReply::bytes (copy);
     }();
+    // The server that answered, or went, is named: the fake server's, not the maker's.
     for (const auto& c : { Case { "the image's server answers 404", WebReply::withStatus (404), {}, false,
-                                  { "COULD NOT BE DOWNLOADED: UPDATE.MARQUEN.COM ANSWERED WITH STATUS 404" }, "INTERNET" },
-                           Case { "the server goes", WebReply::closed(), {}, false, { "CHECK THE INTERNET CONNECTION" } },
+                                  { "COULD NOT BE DOWNLOADED: 127.0.0.1 ANSWERED WITH STATUS 404" }, { "INTERNET", "MARQUEN.COM" } },
+                           Case { "the server goes", WebReply::closed(), {}, false,
+                                  { "COULD NOT BE DOWNLOADED FROM 127.0.0.1", "CHECK THE INTERNET CONNECTION" }, { "MARQUEN.COM" } },
                            Case { "another image than announced", garbled, {}, false, { "NOT THE FILE THE SERVER ANNOUNCED" } },
                            Case { "the image cannot be stored", WebReply::bytes (image), {}, false,
                                   { "THE DOWNLOADED FIRMWARE COULD NOT BE STORED:",
                                     store.getFullPathName() + ": a file of this name is in the way" },
-                                  "INTERNET", true },
+                                  { "INTERNET" }, true },
                            Case { "empty file field", WebReply::bytes (image), {}, true, { "NO FIRMWARE FILE WAS CHOSEN" } },
                            Case { "a relative path", WebReply::bytes (image), "firmware.bin", true, { "FULL PATH" } },
                            Case { "a folder", WebReply::bytes (image), folder, true, { "DOES NOT EXIST, OR IS A FOLDER" } },
@@ -1209,10 +1226,8 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         runCheck (driver);
         for (const auto& said : c.says)
             EXPECT_TRUE (message.contains (said)) << message;
-        if (c.neverSays != nullptr)
-        {
-            EXPECT_FALSE (message.contains (c.neverSays)) << message;
-        }
+        for (const auto& never : c.neverSays)
+            EXPECT_FALSE (message.contains (never)) << message;
         EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return wm.getConsoleWindow() != nullptr; }, 5000))
             << "the mixer comes back as after a cancelled choice";
@@ -1335,4 +1350,165 @@ TEST_F (FirmwareFlowTest, WhatGoesOnIsWhatTheSourceDialogueShowsChosenWhenAFileI
         closeWithOk (*dialogue);
         manager.reset();
     }
+}
+
+//==============================================================================
+// While the firmware step or another box of the program is up.
+
+namespace
+{
+/** The texts of the menu's items that show disabled, in order (sub-menus left out). */
+juce::StringArray greyedItems (const juce::PopupMenu& menu)
+{
+    juce::StringArray greyed;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (const auto& item = it.getItem(); ! item.isSeparator && item.subMenu == nullptr && ! item.isEnabled)
+            greyed.add (item.text);
+    return greyed;
+}
+
+/** Takes the quit command ahead of the window manager and notes it, so that the test's
+    message loop goes on; every other command goes on to the window manager. */
+struct QuitRecorder : juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* next = nullptr;
+    int quits = 0;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return next; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (WindowManager::quitCommand); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        if (id == WindowManager::quitCommand)
+            info.setInfo ("Quit", "Quit.", "General", 0);
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        if (info.commandID != WindowManager::quitCommand)
+            return false;
+        ++quits;
+        return true;
+    }
+};
+/** The framework's standard quit command with its key (Ctrl+Q), as the application object
+    offers it; notes whether it was performed. */
+struct FrameworkQuit : juce::ApplicationCommandTarget
+{
+    int performed = 0;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (juce::StandardApplicationCommandIDs::quit); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        if (id != juce::StandardApplicationCommandIDs::quit)
+            return;
+        info.setInfo ("Quit", "Quits the application", "Application", 0);
+        info.addDefaultKeypress ('q', juce::ModifierKeys::commandModifier);
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        if (info.commandID != juce::StandardApplicationCommandIDs::quit)
+            return false;
+        ++performed;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F (FirmwareFlowTest, WhileABoxIsUpTheTrayMenuGreysWhatCannotActThenAndQuitStays)
+{
+    serveFeed ("\"device_release_number\": 260, ");
+    auto& wm = makeManager (true, true);
+    wm.deviceAdded (nullptr); // the first start: the mixer window stays closed
+    auto* tray = wm.getTrayIcon();
+    ASSERT_NE (tray, nullptr);
+    ASSERT_EQ (greyedItems (tray->buildMenu()).joinIntoString (", "), "") << "nothing is up: every item can act";
+
+    struct Case
+    {
+        const char* box;
+        std::function<void()> open;
+        const char* answer;
+        const char* greyed;
+    };
+    const Case cases[] = {
+        // The flow keeps the mixer closed, and the check runs already, with no box of its own.
+        { "the firmware step", [&] { wm.performCheckForFirmwareUpdate(); }, "Cancel Button", "Show Mixer, Check for Updates" },
+        // The mixer is asked for already.
+        { "the question before the software mixer takes over", [&] { wm.showMixer(); }, "Cancel Button", "Show Mixer" },
+        // Whatever the menu offers can act above it.
+        { "the About box", [&] { commands.invokeDirectly (WindowManager::aboutCommand, false); }, "OK Button", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.box);
+        juce::String greyed;
+        ModalDriver driver;
+        driver.answer().then ([&] (ModalView&) { greyed = greyedItems (tray->buildMenu()).joinIntoString (", "); }).click (c.answer);
+        testing::internal::CaptureStderr();
+        c.open();
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (greyed, c.greyed);
+        testsupport::drainMessageQueue();
+        EXPECT_EQ (greyedItems (tray->buildMenu()).joinIntoString (", "), "") << "once the box has gone";
+    }
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+}
+
+TEST_F (FirmwareFlowTest, CtrlQInTheFirmwareStepQuits)
+{
+    // The framework's own quit command, which the application registers first, has the same
+    // key; it asks the application, which ignores it while a box is up.
+    FrameworkQuit framework;
+    commands.registerAllCommandsForTarget (&framework);
+    auto& wm = connectWithMixer();
+    QuitRecorder recorder;
+    recorder.next = &wm;
+    commands.setFirstCommandTarget (&recorder);
+
+    ModalDriver driver;
+    int quitsInTheStep = -1;
+    driver.answer()
+        .then ([&] (ModalView& v) {
+            ASSERT_NE (v.findButton ("Next Button"), nullptr) << "the firmware step";
+            v.pressKey (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+            testsupport::drainMessageQueue();
+            quitsInTheStep = recorder.quits;
+        })
+        .click ("Cancel Button");
+    runCheck (driver);
+    EXPECT_EQ (quitsInTheStep, 1);
+    EXPECT_EQ (framework.performed, 0);
+    commands.setFirstCommandTarget (&wm);
+    manager.reset();
+}
+
+TEST_F (FirmwareFlowTest, TheTrayMenusQuitWithTheFirmwareStepOpenEndsItAsItsCancelDoesAndKeepsTheWindowOpenInTheState)
+{
+    // The program's quit ends the message loop for good: this test runs alone.
+    auto& wm = connectWithMixer();
+    bool stepShown = false;
+    ModalDriver driver;
+    driver.answer().then ([&] (ModalView& v) {
+        ASSERT_NE (v.findButton ("Next Button"), nullptr) << "the firmware step";
+        stepShown = true;
+        // As the tray menu's Quit: invoked once the menu has gone, from the message loop.
+        commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (WindowManager::quitCommand), true);
+    });
+    testing::internal::CaptureStderr();
+    juce::MessageManager::callAsync ([&] { wm.performCheckForFirmwareUpdate(); });
+    // Once the program quits, the message loop dispatches nothing more: only the flags tell.
+    const bool stepEnded = testsupport::runMessageLoopUntil ([&] { return stepShown && wm.getUpdateSourceDialogue() == nullptr; }, 20000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (stepEnded) << "the step ended with the program's loop";
+    EXPECT_EQ (ModalDriver::getTopModal(), nullptr) << "its box went, as with Cancel";
+    EXPECT_EQ (wm.getFirmwareUpdateDialogue(), nullptr) << "nothing of the update goes on";
+    EXPECT_NE (wm.getInterface(), nullptr) << "the interface is kept, as after Cancel";
+
+    // The step had closed the mixer window for a while: the next start shows it as the user had it.
+    manager.reset();
+    const auto gui = storedGui();
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->getBoolAttribute ("window-open")) << gui->toString();
 }

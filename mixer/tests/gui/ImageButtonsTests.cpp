@@ -33,9 +33,9 @@ struct Kind
 };
 
 template <typename B>
-Kind kind (const char* name, int width, int height)
+Kind kind (const char* name, int width, int height, std::function<std::unique_ptr<juce::Button>()> make = [] { return std::make_unique<B>(); })
 {
-    return { name, width, height, [] { return std::make_unique<B>(); },
+    return { name, width, height, std::move (make),
              [] (juce::Button& b) -> const ButtonPictures& { return static_cast<B&> (b).getPictures(); },
              [] (juce::Button& b, juce::Graphics& g, bool highlighted, bool down) {
                  static_cast<B&> (b).paintButton (g, highlighted, down);
@@ -46,6 +46,7 @@ const Kind kinds[] = {
     kind<OkButton> ("Ok Button", 120, 60),
     kind<UpdateButton> ("Update Button", 120, 60),
     kind<CancelButton> ("Cancel Button", 120, 60),
+    kind<CancelButton> ("Later Button", 120, 60, [] { return std::make_unique<CancelButton> (CancelButton::Later {}); }),
     kind<NextButton> ("Next Button", 120, 60),
     kind<LargeSaveButton> ("Large Save Button", 120, 60),
     kind<RadioButton> ("Radio Button", 25, 25),
@@ -136,7 +137,7 @@ TEST_F (ModernLookAndFeelTest, EveryEmbeddedPictureDecodesAtItsStatedSize)
     const juce::StringArray presetPanels { "resource_LoadPresetDialogueComponent_loadPresetv2_800x1200_png",
                                            "resource_SavePresetDialogueComponent_savePreset_800x600_png" };
     const auto names = artwork::getNames();
-    EXPECT_EQ (names.size(), 4 * 5 + 3 + 2 * 2 + panels.size() + presetPanels.size() + (int) classic.size());
+    EXPECT_EQ (names.size(), 4 * 6 + 3 + 2 * 2 + panels.size() + presetPanels.size() + (int) classic.size());
     for (auto& name : presetPanels)
         EXPECT_TRUE (names.contains (name)) << name;
 
@@ -165,7 +166,7 @@ TEST_F (ModernLookAndFeelTest, PictureButtonsPickTheirPictureByState)
     {
         bool on, highlighted, down;
         const char* lit;       // Ok, Update, Radio
-        const char* pressLit;  // Cancel, Next
+        const char* pressLit;  // Cancel, Later, Next
         const char* save;      // LargeSave
         const char* small;     // Browse, Delete
     };
@@ -195,7 +196,7 @@ TEST_F (ModernLookAndFeelTest, PictureButtonsPickTheirPictureByState)
         for (auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.on ? "on" : "off") + (c.highlighted ? " highlighted" : "") + (c.down ? " down" : ""));
-            const auto* expected = name == "Cancel Button" || name == "Next Button" ? c.pressLit
+            const auto* expected = name == "Cancel Button" || name == "Later Button" || name == "Next Button" ? c.pressLit
                                  : name == "Large Save Button"                      ? c.save
                                  : name == "Browse Button" || name == "Delete Button" ? c.small
                                                                                       : c.lit;

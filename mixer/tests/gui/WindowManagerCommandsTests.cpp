@@ -66,6 +66,30 @@ juce::String okButtonName (bool modernStyle)
     return modernStyle ? "OK Button" : "Ok Button";
 }
 
+/** What a box looks like: its frame, its size and the colour of a band across its top,
+    above any text. */
+struct Look
+{
+    bool programsDialog = false, nativeTitleBar = false;
+    juce::Rectangle<int> size;
+    juce::Colour band;
+};
+
+Look lookOf (ModalView& v)
+{
+    Look look;
+    // The program's boxes are dialog windows around a content of theirs.
+    auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
+    auto* content = dialog != nullptr ? dialog->getContentComponent() : &v.getComponent();
+    if (content == nullptr)
+        return look;
+    look.programsDialog = dialog != nullptr;
+    look.nativeTitleBar = dialog != nullptr && dialog->isUsingNativeTitleBar();
+    look.size = content->getLocalBounds();
+    look.band = testsupport::Snapshot (*content).averageColour ({ 0, 0, content->getWidth(), 6 });
+    return look;
+}
+
 /** One item of a menu as the user sees it; a separator has the name "-". */
 struct Item
 {
@@ -577,28 +601,6 @@ TEST_F (WindowManagerCommandsTest, APageOrManualThatCannotBeOpenedIsToldInABoxDr
     testsupport::FakeXdgOpen opener;
     opener.setExitStatus (testsupport::FakeXdgOpen::failedStatus);
 
-    /** What a box looks like: its frame, its size and the colour of a band across its top,
-        above any text. */
-    struct Look
-    {
-        bool programsDialog = false, nativeTitleBar = false;
-        juce::Rectangle<int> size;
-        juce::Colour band;
-    };
-    auto lookOf = [] (ModalView& v) {
-        Look look;
-        // The program's boxes are dialog windows around a content of theirs.
-        auto* dialog = dynamic_cast<juce::DialogWindow*> (&v.getComponent());
-        auto* content = dialog != nullptr ? dialog->getContentComponent() : &v.getComponent();
-        if (content == nullptr)
-            return look;
-        look.programsDialog = dialog != nullptr;
-        look.nativeTitleBar = dialog != nullptr && dialog->isUsingNativeTitleBar();
-        look.size = content->getLocalBounds();
-        look.band = testsupport::Snapshot (*content).averageColour ({ 0, 0, content->getWidth(), 6 });
-        return look;
-    };
-
     for (const bool connected : { false, true })
     {
         SCOPED_TRACE (connected ? "with an interface" : "with no interface");
@@ -826,7 +828,9 @@ TEST_F (WindowManagerCommandsTest, ANoticeWhoseOkOpensNoPageSaysSoInTheBoxOfTheH
                 wm.deviceAdded (nullptr);
 
             ModalDriver driver;
-            driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("OK");
+            driver.answer()
+                .then ([] (ModalView& v) { EXPECT_TRUE (v.getTexts().joinIntoString (" ").contains ("4.1.3")) << v.getTexts().joinIntoString (" "); })
+                .click (okButtonName (connected));
             driver.answer()
                 .then ([&] (ModalView& v) {
                     EXPECT_EQ (v.getTitle(), "COULD NOT OPEN PAGE");
@@ -843,6 +847,48 @@ TEST_F (WindowManagerCommandsTest, ANoticeWhoseOkOpensNoPageSaysSoInTheBoxOfTheH
             EXPECT_EQ (opener.getCalls().size(), missing ? 0u : 1u);
             manager.reset();
         }
+}
+
+TEST_F (WindowManagerCommandsTest, TheNewerVersionNoticeIsABoxDrawnAsTheProgramsOtherBoxesInTheStyleOfTheMoment)
+{
+    testsupport::FakeWebServer server;
+    server.addRoute ("/feed", newerFeed());
+    for (const bool connected : { false, true })
+    {
+        SCOPED_TRACE (connected ? "with an interface" : "with no interface");
+        UpdateManager updates (juce::URL (server.urlFor ("/feed")), "4.1.2");
+        auto& wm = makeManager();
+        wm.setUpdateManager (&updates);
+        if (connected)
+            wm.deviceAdded (nullptr);
+
+        Look about;
+        {
+            ModalDriver driver;
+            driver.answer().then ([&] (ModalView& v) { about = lookOf (v); }).click (okButtonName (connected));
+            EXPECT_TRUE (commands.invokeDirectly (WM::aboutCommand, false));
+            EXPECT_TRUE (driver.runUntilAnswered());
+        }
+        ASSERT_TRUE (about.programsDialog);
+
+        ModalDriver driver;
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                const auto look = lookOf (v);
+                EXPECT_TRUE (look.programsDialog) << "a box of the program's, not the framework's stock alert";
+                EXPECT_TRUE (look.nativeTitleBar) << "framed with a title bar, as the program's boxes are";
+                EXPECT_EQ (look.size.toString(), about.size.toString());
+                EXPECT_TRUE (testsupport::Snapshot::coloursMatch (look.band, about.band, 3))
+                    << testsupport::Snapshot::describe (look.band) << " where the program's boxes show "
+                    << testsupport::Snapshot::describe (about.band);
+                EXPECT_TRUE (v.getTexts().joinIntoString (" ").contains ("4.1.3")) << v.getTexts().joinIntoString (" ");
+                EXPECT_NE (v.findClickable ("Information Sign"), nullptr) << "its round sign";
+            })
+            .click ("Later Button");
+        updates.startBackgroundCheck(); // as at launch
+        EXPECT_TRUE (driver.runUntilAnswered (20000));
+        manager.reset();
+    }
 }
 
 TEST_F (WindowManagerCommandsTest, ChecksThatOverlapShowOneNoticePerVersionFound)
@@ -890,7 +936,9 @@ TEST_F (WindowManagerCommandsTest, ChecksThatOverlapShowOneNoticePerVersionFound
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return server.getRequestCount ("/feed") == 2; }));
 
         // One notice, answered Later; a second one finds no answer and fails the case.
-        driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+        driver.answer()
+            .then ([] (ModalView& v) { EXPECT_TRUE (v.getTexts().joinIntoString (" ").contains ("4.1.3")) << v.getTexts().joinIntoString (" "); })
+            .click ("Later Button");
         (launchAnswersFirst ? held->launch : held->users).signal();
         EXPECT_TRUE (driver.runUntilAnswered (20000));
         (launchAnswersFirst ? held->users : held->launch).signal();
@@ -901,7 +949,9 @@ TEST_F (WindowManagerCommandsTest, ChecksThatOverlapShowOneNoticePerVersionFound
         EXPECT_EQ (server.getRequestCount ("/feed"), 3);
 
         // A check the user starts once that is over shows its find again.
-        driver.answer().then ([] (ModalView& v) { EXPECT_TRUE (v.getMessage().contains ("4.1.3")) << v.getMessage(); }).click ("Later");
+        driver.answer()
+            .then ([] (ModalView& v) { EXPECT_TRUE (v.getTexts().joinIntoString (" ").contains ("4.1.3")) << v.getTexts().joinIntoString (" "); })
+            .click ("Later Button");
         EXPECT_TRUE (commands.invokeDirectly (WM::checkForUpdatesCommand, false));
         if (auto* progress = wm.getProgressDialogue(); progress != nullptr && progress->getDialogWindow() != nullptr)
             driver.ignore (*progress->getDialogWindow());

@@ -133,3 +133,40 @@ TEST_F (FileProblemsTest, AtStartADataFolderTheUserCannotWriteIsToldAndExplainsW
     wm.tellFileProblemsAtStart();
     EXPECT_EQ (wm.getFileNotice(), nullptr);
 }
+
+TEST_F (FileProblemsTest, AtStartAStateFileThatCannotBeReadIsToldOnceAndLeftAsItIs)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file; run as an ordinary user";
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    ASSERT_TRUE (state.getParentDirectory().createDirectory());
+    const juce::String mine = "<?xml version=\"1.0\"?>\n<presets><preset company=\"marquen ltd\" product=\"lyrel\"/></presets>\n";
+    ASSERT_TRUE (state.replaceWithText (mine));
+    const auto held = state.loadFileAsString();
+    ASSERT_EQ (::chmod (state.getFullPathName().toRawUTF8(), 0), 0);
+    struct Readable
+    {
+        juce::File file;
+        ~Readable() { ::chmod (file.getFullPathName().toRawUTF8(), 0600); }
+    } const readableAtTheEnd { state };
+
+    testing::internal::CaptureStderr();
+    auto& wm = makeManager (true, true);
+    wm.tellFileProblemsAtStart();
+    const auto problem = state.getFullPathName() + ": Permission denied";
+    EXPECT_EQ (noticeOf (wm), "STATE NOT READ | THE MIXER'S SAVED STATE CANNOT BE READ AND IS LEFT AS IT IS:\n\n" + problem);
+    auto* told = wm.getFileNotice();
+
+    // The start goes on as a first one; the saves that follow meet the same file and say nothing more.
+    wm.deviceAdded (nullptr);
+    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
+    showMixerAgreeing();
+    wm.closeMixerWindow();
+    EXPECT_EQ (wm.getFileNotice(), told) << "told once";
+    manager.reset();
+    const auto output = juce::String (testing::internal::GetCapturedStderr());
+    EXPECT_TRUE (output.contains (problem)) << output;
+
+    ::chmod (state.getFullPathName().toRawUTF8(), 0600);
+    EXPECT_EQ (state.loadFileAsString(), held) << "left as it is";
+}

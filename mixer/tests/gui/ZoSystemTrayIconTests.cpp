@@ -4,6 +4,7 @@
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MarquenInterface.h>
 #include <mixer/shell/ZoSystemTrayIcon.h>
+#include <mixer/windows/GenericDialogueWindow.h>
 #include <testsupport/DesktopSession.h>
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
@@ -694,6 +695,65 @@ TEST_F (TrayIconTest, AMenuStillOpenWhenTheIconGoesReportsToNoIcon)
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return window == nullptr; }));
     EXPECT_TRUE (shell.performed.empty());
+}
+
+TEST_F (TrayIconTest, WhileABoxOfTheProgramIsUpTheIconAnswersEitherButtonAndADoubleClick)
+{
+    // A box of the program (a notice, a question, the firmware step) is modal: it holds back
+    // input to every other window of the program, the icon's included.
+    const struct
+    {
+        const char* name;
+        juce::ModifierKeys modifiers;
+    } presses[] = { { "left click", {} }, { "right click", juce::ModifierKeys::rightButtonModifier } };
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (press.name);
+        useFreshCommandManager();
+        shell.performed.clear();
+        makeIcon();
+        connect (lyrelDefinition);
+        startUp();
+        // The classic style's box: the modern one's colours are the modern look's, which this
+        // test does not install.
+        GenericDialogueWindow box ("Update Firmware", "A step of the program.", ZoTypes::GUI_STYLE::Classic, 0);
+        box.showDialogue();
+        juce::Component::SafePointer<juce::Component> boxWindow (box.getDialogWindow());
+        ASSERT_NE (boxWindow.getComponent(), nullptr);
+        testsupport::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000);
+        ASSERT_TRUE (icon->isCurrentlyBlockedByAnotherModalComponent());
+
+        testsupport::InputInjector::advanceClock (1000);
+        clickIcon (press.modifiers);
+        ASSERT_EQ (icon->getPendingAction(), ZoSystemTrayIcon::showMenu) << "the click was taken";
+        icon->timerCallback();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] {
+            auto* top = testsupport::ModalDriver::getTopModal();
+            return icon->isMenuOpen() && top != nullptr && top != boxWindow.getComponent();
+        })) << "the menu opens over the box";
+        choose (*testsupport::ModalDriver::getTopModal(), "Quit");
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! shell.performed.empty(); }));
+        EXPECT_EQ (shell.performed, std::vector<juce::CommandID> ({ ids::quit }));
+        EXPECT_NE (boxWindow.getComponent(), nullptr) << "the box is the program's to end";
+        box.closeDialogue();
+        while (icon->getPendingAction() != ZoSystemTrayIcon::nothingPending)
+            icon->timerCallback();
+    }
+
+    // A double click is heard as without a box; what opens then is the listeners' to decide.
+    DoubleClickListener listener;
+    icon->addListener (&listener);
+    GenericDialogueWindow box ("Warning", "A question of the program.", ZoTypes::GUI_STYLE::Classic, 0);
+    box.showDialogue();
+    ASSERT_TRUE (icon->isCurrentlyBlockedByAnotherModalComponent());
+    testsupport::InputInjector::advanceClock (1000);
+    testsupport::InputInjector input;
+    input.doubleClick (*icon, { 16.0f, 16.0f });
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (icon->getPendingAction(), ZoSystemTrayIcon::nothingPending) << "no menu follows the double click";
+    EXPECT_FALSE (icon->isMenuOpen());
+    box.closeDialogue();
+    icon->removeListener (&listener);
 }
 
 TEST_F (TrayIconTest, TheDesktopControllerFocusesTheIconSoItsMenuStaysOpen)

@@ -237,12 +237,19 @@ protected:
     /** Whether the icon gave up waiting for the tray before the tray took it in (the program's
         debug output says which came first). A tray that has just started on a busy machine may
         take longer than the icon waits; the program then shows itself as it does without a
-        tray, which is right, so the test answers that box instead of expecting none. */
+        tray, which is right, so the test answers that box instead of expecting none. The tray
+        may show the icon before the program has heard that it did, and the program's own wait
+        may end just then: the answer waits (bounded) until the program has said either. */
     bool iconGaveUpOnTheTray() const
     {
-        const auto log = logFile().loadFileAsString();
-        const auto gaveUp = log.indexOf ("Tray icon: no place in a status area");
-        const auto placed = log.indexOf ("Tray icon: in the status area");
+        const juce::String gaveUpLine ("Tray icon: no place in a status area"), placedLine ("Tray icon: in the status area");
+        juce::String log;
+        testsupport::waitUntil ([&] {
+            log = logFile().loadFileAsString();
+            return log.contains (gaveUpLine) || log.contains (placedLine);
+        }, 60);
+        const auto gaveUp = log.indexOf (gaveUpLine);
+        const auto placed = log.indexOf (placedLine);
         return gaveUp >= 0 && (placed < 0 || gaveUp < placed);
     }
 

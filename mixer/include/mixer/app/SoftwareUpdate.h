@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mixer/ZoTypes.h>
+
 #include <JuceHeader.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+class GenericDialogueWindow;
 class TransferCancellation;
 
 /** Asks the maker's feed whether a newer version of the program exists.
@@ -18,8 +21,9 @@ class TransferCancellation;
     redirects; at most feedReadMs in all). Its "version" is compared with the program's own as dotted numbers, and the
     answer reaches the listeners on the message thread: onUpdateFound when the feed's version
     is newer, onNoUpdateFound otherwise and on every failure. A background check that finds an
-    update also tells the user, with a notice naming the version whose OK opens the feed's
-    "notes" page in the browser. Nothing is ever downloaded or run. */
+    update also tells the user, with a notice naming the version (one of the program's boxes,
+    with LATER beside OK) whose OK opens the feed's "notes" page in the browser. Nothing is
+    ever downloaded or run. */
 class SoftwareUpdate
 {
 public:
@@ -75,11 +79,20 @@ public:
     /** Whether a check is still reading that was not abandoned. */
     bool isChecking();
 
+    /** The style the notice is drawn in, asked when it comes (the program's boxes' style of
+        the moment); classic without it, as the program's boxes before an interface gives
+        them another. */
+    using NoticeStyle = std::function<ZoTypes::GUI_STYLE()>;
+    void setNoticeStyle (NoticeStyle style) { noticeStyle = std::move (style); }
+
     /** Told, on the message thread, that the notice's OK could not open the notes page (no
         xdg-open, or one that failed); without it, only a line on the standard error stream
         says so. */
     using WhenNotesNotOpened = std::function<void (const juce::URL& page)>;
     void setWhenNotesNotOpened (WhenNotesNotOpened handler) { whenNotesNotOpened = std::move (handler); }
+
+    /** The feed's address, as given. */
+    const juce::URL& getFeed() const noexcept { return feed; }
 
     /** What the last answered check read; empty before. */
     juce::String getLatestVersion() const { return latestVersion; }
@@ -136,6 +149,9 @@ private:
     void forgetFinishedChecks();
 
     WhenNotesNotOpened whenNotesNotOpened;
+    NoticeStyle noticeStyle;
+    /** The notices shown; each closes with this object. */
+    std::vector<std::unique_ptr<GenericDialogueWindow>> notices;
 
     /** Counts the checks started and the notices shown, in one sequence (message thread): a
         check whose start comes before the notice of its version came while it was reading. */

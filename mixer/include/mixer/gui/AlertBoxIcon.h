@@ -23,6 +23,19 @@ void drawIcon (juce::Graphics&, juce::MessageBoxIconType, juce::Rectangle<float>
     text beside the icon's column, a one-pixel outline; the icon inside. */
 void drawFlatBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&);
 
+/** The round information sign of the program's own boxes (the newer-version notice): the
+    alert boxes' sign in a colour of the box's style, its character cut out so that the box
+    shows through. Named "Information Sign"; it fills the largest circle its bounds hold. */
+class InformationSign : public juce::Component
+{
+public:
+    explicit InformationSign (juce::Colour colour);
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::Colour colour;
+};
+
 /** JUCE's own look, which the program shows before an interface has given it its style, with
     its alert boxes drawn as the program's look-and-feels draw them: laid out and framed as by
     LookAndFeel_V2, the icon inside. */

@@ -3,9 +3,9 @@
 #include <mixer/gui/IlluminatedButton.h>
 #include <mixer/windows/GenericDialogueComponent.h>
 
-/** The modern content of the message dialogue: a title, the message (with a warning sign at
-    its left when asked for, and a command to copy below it when given) and CANCEL and OK keys
-    at the bottom corners. 455 x 300, larger with a command. */
+/** The modern content of the message dialogue: a title, the message (with a warning or an
+    information sign at its left when asked for, and a command to copy below it when given)
+    and CANCEL (or LATER) and OK keys at the bottom corners. 455 x 300, larger with a command. */
 class ModernGenericDialogueComponent : public juce::Component, public ModifierKeyButton::Listener
 {
 public:
@@ -24,6 +24,15 @@ public:
     juce::Drawable* getIcon() const noexcept { return icon.get(); }
     /** Where the sign is fitted; empty without one. */
     juce::Rectangle<int> getIconArea() const noexcept { return iconArea; }
+
+    /** Puts LATER in the place of CANCEL (a notice declined for now; named "Later Button");
+        it tells the listeners as Cancel does. */
+    void offerLater();
+    /** Shows the round information sign at the left of the message, in place of the warning
+        sign. */
+    void showInformationSign();
+    /** The information sign; null without one. */
+    juce::Component* getInformationSign() const noexcept { return informationSign.get(); }
 
     /** Shows `command` below the message, whole, in a field where it can be selected and
         copied; the content grows to 600 x 380 to hold both. */
@@ -46,6 +55,7 @@ private:
     IlluminatedButton okButton { "OK Button", 0 };
     juce::Label bodyLabel { "Body Label" };
     std::unique_ptr<juce::Drawable> icon;
+    std::unique_ptr<juce::Component> informationSign;
     juce::Rectangle<int> iconArea;
     std::unique_ptr<juce::TextEditor> commandField;
 

@@ -77,9 +77,9 @@ public:
     void setPresetPath (const juce::String& path) { presetPath = path; }
     /** Sent once, to the first interface that connects; 0 sends nothing. */
     void setClockCorrection (float value) noexcept { clockCorrection = value; }
-    /** The software-update check that "Check for Updates" asks first; may stay null. */
-    /** The software-update check; a notice of its whose OK opens no page is told in the box
-        the Help menu's pages show. */
+    /** The software-update check that "Check for Updates" asks first; may stay null. Its
+        notice of a newer version comes in the style of the program's boxes, and one whose OK
+        opens no page is told in the box the Help menu's pages show. */
     void setUpdateManager (UpdateManager* manager);
 
     /** "manual-path" of the settings, else share/doc/lyrel/Lyrel-Manual.pdf under the
@@ -162,8 +162,9 @@ public:
     bool getDisplayGuiOnLaunch() const;
 
     /** At start, once: tells in a box that a product's data folder cannot be written, else
-        that the state could not be saved when the program last quit (taking that note away),
-        else `fromCommandLine`, a failure to store the GUI type the command line asked for. */
+        that its state file is there but cannot be read (it is left as it is), else that the
+        state could not be saved when the program last quit (taking that note away), else
+        `fromCommandLine`, a failure to store the GUI type the command line asked for. */
     void tellFileProblemsAtStart (const juce::Result& fromCommandLine = juce::Result::ok());
     /** Where the last quit notes that it could not save the state: "state-not-saved.txt" in
         $XDG_STATE_HOME (default ~/.local/state)/Marquen/Lyrel, away from the data folder
@@ -251,6 +252,11 @@ private:
     /** The firmware check once its feed has been read. */
     void continueFirmwareCheck (const MarquenUpdate::FeedReply& feedReply, bool hadDevice);
     bool isInHardwareMonitorMode() const;
+    /** Whether "Show Mixer" can act now; it is greyed otherwise. */
+    bool canShowMixer() const;
+    /** Whether a check runs with no box of its own up, so that "Check for Updates" has
+        nothing to do; it is greyed then. */
+    bool isCheckRunningUnseen() const;
     void showConnectionError() const;
     /** An interface this user may not open: how to install the udev rule that allows it. */
     void showPermissionError() const;
@@ -276,6 +282,9 @@ private:
     bool quitting = false;
     /** The failure to write the state told last; a repeat of it is not told again. */
     juce::String toldStateProblem;
+    /** "<path>: <reason>" of a state file the start told could not be read; the saves that
+        fail on it are not told again. */
+    juce::String toldUnreadableState;
     std::unique_ptr<GenericDialogueWindow> fileNotice;
     bool firmwareUpdateStarted = false;
     std::unique_ptr<UpdateSourceDialogueWindow> updateSourceDialogue;
@@ -300,6 +309,8 @@ private:
     /** The status that failure's answer came with, when it was not 200; else 0. */
     int softwareCheckFailureStatus = 0;
     bool firmwareCheckRunning = false;
+    /** Set while "Show Mixer" asks before the software mixer takes over. */
+    bool askingBeforeMixer = false;
     double updateCheckProgress = -1.0;
     std::unique_ptr<GenericProgressDialogueWindow> progressDialogue;
     /** The "Check for Updates" in progress (0: none); each gets a number of its own. */

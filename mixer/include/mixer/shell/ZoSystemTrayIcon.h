@@ -29,6 +29,10 @@ void ZoSystemTrayIconPopupMenuFinishedCallback (int result, ZoSystemTrayIcon* ic
     shows the Dock icon while its menu is open; afterwards the window manager's wish holds
     again. Clicks that come while a step is pending are dropped.
 
+    A box of the program (a notice, a question, the firmware step) is modal and holds input
+    back from the program's other windows; the icon still takes its presses then: the menu
+    opens over the box, and a double click is told as ever.
+
     The icon's window waits, unmapped, for a status area (an XEmbed system tray) to take it in,
     also one that starts later. When there is none, when the tray does not take the icon in
     within embedWaitMs, or when the tray goes away, the icon has no place: its listeners hear
@@ -155,6 +159,10 @@ private:
     /** A press elsewhere in the program while the menu is on its way or open: the second
         press of a double click when it comes at the first one's place in time. */
     void pressElsewhere (const juce::MouseEvent& event);
+    /** A press on the icon that a modal box of the program held back from it: taken as any
+        press, and its second press of a double click as the double click (a held-back press
+        has no release). */
+    void pressWhileBlocked (const juce::MouseEvent& event);
     void watchOtherPresses (bool watch);
     void embeddedChanged (bool embedded);
     void setPlacement (Placement now);
@@ -186,6 +194,15 @@ private:
         ZoSystemTrayIcon& owner;
     } otherPresses { *this };
     bool watchingOtherPresses = false;
+
+    /** Hears the presses on the icon that a modal box holds back: JUCE hands those to the
+        desktop's mouse listeners alone. */
+    struct BlockedPresses : juce::MouseListener
+    {
+        explicit BlockedPresses (ZoSystemTrayIcon& o) : owner (o) {}
+        void mouseDown (const juce::MouseEvent& event) override { owner.pressWhileBlocked (event); }
+        ZoSystemTrayIcon& owner;
+    } blockedPresses { *this };
 
     Placement placement = Placement::unavailable;
     std::unique_ptr<lyrel::SystemTrayDock> dock;

@@ -4,7 +4,8 @@
 #include <mixer/gui/OkButton.h>
 
 /** The classic content of the message dialogue: a title over a message on the classic
-    panel (and a command to copy below it when given), with the Cancel and OK picture buttons.
+    panel (with a round sign at its left, and a command to copy below it, when asked for), with
+    the Cancel (or Later) and OK picture buttons.
     400 x 300; with a command, the panel and its layout drawn half as large again. */
 class GenericDialogueComponent : public juce::Component,
                                  public ModifierKeyButton::Listener,
@@ -30,8 +31,17 @@ public:
 
     juce::Label& getTitleLabel() noexcept { return titleLabel; }
     juce::Label& getBodyLabel() noexcept { return bodyLabel; }
-    CancelButton& getCancelButton() noexcept { return cancelButton; }
+    /** Cancel, or Later once offerLater() has been called. */
+    CancelButton& getCancelButton() noexcept { return *cancelButton; }
     OkButton& getOkButton() noexcept { return okButton; }
+
+    /** Puts LATER in the place of CANCEL (a notice declined for now); it tells the listeners
+        as Cancel does. */
+    void offerLater();
+    /** Shows the round information sign at the left of the message. */
+    void showInformationSign();
+    /** The sign; null without one. */
+    juce::Component* getInformationSign() const noexcept { return informationSign.get(); }
 
     /** Shows `command` below the message, whole, in a field where it can be selected and
         copied; the content grows to 600 x 450 to hold both. */
@@ -47,11 +57,12 @@ public:
 private:
     juce::ListenerList<Listener> listeners;
     juce::Label titleLabel { "Title Label" };
-    CancelButton cancelButton;
+    std::unique_ptr<CancelButton> cancelButton;
     OkButton okButton;
     juce::Label bodyLabel { "Body Label" };
     juce::Image background;
     std::unique_ptr<juce::TextEditor> commandField;
+    std::unique_ptr<juce::Component> informationSign;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericDialogueComponent)
 };

@@ -12,16 +12,23 @@
 class GenericDialogueWindow : public GenericDialogueComponent::Listener
 {
 public:
-    /** `icon` 1 puts the warning sign beside the message of the modern content; the classic
-        content shows none. `keptAsGiven` follows the message in its own letter case: an
-        address or a path, which capitals would make another one. */
+    /** `icon` 1 (warningSign) puts the warning sign beside the message of the modern
+        content, where the classic content shows none; 2 (informationSign) puts the round
+        information sign beside the message of either. `keptAsGiven` follows the message in
+        its own letter case: an address or a path, which capitals would make another one. */
     GenericDialogueWindow (const juce::String& title, const juce::String& message, ZoTypes::GUI_STYLE style,
                            int icon, const juce::String& keptAsGiven = {});
     /** Also closes a dialog still open from showDialogue(). */
     ~GenericDialogueWindow() override;
 
+    static constexpr int warningSign = 1;
+    static constexpr int informationSign = 2;
+
     /** Set before showing: questions show Cancel, plain notices do not. */
     bool showCancelButton = false;
+    /** Set before showing: the Cancel button shown reads LATER (named "Later Button"), for a
+        notice the user may come back to. */
+    bool cancelReadsLater = false;
 
     /** Set before showing: the text kept as given is a command for the user to run, shown
         whole below the message in a read-only field of its own, where it can be selected and
