@@ -7,13 +7,12 @@
 #include <VxEcosystem/UserSession.h>
 #include <VxEcosystem/VxcabReader.h>
 
-#include <VxCommon/GuardedPicture.h>
 #include <VxCommon/Logger.h>
 #include <VxCommon/ServiceLocator.h>
+#include <VxCommon/URIInfo.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <map>
+#include <set>
 
 namespace ecosystem
 {
@@ -36,45 +35,25 @@ constexpr PictureFile pictureFiles[] = {
     { "Image", ".fim" }, { "Image_b", ".bim" }, { "Image_t", ".tim" }, { "Image_c", ".cim" }
 };
 
-/** Whether every picture file of the cabinet in the folder decodes, as the views would show it.
-    A library update runs each time a unit's window opens, over every cabinet the store offers:
-    a file is decoded again only once it has changed (its size or time). Message thread only. */
-bool picturesDecode (const juce::File& folder, const Cabinet& cabinet)
+/** The pictures the views could not show, by address as a view's loader writes it (the library
+    and the views may write one file's address differently). */
+std::set<juce::String>& picturesNotDecoding()
 {
-    struct Verdict
-    {
-        std::uintmax_t size;
-        std::filesystem::file_time_type modified;
-        bool decodes;
-    };
-    static std::map<juce::String, Verdict> verdicts;
+    static std::set<juce::String> addresses;
+    return addresses;
+}
 
+/** Whether a view found a picture of the cabinet in the folder that it could not show. The
+    update decodes nothing: it runs each time a unit's window opens, over every cabinet the
+    store offers. */
+bool aPictureDidNotDecode (const juce::File& folder, const Cabinet& cabinet)
+{
+    if (picturesNotDecoding().empty())
+        return false;
     for (const auto& picture : pictureFiles)
-    {
-        const auto file = cf::getChildForName (folder, cabinet.name.get(), picture.extension);
-        const std::filesystem::path path (file.getFullPathName().toStdString());
-        std::error_code error;
-        const auto size = std::filesystem::file_size (path, error);
-        const auto modified = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time (path, error);
-        if (error)
-            return false;
-
-        const auto key = file.getFullPathName();
-        auto known = verdicts.find (key);
-        if (known == verdicts.end() || known->second.size != size || known->second.modified != modified)
-        {
-            juce::MemoryBlock bytes;
-            const bool decodes = size <= (std::uintmax_t) common::GuardedPicture::maxFileBytes && file.loadFileAsData (bytes)
-                                 && common::GuardedPicture::decode (bytes).isValid();
-            if (! decodes)
-                logLine (common::Logger::Warning, "synchronizeWithStore", __LINE__,
-                         "Cabinet picture " + cf::cutForLog ((cabinet.name.get() + picture.extension).quoted()) + " does not decode");
-            known = verdicts.insert_or_assign (key, Verdict { size, modified, decodes }).first;
-        }
-        if (! known->second.decodes)
-            return false;
-    }
-    return true;
+        if (DefaultCabinetURIProvider::isPictureKnownNotToDecode (fileUri (cf::getChildForName (folder, cabinet.name.get(), picture.extension))))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -101,6 +80,24 @@ juce::String DefaultCabinetURIProvider::getDefaultImageURI (Cabinet::Image kind)
                           : kind == Cabinet::Thumbnail ? "default_thumbnail.png"
                                                        : "";
     return juce::String ("resource://cabinets/") + picture;
+}
+
+void DefaultCabinetURIProvider::pictureDidNotDecode (const juce::String& address)
+{
+    picturesNotDecoding().insert (common::URIInfo (address).getURI());
+}
+
+bool DefaultCabinetURIProvider::isPictureKnownNotToDecode (const juce::String& address)
+{
+    auto& addresses = picturesNotDecoding();
+    return ! addresses.empty() && addresses.count (common::URIInfo (address).getURI()) != 0;
+}
+
+void DefaultCabinetURIProvider::forgetPicture (const juce::String& address)
+{
+    auto& addresses = picturesNotDecoding();
+    if (! addresses.empty())
+        addresses.erase (common::URIInfo (address).getURI());
 }
 
 //==============================================================================
@@ -344,15 +341,15 @@ void DefaultCabinetLibrary::addOrUpdateCabinetsFromHardware (const HardwareRepor
 
 void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSession*)
 {
-    // A cabinet the store offers is fetched again when a picture of it does not decode, as
-    // when one is missing; the library's own cabinets, without the store, are checked by
+    // A cabinet the store offers is fetched again when a view could not show a picture of it,
+    // as when one is missing; the library's own cabinets, without the store, are checked by
     // their files alone, since nothing could fetch them.
     const auto validate = [this] (Cabinet& cabinet, bool withPictures)
     {
         const auto status = cabinet.status.get();
         if (status == Cabinet::Status::Unavailable || getPendingDownloadCount (cabinet) > 0)
             return false;
-        if (validateCabinetFiles (cabinet, false) && (! withPictures || picturesDecode (libraryFolder_, cabinet)))
+        if (validateCabinetFiles (cabinet, false) && (! withPictures || ! aPictureDidNotDecode (libraryFolder_, cabinet)))
         {
             if (status != Cabinet::Status::Ready)
                 cabinet.status.set (Cabinet::Status::Ready);
@@ -404,7 +401,7 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
         if (loader == nullptr)
             continue;
         const auto info = store.getInfoURI (cabinet);
-        if (info.getURI().isNotEmpty() && ! (validateCabinetFiles (*cabinet, true) && picturesDecode (libraryFolder_, *cabinet)))
+        if (info.getURI().isNotEmpty() && ! (validateCabinetFiles (*cabinet, true) && ! aPictureDidNotDecode (libraryFolder_, *cabinet)))
             addPendingDownload (info.getURI(), *cabinet);
         const auto& whole = offered.fileURI;
         const auto zel = getZelFileName (*cabinet, {});
@@ -459,6 +456,7 @@ bool DefaultCabinetLibrary::saveCabinetImages (const Cabinet& cabinet, const Vxc
                            file.getFullPathName());
             return false;
         }
+        DefaultCabinetURIProvider::forgetPicture (fileUri (file));
     }
     return true;
 }

@@ -18,7 +18,7 @@ using namespace catalogue_test;
 
 namespace
 {
-// Pictures the program can show: a library update fetches again a picture that it cannot.
+// Pictures the views can show; the damaged pictures of the tests are cut from them.
 const juce::MemoryBlock front = testsupport::pngBytes (testsupport::makeImage (6, 4, juce::Colours::orange));
 const juce::MemoryBlock back = testsupport::pngBytes (testsupport::makeImage (6, 4, juce::Colours::teal));
 const juce::MemoryBlock zel = bytes ("\x01\x02\x03zel");
@@ -517,7 +517,8 @@ TEST (DefaultCabinetLibrary, ABoughtCabinetComesWholeIntoTheUsersFolderAndIsTheC
 
 TEST (DefaultCabinetLibrary, APictureThatDoesNotDecodeIsFetchedAgainAtTheNextUpdateAsAMissingOneIs)
 {
-    // A picture that arrived damaged keeps its file and its time: only decoding it tells. The
+    // A picture that arrived damaged keeps its file and its time: only decoding it tells, and
+    // the update decodes nothing. Once a view has found that it cannot show the picture, the
     // next meeting with the store asks for the cabinet's information again, as for a missing
     // picture, and the whole pictures it brings replace the damaged one.
     auto badChecksum = front;
@@ -539,7 +540,9 @@ TEST (DefaultCabinetLibrary, APictureThatDoesNotDecodeIsFetchedAgainAtTheNextUpd
     int count = 0;
     for (const auto& damage : damages)
     {
-        const juce::String extension (extensions[count++ % 4]);
+        // The pictures the views show: front and back.
+        const auto kind = count++ % 2 == 0 ? Cabinet::Front : Cabinet::Back;
+        const juce::String extension (kind == Cabinet::Front ? ".fim" : ".bim");
         SCOPED_TRACE (juce::String (damage.what) + " as " + extension);
         ReferenceServices services;
         RecordingLoader loader;
@@ -559,6 +562,17 @@ TEST (DefaultCabinetLibrary, APictureThatDoesNotDecodeIsFetchedAgainAtTheNextUpd
         EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), damage.bytes.has_value() ? Cabinet::Status::Undef : Cabinet::Status::Pending);
 
         CatalogueStore store ({ "Whole", "Damaged" });
+        if (damage.bytes.has_value())
+        {
+            // The update reads no picture: until a view has failed to show it, a damaged
+            // picture counts as whole. The view then shows the built-in picture and says so.
+            library.synchronizeWithStore (store, nullptr);
+            EXPECT_TRUE (loader.requested.isEmpty()) << loader.requested.joinIntoString (" ");
+            EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), Cabinet::Status::Ready);
+            const auto address = library.getCabinetImageURI (*library.getCabinet ("Damaged"), kind);
+            ASSERT_EQ (address, "file://" + picture.getFullPathName());
+            DefaultCabinetURIProvider::pictureDidNotDecode (address);
+        }
         library.synchronizeWithStore (store, nullptr);
         EXPECT_EQ (loader.requested, juce::StringArray ({ "http://127.0.0.1/info/Damaged.infocab" }));
         EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), Cabinet::Status::Pending);

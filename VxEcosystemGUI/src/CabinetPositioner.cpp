@@ -89,12 +89,16 @@ juce::Image CabinetPositioner::loadImage (const common::URIInfo& uri, ecosystem:
 
     // A picture that cannot be read shows as the built-in one of its kind, so the cabinet is
     // seen and takes the mouse. The stand-in is cached under its own address only: the
-    // picture is read again next time, and a mended or downloaded-again file shows then. An
-    // empty address names no picture to stand in for.
+    // picture is read again next time, and a mended or downloaded-again file shows then. The
+    // library, which decodes none of its pictures, is told, and fetches the picture again at
+    // its next update with the store. An empty address names no picture to stand in for.
     const auto orDefault = [&key, kind]
     {
         const common::URIInfo fallback (ecosystem::DefaultCabinetURIProvider::getDefaultImageURI (kind));
-        return key.isNotEmpty() && fallback.getURI() != key ? loadImage (fallback, kind) : juce::Image();
+        if (key.isEmpty() || fallback.getURI() == key)
+            return juce::Image();
+        ecosystem::DefaultCabinetURIProvider::pictureDidNotDecode (key);
+        return loadImage (fallback, kind);
     };
 
     common::URILoader loader (uri);

@@ -8,6 +8,7 @@
 
 #include <testsupport/InputInjector.h>
 #include <testsupport/MessageLoop.h>
+#include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,50 @@ TEST (CabinetPositioner, APictureThatCannotBeReadGivesTheDefaultOfItsKindUntilIt
             const auto mended = CabinetPositioner::loadImage (uri, kind);
             EXPECT_EQ (mended.getPixelAt (60, 100), juce::Colours::transparentBlack);
             EXPECT_EQ (mended.getPixelAt (150, 150), CabinetPicture().colour);
+        }
+    }
+}
+
+TEST (CabinetPositioner, ALibraryPictureItCannotShowIsReportedForTheLibraryToFetchAgain)
+{
+    // The library's update decodes no picture: it learns of a damaged one from the view that
+    // read it (DefaultCabinetLibrary fetches it again at its next update).
+    gui::CabinetImageCache::getInstance().clear();
+    CabinetViewFixture f;
+    f.writeDefaultPictures();
+    testsupport::TempFolder folder;
+    const ecosystem::DefaultCabinetURIProvider library (folder.getFolder());
+    const auto whole = testsupport::pngBytes (CabinetPicture().make());
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool reported;
+    };
+    const Case cases[] = {
+        { "a whole picture", whole, false },
+        { "three bytes", juce::MemoryBlock ("abc", 3), true },
+        { "a file cut short", juce::MemoryBlock (whole.getData(), whole.getSize() / 2), true },
+        { "an empty file", juce::MemoryBlock(), true },
+    };
+    int count = 0;
+    for (const auto kind : { ecosystem::Cabinet::Front, ecosystem::Cabinet::Back })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String ((int) kind) + ": " + c.what);
+            ecosystem::Cabinet cabinet;
+            cabinet.name.set ("Reported " + juce::String (++count));
+            cabinet.status.set (ecosystem::Cabinet::Status::Ready);
+            const auto address = library.getCabinetImageURI (cabinet, kind);
+            const auto file = juce::File (common::URIInfo (address).getWithoutScheme());
+            ASSERT_TRUE (file.getParentDirectory() == folder.getFolder()) << address;
+            ASSERT_TRUE (file.create() && (c.bytes.isEmpty() || file.replaceWithData (c.bytes.getData(), c.bytes.getSize())));
+
+            const auto image = CabinetPositioner::loadImage (common::URIInfo (address), kind);
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getPixelAt (60, 100) == CabinetViewFixture::defaultPicture (kind).colour, c.reported);
+            EXPECT_EQ (ecosystem::DefaultCabinetURIProvider::isPictureKnownNotToDecode (address), c.reported);
         }
     }
 }

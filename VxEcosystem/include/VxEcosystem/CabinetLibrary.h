@@ -58,6 +58,14 @@ public:
         that cannot be read. */
     static juce::String getDefaultImageURI (Cabinet::Image kind);
 
+    /** The record of the pictures a view read but could not show (no bytes, or bytes that do
+        not decode), by address, for the process: the library fetches such a picture of its
+        own again at its next update with the store, and forgets it once the file is written
+        again. Message thread only. */
+    static void pictureDidNotDecode (const juce::String& address);
+    static bool isPictureKnownNotToDecode (const juce::String& address);
+    static void forgetPicture (const juce::String& address);
+
 private:
     juce::File folder_;
 };
@@ -79,7 +87,13 @@ struct CatalogueUser
     through a temporary file and a rename. Message thread only.
 
     Downloads of cabinet data started on the library's behalf name the library as their
-    observer: the URI-loaded event of each one is a finished download. */
+    observer: the URI-loaded event of each one is a finished download.
+
+    A picture that arrived damaged keeps its file and its time, and the library decodes none of
+    its pictures: a view that cannot show one shows the built-in picture, logs "Invalid image:"
+    and reports it (DefaultCabinetURIProvider::pictureDidNotDecode), and the picture is fetched
+    again at the next update with the store, at the next opening of a unit window. The report
+    lasts for the process: after a new start the picture is fetched once it was shown again. */
 class DefaultCabinetLibrary : public CabinetLibrary,
                               public CabinetURIProvider,
                               public common::Subject<CabinetLibrary::LibraryUpdatedEvent>,
@@ -132,10 +146,11 @@ public:
     /** Brings the library in step with the store's catalogue: each offered cabinet, in
         catalogue order, is found by name or created empty; one that is neither on the unit
         nor on the computer takes the store location; each takes the store's description and
-        has its files checked: Ready when all are there and its pictures decode, else Pending
-        with its information file requested (common::AsyncURILoader, if registered): a picture
-        that does not decode is fetched again as a missing one is. Sorted again afterwards. An
-        empty catalogue logs "No cabinets found in Store" and only checks its own files. */
+        has its files checked: Ready when all are there and no view has found one of its
+        pictures not to decode, else Pending with its information file requested
+        (common::AsyncURILoader, if registered): a picture that does not decode is fetched
+        again as a missing one is. No picture is read. Sorted again afterwards. An empty
+        catalogue logs "No cabinets found in Store" and only checks its own files. */
     void synchronizeWithStore (Store& store, const UserSession* session);
 
     /** A new Pending cabinet with default geometry, added and returned. */
