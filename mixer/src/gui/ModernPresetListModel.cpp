@@ -238,6 +238,14 @@ juce::Component* ModernPresetListModel::refreshComponentForRow (int rowNumber, b
     return row;
 }
 
+void ModernPresetListModel::returnKeyPressed (int lastRowSelected)
+{
+    // Loading closes the page, and the list with it.
+    const auto names = listNames();
+    if (lastRowSelected >= 0 && lastRowSelected < names.size())
+        page->requestPreset (names[lastRowSelected]);
+}
+
 void ModernPresetListModel::highlightPreset (PresetModel* row, bool highlighted)
 {
     if (row == nullptr || row->getParentComponent() == nullptr)

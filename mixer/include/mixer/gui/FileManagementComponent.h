@@ -18,10 +18,13 @@ class WindowContent;
     after a preset was loaded by name or saved, and when a stored preset was renamed.
 
     The owner keeps it as a hidden child of the window content and calls showLoadPresetUI()
-    or showSavePresetUI(); the component shows itself and hides again when the page closes. */
+    or showSavePresetUI(); the component shows itself and hides again when the page closes.
+    While it shows, the keyboard stays with it and its page, and goes back to where it was when
+    the pages close. */
 class FileManagementComponent : public juce::Component,
                                 public LoadPresetComponent::Listener,
-                                public SavePresetComponent::Listener
+                                public SavePresetComponent::Listener,
+                                private juce::FocusChangeListener
 {
 public:
     using NameCallback = std::function<void (const juce::String&)>;
@@ -63,6 +66,7 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
 
     // The pages' requests.
     void loadFile (juce::File file) override;
@@ -80,6 +84,22 @@ private:
     void revealPage (bool overlayActive);
     /** Sets the component over the parent, shows it and starts the overlay's fade-in. */
     void coverParent (Mode newMode);
+    /** Takes the keyboard from the window, remembering who had it; `layerHadIt`: it was on
+        this layer (on the page just replaced), and who had it before stays remembered. */
+    void takeKeyboard (bool layerHadIt);
+    /** Gives the keyboard back to who had it before the pages, when this layer had it. */
+    void giveKeyboardBack (bool layerHadIt);
+    /** The control of the shown page that takes the keyboard first; null while none shows. */
+    juce::Component* getFirstControl() const;
+    /** The save page's name field; null without a save page. */
+    juce::Component* getSavePageField() const;
+    /** Gives the keyboard to the shown page's control that had it last, else to its first
+        one; the name typed while the save page came in goes into its field. */
+    void passKeyboardToPage();
+    /** The keyboard came to another part of this window while a page shows (the window came
+        back to the front after a box, say, and gave it to what had it before the page): the
+        page takes it back. */
+    void globalFocusChanged (juce::Component* focused) override;
 
     const ProductDefinition& productDefinition;
     SaveRestore saveRestore;
@@ -90,6 +110,11 @@ private:
     int mode = noPage;
     juce::String currentPresetName;
     NameCallback nameCallback;
+    /** Typed for the save page while it comes in. */
+    juce::String pendingName;
+    juce::Component::SafePointer<juce::Component> keyboardBefore;
+    /** The page's control that had the keyboard last. */
+    juce::Component::SafePointer<juce::Component> pageKeyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagementComponent)
 };

@@ -13,7 +13,8 @@ class ModernPresetListModel;
 /** The page of the modern window on which the user picks a stored preset or a preset file to
     load: the product image, two headings, the list of stored presets, LOAD and a link to load
     from a file. Its children slide up and fade in one after another when it becomes visible.
-    The owner listens to it and closes it through the close callback. */
+    The keyboard stays among its controls while it shows, and the one that has it is
+    outlined. The owner listens to it and closes it through the close callback. */
 class LoadPresetComponent : public juce::Component, public ModifierKeyButton::Listener
 {
 public:
@@ -45,6 +46,11 @@ public:
 
     void visibilityChanged() override;
     void resized() override;
+    void paintOverChildren (juce::Graphics&) override;
+    void childBoundsChanged (juce::Component*) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    /** Space presses the button that has the keyboard. */
+    bool keyPressed (const juce::KeyPress&) override;
     void buttonClicked (juce::Button* button, const juce::ModifierKeys& modifiers) override;
 
     juce::Label& getFirstHeading() noexcept { return firstHeading; }
