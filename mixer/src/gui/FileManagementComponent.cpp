@@ -39,6 +39,7 @@ FileManagementComponent::~FileManagementComponent()
         giveAwayKeyboardFocus();
     nameCallback = nullptr;
     onPresetRenamed = nullptr;
+    onPresetDeleted = nullptr;
     currentPresetName.clear();
     loadPresetComponent.reset();
     savePresetComponent.reset();
@@ -303,4 +304,12 @@ void FileManagementComponent::presetRenamed (const juce::String& oldName, const 
         currentPresetName = newName;
     if (onPresetRenamed != nullptr)
         onPresetRenamed (oldName, newName);
+}
+
+void FileManagementComponent::presetDeleted (const juce::String& name)
+{
+    if (name == currentPresetName)
+        currentPresetName.clear();
+    if (onPresetDeleted != nullptr)
+        onPresetDeleted (name);
 }

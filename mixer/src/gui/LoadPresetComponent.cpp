@@ -135,6 +135,13 @@ void LoadPresetComponent::tellRenamed (const juce::String& oldName, const juce::
                                  [&self] { return self == nullptr; });
 }
 
+void LoadPresetComponent::tellDeleted (const juce::String& name)
+{
+    juce::Component::SafePointer<LoadPresetComponent> self (this);
+    utility::callLastAddedFirst (listeners, [&] (Listener& l) { l.presetDeleted (name); },
+                                 [&self] { return self == nullptr; });
+}
+
 void LoadPresetComponent::closePage()
 {
     // The callback deletes this page, and itself with it: it runs from a copy.

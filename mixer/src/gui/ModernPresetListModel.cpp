@@ -282,6 +282,8 @@ void ModernPresetListModel::deletePreset (const juce::String& name)
     if (deleted.failed())
         WriteFailures::tell ("Preset not deleted", "Lyrel could not delete the preset's file:", deleted,
                              ZoTypes::GUI_STYLE::Modern, list);
+    else
+        page->tellDeleted (name);
 }
 
 bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& newName)

@@ -370,6 +370,29 @@ TEST_F (ClassicPresetDialoguesTest, RenamingToAStoredNamePutsTheOldNameBackAndAN
     EXPECT_TRUE (waitUntilNoDialogs());
 }
 
+TEST_F (ClassicPresetDialoguesTest, DeletingThePresetTheWindowNamesClearsTheTitleAndAnotherLeavesIt)
+{
+    storePresets ({ "Alpha", "Beta" });
+    window->showPresetName ("Beta"); // the preset the window names, as after its load
+    juce::String titleAfterAlpha;
+    ModalDriver driver;
+    driver.answer()
+        .click ("Alpha")
+        .click ("Delete Button")
+        .then ([&] (ModalView&) { titleAfterAlpha = window->getName(); })
+        .then ([] (ModalView&) { testsupport::InputInjector::advanceClock (1000); })
+        .click ("Beta")
+        .click ("Delete Button")
+        .click ("Cancel Button");
+    content().showLoadPresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_TRUE (storedNames().isEmpty());
+    EXPECT_EQ (titleAfterAlpha, "Beta - Lyrel") << "another preset's deletion leaves the title";
+    EXPECT_EQ (window->getName(), "Lyrel") << "the title names no preset that is gone";
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
 TEST_F (ClassicPresetDialoguesTest, TabStaysWithinEachDialogueAndEscapeStillClosesIt)
 {
     storePresets ({ "Alpha" });

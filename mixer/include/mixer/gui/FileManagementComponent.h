@@ -52,6 +52,8 @@ public:
 
     /** Told when a stored preset was renamed on the load page. */
     RenameCallback onPresetRenamed;
+    /** Told when a stored preset was deleted on the load page. */
+    NameCallback onPresetDeleted;
 
     int getMode() const noexcept { return mode; }
     const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
@@ -73,6 +75,8 @@ public:
     void loadPreset (const juce::String& name) override;
     /** The current preset follows its rename, and so does the owner (onPresetRenamed). */
     void presetRenamed (const juce::String& oldName, const juce::String& newName) override;
+    /** A deleted current preset is no longer proposed, and the owner is told (onPresetDeleted). */
+    void presetDeleted (const juce::String& name) override;
     /** A file that could not be written is told in a box. */
     void saveFile (juce::File file) override;
     /** Asks before replacing a stored preset of the name; a preset whose file could not be

@@ -26,6 +26,8 @@ public:
         virtual void loadPreset (const juce::String& name) = 0;
         /** A stored preset took another name on this page. */
         virtual void presetRenamed (const juce::String& /*oldName*/, const juce::String& /*newName*/) {}
+        /** A stored preset was deleted on this page. */
+        virtual void presetDeleted (const juce::String& /*name*/) {}
     };
 
     explicit LoadPresetComponent (const ProductDefinition& definition);
@@ -43,6 +45,8 @@ public:
     void requestPreset (const juce::String& name);
     /** Tells the listeners (last added first) that a stored preset was renamed. */
     void tellRenamed (const juce::String& oldName, const juce::String& newName);
+    /** Tells the listeners (last added first) that a stored preset was deleted. */
+    void tellDeleted (const juce::String& name);
 
     void visibilityChanged() override;
     void resized() override;
