@@ -35,6 +35,8 @@ LoadPresetComponent::LoadPresetComponent (const ProductDefinition& definition)
         addAndMakeVisible (*productImage);
 
     motion.setChildren ({ &firstHeading, &secondHeading, &presetList, loadButton.get(), fileButton.get() });
+    motion.onChildrenAnimated = [this] { repaint(); };
+    presetpage::keepKeyboardWithin (*this);
 }
 
 LoadPresetComponent::~LoadPresetComponent()
@@ -78,6 +80,27 @@ void LoadPresetComponent::resized()
     motion.placeChildren();
 }
 
+void LoadPresetComponent::paintOverChildren (juce::Graphics& g)
+{
+    presetpage::drawFocusOutline (g, *this);
+}
+
+void LoadPresetComponent::childBoundsChanged (juce::Component*)
+{
+    // The outline follows its control as it slides in.
+    repaint();
+}
+
+void LoadPresetComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    repaint();
+}
+
+bool LoadPresetComponent::keyPressed (const juce::KeyPress& key)
+{
+    return presetpage::pressFocusedButton (key, *this);
+}
+
 void LoadPresetComponent::buttonClicked (juce::Button* button, const juce::ModifierKeys&)
 {
     if (button == loadButton.get())
@@ -112,6 +135,13 @@ void LoadPresetComponent::tellRenamed (const juce::String& oldName, const juce::
                                  [&self] { return self == nullptr; });
 }
 
+void LoadPresetComponent::tellDeleted (const juce::String& name)
+{
+    juce::Component::SafePointer<LoadPresetComponent> self (this);
+    utility::callLastAddedFirst (listeners, [&] (Listener& l) { l.presetDeleted (name); },
+                                 [&self] { return self == nullptr; });
+}
+
 void LoadPresetComponent::closePage()
 {
     // The callback deletes this page, and itself with it: it runs from a copy.
@@ -123,7 +153,11 @@ void LoadPresetComponent::loadFromFile()
 {
     // The chooser runs a nested message loop, in which the page may go with its window.
     juce::Component::SafePointer<LoadPresetComponent> self (this);
-    const auto file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile, this);
+    std::optional<juce::File> file;
+    {
+        presetpage::KeyboardReturn keyboard (this, &presetList);
+        file = FileChooserHelper::choose ("Load Settings", {}, {}, FileChooserHelper::Mode::openFile, this);
+    }
     if (! file || self == nullptr)
         return;
     utility::callLastAddedFirst (listeners, [&file] (Listener& l) { l.loadFile (*file); },

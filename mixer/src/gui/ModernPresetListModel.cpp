@@ -238,6 +238,14 @@ juce::Component* ModernPresetListModel::refreshComponentForRow (int rowNumber, b
     return row;
 }
 
+void ModernPresetListModel::returnKeyPressed (int lastRowSelected)
+{
+    // Loading closes the page, and the list with it.
+    const auto names = listNames();
+    if (lastRowSelected >= 0 && lastRowSelected < names.size())
+        page->requestPreset (names[lastRowSelected]);
+}
+
 void ModernPresetListModel::highlightPreset (PresetModel* row, bool highlighted)
 {
     if (row == nullptr || row->getParentComponent() == nullptr)
@@ -274,6 +282,8 @@ void ModernPresetListModel::deletePreset (const juce::String& name)
     if (deleted.failed())
         WriteFailures::tell ("Preset not deleted", "Lyrel could not delete the preset's file:", deleted,
                              ZoTypes::GUI_STYLE::Modern, list);
+    else
+        page->tellDeleted (name);
 }
 
 bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& newName)

@@ -3,6 +3,18 @@
 PresetPageMotion::PresetPageMotion()
 {
     animator.completionFunction = [this] { animating = false; };
+    animator.getAnimator().addChangeListener (this);
+}
+
+PresetPageMotion::~PresetPageMotion()
+{
+    animator.getAnimator().removeChangeListener (this);
+}
+
+void PresetPageMotion::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (onChildrenAnimated)
+        onChildrenAnimated();
 }
 
 void PresetPageMotion::setChildren (const std::array<juce::Component*, numChildren>& newChildren)
@@ -42,6 +54,8 @@ void PresetPageMotion::placeChildren()
                 entry.component->setAlpha (entry.finalAlpha);
         animator.getAnimator().cancelAllAnimations (false);
         animating = false;
+        if (onChildrenAnimated)
+            onChildrenAnimated();
     }
 
     for (size_t i = 0; i < children.size(); ++i)
@@ -128,5 +142,61 @@ void layOutFileRow (Layout& layout, int buttonWidth, PresetPageMotion& motion)
                            { layout.centredX (buttonWidth),
                              20 + layout.availableHeight - rowHeight + (rowHeight - 40) / 2, buttonWidth, 40 },
                            false);
+}
+
+void keepKeyboardWithin (juce::Component& page)
+{
+    page.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    page.setWantsKeyboardFocus (false);
+}
+
+void drawFocusOutline (juce::Graphics& g, juce::Component& page)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || ! page.isParentOf (focused) || ! focused->isShowing())
+        return;
+
+    auto alpha = 1.0f;
+    for (auto* c = focused; c != nullptr && c != &page; c = c->getParentComponent())
+        alpha *= c->getAlpha();
+    if (alpha <= 0.0f)
+        return;
+
+    // Just outside the control, clear of the control's own outline.
+    const auto area = page.getLocalArea (focused, focused->getLocalBounds()).toFloat().expanded (3.0f);
+    g.setColour (page.findColour (juce::TextEditor::focusedOutlineColourId).withMultipliedAlpha (alpha));
+    g.drawRoundedRectangle (area, 5.0f, 2.0f);
+}
+
+bool pressFocusedButton (const juce::KeyPress& key, juce::Component& page)
+{
+    if (! key.isKeyCode (juce::KeyPress::spaceKey) || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+    if (button == nullptr || ! page.isParentOf (button) || ! button->isEnabled())
+        return false;
+    button->triggerClick();
+    return true;
+}
+
+KeyboardReturn::KeyboardReturn (juce::Component* pageToKeep, juce::Component* fallbackControl)
+    : page (pageToKeep), fallback (fallbackControl)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    hadKeyboard = pageToKeep != nullptr && pageToKeep->isParentOf (focused);
+    if (hadKeyboard)
+        control = focused;
+}
+
+KeyboardReturn::~KeyboardReturn()
+{
+    // Only a page that had the keyboard takes it back, and only while it shows.
+    if (! hadKeyboard || page == nullptr || ! page->isShowing()
+        || page->isParentOf (juce::Component::getCurrentlyFocusedComponent()))
+        return;
+    if (control != nullptr && control->isShowing())
+        control->grabKeyboardFocus();
+    else if (fallback != nullptr && fallback->isShowing())
+        fallback->grabKeyboardFocus();
 }
 } // namespace presetpage

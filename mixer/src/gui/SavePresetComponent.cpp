@@ -52,6 +52,8 @@ SavePresetComponent::SavePresetComponent (const ProductDefinition& definition, c
         addAndMakeVisible (*productImage);
 
     motion.setChildren ({ &firstHeading, &secondHeading, &nameEditor, saveButton.get(), exportButton.get() });
+    motion.onChildrenAnimated = [this] { repaint(); };
+    presetpage::keepKeyboardWithin (*this);
 }
 
 SavePresetComponent::~SavePresetComponent()
@@ -74,6 +76,7 @@ void SavePresetComponent::savePreset()
     const auto placeholderShows = name == nameEditor.getPlaceholder() && ! nameEditor.hasKeyboardFocus (true);
     if (name.isEmpty() || placeholderShows)
     {
+        presetpage::KeyboardReturn keyboard (this, &nameEditor);
         askInModernDialogue (this, "Invalid preset name", "Please enter a valid preset name.", false);
         return;
     }
@@ -105,6 +108,27 @@ void SavePresetComponent::resized()
     motion.placeChildren();
 }
 
+void SavePresetComponent::paintOverChildren (juce::Graphics& g)
+{
+    presetpage::drawFocusOutline (g, *this);
+}
+
+void SavePresetComponent::childBoundsChanged (juce::Component*)
+{
+    // The outline follows its control as it slides in.
+    repaint();
+}
+
+void SavePresetComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    repaint();
+}
+
+bool SavePresetComponent::keyPressed (const juce::KeyPress& key)
+{
+    return presetpage::pressFocusedButton (key, *this);
+}
+
 void SavePresetComponent::buttonClicked (juce::Button* button, const juce::ModifierKeys&)
 {
     if (button == saveButton.get())
@@ -127,7 +151,11 @@ void SavePresetComponent::exportToFile()
 {
     // The chooser runs a nested message loop, in which the page may go with its window.
     juce::Component::SafePointer<SavePresetComponent> self (this);
-    const auto file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile, this);
+    std::optional<juce::File> file;
+    {
+        presetpage::KeyboardReturn keyboard (this, &nameEditor);
+        file = FileChooserHelper::choose ("Save Settings", {}, {}, FileChooserHelper::Mode::saveFile, this);
+    }
     if (! file || self == nullptr)
         return;
     utility::callLastAddedFirst (listeners, [&file] (Listener& l) { l.saveFile (*file); },

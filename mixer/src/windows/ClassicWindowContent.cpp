@@ -108,6 +108,7 @@ void ClassicWindowContent::showLoadPresetUI()
     dialogue.onPresetRenamed = [this] (const juce::String& oldName, const juce::String& newName) {
         presetRenamed (oldName, newName);
     };
+    dialogue.onPresetDeleted = [this] (const juce::String& name) { presetDeleted (name); };
     dialogue.showModalDialogue (this);
 }
 

@@ -266,12 +266,20 @@ void LoadPresetDialogueComponent::deleteSelectedPresets()
             selected.add (names[rows[i]]);
 
     auto problem = juce::Result::ok();
+    juce::Component::SafePointer<LoadPresetDialogueComponent> self (this);
     for (const auto& name : selected)
     {
-        if (auto deleted = SaveRestore::deletePreset (name, product); deleted.failed() && problem.wasOk())
+        const auto deleted = SaveRestore::deletePreset (name, product);
+        if (deleted.failed() && problem.wasOk())
             problem = deleted;
         presetList.updateContent();
         presetList.deselectAllRows();
+        if (deleted.wasOk())
+        {
+            tellListeners ([&name] (Listener& l) { l.presetDeleted (name); });
+            if (self == nullptr)
+                return;
+        }
     }
     if (problem.failed())
         WriteFailures::tell ("Preset not deleted", "Lyrel could not delete the preset's file:", problem,

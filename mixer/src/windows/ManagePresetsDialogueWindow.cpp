@@ -59,3 +59,9 @@ void ManagePresetsDialogueWindow::presetRenamed (const juce::String& oldName, co
     if (onPresetRenamed)
         onPresetRenamed (oldName, newName);
 }
+
+void ManagePresetsDialogueWindow::presetDeleted (const juce::String& name)
+{
+    if (onPresetDeleted)
+        onPresetDeleted (name);
+}

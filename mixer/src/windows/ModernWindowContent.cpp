@@ -41,6 +41,7 @@ ModernWindowContent::ModernWindowContent (ConsoleWindow* windowToSize, MarquenIn
     fileManagement.onPresetRenamed = [this] (const juce::String& oldName, const juce::String& newName) {
         presetRenamed (oldName, newName);
     };
+    fileManagement.onPresetDeleted = [this] (const juce::String& name) { presetDeleted (name); };
     sectionsComponent.setComponentID ("Console Window Content");
 
     if (factory != nullptr)

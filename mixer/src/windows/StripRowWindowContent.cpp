@@ -232,6 +232,13 @@ void StripRowWindowContent<Container>::presetRenamed (const juce::String& oldNam
 }
 
 template <typename Container>
+void StripRowWindowContent<Container>::presetDeleted (const juce::String& name)
+{
+    if (window != nullptr && window->getPresetName() == name && presetNameChanged)
+        presetNameChanged ({});
+}
+
+template <typename Container>
 juce::Component& StripRowWindowContent<Container>::sizedComponent()
 {
     return windowplacement::sizedComponent (window, *this);

@@ -11,6 +11,8 @@
 #include <testsupport/MessageLoop.h>
 #include <testsupport/ModalDriver.h>
 
+#include <typeinfo>
+
 using namespace mixertest;
 using testsupport::ModalDriver;
 using testsupport::ModalView;
@@ -366,6 +368,79 @@ TEST_F (ClassicPresetDialoguesTest, RenamingToAStoredNamePutsTheOldNameBackAndAN
     EXPECT_EQ (presetFileText ("chorus").contains ("name=\"Chorus\""), true) << "named as a save names it";
     EXPECT_EQ (window->getName(), "Chorus - Lyrel") << "the title follows the preset it names";
     EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, DeletingThePresetTheWindowNamesClearsTheTitleAndAnotherLeavesIt)
+{
+    storePresets ({ "Alpha", "Beta" });
+    window->showPresetName ("Beta"); // the preset the window names, as after its load
+    juce::String titleAfterAlpha;
+    ModalDriver driver;
+    driver.answer()
+        .click ("Alpha")
+        .click ("Delete Button")
+        .then ([&] (ModalView&) { titleAfterAlpha = window->getName(); })
+        .then ([] (ModalView&) { testsupport::InputInjector::advanceClock (1000); })
+        .click ("Beta")
+        .click ("Delete Button")
+        .click ("Cancel Button");
+    content().showLoadPresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+
+    EXPECT_TRUE (storedNames().isEmpty());
+    EXPECT_EQ (titleAfterAlpha, "Beta - Lyrel") << "another preset's deletion leaves the title";
+    EXPECT_EQ (window->getName(), "Lyrel") << "the title names no preset that is gone";
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, TabStaysWithinEachDialogueAndEscapeStillClosesIt)
+{
+    storePresets ({ "Alpha" });
+    const auto switches = [this] {
+        juce::String s;
+        auto* mixer = interface->getMixerModel();
+        for (int i = 0; i < mixer->getNumInputChannels(); ++i)
+        {
+            auto* c = mixer->getInputChannel (i);
+            s << (int) c->getCut() << (int) c->getSolo() << (int) c->getPolarity() << (int) c->getGainBoost() << " ";
+        }
+        return s;
+    };
+    const auto before = switches();
+
+    for (const bool save : { true, false })
+    {
+        for (int tabs = 1; tabs <= 8; ++tabs)
+        {
+            SCOPED_TRACE ((save ? "save dialogue, " : "load dialogue, ") + juce::String (tabs) + " tabs");
+            juce::String leftFor;
+            ModalDriver driver;
+            driver.answer()
+                .then ([&] (ModalView& v) {
+                    testsupport::InputInjector keys;
+                    for (int i = 1; i <= tabs && leftFor.isEmpty(); ++i)
+                    {
+                        keys.keyPress (juce::KeyPress (juce::KeyPress::tabKey));
+                        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                        auto& dialogue = v.getComponent();
+                        if (focused != &dialogue && ! dialogue.isParentOf (focused))
+                            leftFor << "after " << i << " tabs: "
+                                    << (focused != nullptr ? typeid (*focused).name() + juce::String (" ") + focused->getName()
+                                                           : juce::String ("nothing"));
+                    }
+                })
+                .pressEscape();
+            if (save)
+                content().showSavePresetUI();
+            else
+                content().showLoadPresetUI();
+            EXPECT_TRUE (driver.runUntilAnswered());
+            EXPECT_TRUE (leftFor.isEmpty()) << "the keyboard left the dialogue " << leftFor;
+            EXPECT_TRUE (waitUntilNoDialogs()) << "Escape closed it";
+            EXPECT_EQ (switches(), before);
+        }
+    }
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Alpha" }));
 }
 
 TEST_F (ClassicPresetDialoguesTest, AnEmptyFolderShowsAnEmptyListAndOkJustCloses)

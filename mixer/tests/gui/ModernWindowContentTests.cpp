@@ -634,6 +634,55 @@ TEST_F (ModernWindowContentTest, RenamingThePresetTheWindowNamesRetitlesItAndAno
     pages.closePages();
 }
 
+TEST_F (ModernWindowContentTest, DeletingThePresetTheWindowNamesClearsTheTitleAndAnotherLeavesIt)
+{
+    ScopedDataFolder data;
+    auto& w = makeWindow();
+    w.makeVisible();
+    testsupport::InputInjector input (w);
+    auto& pages = content().getFileManagement();
+    pages.savePreset ("Other");
+    pages.savePreset ("Mix A");
+    ASSERT_EQ (w.getName(), "Mix A - Lyrel");
+
+    content().showLoadPresetUI();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&pages] {
+        return pages.getLoadPage() != nullptr && pages.getLoadPage()->isVisible()
+               && ! pages.getLoadPage()->getMotion().isAnimating();
+    }));
+    auto& page = *pages.getLoadPage();
+    auto& list = page.getPresetList();
+    // The user picks the row with the mouse and clicks its X.
+    const auto deleteRow = [&] (const juce::String& name) {
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+        auto& model = page.getListModel();
+        for (int i = 0; auto* row = model.getRowComponent (i); ++i)
+        {
+            if (row->getNameLabel().getText() != name)
+                continue;
+            input.advanceClock (1000);
+            if (! row->isSelected())
+                input.click (*row, { 10.0f, 5.0f });
+            ASSERT_TRUE (row->getDeleteButton().isShowing());
+            input.click (row->getDeleteButton());
+            return;
+        }
+        FAIL() << "no row " << name;
+    };
+
+    deleteRow ("Other");
+    EXPECT_EQ (w.getName(), "Mix A - Lyrel") << "another preset's deletion leaves the title";
+    EXPECT_EQ (pages.getCurrentPresetName(), "Mix A");
+
+    deleteRow ("Mix A");
+    EXPECT_EQ (w.getName(), "Lyrel") << "the title names no preset that is gone";
+    EXPECT_EQ (pages.getCurrentPresetName(), "") << "nor does the save page propose it";
+    juce::Array<juce::String> left;
+    SaveRestore::listPresets (definition, left);
+    EXPECT_TRUE (left.isEmpty());
+    pages.closePages();
+}
+
 TEST_F (ModernWindowContentTest, AWindowClosedWithThePresetPageOpenLeavesTheNextWindowsMetersMoving)
 {
     ScopedDataFolder data;

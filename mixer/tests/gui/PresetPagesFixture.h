@@ -52,6 +52,8 @@ struct StubWindowContent : juce::Component, WindowContent
     explicit StubWindowContent (MarquenInterface& interface)
         : fileManagement (&interface, this, [this] (const juce::String& name) { names.push_back (name); })
     {
+        // A window the user works in has the keyboard, as the mixer window does.
+        setWantsKeyboardFocus (true);
         addChildComponent (fileManagement);
     }
 
@@ -99,6 +101,7 @@ protected:
         content = std::make_unique<StubWindowContent> (*interface);
         content->setBounds (100, 100, width, height);
         input = std::make_unique<testsupport::InputInjector> (*content);
+        EXPECT_TRUE (input->focus (*content));
         return *content;
     }
 

@@ -410,14 +410,15 @@ TEST_F (PresetPagesTest, NoKeyOnTheLoadPageDeletesAPresetWhateverRowsWereClicked
         const char* what;
         std::vector<int> clickedRows;
         K key;
+        const char* loads; // the preset Return loads from the list; null: the key loads nothing
     };
     const Case cases[] = {
-        { "P2 clicked, Return", { 1 }, K (K::returnKey) },
-        { "P2 then P1 clicked, Return", { 1, 0 }, K (K::returnKey) },
-        { "P2 then P1 clicked, space", { 1, 0 }, K (K::spaceKey) },
-        { "P2 then P1 clicked, Delete", { 1, 0 }, K (K::deleteKey) },
-        { "P2 then P1 clicked, Backspace", { 1, 0 }, K (K::backspaceKey) },
-        { "P1 then P2 clicked, Return", { 1, 0, 1 }, K (K::returnKey) },
+        { "P2 clicked, Return", { 1 }, K (K::returnKey), "P2" },
+        { "P2 then P1 clicked, Return", { 1, 0 }, K (K::returnKey), "P1" },
+        { "P2 then P1 clicked, space", { 1, 0 }, K (K::spaceKey), nullptr },
+        { "P2 then P1 clicked, Delete", { 1, 0 }, K (K::deleteKey), nullptr },
+        { "P2 then P1 clicked, Backspace", { 1, 0 }, K (K::backspaceKey), nullptr },
+        { "P1 then P2 clicked, Return", { 1, 0, 1 }, K (K::returnKey), "P2" },
     };
     for (const auto& c : cases)
     {
@@ -436,20 +437,33 @@ TEST_F (PresetPagesTest, NoKeyOnTheLoadPageDeletesAPresetWhateverRowsWereClicked
             ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
             EXPECT_FALSE (deleteButtonHasFocus (page));
         }
+        EXPECT_TRUE (list.hasKeyboardFocus (false)) << "a click on a row gives the list the keyboard";
 
         input->keyPress (c.key);
         testsupport::drainMessageQueue();
         EXPECT_EQ (storedNames().joinIntoString (", "), "P1, P2");
-        // The list's keys load nothing either: the page stays with its rows.
-        EXPECT_EQ (content->fileManagement.getLoadPage(), &page);
-        EXPECT_EQ (list.getNumRows(), 2);
-        EXPECT_TRUE (content->names.empty());
+        if (c.loads != nullptr)
+        {
+            // Return on the list loads the row the user picked, as LOAD does.
+            EXPECT_EQ (content->names, std::vector<juce::String> { c.loads });
+            EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+        }
+        else
+        {
+            // The other keys load nothing either: the page stays with its rows.
+            EXPECT_EQ (content->fileManagement.getLoadPage(), &page);
+            EXPECT_EQ (list.getNumRows(), 2);
+            EXPECT_TRUE (content->names.empty());
+        }
     }
 
     // Tab walks the page's controls and never stops on a delete button, which only a click
     // works.
-    ASSERT_NE (content->fileManagement.getLoadPage(), nullptr);
-    auto& page = *content->fileManagement.getLoadPage();
+    input.reset();
+    content.reset();
+    auto& page = openLoadPage();
+    input->advanceClock (1000);
+    input->click (*page.getListModel().getRowComponent (1), { 10.0f, 5.0f });
     std::vector<juce::Component*> stops;
     for (int i = 0; i < 12; ++i)
     {
@@ -686,7 +700,13 @@ TEST_F (PresetPagesTest, ANameTypedIntoTheProposedOneReplacesItWholeHoweverTheFi
         auto& page = openSavePage();
         auto& editor = page.getNameEditor();
         ASSERT_EQ (editor.getText(), "Tracking") << "the saved name is proposed";
-        ASSERT_FALSE (editor.hasKeyboardFocus (false));
+        // The field has the keyboard as the page opens, its name selected whole; the user
+        // leaves it for SAVE and comes back.
+        ASSERT_TRUE (editor.hasKeyboardFocus (false));
+        EXPECT_EQ (editor.getHighlightedText(), "Tracking");
+        input->keyPress (juce::KeyPress (juce::KeyPress::tabKey));
+        ASSERT_TRUE (page.getSaveButton().hasKeyboardFocus (false));
+        ASSERT_EQ (editor.getText(), "Tracking");
 
         const auto h = (float) editor.getHeight() / 2.0f;
         if (way == Way::tab)
@@ -745,6 +765,8 @@ TEST_F (PresetPagesTest, AnEmptyNameOrThePlaceholderIsRefusedAndNothingIsSaved)
         }
         else
         {
+            // The field has the keyboard as the page opens; the hint shows once it has left it.
+            input->keyPress (juce::KeyPress (juce::KeyPress::tabKey));
             EXPECT_EQ (page.getNameEditor().getText(), "ENTER MIX NAME HERE");
             input->click (page.getSaveButton());
         }

@@ -33,7 +33,9 @@ struct WatchedDefinition : lyrelProductDefinition
         std::function<void()> onDestroy;
     };
 
-    static constexpr int productId = 0x0098;
+    // Of its own: the product list lives as long as the test process, in which the command
+    // tests' product with both styles may come first.
+    static constexpr int productId = 0x0096;
     int getPID() const override { return productId; }
     juce::String getName() const override { return "watched"; }
     std::unique_ptr<ProductFactory> build (MarquenInterface* interface) const override

@@ -18,10 +18,13 @@ class WindowContent;
     after a preset was loaded by name or saved, and when a stored preset was renamed.
 
     The owner keeps it as a hidden child of the window content and calls showLoadPresetUI()
-    or showSavePresetUI(); the component shows itself and hides again when the page closes. */
+    or showSavePresetUI(); the component shows itself and hides again when the page closes.
+    While it shows, the keyboard stays with it and its page, and goes back to where it was when
+    the pages close. */
 class FileManagementComponent : public juce::Component,
                                 public LoadPresetComponent::Listener,
-                                public SavePresetComponent::Listener
+                                public SavePresetComponent::Listener,
+                                private juce::FocusChangeListener
 {
 public:
     using NameCallback = std::function<void (const juce::String&)>;
@@ -49,6 +52,8 @@ public:
 
     /** Told when a stored preset was renamed on the load page. */
     RenameCallback onPresetRenamed;
+    /** Told when a stored preset was deleted on the load page. */
+    NameCallback onPresetDeleted;
 
     int getMode() const noexcept { return mode; }
     const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
@@ -63,12 +68,15 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
 
     // The pages' requests.
     void loadFile (juce::File file) override;
     void loadPreset (const juce::String& name) override;
     /** The current preset follows its rename, and so does the owner (onPresetRenamed). */
     void presetRenamed (const juce::String& oldName, const juce::String& newName) override;
+    /** A deleted current preset is no longer proposed, and the owner is told (onPresetDeleted). */
+    void presetDeleted (const juce::String& name) override;
     /** A file that could not be written is told in a box. */
     void saveFile (juce::File file) override;
     /** Asks before replacing a stored preset of the name; a preset whose file could not be
@@ -80,6 +88,22 @@ private:
     void revealPage (bool overlayActive);
     /** Sets the component over the parent, shows it and starts the overlay's fade-in. */
     void coverParent (Mode newMode);
+    /** Takes the keyboard from the window, remembering who had it; `layerHadIt`: it was on
+        this layer (on the page just replaced), and who had it before stays remembered. */
+    void takeKeyboard (bool layerHadIt);
+    /** Gives the keyboard back to who had it before the pages, when this layer had it. */
+    void giveKeyboardBack (bool layerHadIt);
+    /** The control of the shown page that takes the keyboard first; null while none shows. */
+    juce::Component* getFirstControl() const;
+    /** The save page's name field; null without a save page. */
+    juce::Component* getSavePageField() const;
+    /** Gives the keyboard to the shown page's control that had it last, else to its first
+        one; the name typed while the save page came in goes into its field. */
+    void passKeyboardToPage();
+    /** The keyboard came to another part of this window while a page shows (the window came
+        back to the front after a box, say, and gave it to what had it before the page): the
+        page takes it back. */
+    void globalFocusChanged (juce::Component* focused) override;
 
     const ProductDefinition& productDefinition;
     SaveRestore saveRestore;
@@ -90,6 +114,11 @@ private:
     int mode = noPage;
     juce::String currentPresetName;
     NameCallback nameCallback;
+    /** Typed for the save page while it comes in. */
+    juce::String pendingName;
+    juce::Component::SafePointer<juce::Component> keyboardBefore;
+    /** The page's control that had the keyboard last. */
+    juce::Component::SafePointer<juce::Component> pageKeyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagementComponent)
 };

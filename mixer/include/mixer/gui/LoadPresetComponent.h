@@ -13,7 +13,8 @@ class ModernPresetListModel;
 /** The page of the modern window on which the user picks a stored preset or a preset file to
     load: the product image, two headings, the list of stored presets, LOAD and a link to load
     from a file. Its children slide up and fade in one after another when it becomes visible.
-    The owner listens to it and closes it through the close callback. */
+    The keyboard stays among its controls while it shows, and the one that has it is
+    outlined. The owner listens to it and closes it through the close callback. */
 class LoadPresetComponent : public juce::Component, public ModifierKeyButton::Listener
 {
 public:
@@ -25,6 +26,8 @@ public:
         virtual void loadPreset (const juce::String& name) = 0;
         /** A stored preset took another name on this page. */
         virtual void presetRenamed (const juce::String& /*oldName*/, const juce::String& /*newName*/) {}
+        /** A stored preset was deleted on this page. */
+        virtual void presetDeleted (const juce::String& /*name*/) {}
     };
 
     explicit LoadPresetComponent (const ProductDefinition& definition);
@@ -42,9 +45,16 @@ public:
     void requestPreset (const juce::String& name);
     /** Tells the listeners (last added first) that a stored preset was renamed. */
     void tellRenamed (const juce::String& oldName, const juce::String& newName);
+    /** Tells the listeners (last added first) that a stored preset was deleted. */
+    void tellDeleted (const juce::String& name);
 
     void visibilityChanged() override;
     void resized() override;
+    void paintOverChildren (juce::Graphics&) override;
+    void childBoundsChanged (juce::Component*) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    /** Space presses the button that has the keyboard. */
+    bool keyPressed (const juce::KeyPress&) override;
     void buttonClicked (juce::Button* button, const juce::ModifierKeys& modifiers) override;
 
     juce::Label& getFirstHeading() noexcept { return firstHeading; }

@@ -89,6 +89,8 @@ public:
                            bool rowIsExpanded) override;
     juce::Component* refreshComponentForRow (int rowNumber, bool rowIsHighlighted,
                                              juce::Component* existingComponentToUpdate) override;
+    /** Return on the list loads the selected preset, as LOAD does. */
+    void returnKeyPressed (int lastRowSelected) override;
 
     void highlightPreset (PresetModel* row, bool highlighted) override;
     void selectPreset (PresetModel* row) override;

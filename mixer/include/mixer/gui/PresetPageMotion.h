@@ -5,19 +5,24 @@
 #include <mixer/gui/utility/ComponentAnimatorExtended.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 /** The entrance and exit of a preset page's five animated children: when the page shows they
     slide up from 25 pixels below their place and fade in one after another (at 0, 0, 250,
     500 and 750 ms, each for 500 ms); when it hides they leave at once. A layout during the
     entrance ends it at once with every child fully opaque. */
-class PresetPageMotion
+class PresetPageMotion : private juce::ChangeListener
 {
 public:
     static constexpr int numChildren = 5;
     static constexpr int slideDistance = 25;
 
     PresetPageMotion();
+    ~PresetPageMotion() override;
+
+    /** Called when a child's slide or fade starts or ends, and when a layout ends them. */
+    std::function<void()> onChildrenAnimated;
 
     /** The animated children in entrance order; set once, before the page shows. */
     void setChildren (const std::array<juce::Component*, numChildren>& children);
@@ -40,6 +45,8 @@ public:
     utility::ComponentAnimatorExtended& getAnimator() noexcept { return animator; }
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     bool showing = false;
     bool animating = false;
     std::array<juce::Component*, numChildren> children {};
@@ -82,4 +89,32 @@ Layout layOutTop (int width, int height, juce::Drawable* productImage, PresetPag
 
 /** The file link at the page's foot (child 4 of the motion), `buttonWidth` wide. */
 void layOutFileRow (Layout& layout, int buttonWidth, PresetPageMotion& motion);
+
+/** Keeps the keyboard among the page's own controls: Tab and Shift+Tab go round them, and
+    never on to the mixer the page covers. The page itself never has the keyboard (Tab from
+    it would leave it); its owner gives it to one of the controls. */
+void keepKeyboardWithin (juce::Component& page);
+
+/** The look's focus outline round the page's control that has the keyboard, as opaque as the
+    control is while it fades in; from the page's paintOverChildren(). */
+void drawFocusOutline (juce::Graphics& g, juce::Component& page);
+
+/** Space presses the page's button that has the keyboard, as Return does; true when it did. */
+bool pressFocusedButton (const juce::KeyPress& key, juce::Component& page);
+
+/** Held around a box or a file chooser the page opens: the box takes the keyboard with it, and
+    when it has gone the page's control that had the keyboard has it again (or `fallback`,
+    when that control went meanwhile), so that the keys stay on the page, Escape among them.
+    Does nothing without a page. */
+class KeyboardReturn
+{
+public:
+    KeyboardReturn (juce::Component* page, juce::Component* fallback);
+    ~KeyboardReturn();
+
+private:
+    juce::Component::SafePointer<juce::Component> page, control, fallback;
+    bool hadKeyboard = false;
+    JUCE_DECLARE_NON_COPYABLE (KeyboardReturn)
+};
 } // namespace presetpage

@@ -10,7 +10,8 @@
 /** The page of the modern window on which the user names the current settings and stores
     them as a preset, or exports them to a file: the product image, two headings, the name
     editor, SAVE and a link to export. Its children slide up and fade in one after another
-    when it becomes visible. */
+    when it becomes visible. The keyboard stays among its controls while it shows, and the
+    one that has it is outlined. */
 class SavePresetComponent : public juce::Component,
                             public ModifierKeyButton::Listener,
                             public juce::TextEditor::Listener
@@ -40,6 +41,11 @@ public:
 
     void visibilityChanged() override;
     void resized() override;
+    void paintOverChildren (juce::Graphics&) override;
+    void childBoundsChanged (juce::Component*) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    /** Space presses the button that has the keyboard. */
+    bool keyPressed (const juce::KeyPress&) override;
     void buttonClicked (juce::Button* button, const juce::ModifierKeys& modifiers) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;

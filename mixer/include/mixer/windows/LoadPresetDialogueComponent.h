@@ -63,6 +63,8 @@ public:
         virtual void loadPreset (const juce::String&) = 0;
         /** A stored preset took another name in the list. */
         virtual void presetRenamed (const juce::String& /*oldName*/, const juce::String& /*newName*/) {}
+        /** A stored preset was deleted from the list. */
+        virtual void presetDeleted (const juce::String& /*name*/) {}
     };
 
     explicit LoadPresetDialogueComponent (const ProductDefinition&);

@@ -19,6 +19,8 @@ public:
     std::function<void (const juce::String&)> onPresetLoaded;
     /** Told the old and the new name of a stored preset just renamed. */
     std::function<void (const juce::String&, const juce::String&)> onPresetRenamed;
+    /** Told the name of a stored preset just deleted. */
+    std::function<void (const juce::String&)> onPresetDeleted;
 
     /** Builds a fresh content and blocks in a modal dialog centred on `centreAround` until the
         dialog is dismissed; every effect has happened by then. The dialog goes, loading
@@ -31,6 +33,7 @@ public:
     void loadFile (juce::File) override;
     void loadPreset (const juce::String&) override;
     void presetRenamed (const juce::String& oldName, const juce::String& newName) override;
+    void presetDeleted (const juce::String& name) override;
 
 private:
     void endDialogue();

@@ -140,6 +140,8 @@ protected:
     void updateCustomWidth();
     /** A stored preset was renamed: the window that names it takes its new name. */
     void presetRenamed (const juce::String& oldName, const juce::String& newName);
+    /** A stored preset was deleted: the window that names it names none any more. */
+    void presetDeleted (const juce::String& name);
     /** The window (or, without one, this content) the sizing works on. */
     juce::Component& sizedComponent();
 

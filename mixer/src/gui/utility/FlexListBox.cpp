@@ -34,6 +34,13 @@ FlexListBox::FlexListBox (const juce::String& componentName, FlexListBoxModel* m
     viewport = std::make_unique<FlexListViewport> (*this);
     addAndMakeVisible (*viewport);
 
+    // The list takes the keyboard and its keys move the selection; the arrows are the mouse's,
+    // so Tab goes from the list straight on to what follows it.
+    for (auto* arrow : { upButton.get(), downButton.get() })
+    {
+        arrow->setWantsKeyboardFocus (false);
+        arrow->setMouseClickGrabsKeyboardFocus (false);
+    }
     setWantsKeyboardFocus (true);
     colourChanged();
 }
