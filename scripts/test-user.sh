@@ -161,15 +161,29 @@ test_user_end() {
 test_user_take_back() {
   record="$TEST_USER_STATE/$VX_TEST_USER.reach"
   [ -s "$record" ] || { rm -f "$record"; return 0; }
-  sort -u "$record" | while IFS= read -r folder; do
+  # One name to a NUL; an earlier version of this script wrote one to a line.
+  if [ "$(tr -cd '\0' <"$record" | wc -c)" -eq 0 ]; then tr '\n' '\0' <"$record"; else cat "$record"; fi |
+    LC_ALL=C sort -zu | test_user_each test_user_take_back_from || :
+  rm -f "$record"
+}
+
+test_user_take_back_from() {
+  for folder; do
     # Only an entry as it was given: one changed since is someone's choice.
-    getfacl -cp "$folder" 2>/dev/null | grep -q "^user:$VX_TEST_USER:--x\([[:space:]]\|\$\)" || continue
-    setfacl -x "u:$VX_TEST_USER" "$folder" || continue
+    getfacl -cp -- "$folder" 2>/dev/null | grep -q "^user:$VX_TEST_USER:--x\([[:space:]]\|\$\)" || continue
+    setfacl -x "u:$VX_TEST_USER" -- "$folder" || continue
     # With no named entry left the mask goes too, and the folder's access is as it was.
-    getfacl -cp "$folder" 2>/dev/null | grep -q '^\(user\|group\):[^:]' || setfacl -x m:: "$folder"
+    getfacl -cp -- "$folder" 2>/dev/null | grep -q '^\(user\|group\):[^:]' || setfacl -x m:: -- "$folder"
     echo "Took back $VX_TEST_USER's search access to $folder"
   done
-  rm -f "$record"
+}
+
+# test_user_each <function> [argument...]: calls a function of this script with the arguments
+# and then the names that come on the standard input, each ended by a NUL. A name may hold a
+# newline, which would cut it in two in a line, and a shell variable cannot hold a NUL: the
+# names reach a shell of their own as its arguments. The function sees VX_TEST_USER.
+test_user_each() {
+  VX_TEST_USER="$VX_TEST_USER" xargs -0 -r sh -c '. "$0" && "$@"' "$REPO_ROOT/scripts/test-user.sh" "$@"
 }
 
 # Lets the account reach a folder: search (not read) on each folder above it, and on it,
@@ -184,7 +198,7 @@ test_user_reach() {
     [ "$current" = "/" ] && continue
     if ! runuser -u "$VX_TEST_USER" -- test -x "$current" 2>/dev/null; then
       # Noted first: should the run end here, the entry is still taken back.
-      printf '%s\n' "$current" >>"$TEST_USER_STATE/$VX_TEST_USER.reach"
+      printf '%s\0' "$current" >>"$TEST_USER_STATE/$VX_TEST_USER.reach"
       setfacl -m "u:$VX_TEST_USER:x" "$current" ||
         test_user_fail "Cannot let $VX_TEST_USER reach $current (setfacl failed)."
       echo "Gave $VX_TEST_USER search access (x, no read) to $current until the tests end"
@@ -253,6 +267,13 @@ test_user_write_folder() {
   fi
 }
 
+# test_user_write_folders <include file>...: the batches' folder of each binary.
+test_user_write_folders() {
+  for include; do
+    test_user_write_folder "${include%_include.cmake}"
+  done
+}
+
 # Readies a build folder for tests run as the account: lists the tests as root, then lets the
 # account write what the tests write there, ctest's record (Testing) and each binary's batch
 # results and logs (<binary>_batches, beside the binary).
@@ -269,10 +290,8 @@ test_user_output() {
   rm -rf "$TEST_USER_RUN/list"
   test_user_write_folder "$build/Testing"
   # Not inside the output folders, where the account may have put such a name.
-  find "$build" \( -path "$build/Testing" -o -name '*_batches' \) -prune -o -name '*_batches_include.cmake' -type f -print |
-    while IFS= read -r include; do
-      test_user_write_folder "${include%_include.cmake}"
-    done
+  find "$build" \( -path "$build/Testing" -o -name '*_batches' \) -prune -o -name '*_batches_include.cmake' -type f -print0 |
+    test_user_each test_user_write_folders || exit 1
   # The lists just made, should root's umask keep them from others.
   test_user_readable
 }

@@ -11,6 +11,7 @@
 #                                                  taken back when the last run ends
 #   test-user-check.sh <source folder> accounts    the account made, and existing ones
 #   test-user-check.sh <source folder> concurrent  two first runs at once both go through
+#   test-user-check.sh <source folder> newlines    a name holding a newline reaches no other file
 #
 # All but judge need root (they make accounts) and are skipped (77) otherwise, as when the
 # suite itself runs as the test account.
@@ -321,6 +322,43 @@ EOF
   expect_output b "^ran-b$"
   made=$(cat "$top/a.out" "$top/b.out" | grep -c "^Making the system account")
   [ "$made" = 1 ] || fail "the account was made $made times"
+  ;;
+
+newlines)
+  account=${prefix}n
+  accounts+=("$account")
+  nl=$'\n'
+  # Folders the account must not be given anything on, nor lose: one that holds a file of
+  # root's, as an output folder of another run would, and one where someone gave the account
+  # search access of their own.
+  mkdir -p "$top/victim/y_batches" "$top/unrelated"
+  echo "root's own" >"$top/victim/y_batches/keep.txt"
+  # A binary's batches in a build folder whose name holds a newline followed by the path of the
+  # first: cut at the newline, the name would be that folder's.
+  mkdir -p "$build/x$nl$top/victim"
+  : >"$build/x$nl$top/victim/y_batches_include.cmake"
+  run output "$account" "" "echo ran"
+  expect_status output $? 0
+  expect_output output "^ran$"
+  [ -f "$top/victim/y_batches/keep.txt" ] || fail "a file of an unrelated folder was removed"
+  no_entry_left "$account" "$top/victim/y_batches"
+  [ ! -e "$build/x" ] || fail "a folder was made from a part of a name"
+  getfacl -cp "$build/x$nl$top/victim/y_batches" 2>/dev/null | grep -qx "user:$account:rwx" ||
+    fail "the output folder whose name holds a newline was not made writable"
+
+  # The search entries a run gives, taken back when it ends: one on a folder whose name holds a
+  # newline followed by the path of the folder that has an entry of someone's (the account is
+  # there now).
+  setfacl -m "u:$account:x" "$top/unrelated"
+  mkdir -p "$top/p$nl$top/unrelated"
+  chmod 700 "$top/p$nl$top/unrelated"
+  sh -c '. "$1/scripts/test-user.sh"; REPO_ROOT=$1 VX_TEST_USER=$2; test_user_lock; test_user_reach "$3"; test_user_end' \
+    sh "$checkout" "$account" "$top/p$nl$top/unrelated" >"$top/reach.out" 2>&1 ||
+    { fail "the isolated reach failed:"; sed 's/^/    | /' "$top/reach.out"; }
+  getfacl -cp "$top/unrelated" 2>/dev/null | grep -qx "user:$account:--x" ||
+    fail "the search entry someone gave on an unrelated folder was taken back"
+  no_entry_left "$account" "$top/p$nl$top/unrelated"
+  no_entry_left "$account" "$top"
   ;;
 
 *)
