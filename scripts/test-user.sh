@@ -26,13 +26,17 @@
 # does for a user; they go when the run ends.
 #
 # Runs on one machine meet in /run/vx-test-user (root's alone): one sets up at a time, and the
-# last to end takes back the search entries of all.
+# last to end takes back the search entries of all. A run holds a lock on its folder while it
+# or anything root started for it lives; the next run removes the folder of one ended outright
+# (SIGKILL), whose lock is free. A signal to the script while the tests run (test_user_stoppable)
+# stops everything they started before the script ends and cleans up.
 
 TEST_USER_DEFAULT=vxtest
 VX_TEST_USER="${VX_TEST_USER:-$TEST_USER_DEFAULT}"
 TEST_USER_RUN=""
 TEST_USER_STATE=/run/vx-test-user
 TEST_USER_LOCKED=""
+TEST_USER_JOB=""
 
 # True when the tests are to run as another account than this script's.
 test_user_switches() {
@@ -306,8 +310,7 @@ test_user_prepare() {
       test_user_fail "$command is needed to run the tests as $VX_TEST_USER (packages acl and util-linux)."
   done
   trap 'test_user_end' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  test_user_traps
   test_user_lock
   test_user_account
   [ "$(id -u "$VX_TEST_USER")" != 0 ] || test_user_fail "$VX_TEST_USER is root: the tests need an ordinary account."
@@ -315,8 +318,14 @@ test_user_prepare() {
   # The run's folder belongs to root and the account may only pass through it, so a file made
   # beside the account's own folders is refused, as in a user's /tmp or home.
   parent="${TMPDIR:-/tmp}"
+  test_user_sweep "$parent"
   TEST_USER_RUN="$(mktemp -d "$parent/vxt.XXXXXX")" ||
     test_user_fail "Cannot make a folder for the tests' run in $parent."
+  # Held until the run ends, by this script and what root starts for it, not by the account's
+  # processes; marked once locked, so that no run takes a folder being made for one left.
+  exec 7<"$TEST_USER_RUN"
+  flock -n 7 && : >"$TEST_USER_RUN/held" ||
+    test_user_fail "Cannot lock $TEST_USER_RUN, the folder of the tests' run."
   test_user_reach "$parent"
   setfacl -m "u:$VX_TEST_USER:x" "$TEST_USER_RUN" ||
     test_user_fail "Cannot let $VX_TEST_USER reach $TEST_USER_RUN (setfacl failed)."
@@ -329,22 +338,116 @@ test_user_prepare() {
   test_user_readable
 }
 
+# Removes the folders of runs ended outright in a folder: root's, marked, and no longer locked.
+test_user_sweep() {
+  for left in "$1"/vxt.*; do
+    if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/held" ] &&
+      flock -n "$left" rm -rf -- "$left"; then
+      echo "Removed $left, the folder of a run of the tests that was ended before it could remove it"
+    fi
+  done
+}
+
 # Runs a command as the test account, with the run's own home, temporary and XDG folders and
 # no display, session bus or X authority of the caller's, nor the runs' locks; as this
-# script's user otherwise.
+# script's user otherwise. With --own-session, the command runs in a session (and process
+# group) of its own, as test_user_stoppable needs.
 as_test_user() {
+  session=""
+  if [ "${1:-}" = --own-session ]; then
+    session="setsid -w"
+    shift
+  fi
   if ! test_user_switches; then
-    "$@"
+    $session "$@"
     return
   fi
   test_user_setup_done
   (
     cd "$TEST_USER_RUN/home" || exit 1
-    exec runuser -u "$VX_TEST_USER" -- env -u DISPLAY -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS \
+    exec $session runuser -u "$VX_TEST_USER" -- env -u DISPLAY -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS \
       -u SUDO_USER -u SUDO_UID -u SUDO_GID -u SUDO_COMMAND -u MAIL \
       HOME="$TEST_USER_RUN/home" TMPDIR="$TEST_USER_RUN/tmp" \
       XDG_CONFIG_HOME="$TEST_USER_RUN/home/.config" XDG_DATA_HOME="$TEST_USER_RUN/home/.local/share" \
       XDG_STATE_HOME="$TEST_USER_RUN/home/.local/state" XDG_CACHE_HOME="$TEST_USER_RUN/home/.cache" \
-      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@" 8>&- 9>&-
+      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@" 7<&- 8>&- 9>&-
   )
+}
+
+# The signals that end a run: each stops what test_user_stoppable runs, then ends the script
+# (whose EXIT trap cleans up).
+test_user_traps() {
+  trap 'test_user_stop 130' INT
+  trap 'test_user_stop 143' TERM
+  trap 'test_user_stop 129' HUP
+}
+
+# test_user_stoppable <command>...: runs the command (as_test_user --own-session ..., or setsid -w
+# ...) in the background and waits for it; its exit status. dash takes a trapped signal only once
+# the command in the foreground has ended, which would let the tests run to their end: in the
+# background, the trap is taken at once and stops the command's session.
+test_user_stoppable() {
+  test_user_traps
+  "$@" &
+  TEST_USER_JOB=$!
+  stoppable_status=0
+  wait "$TEST_USER_JOB" || stoppable_status=$?
+  TEST_USER_JOB=""
+  return "$stoppable_status"
+}
+
+test_user_stop() {
+  trap '' INT TERM HUP
+  if [ -n "$TEST_USER_JOB" ]; then
+    echo "Ended by a signal: stopping the tests and what they started" >&2
+    test_user_stop_job "$TEST_USER_JOB"
+  fi
+  exit "$1"
+}
+
+# Each process's number, parent, group and state, from /proc (its name, in brackets, may hold
+# anything: the fields are those after its last ") ").
+test_user_processes() {
+  cat /proc/[0-9]*/stat 2>/dev/null |
+    sed -n 's/^\([0-9][0-9]*\) (.*) \([A-Za-z]\) \([0-9][0-9]*\) \([0-9][0-9]*\) .*$/\1 \3 \4 \2/p'
+}
+
+# Asks the process groups under a job to end (SIGTERM): the sessions it started, and the job's
+# own processes still in this script's group. Waits for them (at most 30 s), then kills what is
+# left of the groups (SIGKILL).
+test_user_stop_job() {
+  targets="$(test_user_processes | awk -v job="$1" -v self="$$" '
+    { parent[$1] = $2; group[$1] = $3 }
+    END {
+      under[job] = 1
+      do {
+        grew = 0
+        for (p in parent)
+          if (!(p in under) && (parent[p] in under)) { under[p] = 1; grew = 1 }
+      } while (grew)
+      for (p in under)
+        if (!(p in group)) continue
+        else if (group[p] != group[self]) { if (!(group[p] in seen)) { seen[group[p]] = 1; print "-" group[p] } }
+        else print p
+    }')"
+  [ -n "$targets" ] || return 0
+  # dash's kill takes no "--": the signal first, then numbers, groups negative.
+  # shellcheck disable=SC2086 # process and group numbers
+  kill -TERM $targets 2>/dev/null
+  tries=0
+  while [ "$tries" -lt 300 ] && test_user_alive $targets; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  # shellcheck disable=SC2086
+  test_user_alive $targets && kill -KILL $targets 2>/dev/null
+  wait "$1" 2>/dev/null || :
+}
+
+# Whether any of the processes or groups (-<group>) given is still running (not merely unreaped).
+test_user_alive() {
+  test_user_processes | awk -v targets="$*" '
+    BEGIN { n = split(targets, t, " "); for (i = 1; i <= n; i++) wanted[t[i]] = 1 }
+    $4 != "Z" && (($1 in wanted) || (("-" $3) in wanted)) { found = 1 }
+    END { exit !found }'
 }

@@ -24,9 +24,11 @@ if test_user_switches; then
   if [ $# -eq 0 ]; then
     echo "The checks of the switch to $VX_TEST_USER, run as root:"
     root_checks="$(mktemp -d)"
+    trap 'rm -rf "$root_checks"' EXIT
     printf 'subdirs("%s")\n' "$BUILD_DIR/scripts" >"$root_checks/CTestTestfile.cmake"
-    ctest --test-dir "$root_checks" --output-on-failure || root_checks_failed=1
+    test_user_stoppable setsid -w ctest --test-dir "$root_checks" --output-on-failure || root_checks_failed=1
     rm -rf "$root_checks"
+    trap - EXIT
   fi
   test_user_prepare
   # Lists the tests as root and lets the account write the tests' output in the build folder.
@@ -34,10 +36,13 @@ if test_user_switches; then
 fi
 test_user_describe "Tests"
 
+# In a session of their own, in the background: a signal to this script (SIGTERM, SIGHUP, or
+# SIGINT as Ctrl+C sends it) stops the tests, and everything they started, before the script
+# ends and cleans up.
 if [ -n "$DISPLAY" ] && ! test_user_switches; then
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
+  test_user_stoppable as_test_user --own-session ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
 else
-  as_test_user xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
+  test_user_stoppable as_test_user --own-session xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
 fi
 if [ -n "${root_checks_failed:-}" ]; then
   echo "The checks of the switch to $VX_TEST_USER, run as root, failed (above)."
