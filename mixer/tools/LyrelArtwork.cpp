@@ -476,7 +476,7 @@ int main (int argc, char** argv)
 
     for (int i = 3; i < argc; ++i)
     {
-        const juce::String name (juce::CharPointer_UTF8 (argv[i]));
+        const juce::String name { juce::CharPointer_UTF8 (argv[i]) };
         Picture picture;
         auto image = drawClassic (name);
         const auto parts = juce::StringArray::fromTokens (name, "_", {});
