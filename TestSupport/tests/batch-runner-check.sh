@@ -18,6 +18,10 @@ work=$(mktemp -d)
 # A process's temporary folder lies in a folder it may not write in (TestMain.cpp): writable
 # again first, should the runner have left one.
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# Ended by a signal (a stopped run of the tests), the folder still goes.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 # The probe processes make their folders in here, and the runner removes each once its
 # process has ended, even one that crashed, ended itself or hung.
 export TMPDIR=$work

@@ -89,6 +89,10 @@ cleanup() {
   rm -rf "$top"
 }
 trap cleanup EXIT
+# Ended by a signal (a stopped run of test.sh), the accounts and the checkout still go.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 mkdir -p "$checkout/scripts" "$build/sub" "$flags" "$wrappers" "$top/tmp"
 chmod 755 "$checkout" "$flags" "$top/tmp"
