@@ -49,6 +49,7 @@ remove_own() {
 # run_process <command>...: runs a test process in a folder of its own; its exit status.
 run_process() {
   local status lock
+  sweep
   own=$(mktemp -d "${TMPDIR:-/tmp}/vxp-XXXXXX") || own=""
   if [ -n "$own" ]; then
     # Held by the runner and the process: marked only once locked, so that a later runner never
@@ -94,13 +95,20 @@ trap 'stop 130' INT
 trap 'stop 143' TERM
 trap 'stop 129' HUP
 
-# Folders of test processes whose runner was ended outright and whose process has ended too:
-# marked by a runner and no longer locked.
-for left in "${TMPDIR:-/tmp}"/vxp-*; do
-  if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/runner" ]; then
-    flock -n "$left" sh -c 'chmod -R u+rwX "$1" 2>/dev/null; rm -rf "$1"' sh "$left" 2>/dev/null
-  fi
-done
+# sweep: removes the folders of test processes whose runner was ended outright and whose
+# process has ended too (marked by a runner, no longer locked); once per runner that starts a
+# process, not for each test it only reports.
+swept=""
+sweep() {
+  local left
+  [ -z "$swept" ] || return 0
+  swept=1
+  for left in "${TMPDIR:-/tmp}"/vxp-*; do
+    if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/runner" ]; then
+      flock -n "$left" sh -c 'chmod -R u+rwX "$1" 2>/dev/null; rm -rf "$1"' sh "$left" 2>/dev/null
+    fi
+  done
+}
 
 if [ "$1" = alone ]; then
   shift
