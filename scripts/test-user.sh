@@ -435,12 +435,18 @@ test_user_stop_job() {
   # shellcheck disable=SC2086 # process and group numbers
   kill -TERM $targets 2>/dev/null
   tries=0
+  # shellcheck disable=SC2086
   while [ "$tries" -lt 300 ] && test_user_alive $targets; do
     sleep 0.1
     tries=$((tries + 1))
   done
+  # The groups only: a process number left over from the list may be another process's by now.
+  stop_groups=""
+  for stop_target in $targets; do
+    case "$stop_target" in -*) stop_groups="$stop_groups $stop_target" ;; esac
+  done
   # shellcheck disable=SC2086
-  test_user_alive $targets && kill -KILL $targets 2>/dev/null
+  [ -z "$stop_groups" ] || ! test_user_alive $stop_groups || kill -KILL $stop_groups 2>/dev/null
   wait "$1" 2>/dev/null || :
 }
 
