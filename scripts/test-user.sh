@@ -434,11 +434,18 @@ test_user_stop_job() {
   # dash's kill takes no "--": the signal first, then numbers, groups negative.
   # shellcheck disable=SC2086 # process and group numbers
   kill -TERM $targets 2>/dev/null
-  tries=0
-  # shellcheck disable=SC2086
-  while [ "$tries" -lt 300 ] && test_user_alive $targets; do
-    sleep 0.1
-    tries=$((tries + 1))
+  stop_deadline=$(( $(date +%s) + 30 ))
+  stop_polls=0
+  while [ "$(date +%s)" -lt "$stop_deadline" ]; do
+    # kill -0 reaches ended processes no one has reaped yet as well (where the first process
+    # of the system does not reap them): a look at each process, which costs more, tells them
+    # apart once a second.
+    # shellcheck disable=SC2086
+    test_user_signalable $targets || break
+    stop_polls=$((stop_polls + 1))
+    # shellcheck disable=SC2086
+    [ $((stop_polls % 5)) -ne 0 ] || test_user_alive $targets || break
+    sleep 0.2
   done
   # The groups only: a process number left over from the list may be another process's by now.
   stop_groups=""
@@ -448,6 +455,14 @@ test_user_stop_job() {
   # shellcheck disable=SC2086
   [ -z "$stop_groups" ] || ! test_user_alive $stop_groups || kill -KILL $stop_groups 2>/dev/null
   wait "$1" 2>/dev/null || :
+}
+
+# Whether a signal reaches any of the processes or groups (-<group>) given.
+test_user_signalable() {
+  for signalable in "$@"; do
+    kill -0 "$signalable" 2>/dev/null && return 0
+  done
+  return 1
 }
 
 # Whether any of the processes or groups (-<group>) given is still running (not merely unreaped).
