@@ -365,7 +365,10 @@ WRAPPER
 #!/bin/sh
 mkdir "\$VX_TEST_PROCESS_FOLDER/tmp" && chmod 500 "\$VX_TEST_PROCESS_FOLDER"
 echo \$\$ >>'$top/seen/tests'
-[ -e '$flags/quick' ] || exec sleep 600
+[ ! -e '$flags/quick' ] || exit 0
+# Deaf: it and what it started ignore SIGTERM.
+[ ! -e '$flags/deaf' ] || { trap '' TERM; sleep 600 & echo \$! >>'$top/seen/tests'; wait; }
+exec sleep 600
 WRAPPER
   chmod 755 "$checkout/scripts/install-deps.sh" "$wrappers/cmake" "$wrappers/xvfb-run" "$wrappers/ctest" "$wrappers/test-process"
 
@@ -409,22 +412,27 @@ WRAPPER
 
   # SIGTERM to a run whose tests run as the account, and to one run as root on purpose, as an
   # ordinary user's run is: its tests end, nothing is left, the access entries are taken back.
-  for user in "$account" root; do
-    start_tests "term-$user" "$user"
-    wait_for "tests of the run as $user" tests_started || continue
+  # Then to a run whose tests ignore SIGTERM: they are killed once its bound of 30 s is over.
+  for how in "$account" root deaf; do
+    user=$how
+    [ "$how" != deaf ] || { user=root; touch "$flags/deaf"; }
+    start_tests "term-$how" "$user"
+    wait_for "tests of the run ($how)" tests_started || continue
     tests=$(cat "$top/seen/tests")
     kill -TERM "$testsh"
-    if wait_for "end of test.sh as $user after SIGTERM" all_ended "$testsh"; then
+    if wait_for "end of test.sh ($how) after SIGTERM" all_ended "$testsh"; then
       wait "$testsh"
-      expect_status "term-$user" $? 143
+      expect_status "term-$how" $? 143
     else
       kill -KILL "$testsh"
     fi
     # shellcheck disable=SC2086 # the process numbers
-    wait_for "end of the tests of the run as $user after SIGTERM" all_ended $tests || end_tests
-    nothing_left "a run as $user ended with SIGTERM"
+    wait_for "end of the tests ($how) after SIGTERM" all_ended $tests || end_tests
+    nothing_left "a run ($how) ended with SIGTERM"
     no_entry_left "$account" "$top"
   done
+
+  rm -f "$flags/deaf"
 
   # SIGKILL to test.sh: its tests go on in its folder until they are ended, and the next run
   # removes it.
