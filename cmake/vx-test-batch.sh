@@ -23,22 +23,91 @@
 # that crashed, was ended at its time limit or ended itself would leave it behind, and its
 # owner could not remove it with rm -r.
 #
+# A runner ended from outside (SIGTERM, SIGHUP, or SIGINT to its process group as Ctrl+C sends
+# it) ends its test process and removes the folder before it ends. One ended outright (SIGKILL,
+# as ctest ends a test at its time limit) cannot: the runner and its process hold a lock on
+# their folder, and a later runner of the same user removes every such folder whose lock is
+# free, once the process too has ended.
+#
 # A verdict counts only in the ctest run that made it: the batch notes the run (ctest's process,
 # told apart from a later one by its start time; VX_TEST_BATCH_RUN stands for it when set), so
 # results left by an earlier run are never reported.
 set -u
 
-# run_process <command>...: runs a test process in a folder of its own; its exit status.
-run_process() {
-  local own status
-  own=$(mktemp -d "${TMPDIR:-/tmp}/vxp-XXXXXX") || own=""
-  VX_TEST_PROCESS_FOLDER=$own "$@"
-  status=$?
+# The test process running now and its folder, for stop.
+child="" own=""
+
+# remove_own: removes the folder of the process that ran last, writable again first.
+remove_own() {
   if [ -n "$own" ]; then
     chmod -R u+rwX "$own" 2>/dev/null
     rm -rf "$own"
+    own=""
   fi
+}
+
+# run_process <command>...: runs a test process in a folder of its own; its exit status.
+run_process() {
+  local status lock
+  sweep
+  own=$(mktemp -d "${TMPDIR:-/tmp}/vxp-XXXXXX") || own=""
+  if [ -n "$own" ]; then
+    # Held by the runner and the process: marked only once locked, so that a later runner never
+    # takes a folder being made for one that is left.
+    exec {lock}<"$own"
+    flock -n "$lock" && : >"$own/runner"
+  fi
+  # In the background, so that a signal is taken at once (bash runs a trap only once the
+  # command in the foreground has ended), with SIGINT and SIGQUIT as in the foreground (a
+  # command in the background would ignore them) and the runner's standard input.
+  (
+    trap - INT QUIT
+    export VX_TEST_PROCESS_FOLDER=$own
+    exec "$@"
+  ) <&0 &
+  child=$!
+  wait "$child"
+  status=$?
+  child=""
+  [ -z "$own" ] || exec {lock}<&-
+  remove_own
   return $status
+}
+
+# stop <status>: ends the test process (asked first, killed when it does not end within 10 s),
+# removes its folder and ends the runner.
+stop() {
+  trap '' INT TERM HUP
+  if [ -n "$child" ]; then
+    kill -TERM "$child" 2>/dev/null
+    local i=0
+    while kill -0 "$child" 2>/dev/null && [ $i -lt 100 ]; do
+      sleep 0.1
+      i=$((i + 1))
+    done
+    kill -KILL "$child" 2>/dev/null
+    wait "$child" 2>/dev/null
+  fi
+  remove_own
+  exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
+
+# sweep: removes the folders of test processes whose runner was ended outright and whose
+# process has ended too (marked by a runner, no longer locked); once per runner that starts a
+# process, not for each test it only reports.
+swept=""
+sweep() {
+  local left
+  [ -z "$swept" ] || return 0
+  swept=1
+  for left in "${TMPDIR:-/tmp}"/vxp-*; do
+    if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/runner" ]; then
+      flock -n "$left" sh -c 'chmod -R u+rwX "$1" 2>/dev/null; rm -rf "$1"' sh "$left" 2>/dev/null
+    fi
+  done
 }
 
 if [ "$1" = alone ]; then

@@ -70,8 +70,10 @@ void askEveryEntity (UacLib::UsbAudioDevice& audio)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // The clock entities register with a timer, which needs the message manager. It is never
-    // shut down: JUCE's own statics may be gone by the time a static initialiser would be.
-    static const auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    // shut down: JUCE's own statics may be gone by the time a static initialiser would be. The
+    // pointer stays where the leak check finds it (a pointer only stored could be optimised
+    // away, and the object would read as a leak).
+    static juce::ScopedJuceInitialiser_GUI* volatile juceRunning = new juce::ScopedJuceInitialiser_GUI();
     (void) juceRunning;
 
     if (size > 0xFFFF)

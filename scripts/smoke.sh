@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts each program of a build folder on its simulated device, waits (bounded) for its main
-# window, asks it to quit and checks that it ended cleanly: exit status 0 and no sanitizer
-# report on its error output. A program that is not built yet is skipped with a line saying so.
+# window (for Orrinet, goes on from its welcome and login as a guest to the unit's window), asks
+# it to quit and checks that it ended cleanly: exit status 0 and no sanitizer report on its
+# error output. A program that is not built yet is skipped with a line saying so.
 #
 #   scripts/smoke.sh [--build DIR] [PROGRAM...]
 #
@@ -78,6 +79,47 @@ wait_for_window() {
   return 1
 }
 
+# wait_until <command>...: until the command succeeds, at most WINDOW_TIMEOUT seconds.
+wait_until() {
+  until_deadline=$(( $(date +%s) + WINDOW_TIMEOUT ))
+  until "$@"; do
+    [ "$(date +%s)" -lt "$until_deadline" ] || return 1
+    sleep 0.5
+  done
+}
+
+# has_focus <window>: the window has the keyboard (keys typed go to it).
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# shows_other <pid> <window>: a visible window of the process other than the one given; prints
+# its id.
+shows_other() {
+  for other in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    [ "$other" = "$2" ] || { echo "$other"; return 0; }
+  done
+  return 1
+}
+
+# unit_window <pid>: the visible window of the simulated Orvel; prints its id.
+unit_window() { xdotool search --all --onlyvisible --pid "$1" --name "Orvel" 2>/dev/null | head -n 1 | grep .; }
+
+# Orrinet, as a user does on a first start: closes the welcome (Escape), goes on as a guest in
+# the login (Shift+Tab from its first field wraps to its last button, Guest; Return presses it),
+# and waits for the unit's window, which opens by itself once the unit is racked. Prints the
+# unit window's id; fails when a step does not come.
+open_unit_window() {
+  pid="$1" welcome="$2"
+  wait_until has_focus "$welcome" || return 1
+  xdotool key Escape
+  login=""
+  wait_until eval 'login="$(shows_other "$pid" "$welcome")"' || return 1
+  wait_until has_focus "$login" || return 1
+  xdotool key shift+Tab Return
+  unit=""
+  wait_until eval 'unit="$(unit_window "$pid")"' || return 1
+  echo "$unit"
+}
+
 # Sends SIGINT and waits for the end; the exit status, or 124 when it would not end.
 quit_and_wait() {
   pid="$1"
@@ -105,10 +147,24 @@ for program in $PROGRAMS; do
     continue
   fi
 
+  # The program's own settings beyond its device and service, as NAME=value, in "$@".
+  set --
   case "$program" in
-    # Orrinet's first window is its login; its web service is pointed at a closed port of this
-    # computer, so nothing leaves the machine and the login would go on offline.
-    Orrinet) device="VX_SIMULATED_UNITS=orvel"; service="VX_WEB_SERVICE_URL=http://127.0.0.1:9/ws/" ;;
+    # Orrinet's first windows are its welcome and login; its web service is pointed at a closed
+    # port of this computer, so nothing leaves the machine and a login would go on offline.
+    Orrinet)
+      device="VX_SIMULATED_UNITS=orvel"; service="VX_WEB_SERVICE_URL=http://127.0.0.1:9/ws/"
+      # The unit's window draws through OpenGL. The leak check runs after the GL driver is
+      # unloaded, and the two blocks it never frees, which only its own data reach, would stand
+      # for leaks on frames no suppression can match (cmake/LeakSanitizer.supp): the software
+      # driver, used even on a real display, stays loaded, as in Orrinet's process tests
+      # (the sanitizer then no longer comes first among the libraries, which it accepts).
+      set -- "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$REPO_ROOT/cmake/LeakSanitizer.supp}" LIBGL_ALWAYS_SOFTWARE=1 \
+        "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}:verify_asan_link_order=0"
+      for driver in /usr/lib/*/dri/swrast_dri.so; do
+        [ ! -f "$driver" ] || { set -- "$@" "LD_PRELOAD=$driver"; break; }
+      done
+      ;;
     Lyrel) device="LYREL_SIMULATED_INTERFACE=lyrel"; service="LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json" ;;
   esac
 
@@ -127,7 +183,7 @@ for program in $PROGRAMS; do
       VX_INSTANCE_ROOT="$home/system" LYREL_INSTANCE_ROOT="$home/system" \
       "$device" "$service" \
       ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
-      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" "$@" \
       "$binary" >"$home/stdout.txt" 2>"$log"
   ) &
   pid=$!
@@ -139,6 +195,15 @@ for program in $PROGRAMS; do
     problem="no main window within $WINDOW_TIMEOUT s"
   else
     problem="ended before it showed a window"
+  fi
+  # The unit's window draws through OpenGL, whose set-up and end a start that stops at the
+  # login never reaches.
+  if [ -z "$problem" ] && [ "$program" = Orrinet ]; then
+    if unit="$(open_unit_window "$pid" "$window")"; then
+      echo "smoke: Orrinet shows the unit's window $unit \"$(xdotool getwindowname "$unit" 2>/dev/null || true)\""
+    else
+      problem="no unit window within $WINDOW_TIMEOUT s of each step (welcome, login as a guest)"
+    fi
   fi
 
   status=0

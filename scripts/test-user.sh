@@ -26,13 +26,17 @@
 # does for a user; they go when the run ends.
 #
 # Runs on one machine meet in /run/vx-test-user (root's alone): one sets up at a time, and the
-# last to end takes back the search entries of all.
+# last to end takes back the search entries of all. A run holds a lock on its folder while it
+# or anything root started for it lives; the next run removes the folder of one ended outright
+# (SIGKILL), whose lock is free. A signal to the script while the tests run (test_user_stoppable)
+# stops everything they started before the script ends and cleans up.
 
 TEST_USER_DEFAULT=vxtest
 VX_TEST_USER="${VX_TEST_USER:-$TEST_USER_DEFAULT}"
 TEST_USER_RUN=""
 TEST_USER_STATE=/run/vx-test-user
 TEST_USER_LOCKED=""
+TEST_USER_JOB=""
 
 # True when the tests are to run as another account than this script's.
 test_user_switches() {
@@ -161,15 +165,29 @@ test_user_end() {
 test_user_take_back() {
   record="$TEST_USER_STATE/$VX_TEST_USER.reach"
   [ -s "$record" ] || { rm -f "$record"; return 0; }
-  sort -u "$record" | while IFS= read -r folder; do
+  # One name to a NUL; an earlier version of this script wrote one to a line.
+  if [ "$(tr -cd '\0' <"$record" | wc -c)" -eq 0 ]; then tr '\n' '\0' <"$record"; else cat "$record"; fi |
+    LC_ALL=C sort -zu | test_user_each test_user_take_back_from || :
+  rm -f "$record"
+}
+
+test_user_take_back_from() {
+  for folder; do
     # Only an entry as it was given: one changed since is someone's choice.
-    getfacl -cp "$folder" 2>/dev/null | grep -q "^user:$VX_TEST_USER:--x\([[:space:]]\|\$\)" || continue
-    setfacl -x "u:$VX_TEST_USER" "$folder" || continue
+    getfacl -cp -- "$folder" 2>/dev/null | grep -q "^user:$VX_TEST_USER:--x\([[:space:]]\|\$\)" || continue
+    setfacl -x "u:$VX_TEST_USER" -- "$folder" || continue
     # With no named entry left the mask goes too, and the folder's access is as it was.
-    getfacl -cp "$folder" 2>/dev/null | grep -q '^\(user\|group\):[^:]' || setfacl -x m:: "$folder"
+    getfacl -cp -- "$folder" 2>/dev/null | grep -q '^\(user\|group\):[^:]' || setfacl -x m:: -- "$folder"
     echo "Took back $VX_TEST_USER's search access to $folder"
   done
-  rm -f "$record"
+}
+
+# test_user_each <function> [argument...]: calls a function of this script with the arguments
+# and then the names that come on the standard input, each ended by a NUL. A name may hold a
+# newline, which would cut it in two in a line, and a shell variable cannot hold a NUL: the
+# names reach a shell of their own as its arguments. The function sees VX_TEST_USER.
+test_user_each() {
+  VX_TEST_USER="$VX_TEST_USER" xargs -0 -r sh -c '. "$0" && "$@"' "$REPO_ROOT/scripts/test-user.sh" "$@"
 }
 
 # Lets the account reach a folder: search (not read) on each folder above it, and on it,
@@ -184,7 +202,7 @@ test_user_reach() {
     [ "$current" = "/" ] && continue
     if ! runuser -u "$VX_TEST_USER" -- test -x "$current" 2>/dev/null; then
       # Noted first: should the run end here, the entry is still taken back.
-      printf '%s\n' "$current" >>"$TEST_USER_STATE/$VX_TEST_USER.reach"
+      printf '%s\0' "$current" >>"$TEST_USER_STATE/$VX_TEST_USER.reach"
       setfacl -m "u:$VX_TEST_USER:x" "$current" ||
         test_user_fail "Cannot let $VX_TEST_USER reach $current (setfacl failed)."
       echo "Gave $VX_TEST_USER search access (x, no read) to $current until the tests end"
@@ -253,6 +271,13 @@ test_user_write_folder() {
   fi
 }
 
+# test_user_write_folders <include file>...: the batches' folder of each binary.
+test_user_write_folders() {
+  for include; do
+    test_user_write_folder "${include%_include.cmake}"
+  done
+}
+
 # Readies a build folder for tests run as the account: lists the tests as root, then lets the
 # account write what the tests write there, ctest's record (Testing) and each binary's batch
 # results and logs (<binary>_batches, beside the binary).
@@ -269,10 +294,8 @@ test_user_output() {
   rm -rf "$TEST_USER_RUN/list"
   test_user_write_folder "$build/Testing"
   # Not inside the output folders, where the account may have put such a name.
-  find "$build" \( -path "$build/Testing" -o -name '*_batches' \) -prune -o -name '*_batches_include.cmake' -type f -print |
-    while IFS= read -r include; do
-      test_user_write_folder "${include%_include.cmake}"
-    done
+  find "$build" \( -path "$build/Testing" -o -name '*_batches' \) -prune -o -name '*_batches_include.cmake' -type f -print0 |
+    test_user_each test_user_write_folders || exit 1
   # The lists just made, should root's umask keep them from others.
   test_user_readable
 }
@@ -287,8 +310,7 @@ test_user_prepare() {
       test_user_fail "$command is needed to run the tests as $VX_TEST_USER (packages acl and util-linux)."
   done
   trap 'test_user_end' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  test_user_traps
   test_user_lock
   test_user_account
   [ "$(id -u "$VX_TEST_USER")" != 0 ] || test_user_fail "$VX_TEST_USER is root: the tests need an ordinary account."
@@ -296,8 +318,14 @@ test_user_prepare() {
   # The run's folder belongs to root and the account may only pass through it, so a file made
   # beside the account's own folders is refused, as in a user's /tmp or home.
   parent="${TMPDIR:-/tmp}"
+  test_user_sweep "$parent"
   TEST_USER_RUN="$(mktemp -d "$parent/vxt.XXXXXX")" ||
     test_user_fail "Cannot make a folder for the tests' run in $parent."
+  # Held until the run ends, by this script and what root starts for it, not by the account's
+  # processes; marked once locked, so that no run takes a folder being made for one left.
+  exec 7<"$TEST_USER_RUN"
+  flock -n 7 && : >"$TEST_USER_RUN/held" ||
+    test_user_fail "Cannot lock $TEST_USER_RUN, the folder of the tests' run."
   test_user_reach "$parent"
   setfacl -m "u:$VX_TEST_USER:x" "$TEST_USER_RUN" ||
     test_user_fail "Cannot let $VX_TEST_USER reach $TEST_USER_RUN (setfacl failed)."
@@ -310,22 +338,137 @@ test_user_prepare() {
   test_user_readable
 }
 
+# Removes the folders of runs ended outright in a folder: root's, marked, and no longer locked.
+test_user_sweep() {
+  for left in "$1"/vxt.*; do
+    if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/held" ] &&
+      flock -n "$left" rm -rf -- "$left"; then
+      echo "Removed $left, the folder of a run of the tests that was ended before it could remove it"
+    fi
+  done
+}
+
 # Runs a command as the test account, with the run's own home, temporary and XDG folders and
 # no display, session bus or X authority of the caller's, nor the runs' locks; as this
-# script's user otherwise.
+# script's user otherwise. With --own-session, the command runs in a session (and process
+# group) of its own, as test_user_stoppable needs.
 as_test_user() {
+  session=""
+  if [ "${1:-}" = --own-session ]; then
+    session="setsid -w"
+    shift
+  fi
   if ! test_user_switches; then
-    "$@"
+    $session "$@"
     return
   fi
   test_user_setup_done
   (
     cd "$TEST_USER_RUN/home" || exit 1
-    exec runuser -u "$VX_TEST_USER" -- env -u DISPLAY -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS \
+    exec $session runuser -u "$VX_TEST_USER" -- env -u DISPLAY -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS \
       -u SUDO_USER -u SUDO_UID -u SUDO_GID -u SUDO_COMMAND -u MAIL \
       HOME="$TEST_USER_RUN/home" TMPDIR="$TEST_USER_RUN/tmp" \
       XDG_CONFIG_HOME="$TEST_USER_RUN/home/.config" XDG_DATA_HOME="$TEST_USER_RUN/home/.local/share" \
       XDG_STATE_HOME="$TEST_USER_RUN/home/.local/state" XDG_CACHE_HOME="$TEST_USER_RUN/home/.cache" \
-      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@" 8>&- 9>&-
+      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@" 7<&- 8>&- 9>&-
   )
+}
+
+# The signals that end a run: each stops what test_user_stoppable runs, then ends the script
+# (whose EXIT trap cleans up).
+test_user_traps() {
+  trap 'test_user_stop 130' INT
+  trap 'test_user_stop 143' TERM
+  trap 'test_user_stop 129' HUP
+}
+
+# test_user_stoppable <command>...: runs the command (as_test_user --own-session ..., or setsid -w
+# ...) in the background and waits for it; its exit status. dash takes a trapped signal only once
+# the command in the foreground has ended, which would let the tests run to their end: in the
+# background, the trap is taken at once and stops the command's session.
+test_user_stoppable() {
+  test_user_traps
+  "$@" &
+  TEST_USER_JOB=$!
+  stoppable_status=0
+  wait "$TEST_USER_JOB" || stoppable_status=$?
+  TEST_USER_JOB=""
+  return "$stoppable_status"
+}
+
+test_user_stop() {
+  trap '' INT TERM HUP
+  if [ -n "$TEST_USER_JOB" ]; then
+    echo "Ended by a signal: stopping the tests and what they started" >&2
+    test_user_stop_job "$TEST_USER_JOB"
+  fi
+  exit "$1"
+}
+
+# Each process's number, parent, group and state, from /proc (its name, in brackets, may hold
+# anything: the fields are those after its last ") ").
+test_user_processes() {
+  cat /proc/[0-9]*/stat 2>/dev/null |
+    sed -n 's/^\([0-9][0-9]*\) (.*) \([A-Za-z]\) \([0-9][0-9]*\) \([0-9][0-9]*\) .*$/\1 \3 \4 \2/p'
+}
+
+# Asks the process groups under a job to end (SIGTERM): the sessions it started, and the job's
+# own processes still in this script's group. Waits for them (at most 30 s), then kills what is
+# left of the groups (SIGKILL).
+test_user_stop_job() {
+  targets="$(test_user_processes | awk -v job="$1" -v self="$$" '
+    { parent[$1] = $2; group[$1] = $3 }
+    END {
+      under[job] = 1
+      do {
+        grew = 0
+        for (p in parent)
+          if (!(p in under) && (parent[p] in under)) { under[p] = 1; grew = 1 }
+      } while (grew)
+      for (p in under)
+        if (!(p in group)) continue
+        else if (group[p] != group[self]) { if (!(group[p] in seen)) { seen[group[p]] = 1; print "-" group[p] } }
+        else print p
+    }')"
+  [ -n "$targets" ] || return 0
+  # dash's kill takes no "--": the signal first, then numbers, groups negative.
+  # shellcheck disable=SC2086 # process and group numbers
+  kill -TERM $targets 2>/dev/null
+  stop_deadline=$(( $(date +%s) + 30 ))
+  stop_polls=0
+  while [ "$(date +%s)" -lt "$stop_deadline" ]; do
+    # kill -0 reaches ended processes no one has reaped yet as well (where the first process
+    # of the system does not reap them): a look at each process, which costs more, tells them
+    # apart once a second.
+    # shellcheck disable=SC2086
+    test_user_signalable $targets || break
+    stop_polls=$((stop_polls + 1))
+    # shellcheck disable=SC2086
+    [ $((stop_polls % 5)) -ne 0 ] || test_user_alive $targets || break
+    sleep 0.2
+  done
+  # The groups only: a process number left over from the list may be another process's by now.
+  stop_groups=""
+  for stop_target in $targets; do
+    case "$stop_target" in -*) stop_groups="$stop_groups $stop_target" ;; esac
+  done
+  # shellcheck disable=SC2086
+  [ -z "$stop_groups" ] || ! test_user_alive $stop_groups || kill -KILL $stop_groups 2>/dev/null
+  wait "$1" 2>/dev/null || :
+}
+
+# Whether a signal reaches any of the processes or groups (-<group>) given.
+test_user_signalable() {
+  for signalable in "$@"; do
+    kill -0 "$signalable" 2>/dev/null && return 0
+  done
+  return 1
+}
+
+# Whether any of the processes or groups (-<group>) given is still running (not merely unreaped).
+test_user_alive() {
+  test_user_processes | awk -v targets="$*" '
+    BEGIN { n = split(targets, t, " "); for (i = 1; i <= n; i++) wanted[t[i]] = 1 }
+    $4 != "Z" && (($1 in wanted) || (("-" $3) in wanted)) { found = 1 }
+    END { exit !found }'
 }

@@ -19,14 +19,17 @@ TEST_JOBS="${TEST_JOBS:-$(( JOBS + (JOBS + 1) / 2 ))}"
 
 if test_user_switches; then
   # The checks of the switch to the account itself make accounts and access entries: only root
-  # can run them, and as the account they skip. A whole run started as root runs them first.
+  # can run them, and as the account they skip. A whole run started as root runs them first,
+  # side by side (each with accounts and folders of its own; they spend their time waiting).
   # Through a folder of root's own, so that root writes no log where the account may write.
   if [ $# -eq 0 ]; then
     echo "The checks of the switch to $VX_TEST_USER, run as root:"
     root_checks="$(mktemp -d)"
+    trap 'rm -rf "$root_checks"' EXIT
     printf 'subdirs("%s")\n' "$BUILD_DIR/scripts" >"$root_checks/CTestTestfile.cmake"
-    ctest --test-dir "$root_checks" --output-on-failure || root_checks_failed=1
+    test_user_stoppable setsid -w ctest --test-dir "$root_checks" --output-on-failure -j"$TEST_JOBS" || root_checks_failed=1
     rm -rf "$root_checks"
+    trap - EXIT
   fi
   test_user_prepare
   # Lists the tests as root and lets the account write the tests' output in the build folder.
@@ -34,10 +37,13 @@ if test_user_switches; then
 fi
 test_user_describe "Tests"
 
+# In a session of their own, in the background: a signal to this script (SIGTERM, SIGHUP, or
+# SIGINT as Ctrl+C sends it) stops the tests, and everything they started, before the script
+# ends and cleans up.
 if [ -n "$DISPLAY" ] && ! test_user_switches; then
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
+  test_user_stoppable as_test_user --own-session ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
 else
-  as_test_user xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
+  test_user_stoppable as_test_user --own-session xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
 fi
 if [ -n "${root_checks_failed:-}" ]; then
   echo "The checks of the switch to $VX_TEST_USER, run as root, failed (above)."

@@ -8,6 +8,9 @@
 #   batch-runner-check.sh ctest <driver> <discover script> <probe> <sanitized: 0|1>
 #       The registration under ctest: names, counts, a run of all, a test by name with and
 #       without its batch, a repeat, and batches of one.
+#   batch-runner-check.sh signals <driver> <discover script> <probe> <sanitized: 0|1>
+#       A runner ended from outside while its process hangs in a test: its process and its
+#       folder go with it, and what one killed outright leaves goes with a later runner.
 set -u
 check=$1 driver=$2 discover=$3 probe=$4 sanitized=$5
 
@@ -15,6 +18,10 @@ work=$(mktemp -d)
 # A process's temporary folder lies in a folder it may not write in (TestMain.cpp): writable
 # again first, should the runner have left one.
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# Ended by a signal (a stopped run of the tests), the folder still goes.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 # The probe processes make their folders in here, and the runner removes each once its
 # process has ended, even one that crashed, ended itself or hung.
 export TMPDIR=$work
@@ -116,6 +123,76 @@ if [ "$check" = verdicts ]; then
     esac
   done
   no_process_folders "after tests run alone"
+elif [ "$check" = signals ]; then
+  # The hanging probe hangs until it is ended.
+  export VX_TEST_TIMEOUT=600 VX_TEST_BATCH_RUN=signals
+
+  # wait_until <what> <command>...: until the command succeeds (bounded).
+  wait_until() {
+    local what=$1 i=0
+    shift
+    until "$@"; do
+      i=$((i + 1))
+      [ $i -lt 600 ] || { fail "no $what within 60 s"; return 1; }
+      sleep 0.1
+    done
+  }
+  # group_gone <group>: no process of the group is left but those ended and not yet reaped.
+  group_gone() {
+    local stat line
+    for stat in /proc/[0-9]*/stat; do
+      read -r line 2>/dev/null <"$stat" || continue
+      # The fields after the name: state, parent, group.
+      set -- ${line##*) }
+      if [ "${3:-}" = "$group" ] && [ "$1" != Z ]; then
+        return 1
+      fi
+    done
+    return 0
+  }
+  # The probe's process has made its temporary folder in the runner's and started its test.
+  in_test() { compgen -G "$work/vxp-*/tmp" >/dev/null && [ -e "$work/$name/Probe.Hangs.out" ]; }
+
+  # start_hanging <name>: a runner, in a session (and process group) of its own, whose process
+  # hangs in its test; $runner is the runner, and the group. Started as ctest starts it: a
+  # command started in the background here would ignore SIGINT.
+  start_hanging() {
+    name=$1
+    env --default-signal=INT,QUIT setsid bash "$driver" run "$work/$name" "$probe" Probe.Hangs >"$work/$name.out" 2>&1 &
+    runner=$! group=$!
+    wait_until "test process of $name in its test" in_test
+  }
+
+  # SIGTERM or SIGHUP to the runner alone, as a supervisor or a closed terminal sends it;
+  # SIGINT to its whole group, as Ctrl+C in a terminal does.
+  for how in TERM:runner HUP:runner INT:group; do
+    signal=${how%:*} target=${how#*:}
+    start_hanging "$signal"
+    case $target in
+      runner) kill -"$signal" "$runner" ;;
+      group) kill -"$signal" -- "-$group" ;;
+    esac
+    if ! wait_until "end of the runner and its test process after SIG$signal to the $target" group_gone; then
+      kill -KILL -- "-$group"
+    fi
+    wait "$runner" 2>/dev/null
+    no_process_folders "after SIG$signal to the $target"
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"/vxp-*
+  done
+
+  # SIGKILL to the runner: its process lives on in its folder, which a later runner leaves to
+  # it, and removes once it has ended.
+  start_hanging KILL
+  left=$(compgen -G "$work/vxp-*")
+  kill -KILL "$runner"
+  wait "$runner" 2>/dev/null
+  bash "$driver" alone "$probe" --gtest_filter=Probe.Passes >"$work/next.out" 2>&1 || fail "a later runner failed"
+  [ -d "$left" ] || fail "a later runner removed the folder of a test process still running"
+  kill -KILL -- "-$group"
+  wait_until "end of the process of the runner killed outright" group_gone
+  bash "$driver" alone "$probe" --gtest_filter=Probe.Passes >"$work/next.out" 2>&1 || fail "a later runner failed"
+  no_process_folders "after a later runner, once the process of a runner killed outright had ended"
 else
   unset VX_TEST_BATCH_RUN
   mkdir -p "$work/tree"

@@ -11,6 +11,10 @@
 #                                                  taken back when the last run ends
 #   test-user-check.sh <source folder> accounts    the account made, and existing ones
 #   test-user-check.sh <source folder> concurrent  two first runs at once both go through
+#   test-user-check.sh <source folder> stop        test.sh ended by a signal stops its tests and
+#                                                  cleans up; one killed outright leaves its
+#                                                  folders to the next run
+#   test-user-check.sh <source folder> newlines    a name holding a newline reaches no other file
 #
 # All but judge need root (they make accounts) and are skipped (77) otherwise, as when the
 # suite itself runs as the test account.
@@ -85,6 +89,10 @@ cleanup() {
   rm -rf "$top"
 }
 trap cleanup EXIT
+# Ended by a signal (a stopped run of test.sh), the accounts and the checkout still go.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 mkdir -p "$checkout/scripts" "$build/sub" "$flags" "$wrappers" "$top/tmp"
 chmod 755 "$checkout" "$flags" "$top/tmp"
@@ -321,6 +329,166 @@ EOF
   expect_output b "^ran-b$"
   made=$(cat "$top/a.out" "$top/b.out" | grep -c "^Making the system account")
   [ "$made" = 1 ] || fail "the account was made $made times"
+  ;;
+
+stop)
+  account=${prefix}s
+  accounts+=("$account")
+  # A whole run of test.sh, with the build made up and a ctest of its own: two test processes
+  # through the batch runner, each in a folder of its own closed to writing as the test main
+  # closes it, which hang until they are ended (or end at once once $flags/quick is there).
+  # Like ctest, it ends at once on SIGTERM and leaves its tests running.
+  mkdir -p "$checkout/cmake" "$top/seen"
+  chmod 1777 "$top/seen"
+  cp "$source_dir/scripts/test.sh" "$source_dir/scripts/env.sh" "$checkout/scripts/"
+  cp "$source_dir/cmake/vx-test-batch.sh" "$checkout/cmake/"
+  printf '#!/bin/sh\n' >"$checkout/scripts/install-deps.sh"
+  printf '#!/bin/sh\n' >"$wrappers/cmake"
+  cat >"$wrappers/xvfb-run" <<'WRAPPER'
+#!/bin/sh
+while :; do
+  case "$1" in -a) shift ;; -s) shift 2 ;; *) break ;; esac
+done
+exec "$@"
+WRAPPER
+  cat >"$wrappers/ctest" <<WRAPPER
+#!/bin/sh
+for argument; do [ "\$argument" != -N ] || exit 0; done
+echo \$\$ >'$top/seen/ctest'
+cut -d' ' -f5 /proc/\$\$/stat >'$top/seen/group'
+for process in 1 2; do
+  env --default-signal=INT,QUIT bash '$checkout/cmake/vx-test-batch.sh' alone '$wrappers/test-process' &
+done
+wait
+WRAPPER
+  cat >"$wrappers/test-process" <<WRAPPER
+#!/bin/sh
+mkdir "\$VX_TEST_PROCESS_FOLDER/tmp" && chmod 500 "\$VX_TEST_PROCESS_FOLDER"
+echo \$\$ >>'$top/seen/tests'
+[ ! -e '$flags/quick' ] || exit 0
+# Deaf: it and what it started ignore SIGTERM.
+[ ! -e '$flags/deaf' ] || { trap '' TERM; sleep 600 & echo \$! >>'$top/seen/tests'; wait; }
+exec sleep 600
+WRAPPER
+  chmod 755 "$checkout/scripts/install-deps.sh" "$wrappers/cmake" "$wrappers/xvfb-run" "$wrappers/ctest" "$wrappers/test-process"
+
+  # start_tests <name> <VX_TEST_USER>: test.sh as CI starts it, as root, in the background; its
+  # output in $top/<name>.out, its process $testsh.
+  start_tests() {
+    rm -f "$top/seen/tests" "$top/seen/group"
+    env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/tmp" VX_TEST_USER="$2" JOBS=2 \
+      sh "$checkout/scripts/test.sh" -L fake </dev/null >"$top/$1.out" 2>&1 &
+    testsh=$!
+  }
+  tests_started() { [ -f "$top/seen/tests" ] && [ "$(wc -l <"$top/seen/tests")" -ge 2 ]; }
+  # No process left of those given, but ended ones not yet reaped.
+  all_ended() {
+    local pid state
+    for pid; do
+      state=$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\) .*/\1/p' "/proc/$pid/stat" 2>/dev/null)
+      [ -z "$state" ] || [ "$state" = Z ] || return 1
+    done
+  }
+  # Nothing of a run is left in its temporary folder: no run folder, no process folder. (What
+  # is left is removed, so that the next case starts from nothing.)
+  nothing_left() {
+    local left
+    left=$(find "$top/tmp" -mindepth 1 -maxdepth 3 \( -name 'vxt.*' -o -name 'vxp-*' \) 2>/dev/null)
+    [ -z "$left" ] || fail "$1: left in the temporary folder: $left"
+    chmod -R u+w "$top/tmp" && rm -rf "${top:?}/tmp/"*
+  }
+  # Ends the tests' ctest and everything it started (as an operator would, or the tests' own
+  # end): their process group, unless they share this check's.
+  end_tests() {
+    local group
+    group=$(cat "$top/seen/group")
+    if [ "$group" != "$(cut -d' ' -f5 /proc/$$/stat)" ]; then
+      kill -KILL -- "-$group"
+    else
+      # shellcheck disable=SC2046 # the process numbers
+      kill -KILL $(cat "$top/seen/ctest" "$top/seen/tests")
+    fi
+  }
+
+  # SIGTERM to a run whose tests run as the account, and to one run as root on purpose, as an
+  # ordinary user's run is: its tests end, nothing is left, the access entries are taken back.
+  # Then to a run whose tests ignore SIGTERM: they are killed once its bound of 30 s is over.
+  for how in "$account" root deaf; do
+    user=$how
+    [ "$how" != deaf ] || { user=root; touch "$flags/deaf"; }
+    start_tests "term-$how" "$user"
+    wait_for "tests of the run ($how)" tests_started || continue
+    tests=$(cat "$top/seen/tests")
+    kill -TERM "$testsh"
+    if wait_for "end of test.sh ($how) after SIGTERM" all_ended "$testsh"; then
+      wait "$testsh"
+      expect_status "term-$how" $? 143
+    else
+      kill -KILL "$testsh"
+    fi
+    # shellcheck disable=SC2086 # the process numbers
+    wait_for "end of the tests ($how) after SIGTERM" all_ended $tests || end_tests
+    nothing_left "a run ($how) ended with SIGTERM"
+    no_entry_left "$account" "$top"
+  done
+
+  rm -f "$flags/deaf"
+
+  # SIGKILL to test.sh: its tests go on in its folder until they are ended, and the next run
+  # removes it.
+  start_tests killed "$account"
+  if wait_for "tests of the run to kill" tests_started; then
+    left=$(compgen -G "$top/tmp/vxt.*")
+    kill -KILL "$testsh"
+    wait "$testsh" 2>/dev/null
+    end_tests
+    # Until then the run folder is in use.
+    wait_for "end of the killed run's tests" flock -n "$left" true
+    touch "$flags/quick"
+    start_tests next "$account"
+    wait "$testsh"
+    expect_status next $? 0
+    expect_output next "^Removed $left, "
+    nothing_left "the run after a run killed outright"
+    no_entry_left "$account" "$top"
+  fi
+  ;;
+
+newlines)
+  account=${prefix}n
+  accounts+=("$account")
+  nl=$'\n'
+  # Folders the account must not be given anything on, nor lose: one that holds a file of
+  # root's, as an output folder of another run would, and one where someone gave the account
+  # search access of their own.
+  mkdir -p "$top/victim/y_batches" "$top/unrelated"
+  echo "root's own" >"$top/victim/y_batches/keep.txt"
+  # A binary's batches in a build folder whose name holds a newline followed by the path of the
+  # first: cut at the newline, the name would be that folder's.
+  mkdir -p "$build/x$nl$top/victim"
+  : >"$build/x$nl$top/victim/y_batches_include.cmake"
+  run output "$account" "" "echo ran"
+  expect_status output $? 0
+  expect_output output "^ran$"
+  [ -f "$top/victim/y_batches/keep.txt" ] || fail "a file of an unrelated folder was removed"
+  no_entry_left "$account" "$top/victim/y_batches"
+  [ ! -e "$build/x" ] || fail "a folder was made from a part of a name"
+  getfacl -cp "$build/x$nl$top/victim/y_batches" 2>/dev/null | grep -qx "user:$account:rwx" ||
+    fail "the output folder whose name holds a newline was not made writable"
+
+  # The search entries a run gives, taken back when it ends: one on a folder whose name holds a
+  # newline followed by the path of the folder that has an entry of someone's (the account is
+  # there now).
+  setfacl -m "u:$account:x" "$top/unrelated"
+  mkdir -p "$top/p$nl$top/unrelated"
+  chmod 700 "$top/p$nl$top/unrelated"
+  sh -c '. "$1/scripts/test-user.sh"; REPO_ROOT=$1 VX_TEST_USER=$2; test_user_lock; test_user_reach "$3"; test_user_end' \
+    sh "$checkout" "$account" "$top/p$nl$top/unrelated" >"$top/reach.out" 2>&1 ||
+    { fail "the isolated reach failed:"; sed 's/^/    | /' "$top/reach.out"; }
+  getfacl -cp "$top/unrelated" 2>/dev/null | grep -qx "user:$account:--x" ||
+    fail "the search entry someone gave on an unrelated folder was taken back"
+  no_entry_left "$account" "$top/p$nl$top/unrelated"
+  no_entry_left "$account" "$top"
   ;;
 
 *)

@@ -73,9 +73,9 @@ protected:
             return name.rfind ("VX_", 0) == 0 || name == "DBUS_SESSION_BUS_ADDRESS" || name == "ASAN_OPTIONS" || name == "LD_PRELOAD";
         });
         // The unit window draws through OpenGL. The software GL driver is unloaded at exit,
-        // before the leak checker runs, which leaves its allocations (reached only through the
-        // X visual JUCE never frees) on nameless frames that no suppression can match: keeping
-        // it loaded lets the checker see them as what they are.
+        // before the leak checker runs, which leaves two blocks it keeps to the end (reached
+        // only from its own data) on a nameless frame that no suppression can match: keeping
+        // it loaded lets the checker see them as what they are (cmake/LeakSanitizer.supp).
         const auto* asanOptions = std::getenv ("ASAN_OPTIONS");
         environment.push_back (std::string ("ASAN_OPTIONS=") + (asanOptions != nullptr ? std::string (asanOptions) + ":" : std::string())
                                + "verify_asan_link_order=0");
