@@ -320,12 +320,13 @@ void StepTwo::next()
     std::vector<MissingField> missing;
     const auto checkPage = [&]() -> Workflow::StepResult
     {
-        const std::pair<juce::TextEditor*, const char*> required[] = {
-            { address1_, "Address1" }, { zip_, "Zip" }, { city_, "City" }, { phone_, "Phone" }
+        // The ids written out, so that the check of the message pack sees each one.
+        const std::pair<juce::TextEditor*, juce::String> required[] = {
+            { address1_, messages_ ("Address1") }, { zip_, messages_ ("Zip") }, { city_, messages_ ("City") }, { phone_, messages_ ("Phone") }
         };
-        for (const auto& [editor, id] : required)
+        for (const auto& [editor, name] : required)
             if (editor->getText().isEmpty())
-                missing.push_back ({ messages_ (id), editor });
+                missing.push_back ({ name, editor });
         if (! missing.empty())
             return Workflow::StepResult::failure (Workflow::EmptyField);
 
