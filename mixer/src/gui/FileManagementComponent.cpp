@@ -120,6 +120,14 @@ void FileManagementComponent::showLoadPresetUI()
 
 void FileManagementComponent::showSavePresetUI()
 {
+    // Asked for again while it shows (Ctrl+S on the page): the page stays as the user has it,
+    // and so does the keyboard; a page made anew here came in with the keyboard nowhere.
+    if (mode == savePage && savePresetComponent != nullptr && savePresetComponent->isVisible())
+    {
+        passKeyboardToPage();
+        return;
+    }
+
     const auto hadKeyboard = hasKeyboardFocus (true);
     coverParent (savePage);
     loadPresetComponent.reset();
@@ -176,6 +184,12 @@ void FileManagementComponent::globalFocusChanged (juce::Component* focused)
     {
         if (focused != this)
             pageKeyboard = focused;
+        // The page outlines the control with the keyboard just outside it, where the control's
+        // own repaint does not reach; the page learns of a move only between it and elsewhere.
+        if (mode == savePage && savePresetComponent != nullptr)
+            savePresetComponent->repaint();
+        else if (mode == loadPage && loadPresetComponent != nullptr)
+            loadPresetComponent->repaint();
         return;
     }
     // Other windows (a box the page opened, another program's) keep their keyboard.

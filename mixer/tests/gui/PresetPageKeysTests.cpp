@@ -412,3 +412,94 @@ TEST_F (PresetPageKeysTest, ThePageGivesTheKeyboardBackWhenItGoes)
     EXPECT_FALSE (layer.isParentOf (focused())) << describe (focused());
     EXPECT_EQ (focused(), window) << "the window has it again, not " << describe (focused());
 }
+
+TEST_F (PresetPageKeysTest, TheOutlineOnTheScreenFollowsTheKeyboard)
+{
+    // A snapshot paints the page afresh; the screen shows only what is repainted. The outline
+    // lies outside its control, so a move of the keyboard must repaint the page round the
+    // control that had it and the one that has it. A spy over the page sees what the window
+    // paints again there.
+    struct PaintSpy : juce::Component
+    {
+        PaintSpy() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics& g) override { painted = painted.getUnion (g.getClipBounds()); }
+        juce::Rectangle<int> painted;
+    };
+    auto check = [this] (juce::Component& page, const std::vector<juce::Component*>& stops)
+    {
+        PaintSpy spy;
+        files().addAndMakeVisible (spy);
+        spy.setBounds (page.getBounds());
+        spy.toFront (false);
+        const auto ring = [&] (juce::Component* control)
+        { return spy.getLocalArea (control, control->getLocalBounds()).expanded (4); };
+        for (size_t at = 0; at < stops.size(); ++at)
+        {
+            SCOPED_TRACE (describe (stops[at]) + " had the keyboard");
+            ASSERT_EQ (focused(), stops[at]);
+            auto* next = stops[(at + 1) % stops.size()];
+            spy.painted = {};
+            input->keyPress (K (K::tabKey));
+            ASSERT_EQ (focused(), next);
+            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
+                return spy.painted.contains (ring (stops[at])) && spy.painted.contains (ring (next));
+            })) << "repainted: " << spy.painted.toString();
+        }
+        files().removeChildComponent (&spy);
+    };
+
+    {
+        auto& page = openSavePage();
+        check (page, { &page.getNameEditor(), &page.getSaveButton(), &page.getExportButton() });
+        closeAnyPage();
+    }
+    ASSERT_TRUE (SaveRestore (manager->getInterface(), nullptr, definition).savePreset ("P1"));
+    auto& page = openLoadPage();
+    check (page, { &page.getPresetList(), &page.getLoadButton(), &page.getFileButton() });
+    closeAnyPage();
+}
+
+TEST_F (PresetPageKeysTest, APageAskedForAgainWhileItShowsKeepsTheKeyboard)
+{
+    // Ctrl+S on the save page, or Ctrl+O on the load page, leaves the keyboard on the page,
+    // never nowhere; a page asked for from the other one takes it too.
+    struct Case
+    {
+        const char* what;
+        char first, second;
+    };
+    const Case cases[] = { { "Ctrl+S twice", 's', 's' }, { "Ctrl+O twice", 'o', 'o' },
+                           { "Ctrl+S, then Ctrl+O", 's', 'o' }, { "Ctrl+O, then Ctrl+S", 'o', 's' } };
+    ASSERT_TRUE (SaveRestore (manager->getInterface(), nullptr, definition).savePreset ("P1"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = heardMix();
+        const auto open = [this] (char key) -> juce::Component&
+        {
+            if (key == 's')
+                return openSavePage();
+            return openLoadPage();
+        };
+        open (c.first);
+        auto& page = open (c.second);
+        auto& layer = files();
+        juce::Component* first = c.second == 's' ? static_cast<juce::Component*> (&layer.getSavePage()->getNameEditor())
+                                                 : static_cast<juce::Component*> (&layer.getLoadPage()->getPresetList());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return focused() == first; }))
+            << describe (focused()) << " has the keyboard";
+        EXPECT_TRUE (page.isParentOf (focused()));
+        if (c.second == 's')
+        {
+            const juce::String typed ("Again");
+            for (auto p = typed.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto ch = p.getAndAdvance();
+                input->keyPress (K ((int) ch, juce::ModifierKeys(), ch));
+            }
+            EXPECT_EQ (layer.getSavePage()->getNameEditor().getText(), "Again");
+        }
+        closeAnyPage();
+        expectSameMix (before);
+    }
+}
