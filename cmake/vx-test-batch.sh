@@ -4,11 +4,12 @@
 #
 #   vx-test-batch.sh run <folder> <binary> <test>...
 #       The batch, a ctest fixture: runs the tests in as few processes as it can. The test main
-#       (TestSupport) writes each test's output and verdict to <folder>. A process that ends
-#       inside a test (a crash, a sanitizer report, the per-test time limit) gives that test its
-#       verdict, and the batch goes on in a new process with the tests after it. A process that
-#       fails outside any test (a leak found at exit, a fault in a destructor or a suite's
-#       set-up) belongs to no one test: the tests it ran lose their verdicts and run alone.
+#       (TestSupport) writes each test's output and verdict to the run's folder in <folder>
+#       (see below). A process that ends inside a test (a crash, a sanitizer report, the
+#       per-test time limit) gives that test its verdict, and the batch goes on in a new process
+#       with the tests after it. A process that fails outside any test (a leak found at exit, a
+#       fault in a destructor or a suite's set-up) belongs to no one test: the tests it ran lose
+#       their verdicts and run alone.
 #   vx-test-batch.sh report <folder> <binary> <test> <ctest name>
 #       One test as ctest sees it: prints what the test printed in its batch and passes or fails
 #       as it did. A test without a verdict from this ctest run (its batch was left out, could
@@ -31,7 +32,10 @@
 #
 # A verdict counts only in the ctest run that made it: the batch notes the run (ctest's process,
 # told apart from a later one by its start time; VX_TEST_BATCH_RUN stands for it when set), so
-# results left by an earlier run are never reported.
+# results left by an earlier run are never reported. Each run keeps its results in a folder of
+# its own inside <folder>, named after ctest's process: two runs in one build folder at once
+# (a label run while the whole suite runs) never clear, read or judge each other's. A batch
+# removes the folders of runs whose ctest has ended.
 set -u
 
 # The test process running now and its folder, for stop.
@@ -116,26 +120,56 @@ if [ "$1" = alone ]; then
   exit
 fi
 
-mode=$1 folder=$2 binary=$3
+mode=$1 runs=$2 binary=$3
 shift 3
+
+# start_time <pid>: when the process started (field 22 of its stat; the fields are counted after
+# the command name, which may hold spaces and ends with the last ')'); fails when it is gone or
+# cannot be read.
+start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  set -- ${stat##*) }
+  printf '%s' "${20}"
+}
+
+# The ctest run: its process, told apart from a later one with the same id by its start time
+# (0 when it cannot be read).
+owner="$PPID.$(start_time "$PPID" || printf 0)"
+if [ -n "${VX_TEST_BATCH_RUN:-}" ]; then
+  this_run=$VX_TEST_BATCH_RUN
+  folder=$runs/$owner.${VX_TEST_BATCH_RUN//[^A-Za-z0-9_-]/_}
+else
+  this_run=$owner
+  folder=$runs/$owner
+fi
 
 file_of() { printf '%s/%s' "$folder" "${1//\//\~}"; }
 
-run_id() {
-  if [ -n "${VX_TEST_BATCH_RUN:-}" ]; then
-    printf '%s' "$VX_TEST_BATCH_RUN"
-    return
-  fi
-  local stat
-  stat=$(cat "/proc/$PPID/stat" 2>/dev/null) || { printf '%s' "$PPID"; return; }
-  # Field 22 is the start time; the fields are counted after the command name, which may hold
-  # spaces and ends with the last ')'.
-  set -- ${stat##*) }
-  printf '%s:%s' "$PPID" "${20}"
+same_run() { [ -f "$folder/run" ] && [ "$(cat "$folder/run")" = "$this_run" ]; }
+
+# run_ended <name of a run's folder>: the ctest process it is named after has ended (another
+# process may have its id since).
+run_ended() {
+  local pid=${1%%.*} rest=${1#*.} now
+  [ -d "/proc/$pid" ] || return 0
+  now=$(start_time "$pid") || return 1
+  [ "${rest%%.*}" != 0 ] && [ "$now" != "${rest%%.*}" ]
 }
 
-this_run=$(run_id)
-same_run() { [ -f "$folder/run" ] && [ "$(cat "$folder/run")" = "$this_run" ]; }
+# sweep_runs: removes the results of runs that have ended, and the files the batch kept here
+# when all runs shared the folder.
+sweep_runs() {
+  local left name
+  for left in "$runs"/*; do
+    name=${left##*/}
+    if [ -L "$left" ] || [ -f "$left" ]; then
+      rm -f "$left"
+    elif [ -d "$left" ] && [[ $name =~ ^[0-9]+\.[0-9]+(\..*)?$ ]] && [ "$left" != "$folder" ] && run_ended "$name"; then
+      rm -rf "$left"
+    fi
+  done
+}
 
 if [ "$mode" = report ]; then
   test=$1 name=${2:-$1}
@@ -177,6 +211,7 @@ if same_run; then
   echo "This batch ran already in this ctest run."
   exit 0
 fi
+sweep_runs
 rm -rf "$folder"
 mkdir -p "$folder"
 log=$folder/batch.log

@@ -68,6 +68,9 @@ report() {
   expect "$test" "$out" "$@"
 }
 
+# run_folder <batch folder> <VX_TEST_BATCH_RUN>: the folder of that run's results in it.
+run_folder() { compgen -G "$1/*.$2" | head -1; }
+
 tests=(Probe.Passes Probe.Fails Probe.Skips Probe.Crashes Probe.PassesAfterTheCrash Probe.EndsTheProcess
        Probe.Hangs Probe.PassesAfterTheHang Probe.Leaks Named/ProbeParameter.HasASlashInItsName/0)
 
@@ -77,7 +80,12 @@ if [ "$check" = verdicts ]; then
   # One process up to the crash, one up to the test that ends its process, one for the hang,
   # one for the rest.
   expect "the batch" "$work/run.out" "process 3 ran 1 tests and ended with the time limit" "process 4 ran 3 tests"
-  [ -f "$work/batch/Named~ProbeParameter.HasASlashInItsName~0.out" ] || fail "no output file for the test with '/' in its name"
+  first=$(run_folder "$work/batch" first)
+  [ -f "$first/Named~ProbeParameter.HasASlashInItsName~0.out" ] || fail "no output file for the test with '/' in its name"
+  # Another ctest run in the same build folder runs the same batch before the first reports:
+  # each run reports the verdicts of its own batch.
+  VX_TEST_BATCH_RUN=other bash "$driver" run "$work/batch" "$probe" Probe.Fails Probe.Passes >"$work/other.out" 2>&1 ||
+    fail "the other run's batch failed"
 
   report Probe.Passes 0 "^\[ RUN      \] Probe.Passes$" "^output of a passing test$" "^\[       OK \] Probe.Passes "
   report Probe.Fails fail "the failure it reports" "^\[  FAILED  \] Probe.Fails " "ran after: Probe.Passes$" \
@@ -105,12 +113,23 @@ if [ "$check" = verdicts ]; then
 
   # Reported once; a repeat in the same run runs the test alone.
   report Probe.Passes 0 "^\[ ALONE    \] Probe.Passes: its verdict from the batch was reported already" "^output of a passing test$"
+  VX_TEST_BATCH_RUN=other report Probe.Passes 0 "^\[       OK \] Probe.Passes " "^\[ RUN      \] Probe.Passes$"
+  VX_TEST_BATCH_RUN=other report Probe.Fails fail "^\[  FAILED  \] Probe.Fails " "The batch's log: $work/batch/.*other/batch.log"
   # Results of an earlier run are never reported: the test runs alone.
   VX_TEST_BATCH_RUN=second report Probe.Fails fail "^\[ ALONE    \] Probe.Fails: its batch did not run in this ctest run"
   # A fixture repeated in one run does not run its tests again, nor lose their verdicts.
   bash "$driver" run "$work/batch" "$probe" "${tests[@]}" >"$work/run.out" 2>&1
   expect "the batch repeated" "$work/run.out" "ran already in this ctest run"
-  [ -f "$work/batch/Probe.Fails.reported" ] || fail "the repeated batch lost the verdicts of the first"
+  [ -f "$first/Probe.Fails.reported" ] || fail "the repeated batch lost the verdicts of the first"
+  # The results of a run whose ctest has ended go with the next batch; those of runs still
+  # going stay.
+  env -u VX_TEST_BATCH_RUN bash -c 'bash "$@"; true' sh "$driver" run "$work/batch" "$probe" Probe.Passes >"$work/ended.out" 2>&1
+  ended=$(cd "$work/batch" && ls -d [0-9]*.[0-9]* | grep -E '^[0-9]+\.[0-9]+$')
+  [ -n "$ended" ] && [ -f "$work/batch/$ended/run" ] || fail "a run that has ended left no results: $(ls "$work/batch")"
+  VX_TEST_BATCH_RUN=third bash "$driver" run "$work/batch" "$probe" Probe.Passes >"$work/third.out" 2>&1
+  [ -z "$ended" ] || [ ! -e "$work/batch/$ended" ] || fail "the results of a run that has ended were left: $ended"
+  [ -f "$first/Probe.Fails.reported" ] && [ -n "$(run_folder "$work/batch" other)" ] ||
+    fail "the results of runs still going were removed: $(ls "$work/batch")"
   no_process_folders "after the batch and the reports"
 
   # A test run alone, as ALONE or batches of one register it: the runner passes its verdict on.
@@ -151,7 +170,7 @@ elif [ "$check" = signals ]; then
     return 0
   }
   # The probe's process has made its temporary folder in the runner's and started its test.
-  in_test() { compgen -G "$work/vxp-*/tmp" >/dev/null && [ -e "$work/$name/Probe.Hangs.out" ]; }
+  in_test() { compgen -G "$work/vxp-*/tmp" >/dev/null && compgen -G "$work/$name/*/Probe.Hangs.out" >/dev/null; }
 
   # start_hanging <name>: a runner, in a session (and process group) of its own, whose process
   # hangs in its test; $runner is the runner, and the group. Started as ctest starts it: a
