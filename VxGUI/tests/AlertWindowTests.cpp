@@ -253,6 +253,43 @@ TEST (AlertWindow, BoxesOverAShrunkComponentKeepTheDesktopsScale)
     EXPECT_FLOAT_EQ (window.getDesktopScaleFactor(), desktop);
 }
 
+/** A message longer than its box scrolls under the mouse wheel, over its text as over its
+    scroll bar, down to its last line and back; the text still takes no click of its own. */
+TEST (AlertWindow, TheWheelOverALongMessageScrollsItToItsLastLine)
+{
+    DialogTestEnvironment env;
+    auto options = optionsWith ({ "OK" }, juce::MessageBoxIconType::WarningIcon);
+    juce::StringArray lines { "Orrinet cannot use these files of yours:" };
+    for (int i = 1; i <= 12; ++i)
+        lines.add ("/home/user/.config/Orrinet/file-" + juce::String (i) + ".xml");
+    lines.add ("Start Orrinet once through sudo to give them back to you.");
+    options.message = lines.joinIntoString ("\n");
+    gui::AlertWindow window (std::move (options));
+    testsupport::InputInjector input (window);
+
+    auto& editor = window.getMessageEditor();
+    auto* viewport = dynamic_cast<juce::Viewport*> (editor.getChildComponent (0));
+    ASSERT_NE (viewport, nullptr);
+    ASSERT_GT (editor.getTextHeight(), viewport->getViewHeight()) << "the message must be longer than its box";
+    const auto lastLineShown = [&] { return viewport->getViewPositionY() + viewport->getViewHeight() >= editor.getTextHeight(); };
+    const int top = viewport->getViewPositionY();
+
+    const auto overText = editor.getLocalBounds().getCentre().toFloat().withX (20.0f);
+    for (int i = 0; i < 50 && ! lastLineShown(); ++i)
+        input.wheel (editor, overText, 0.0f, -0.25f);
+    EXPECT_GT (viewport->getViewPositionY(), top) << "the wheel moved the text";
+    EXPECT_TRUE (lastLineShown()) << viewport->getViewPositionY() << " of " << editor.getTextHeight();
+
+    for (int i = 0; i < 50 && viewport->getViewPositionY() > 0; ++i)
+        input.wheel (editor, overText, 0.0f, 0.25f);
+    EXPECT_LE (viewport->getViewPositionY(), top) << "and back to the first line";
+
+    bool self = true, children = false;
+    editor.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self);
+    EXPECT_TRUE (children);
+}
+
 TEST (AlertWindow, OnAPhoneItCannotBeDraggedByItsBackground)
 {
     DialogTestEnvironment env;

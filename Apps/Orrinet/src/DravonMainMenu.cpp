@@ -165,6 +165,8 @@ void DravonMainMenu::loadBackup()
 
     common::UserMessageAccessor messages ("Dialogs/LoadBackup");
     auto* context = new remote::ModalExecutionContext (*unitModel, remote::LoadBackupCommand::progressContexts_);
+    // The load asks first: its progress shows once the user said yes, never behind the questions.
+    context->deferWindow();
     context->launch<SessionLoadBackupCommand> (launchOption (messages ("LoadTitle"), nullptr), {}, file, messages,
                                                &session_.getCabinetLibrary());
 }
@@ -221,6 +223,8 @@ void DravonMainMenu::factoryReset()
     const auto data = remote::LoadBackupCommand::getFactoryResetData (*unit);
     common::UserMessageAccessor messages ("Dialogs/LoadBackup");
     auto* context = new remote::ModalExecutionContext (*unitModel, remote::LoadBackupCommand::progressContexts_);
+    // The reset asks first: its progress shows once the user said yes, never behind the questions.
+    context->deferWindow();
     context->launch<SessionLoadBackupCommand> (launchOption (messages ("ResetTitle"), nullptr), {}, data, messages,
                                                &session_.getCabinetLibrary());
 }

@@ -157,6 +157,19 @@ void AlertWindow::broughtToFront()
     });
 }
 
+void AlertWindow::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    // A message the editor cannot use the wheel for hands it back here: it then goes on as
+    // for any other place of the window.
+    if (! forwardingWheel_ && messageEditor_.isVisible() && messageEditor_.getBounds().contains (event.getEventRelativeTo (this).getPosition()))
+    {
+        const juce::ScopedValueSetter<bool> forwarding (forwardingWheel_, true);
+        messageEditor_.mouseWheelMove (event.getEventRelativeTo (&messageEditor_), wheel);
+        return;
+    }
+    juce::AlertWindow::mouseWheelMove (event, wheel);
+}
+
 void AlertWindow::paint (juce::Graphics& g)
 {
     g.fillAll (getWindowBackground (*this));

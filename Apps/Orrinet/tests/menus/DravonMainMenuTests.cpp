@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,7 +217,6 @@ TEST_F (DravonMenuTest, LoadStartsInTheBackupFolderAndRemembersTheChosenFilesFol
     const int sentBefore = unitWrites();
     driver.answer().pickFile (broken);
     ASSERT_TRUE (choose (DravonMainMenu::backupGroup, "Load"));
-    leaveProgressWindowsAlone();
     answerBox (word ("Yes"));
     answerBox (word ("Yes"));
     bool progressBehindTheEnd = true;
@@ -225,7 +225,8 @@ TEST_F (DravonMenuTest, LoadStartsInTheBackupFolderAndRemembersTheChosenFilesFol
     ASSERT_TRUE (commandsEnded());
     EXPECT_FALSE (progressBehindTheEnd) << "the failure is told once the progress window has gone";
 
-    EXPECT_EQ (progressTitles, juce::StringArray (text ("Dialogs/LoadBackup", "LoadTitle")));
+    // The restore ended as it began, before its progress could show.
+    EXPECT_TRUE (progressTitles.isEmpty()) << progressTitles.joinIntoString (", ");
     const auto& records = driver.getRecords();
     ASSERT_GE (records.size(), 4u);
     const auto& firstQuestion = records[records.size() - 3];
@@ -337,17 +338,93 @@ TEST_F (DravonMenuTest, FactoryResetRunsTheResetWithItsOwnQuestions)
     ASSERT_TRUE (openUnit ("tessel"));
     const int sentBefore = unitWrites();
     ASSERT_TRUE (choose (DravonMainMenu::firmwareGroup, "FactoryReset"));
-    leaveProgressWindowsAlone();
     answerBox (word ("No"));
     ASSERT_TRUE (driver.runUntilAnswered (30000));
     ASSERT_TRUE (commandsEnded());
 
-    EXPECT_EQ (progressTitles, juce::StringArray (text ("Dialogs/LoadBackup", "ResetTitle")));
+    EXPECT_TRUE (progressTitles.isEmpty()) << "no progress for a No";
     ASSERT_EQ (driver.getRecords().size(), 1u);
     EXPECT_EQ (driver.getRecords()[0].title, text ("Dialogs/LoadBackup", "ResetTitle"));
     EXPECT_EQ (driver.getRecords()[0].message, common::UserMessageAccessor ("Dialogs/LoadBackup") ("ConfirmReset", unit().getHardwareDescription().name,
                                                                                                  unit().getHardwareDescription().channelSerial));
     EXPECT_EQ (unitWrites(), sentBefore) << "nothing reached the unit";
+}
+
+/** A load and a factory reset ask before they show any progress: no window waits at 0 % behind
+    their questions (a second entry in the task bar), none comes for a No, and the progress
+    comes once the user said the last Yes. */
+TEST_F (DravonMenuTest, LoadAndResetShowTheirProgressWindowOnlyAfterTheUserSaidYes)
+{
+    ASSERT_TRUE (openUnit ("tessel"));
+    const auto broken = files.getFolder().getChildFile ("broken.vxtb");
+    ASSERT_TRUE (broken.replaceWithText ("not a signed backup"));
+    const auto loadTitle = text ("Dialogs/LoadBackup", "LoadTitle");
+    const auto resetTitle = text ("Dialogs/LoadBackup", "ResetTitle");
+
+    struct Case
+    {
+        const char* item;
+        juce::StringArray answers;
+        juce::String expected; // what came, in order
+        bool writes;
+    };
+    const Case cases[] = {
+        { "Load", { word ("No") }, "box " + loadTitle, false },
+        { "Load", { word ("Yes"), word ("No") }, "box " + loadTitle + " | box " + loadTitle, false },
+        // The file is no signed backup: the restore ends as it begins, its failure told alone.
+        { "Load", { word ("Yes"), word ("Yes"), word ("Ok") }, "box " + loadTitle + " | box " + loadTitle + " | box " + loadTitle, false },
+        { "FactoryReset", { word ("No") }, "box " + resetTitle, false },
+        { "FactoryReset", { word ("Yes"), word ("No") }, "box " + resetTitle + " | box " + resetTitle, false },
+        { "FactoryReset", { word ("Yes"), word ("Yes"), word ("Ok") },
+          "box " + resetTitle + " | box " + resetTitle + " | progress " + resetTitle + " | box " + resetTitle, true },
+    };
+
+    const auto progressWindowsShown = []
+    {
+        juce::StringArray shown;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<gui::ProgressWindow*> (desktop.getComponent (i)); window != nullptr && window->isVisible())
+                shown.add (window->getName());
+        return shown;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.item) + ": " + c.answers.joinIntoString (", "));
+        const int sentBefore = unitWrites();
+        juce::StringArray came, shownWithBoxes;
+        int answered = 0;
+        std::function<void (testsupport::ModalView&)> user = [&] (testsupport::ModalView& view)
+        {
+            if (dynamic_cast<gui::ProgressWindow*> (&view.getComponent()) != nullptr)
+            {
+                came.add ("progress " + view.getTitle());
+                driver.ignore (view.getComponent());
+                driver.answer().then (user);
+                return;
+            }
+            came.add ("box " + view.getTitle());
+            shownWithBoxes.addArray (progressWindowsShown());
+            const auto button = c.answers[answered++];
+            if (answered < c.answers.size())
+                driver.answer().then (user);
+            view.click (button);
+        };
+
+        const bool load = juce::String (c.item) == "Load";
+        if (load)
+            driver.answer().pickFile (broken);
+        driver.answer().then (user);
+        ASSERT_TRUE (choose (load ? DravonMainMenu::backupGroup : DravonMainMenu::firmwareGroup, c.item));
+        ASSERT_TRUE (driver.runUntilAnswered (30000));
+        ASSERT_TRUE (commandsEnded());
+
+        EXPECT_EQ (came.joinIntoString (" | "), c.expected);
+        EXPECT_TRUE (shownWithBoxes.isEmpty()) << "shown with a box: " << shownWithBoxes.joinIntoString (", ");
+        EXPECT_TRUE (progressWindowsShown().isEmpty()) << "left behind";
+        EXPECT_EQ (unitWrites() != sentBefore, c.writes);
+    }
 }
 
 TEST_F (DravonMenuTest, DowngradeLooksForTheVersion3FilesInTheLegacyFirmwareFolder)

@@ -52,6 +52,9 @@ public:
     void lookAndFeelChanged() override;
     /** Keeps the windows of the modal states beneath this one below it. */
     void broughtToFront() override;
+    /** The wheel over the message scrolls it: the message takes no click of its own, so the
+        wheel would otherwise end here, unused. */
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
     /** The desktop's scale, whatever the scale of the component the box speaks over: a box
         over a rack shrunk into a small main window would otherwise shrink with it. */
@@ -65,5 +68,6 @@ private:
     std::vector<std::unique_ptr<DialogButton>> buttons_;
     juce::ToggleButton toggleButton_;
     Options options_;
+    bool forwardingWheel_ = false;
 };
 } // namespace gui
