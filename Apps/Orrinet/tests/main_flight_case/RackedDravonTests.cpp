@@ -2,6 +2,7 @@
 #include "DeclarativeTestSupport.h"
 #include "LogLines.h"
 #include "ProgramLayouts.h"
+#include "ProgressWindows.h"
 #include "SessionTestEnvironment.h"
 
 #include <OrrinetShell/DravonWindow.h>
@@ -498,16 +499,6 @@ TEST_F (RackedDravonTest, AnEmptyUnitsFillShowsItsProgressWindowOnlyAfterTheUser
     auto& unit = rack();
     const auto title = text ("Dialogs/LoadBackup", "TitleCabinets");
 
-    const auto progressWindowsShown = []
-    {
-        juce::StringArray shown;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<gui::ProgressWindow*> (desktop.getComponent (i)); window != nullptr && window->isVisible())
-                shown.add (window->getName());
-        return shown;
-    };
-
     juce::String asked;
     juce::StringArray shownWithQuestion, cameAfterYes;
     std::function<void (testsupport::ModalView&)> question, afterYes;
@@ -519,7 +510,7 @@ TEST_F (RackedDravonTest, AnEmptyUnitsFillShowsItsProgressWindowOnlyAfterTheUser
             return;
         }
         asked = view.getTitle() + ": " + view.getMessage();
-        shownWithQuestion = progressWindowsShown();
+        shownWithQuestion = orrinettest::visibleProgressWindowNames();
         driver.answer().then (afterYes);
         view.click (word ("Yes"));
     };

@@ -1,4 +1,5 @@
 #include "FirmwareFixtures.h"
+#include "ProgressWindows.h"
 #include "BoxOwners.h"
 
 #include <OrrinetShell/DravonMainMenu.h>
@@ -379,16 +380,6 @@ TEST_F (DravonMenuTest, LoadAndResetShowTheirProgressWindowOnlyAfterTheUserSaidY
           "box " + resetTitle + " | box " + resetTitle + " | progress " + resetTitle + " | box " + resetTitle, true },
     };
 
-    const auto progressWindowsShown = []
-    {
-        juce::StringArray shown;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<gui::ProgressWindow*> (desktop.getComponent (i)); window != nullptr && window->isVisible())
-                shown.add (window->getName());
-        return shown;
-    };
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.item) + ": " + c.answers.joinIntoString (", "));
@@ -405,7 +396,7 @@ TEST_F (DravonMenuTest, LoadAndResetShowTheirProgressWindowOnlyAfterTheUserSaidY
                 return;
             }
             came.add ("box " + view.getTitle());
-            shownWithBoxes.addArray (progressWindowsShown());
+            shownWithBoxes.addArray (orrinettest::visibleProgressWindowNames());
             const auto button = c.answers[answered++];
             if (answered < c.answers.size())
                 driver.answer().then (user);
@@ -422,7 +413,7 @@ TEST_F (DravonMenuTest, LoadAndResetShowTheirProgressWindowOnlyAfterTheUserSaidY
 
         EXPECT_EQ (came.joinIntoString (" | "), c.expected);
         EXPECT_TRUE (shownWithBoxes.isEmpty()) << "shown with a box: " << shownWithBoxes.joinIntoString (", ");
-        EXPECT_TRUE (progressWindowsShown().isEmpty()) << "left behind";
+        EXPECT_TRUE (orrinettest::visibleProgressWindowNames().isEmpty()) << "left behind";
         EXPECT_EQ (unitWrites() != sentBefore, c.writes);
     }
 }
