@@ -341,15 +341,14 @@ void DefaultCabinetLibrary::addOrUpdateCabinetsFromHardware (const HardwareRepor
 
 void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSession*)
 {
-    // A cabinet the store offers is fetched again when a view could not show a picture of it,
-    // as when one is missing; the library's own cabinets, without the store, are checked by
-    // their files alone, since nothing could fetch them.
-    const auto validate = [this] (Cabinet& cabinet, bool withPictures)
+    // A cabinet whose files are all here is Ready, whether or not the views could show its
+    // pictures: one they could not show is fetched again while the cabinet stays usable.
+    const auto validate = [this] (Cabinet& cabinet)
     {
         const auto status = cabinet.status.get();
         if (status == Cabinet::Status::Unavailable || getPendingDownloadCount (cabinet) > 0)
             return false;
-        if (validateCabinetFiles (cabinet, false) && (! withPictures || ! aPictureDidNotDecode (libraryFolder_, cabinet)))
+        if (validateCabinetFiles (cabinet, false))
         {
             if (status != Cabinet::Status::Ready)
                 cabinet.status.set (Cabinet::Status::Ready);
@@ -371,7 +370,7 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
     {
         logLine (common::Logger::Information, "synchronizeWithStore", __LINE__, "No cabinets found in Store");
         for (auto* cabinet : cabinets_)
-            validate (*cabinet, false);
+            validate (*cabinet);
         sort();
         notifyUpdated();
         return;
@@ -395,7 +394,25 @@ void DefaultCabinetLibrary::synchronizeWithStore (Store& store, const UserSessio
         if (offered.description.isNotEmpty())
             cabinet->description.set (offered.description);
 
-        if (validate (*cabinet, true) || cabinet->status.get() == Cabinet::Status::Unavailable || getPendingDownloadCount (*cabinet) > 0)
+        if (validate (*cabinet))
+        {
+            // Only its pictures are fetched again: the cabinet stays as it is, the views showing
+            // the built-in picture in place of a damaged one, and a fetch that fails leaves the
+            // picture reported, to be asked for again at a later update.
+            const auto info = store.getInfoURI (cabinet);
+            if (loader != nullptr && info.getURI().isNotEmpty() && aPictureDidNotDecode (libraryFolder_, *cabinet))
+            {
+                addPendingDownload (info.getURI(), *cabinet);
+                const auto found = pendingDownloads_.find (info.getURI());
+                if (found != pendingDownloads_.end() && found->second == cabinet)
+                {
+                    picturesFetchedAgain_.insert (found->first);
+                    loader->request (info, this);
+                }
+            }
+            continue;
+        }
+        if (cabinet->status.get() == Cabinet::Status::Unavailable || getPendingDownloadCount (*cabinet) > 0)
             continue;
         cabinet->status.set (Cabinet::Status::Pending);
         if (loader == nullptr)
@@ -423,6 +440,7 @@ void DefaultCabinetLibrary::clear (bool notify)
     libraryFolder_ = juce::File();
     pendingDownloads_.clear();
     pendingCounts_.clear();
+    picturesFetchedAgain_.clear();
     zelFolder_ = juce::File();
     byId_.clear();
     if (notify)
@@ -465,7 +483,14 @@ bool DefaultCabinetLibrary::saveCabinetData (Cabinet& cabinet, const juce::Memor
 {
     if (! checkName (cabinet))
         return false;
+    if (writeCabinetData (cabinet, compressedDocument))
+        return true;
+    cabinet.status.set (Cabinet::Status::Unavailable);
+    return false;
+}
 
+bool DefaultCabinetLibrary::writeCabinetData (Cabinet& cabinet, const juce::MemoryBlock& compressedDocument)
+{
     VxcabReader reader;
     reader.setTarget (&cabinet);
     bool read = false;
@@ -483,7 +508,6 @@ bool DefaultCabinetLibrary::saveCabinetData (Cabinet& cabinet, const juce::Memor
     }
     if (! read)
     {
-        cabinet.status.set (Cabinet::Status::Unavailable);
         logLine (common::Logger::Error, "saveCabinetData", __LINE__, "Failed to update cabinet " + cabinet.name.get());
         return false;
     }
@@ -492,14 +516,12 @@ bool DefaultCabinetLibrary::saveCabinetData (Cabinet& cabinet, const juce::Memor
     const auto text = cf::toDefaultXmlText (*reader.getDocument());
     if (! cf::replaceFileContent (metaFile, cf::deflateZlib (cf::bytesWithTerminator (text))))
     {
-        cabinet.status.set (Cabinet::Status::Unavailable);
         logLine (common::Logger::Error, "saveCabinetData", __LINE__, "Failed to write " + metaFile.getFullPathName());
         return false;
     }
 
     if (! saveCabinetImages (cabinet, reader))
     {
-        cabinet.status.set (Cabinet::Status::Unavailable);
         logLine (common::Logger::Error, "saveCabinetData", __LINE__, "Failed to save cabinet images for " + cabinet.name.get());
         return false;
     }
@@ -575,6 +597,7 @@ void DefaultCabinetLibrary::downloadFinished (const juce::String& uri, const juc
     if (found == pendingDownloads_.end())
         return;
     auto* cabinet = found->second;
+    const bool picturesOnly = picturesFetchedAgain_.erase (found->first) != 0;
     pendingDownloads_.erase (found);
 
     bool last = true;
@@ -584,6 +607,19 @@ void DefaultCabinetLibrary::downloadFinished (const juce::String& uri, const juc
     else if (count != pendingCounts_.end())
         pendingCounts_.erase (count);
 
+    if (picturesOnly)
+    {
+        // The cabinet was usable before its pictures were fetched again and stays so, whatever
+        // the fetch brought: pictures that could not be written leave the damaged one reported.
+        if (succeeded && cabinet->status.get() != Cabinet::Status::Unavailable)
+            writeCabinetData (*cabinet, data);
+        if (last)
+        {
+            sort();
+            notifyUpdated();
+        }
+        return;
+    }
     if (cabinet->status.get() != Cabinet::Status::Unavailable)
     {
         if (! succeeded)

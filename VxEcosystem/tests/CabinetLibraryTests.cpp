@@ -520,7 +520,9 @@ TEST (DefaultCabinetLibrary, APictureThatDoesNotDecodeIsFetchedAgainAtTheNextUpd
     // A picture that arrived damaged keeps its file and its time: only decoding it tells, and
     // the update decodes nothing. Once a view has found that it cannot show the picture, the
     // next meeting with the store asks for the cabinet's information again, as for a missing
-    // picture, and the whole pictures it brings replace the damaged one.
+    // picture, and the whole pictures it brings replace the damaged one. A missing picture
+    // leaves the cabinet Pending until they come; one that is there but damaged leaves it Ready
+    // and usable meanwhile, the views showing the built-in picture in its place.
     auto badChecksum = front;
     static_cast<juce::uint8*> (badChecksum.getData())[badChecksum.getSize() - 13] ^= 0xff; // before the end chunk
     struct Damage
@@ -575,7 +577,9 @@ TEST (DefaultCabinetLibrary, APictureThatDoesNotDecodeIsFetchedAgainAtTheNextUpd
         }
         library.synchronizeWithStore (store, nullptr);
         EXPECT_EQ (loader.requested, juce::StringArray ({ "http://127.0.0.1/info/Damaged.infocab" }));
-        EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), Cabinet::Status::Pending);
+        EXPECT_EQ (library.getCabinet ("Damaged")->status.get(), damage.bytes.has_value() ? Cabinet::Status::Ready : Cabinet::Status::Pending);
+        EXPECT_EQ (library.getCabinetImageURI (*library.getCabinet ("Damaged"), kind) == "file://" + picture.getFullPathName(),
+                   damage.bytes.has_value());
         EXPECT_EQ (library.getCabinet ("Whole")->status.get(), Cabinet::Status::Ready);
 
         library.downloadFinished ("http://127.0.0.1/info/Damaged.infocab", infoDocument ("Instrument=\"0\" Size=\"0\""), true);
@@ -590,4 +594,95 @@ TEST (DefaultCabinetLibrary, APictureThatDoesNotDecodeIsFetchedAgainAtTheNextUpd
         for (const auto* ext : extensions)
             EXPECT_EQ (fileBytes (temp.getChildFile (juce::String ("Whole") + ext)), front) << ext;
     }
+}
+
+TEST (DefaultCabinetLibrary, APictureFetchedAgainLeavesItsCabinetReadyThroughAFailedFetchAndIsAskedForAtALaterUpdate)
+{
+    // A cabinet whose files and IR data are whole is usable with a damaged picture (the views
+    // show the built-in one): fetching the picture again changes nothing of that, whatever the
+    // fetch brings. A cabinet that waits for its IR data goes Pending, and Unavailable when its
+    // fetch fails, as before.
+    ReferenceServices services;
+    RecordingLoader loader;
+    testsupport::TempFolder temp;
+    for (const auto* name : { "Owned", "Offered", "Bought" })
+        writeEntry (temp, name, "Instrument=\"0\" Size=\"0\"");
+    DefaultCabinetLibrary library;
+    library.setUserSource ([] { return loggedIn ("player"); });
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    ASSERT_TRUE (library.getZelFileName (*library.getCabinet ("Owned"), {}).replaceWithData (zel.getData(), zel.getSize()));
+    CatalogueStore store ({ "Owned", "Offered" }, { "Bought" });
+
+    const auto info = [] (const juce::String& name) { return "http://127.0.0.1/info/" + name + ".infocab"; };
+    const auto picture = [&] (const juce::String& name) { return temp.getChildFile (name + ".fim"); };
+    const juce::StringArray refetched ({ "Owned", "Offered" });
+    for (const auto* name : { "Owned", "Offered", "Bought" })
+    {
+        ASSERT_TRUE (picture (name).replaceWithData ("abc", 3));
+        DefaultCabinetURIProvider::pictureDidNotDecode ("file://" + picture (name).getFullPathName());
+    }
+    // Ready, and so listed, restored and its pictures served from the library folder, as
+    // anything that wants a Ready cabinet takes it.
+    const auto expectUsable = [&] (const char* when)
+    {
+        for (const auto& name : refetched)
+        {
+            const auto* cabinet = library.getCabinet (name);
+            EXPECT_EQ (cabinet->status.get(), Cabinet::Status::Ready) << name << " " << when;
+            EXPECT_EQ (library.getCabinetImageURI (*cabinet, Cabinet::Front), "file://" + picture (name).getFullPathName()) << name << " " << when;
+        }
+        EXPECT_EQ (library.getCabinet ("Owned")->location.get(), Cabinet::Location::Computer) << when;
+    };
+
+    library.synchronizeWithStore (store, nullptr);
+    EXPECT_EQ (loader.requested, juce::StringArray (info ("Owned"), info ("Offered"), info ("Bought"), juce::String ("http://127.0.0.1/bought/Bought.vxcab")));
+    EXPECT_EQ (library.getCabinet ("Bought")->status.get(), Cabinet::Status::Pending) << "its IR data is not here";
+    expectUsable ("while the fetch runs");
+    loader.requested.clear();
+    library.synchronizeWithStore (store, nullptr);
+    EXPECT_TRUE (loader.requested.isEmpty()) << "asked for once at a time: " << loader.requested.joinIntoString (" ");
+    expectUsable ("at an update during the fetch");
+
+    EventCounter events;
+    library.getLibraryUpdatedEventSubject().registerObserver (&events);
+    for (const auto* address : { "http://127.0.0.1/info/Owned.infocab", "http://127.0.0.1/info/Offered.infocab",
+                                 "http://127.0.0.1/info/Bought.infocab", "http://127.0.0.1/bought/Bought.vxcab" })
+        library.downloadFinished (address, {}, false);
+    EXPECT_EQ (events.count, 3) << "after each cabinet's last download";
+    expectUsable ("after the fetch failed");
+    EXPECT_EQ (library.getCabinet ("Bought")->status.get(), Cabinet::Status::Unavailable);
+    for (const auto& name : refetched)
+        EXPECT_EQ (library.getPendingDownloadCount (*library.getCabinet (name)), 0) << name;
+
+    // A later update asks for the pictures again, and a fetch that brings what cannot be
+    // stored fails as one that brings nothing does.
+    loader.requested.clear();
+    library.synchronizeWithStore (store, nullptr);
+    EXPECT_EQ (loader.requested, juce::StringArray (info ("Owned"), info ("Offered")));
+    expectUsable ("at the next update");
+    {
+        LogRecorder log;
+        library.downloadFinished (info ("Owned"), bytes ("not a document"), true);
+        library.downloadFinished (info ("Offered"), infoDocument ("Instrument=\"0\" Size=\"0\"", false, false), true);
+        EXPECT_TRUE (log.contains (common::Logger::Error, "Failed to update cabinet Owned"));
+        EXPECT_TRUE (log.contains (common::Logger::Error, "Failed to find cabinet image data Image for Offered"));
+    }
+    expectUsable ("after a fetch that could not be stored");
+
+    loader.requested.clear();
+    library.synchronizeWithStore (store, nullptr);
+    EXPECT_EQ (loader.requested, juce::StringArray (info ("Owned"), info ("Offered")));
+    for (const auto& name : refetched)
+        library.downloadFinished (info (name), infoDocument ("Instrument=\"0\" Size=\"0\""), true);
+    expectUsable ("after the fetch succeeded");
+    for (const auto& name : refetched)
+    {
+        EXPECT_EQ (fileBytes (picture (name)), front) << name;
+        EXPECT_FALSE (DefaultCabinetURIProvider::isPictureKnownNotToDecode ("file://" + picture (name).getFullPathName())) << name;
+    }
+    loader.requested.clear();
+    library.synchronizeWithStore (store, nullptr);
+    EXPECT_TRUE (loader.requested.isEmpty()) << loader.requested.joinIntoString (" ");
+    expectUsable ("once whole");
+    EXPECT_EQ (library.getCabinet ("Bought")->status.get(), Cabinet::Status::Unavailable) << "not asked for again in this run";
 }

@@ -45,7 +45,7 @@ testsupport::WebReply xml (const juce::String& text)
 }
 } // namespace
 
-FakeWebService::FakeWebService (const juce::File& resourceFolder)
+FakeWebService::FakeWebService (const juce::File& resourceFolder, bool failingDownloads)
 {
     const auto config = resourceFolder.getChildFile ("config");
 
@@ -64,7 +64,7 @@ FakeWebService::FakeWebService (const juce::File& resourceFolder)
     const auto microphones = fileOrEmpty (config.getChildFile ("microphones.xml"));
     server_.addRoute ("/files/mics.dat",
                       testsupport::WebReply::bytes (common::BitShiftingCiphering (common::BitShiftingCiphering::plainShift).cipher (microphones)));
-    addCabinets (microphoneAliases (microphones));
+    addCabinets (microphoneAliases (microphones), failingDownloads);
 
     server_.addRoute ("POST", "/helpdesk/submit_ticket.php", {},
                       [] (const testsupport::WebRequestRecord&)
@@ -116,15 +116,16 @@ bool FakeWebService::Accounts::has (const juce::String& email) const
     return emails_.contains (email.trim(), true);
 }
 
-void FakeWebService::addCabinets (const juce::StringArray& microphones)
+void FakeWebService::addCabinets (const juce::StringArray& microphones, bool failingDownloads)
 {
     // Bought or not, every cabinet is served at both addresses: the fake store checks no licence.
     juce::XmlElement products ("products");
     for (const auto& cabinet : fakeCabinets())
     {
         const auto documents = makeCabinetDocuments (cabinet, microphones);
-        const auto cabinetFile = testsupport::WebReply::bytes (documents.cabinet);
-        server_.addRoute ("/store/info/" + cabinet.name + ".infocab", testsupport::WebReply::bytes (documents.info));
+        const auto unavailable = testsupport::WebReply::withStatus (503);
+        const auto cabinetFile = failingDownloads ? unavailable : testsupport::WebReply::bytes (documents.cabinet);
+        server_.addRoute ("/store/info/" + cabinet.name + ".infocab", failingDownloads ? unavailable : testsupport::WebReply::bytes (documents.info));
         server_.addRoute ("/store/preview/" + cabinet.name + ".vxcab", cabinetFile);
         server_.addRoute ("/store/bought/" + cabinet.name + ".vxcab", cabinetFile);
         auto* product = products.createNewChildElement ("vxcab");

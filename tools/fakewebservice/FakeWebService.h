@@ -26,11 +26,13 @@ namespace fakewebservice
     - "/modules/emailverify/resend.php": the page of a resent confirmation message;
     - "/helpdesk/submit_ticket.php": a ticket taken with a tracking id.
 
-    The reference lists are read from the program's resource folder. */
+    The reference lists are read from the program's resource folder. With failingDownloads,
+    the store still lists its cabinets but each of their documents answers 503, as a store
+    that cannot be reached for them. */
 class FakeWebService
 {
 public:
-    explicit FakeWebService (const juce::File& resourceFolder);
+    explicit FakeWebService (const juce::File& resourceFolder, bool failingDownloads = false);
 
     /** The address to give the program: "http://127.0.0.1:<port>/ws/". */
     juce::String getServiceAddress() const;
@@ -60,7 +62,7 @@ private:
     };
 
     void addAccountCreation();
-    void addCabinets (const juce::StringArray& microphones);
+    void addCabinets (const juce::StringArray& microphones, bool failingDownloads);
     void addApiRoute (const juce::String& option, const testsupport::WebReply& reply);
 
     testsupport::FakeWebServer server_;

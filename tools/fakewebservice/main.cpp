@@ -1,7 +1,8 @@
 // orrinet-fakewebservice: the maker's web service as Orrinet uses it, on 127.0.0.1, for trying
 // the program without the real service.
-//   orrinet-fakewebservice [--resources <folder>] [--address-file <file>]
+//   orrinet-fakewebservice [--resources <folder>] [--address-file <file>] [--failing-downloads]
 // Prints the address to give the program (VX_WEB_SERVICE_URL) and runs until SIGINT or SIGTERM.
+// With --failing-downloads the store lists its cabinets but serves none of their documents.
 #include "FakeWebService.h"
 
 #include <csignal>
@@ -18,14 +19,18 @@ int main (int argc, char** argv)
 {
     juce::File resources (juce::String (VX_ORRINET_RESOURCE_FOLDER));
     juce::File addressFile;
+    bool failingDownloads = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String argument (argv[i]);
-        if ((argument == "--resources" || argument == "--address-file") && i + 1 < argc && juce::File::isAbsolutePath (argv[i + 1]))
+        if (argument == "--failing-downloads")
+            failingDownloads = true;
+        else if ((argument == "--resources" || argument == "--address-file") && i + 1 < argc && juce::File::isAbsolutePath (argv[i + 1]))
             (argument == "--resources" ? resources : addressFile) = juce::File (argv[++i]);
         else
         {
-            std::fprintf (stderr, "usage: orrinet-fakewebservice [--resources <absolute folder>] [--address-file <absolute file>]\n");
+            std::fprintf (stderr, "usage: orrinet-fakewebservice [--resources <absolute folder>] [--address-file <absolute file>] "
+                                  "[--failing-downloads]\n");
             return 2;
         }
     }
@@ -37,7 +42,7 @@ int main (int argc, char** argv)
     sigaddset (&stopSignals, SIGTERM);
     pthread_sigmask (SIG_BLOCK, &stopSignals, nullptr);
 
-    fakewebservice::FakeWebService service (resources);
+    fakewebservice::FakeWebService service (resources, failingDownloads);
     const auto address = service.getServiceAddress();
     if (addressFile != juce::File())
     {

@@ -162,4 +162,15 @@ TEST_F (FakeStore, TheDetailsNameTheListedCabinetsOneBoughtAndAnUnknownCabinetIs
     EXPECT_EQ (bought, juce::StringArray ("Brit 4x12")) << "an account owns one cabinet, so the library has one to send";
     EXPECT_EQ (fetch (service, "/store/info/" + escaped ("No such cab") + ".infocab").first, 404);
 }
+
+TEST (FakeStoreFailingDownloads, ListsItsCabinetsButServesNoneOfTheirDocuments)
+{
+    const FakeWebService service (juce::File (VX_ORRINET_RESOURCE_FOLDER), true);
+    const auto [status, list] = fetch (service, "/files/products.xml");
+    ASSERT_EQ (status, 200);
+    EXPECT_TRUE (list.toString().contains ("<vxcab>"));
+    const auto name = escaped (fakewebservice::fakeCabinets().front().name);
+    for (const auto& path : { "/store/info/" + name + ".infocab", "/store/preview/" + name + ".vxcab", "/store/bought/" + name + ".vxcab" })
+        EXPECT_EQ (fetch (service, path).first, 503) << path;
+}
 } // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,9 @@ struct CatalogueUser
     its pictures: a view that cannot show one shows the built-in picture, logs "Invalid image:"
     and reports it (DefaultCabinetURIProvider::pictureDidNotDecode), and the picture is fetched
     again at the next update with the store, at the next opening of a unit window. The report
-    lasts for the process: after a new start the picture is fetched once it was shown again. */
+    lasts for the process: after a new start the picture is fetched once it was shown again.
+    A cabinet whose files are all here stays Ready while its pictures are fetched again and
+    after a fetch that failed, which a later update starts again. */
 class DefaultCabinetLibrary : public CabinetLibrary,
                               public CabinetURIProvider,
                               public common::Subject<CabinetLibrary::LibraryUpdatedEvent>,
@@ -146,11 +149,11 @@ public:
     /** Brings the library in step with the store's catalogue: each offered cabinet, in
         catalogue order, is found by name or created empty; one that is neither on the unit
         nor on the computer takes the store location; each takes the store's description and
-        has its files checked: Ready when all are there and no view has found one of its
-        pictures not to decode, else Pending with its information file requested
-        (common::AsyncURILoader, if registered): a picture that does not decode is fetched
-        again as a missing one is. No picture is read. Sorted again afterwards. An empty
-        catalogue logs "No cabinets found in Store" and only checks its own files. */
+        has its files checked: Ready when all are there, else Pending with its information
+        file requested (common::AsyncURILoader, if registered). A picture a view could not
+        show is fetched again with the information file, the cabinet keeping its status. No
+        picture is read. Sorted again afterwards. An empty catalogue logs "No cabinets found
+        in Store" and only checks its own files. */
     void synchronizeWithStore (Store& store, const UserSession* session);
 
     /** A new Pending cabinet with default geometry, added and returned. */
@@ -180,8 +183,10 @@ public:
     void addPendingDownload (const juce::String& uri, Cabinet& cabinet);
 
     /** Handles a finished download: stores what it brought and, after the cabinet's last
-        one, makes it Ready (when it was Pending), re-sorts and notifies. A URI that is not
-        pending changes nothing. */
+        one, makes it Ready (when it was Pending), re-sorts and notifies. A failed one makes
+        the cabinet Unavailable, unless it fetched the pictures of a Ready cabinet again: that
+        cabinet keeps its status whatever the download brought. A URI that is not pending
+        changes nothing. */
     void downloadFinished (const juce::String& uri, const juce::MemoryBlock& data, bool succeeded);
 
     const juce::File& getLibraryFolder() const noexcept { return libraryFolder_; }
@@ -193,6 +198,8 @@ private:
     bool checkName (Cabinet& cabinet);
     void initializeUserSession();
     bool saveCabinetImages (const Cabinet& cabinet, const class VxcabReader& reader);
+    /** saveCabinetData without a status: false, logged, on any failure. */
+    bool writeCabinetData (Cabinet& cabinet, const juce::MemoryBlock& compressedDocument);
     void sort();
     void notifyUpdated();
 
@@ -203,6 +210,8 @@ private:
     juce::File zelFolder_;
     std::map<juce::String, Cabinet*> pendingDownloads_;
     std::map<const Cabinet*, int> pendingCounts_;
+    /** The pending downloads that fetch the pictures of a Ready cabinet again. */
+    std::set<juce::String> picturesFetchedAgain_;
     CabinetOrderComparator comparator_;
     UserSource userSource_;
     int nextId_ = 0;
