@@ -429,7 +429,13 @@ test_user_guard() {
     case "$guard_signal" in
       stop) [ "$guard_status" -le 128 ] || continue ;;
       orphaned)
-        echo "The run of the tests ended before them: stopping them and what they started" >&2
+        # Where the output went may have gone with the script: a write there must not end the
+        # guard (SIGPIPE), and nothing else is written.
+        (
+          trap '' PIPE
+          echo "The run of the tests ended before them: stopping them and what they started" >&2
+        ) || :
+        exec >/dev/null 2>&1
         test_user_stop_job "$guarded" 5
         test_user_end_left "$guarded" "$guard_run" "$guard_account"
         wait "$guarded"

@@ -259,13 +259,18 @@ WRAPPER
   chmod 755 "$checkout/scripts/install-deps.sh" "$wrappers/cmake" "$wrappers/xvfb-run" "$wrappers/ctest" "$wrappers/test-process"
 }
 
-# start_tests <name> <VX_TEST_USER> [own-group]: test.sh as CI starts it, as root, in the
-# background (in a process group of its own, as a supervisor starts a job, when asked); its
-# output in $top/<name>.out, its process $testsh.
+# start_tests <name> <VX_TEST_USER> [job]: test.sh as CI starts it, as root, in the background;
+# its output in $top/<name>.out, its process $testsh. As a job, as a supervisor starts one: in a
+# process group of its own ($testsh), its output through a pipe whose reader is in that group.
 start_tests() {
+  local command=(env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/tmp" VX_TEST_USER="$2" JOBS=2
+    sh "$checkout/scripts/test.sh" -L fake)
   rm -rf "$top/seen/tests" "$top/seen/group" "$top/seen/escaping" "$top/seen/escaped"
-  ${3:+setsid} env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/tmp" VX_TEST_USER="$2" JOBS=2 \
-    sh "$checkout/scripts/test.sh" -L fake </dev/null >"$top/$1.out" 2>&1 &
+  if [ -n "${3:-}" ]; then
+    setsid sh -c '"$@" 2>&1 | cat' sh "${command[@]}" </dev/null >"$top/$1.out" 2>&1 &
+  else
+    "${command[@]}" </dev/null >"$top/$1.out" 2>&1 &
+  fi
   testsh=$!
 }
 # wait_tests <name> <exit status>: waits for the run of test.sh and checks its exit status.
@@ -512,11 +517,12 @@ killed)
   account=${prefix}k
   accounts+=("$account")
   make_stub
-  # SIGKILL to test.sh's process group, as a supervisor or a CI time-out ends a job, while its
-  # tests ignore SIGTERM: they end within seconds all the same. A run started at once neither
-  # removes the killed run's folder nor takes back its search access while they run.
+  # SIGKILL to test.sh's process group, as a supervisor or a CI time-out ends a job (the reader
+  # of its output too), while its tests ignore SIGTERM: they end within seconds all the same. A
+  # run started at once neither removes the killed run's folder nor takes back its search access
+  # while they run.
   touch "$flags/deaf"
-  start_tests killed-group "$account" own-group
+  start_tests killed-group "$account" job
   if wait_for "tests of the run killed with its group" tests_started; then
     tests=$(cat "$top/seen/tests") group=$(cat "$top/seen/group") left=$(compgen -G "$top/tmp/vxt.*")
     kill -KILL -- "-$testsh"
