@@ -117,6 +117,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+# Its output goes to ctest, which a stopped run of test.sh stops at the same time: a write there
+# then (bash's own note of a command ended by the signal) must not end it (SIGPIPE) before it
+# cleans up. Handled, not ignored: what it starts gets the signal as usual.
+trap : PIPE
 
 mkdir -p "$checkout/scripts" "$build/sub" "$flags" "$wrappers" "$top/tmp"
 chmod 755 "$checkout" "$flags" "$top/tmp"
