@@ -27,9 +27,11 @@
 #
 # Runs on one machine meet in /run/vx-test-user (root's alone): one sets up at a time, and the
 # last to end takes back the search entries of all. A run holds a lock on its folder while it
-# or anything root started for it lives; the next run removes the folder of one ended outright
-# (SIGKILL), whose lock is free. A signal to the script while the tests run (test_user_stoppable)
-# stops everything they started before the script ends and cleans up.
+# or anything root started for it lives; a later run removes the folder of one ended outright
+# (SIGKILL) once its lock is free and no process has the folder in its environment. A signal to
+# the script while the tests run (test_user_stoppable) stops everything they started before the
+# script ends and cleans up; should the script end first, however it ends, the first process of
+# the tests' session stops them (test_user_guard).
 
 TEST_USER_DEFAULT=vxtest
 VX_TEST_USER="${VX_TEST_USER:-$TEST_USER_DEFAULT}"
@@ -37,6 +39,7 @@ TEST_USER_RUN=""
 TEST_USER_STATE=/run/vx-test-user
 TEST_USER_LOCKED=""
 TEST_USER_JOB=""
+TEST_USER_WAITING=""
 
 # True when the tests are to run as another account than this script's.
 test_user_switches() {
@@ -133,7 +136,13 @@ test_user_lock() {
   exec 8>>"$TEST_USER_STATE/$VX_TEST_USER.lock" 9>>"$TEST_USER_STATE/$VX_TEST_USER.runs"
   if ! flock -n 8; then
     echo "Waiting for another run of the tests to finish setting up ($TEST_USER_STATE/$VX_TEST_USER.lock)"
-    flock -w 900 8 || test_user_fail "Another run of the tests has been setting up for 15 minutes ($TEST_USER_STATE/$VX_TEST_USER.lock)."
+    # In the background, so that a signal ends the wait at once (the shell takes a trapped
+    # signal only once the command in the foreground has ended). The lock it takes is this
+    # script's: it belongs to the open file, which the script shares.
+    flock -w 900 8 &
+    TEST_USER_WAITING=$!
+    wait "$TEST_USER_WAITING" || test_user_fail "Another run of the tests has been setting up for 15 minutes ($TEST_USER_STATE/$VX_TEST_USER.lock)."
+    TEST_USER_WAITING=""
   fi
   TEST_USER_LOCKED=1
   # Taken alone only by a run that ends, and then only while it holds the first lock: no wait.
@@ -338,11 +347,12 @@ test_user_prepare() {
   test_user_readable
 }
 
-# Removes the folders of runs ended outright in a folder: root's, marked, and no longer locked.
+# Removes the folders of runs ended outright in a folder: root's, marked, no longer locked, and
+# named in no process's environment (one that outlived its run's session).
 test_user_sweep() {
   for left in "$1"/vxt.*; do
     if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/held" ] &&
-      flock -n "$left" rm -rf -- "$left"; then
+      users="$(test_user_users_of "$left")" && [ -z "$users" ] && flock -n "$left" rm -rf -- "$left"; then
       echo "Removed $left, the folder of a run of the tests that was ended before it could remove it"
     fi
   done
@@ -351,27 +361,140 @@ test_user_sweep() {
 # Runs a command as the test account, with the run's own home, temporary and XDG folders and
 # no display, session bus or X authority of the caller's, nor the runs' locks; as this
 # script's user otherwise. With --own-session, the command runs in a session (and process
-# group) of its own, as test_user_stoppable needs.
+# group) of its own, as test_user_stoppable needs (test_user_session).
 as_test_user() {
   session=""
   if [ "${1:-}" = --own-session ]; then
-    session="setsid -w"
+    session=1
     shift
   fi
   if ! test_user_switches; then
-    $session "$@"
+    if [ -n "$session" ]; then test_user_session "$@"; else "$@"; fi
     return
   fi
   test_user_setup_done
   (
     cd "$TEST_USER_RUN/home" || exit 1
-    exec $session runuser -u "$VX_TEST_USER" -- env -u DISPLAY -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS \
+    set -- runuser -u "$VX_TEST_USER" -- env -u DISPLAY -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS \
       -u SUDO_USER -u SUDO_UID -u SUDO_GID -u SUDO_COMMAND -u MAIL \
       HOME="$TEST_USER_RUN/home" TMPDIR="$TEST_USER_RUN/tmp" \
       XDG_CONFIG_HOME="$TEST_USER_RUN/home/.config" XDG_DATA_HOME="$TEST_USER_RUN/home/.local/share" \
       XDG_STATE_HOME="$TEST_USER_RUN/home/.local/state" XDG_CACHE_HOME="$TEST_USER_RUN/home/.cache" \
-      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@" 7<&- 8>&- 9>&-
+      XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@"
+    if [ -n "$session" ]; then test_user_session "$@"; else exec "$@" 7<&- 8>&- 9>&-; fi
   )
+}
+
+# test_user_session <command>...: runs the command in a session of its own, whose first process
+# is its guard (test_user_guard); the command's exit status.
+test_user_session() {
+  session_account=""
+  [ -z "$TEST_USER_RUN" ] || session_account=$VX_TEST_USER
+  setsid -w sh -c '. "$0" && test_user_guard "$@"' "$REPO_ROOT/scripts/test-user.sh" \
+    "$TEST_USER_RUN" "$session_account" "$@"
+}
+
+# test_user_guard <run folder or ''> <account or ''> <command>...: the first process of the
+# tests' session. Runs the command and ends with its exit status, holding the run's locks
+# (7, 9) until the command and all it started have ended, and the runs' set-up lock (8) not at
+# all. It watches the pipe test_user_stoppable gives it as 6, whose only writer is the script:
+# should the script end first, however it ends (SIGKILL to it or to its process group, as a
+# supervisor ends a job), the pipe ends, and the guard stops what the command started (SIGTERM,
+# then SIGKILL after 5 s) before it lets the locks go. What a test started that left the
+# session and the process tree goes as well, as long as its environment names the run's
+# folder. It stays on a signal meant for the tests (SIGTERM to the session's process group).
+test_user_guard() {
+  guard_run=$1 guard_account=$2
+  shift 2
+  exec 8>&-
+  guard_signal=""
+  trap 'guard_signal=stop' INT TERM HUP
+  trap 'guard_signal=orphaned' USR1
+  "$@" 6<&- 7<&- 9>&- &
+  guarded=$!
+  guard_watcher=""
+  if [ -e /proc/self/fd/6 ]; then
+    (
+      trap '' INT TERM HUP
+      read -r _ <&6 || :
+      kill -USR1 "$$"
+    ) &
+    guard_watcher=$!
+  fi
+  exec 6<&-
+  while :; do
+    guard_signal=""
+    wait "$guarded"
+    guard_status=$?
+    case "$guard_signal" in
+      stop) [ "$guard_status" -le 128 ] || continue ;;
+      orphaned)
+        # Where the output went may have gone with the script: a write there must not end the
+        # guard (SIGPIPE), and nothing else is written.
+        (
+          trap '' PIPE
+          echo "The run of the tests ended before them: stopping them and what they started" >&2
+        ) || :
+        exec >/dev/null 2>&1
+        test_user_stop_job "$guarded" 5
+        test_user_end_left "$guarded" "$guard_run" "$guard_account"
+        wait "$guarded"
+        guard_watcher=""
+        ;;
+    esac
+    break
+  done
+  if [ -n "$guard_watcher" ]; then
+    kill -KILL "$guard_watcher" 2>/dev/null
+    wait "$guard_watcher" 2>/dev/null
+  fi
+  exit "$guard_status"
+}
+
+# test_user_end_left <command> <run folder or ''> <account or ''>: kills what is left of the
+# guard's session once it has stopped what it could: the session's processes but the guard and
+# what it runs itself besides the command, and the account's processes whose environment names
+# the run's folder.
+test_user_end_left() {
+  end_rounds=0
+  while [ $end_rounds -lt 50 ]; do
+    end_left="$(test_user_processes | awk -v self="$$" -v job="$1" '
+      { parent[$1] = $2; state[$1] = $4; session[$1] = $5 }
+      END {
+        for (p in parent)
+          if (parent[p] == self && p != job) own[p] = 1
+        do {
+          grew = 0
+          for (p in parent)
+            if (!(p in own) && (parent[p] in own)) { own[p] = 1; grew = 1 }
+        } while (grew)
+        for (p in parent)
+          if (session[p] == self && p != self && !(p in own) && state[p] != "Z") print p
+      }')"
+    [ -z "$2" ] || [ -z "$3" ] || end_left="$end_left $(test_user_users_of "$2" "$3")"
+    # shellcheck disable=SC2086 # process numbers
+    [ -n "${end_left## }" ] || return 0
+    # shellcheck disable=SC2086
+    kill -KILL $end_left 2>/dev/null || :
+    end_rounds=$((end_rounds + 1))
+    sleep 0.1
+  done
+}
+
+# test_user_users_of <folder> [account]: the processes (of the account only, when one is given)
+# whose environment names the folder or something in it. Fails for a name that holds a newline,
+# which cannot be looked for (grep would take it for two names).
+test_user_users_of() {
+  case "$1" in
+    *"
+"*) return 1 ;;
+  esac
+  grep -laF -- "=$1/" /proc/[0-9]*/environ 2>/dev/null | while IFS=/ read -r _ _ user_pid _; do
+    if [ -z "${2:-}" ] || [ "$(stat -c %U "/proc/$user_pid" 2>/dev/null)" = "$2" ]; then
+      echo "$user_pid"
+    fi
+  done
+  return 0
 }
 
 # The signals that end a run: each stops what test_user_stoppable runs, then ends the script
@@ -382,39 +505,56 @@ test_user_traps() {
   trap 'test_user_stop 129' HUP
 }
 
-# test_user_stoppable <command>...: runs the command (as_test_user --own-session ..., or setsid -w
-# ...) in the background and waits for it; its exit status. dash takes a trapped signal only once
-# the command in the foreground has ended, which would let the tests run to their end: in the
-# background, the trap is taken at once and stops the command's session.
+# test_user_stoppable <command>...: runs the command (as_test_user --own-session ..., or
+# test_user_session ...) in the background and waits for it; its exit status. dash takes a
+# trapped signal only once the command in the foreground has ended, which would let the tests
+# run to their end: in the background, the trap is taken at once and stops the command's
+# session. The session's guard gets the reading end of a pipe (6) whose writing end (5) only
+# this script holds: when the script ends, whatever ends it, the pipe tells the guard.
 test_user_stoppable() {
   test_user_traps
-  "$@" &
+  stoppable_pipe="$(mktemp -d)" && mkfifo "$stoppable_pipe/pipe" &&
+    exec 5<>"$stoppable_pipe/pipe" 6<"$stoppable_pipe/pipe" && rm -r "$stoppable_pipe" || {
+    echo "Cannot make a pipe in ${TMPDIR:-/tmp} to watch the tests with." >&2
+    exit 1
+  }
+  # Closed for good (a redirection of a function call would keep a copy to put back).
+  (
+    exec 5>&-
+    "$@"
+  ) &
   TEST_USER_JOB=$!
+  exec 6<&-
   stoppable_status=0
   wait "$TEST_USER_JOB" || stoppable_status=$?
   TEST_USER_JOB=""
+  exec 5>&-
   return "$stoppable_status"
 }
 
 test_user_stop() {
   trap '' INT TERM HUP
+  if [ -n "$TEST_USER_WAITING" ]; then
+    kill "$TEST_USER_WAITING" 2>/dev/null || :
+  fi
   if [ -n "$TEST_USER_JOB" ]; then
     echo "Ended by a signal: stopping the tests and what they started" >&2
     test_user_stop_job "$TEST_USER_JOB"
+    wait "$TEST_USER_JOB" 2>/dev/null || :
   fi
   exit "$1"
 }
 
-# Each process's number, parent, group and state, from /proc (its name, in brackets, may hold
-# anything: the fields are those after its last ") ").
+# Each process's number, parent, group, state and session, from /proc (its name, in brackets,
+# may hold anything: the fields are those after its last ") ").
 test_user_processes() {
   cat /proc/[0-9]*/stat 2>/dev/null |
-    sed -n 's/^\([0-9][0-9]*\) (.*) \([A-Za-z]\) \([0-9][0-9]*\) \([0-9][0-9]*\) .*$/\1 \3 \4 \2/p'
+    sed -n 's/^\([0-9][0-9]*\) (.*) \([A-Za-z]\) \([0-9][0-9]*\) \([0-9][0-9]*\) \([0-9][0-9]*\) .*$/\1 \3 \4 \2 \5/p'
 }
 
-# Asks the process groups under a job to end (SIGTERM): the sessions it started, and the job's
-# own processes still in this script's group. Waits for them (at most 30 s), then kills what is
-# left of the groups (SIGKILL).
+# test_user_stop_job <job> [bound]: asks the process groups under a job to end (SIGTERM): the
+# sessions it started, and the job's own processes still in this script's group. Waits for them
+# (at most the bound, 30 s unless given), then kills what is left of the groups (SIGKILL).
 test_user_stop_job() {
   targets="$(test_user_processes | awk -v job="$1" -v self="$$" '
     { parent[$1] = $2; group[$1] = $3 }
@@ -433,8 +573,8 @@ test_user_stop_job() {
   [ -n "$targets" ] || return 0
   # dash's kill takes no "--": the signal first, then numbers, groups negative.
   # shellcheck disable=SC2086 # process and group numbers
-  kill -TERM $targets 2>/dev/null
-  stop_deadline=$(( $(date +%s) + 30 ))
+  kill -TERM $targets 2>/dev/null || :
+  stop_deadline=$(( $(date +%s) + ${2:-30} ))
   stop_polls=0
   while [ "$(date +%s)" -lt "$stop_deadline" ]; do
     # kill -0 reaches ended processes no one has reaped yet as well (where the first process
@@ -453,8 +593,7 @@ test_user_stop_job() {
     case "$stop_target" in -*) stop_groups="$stop_groups $stop_target" ;; esac
   done
   # shellcheck disable=SC2086
-  [ -z "$stop_groups" ] || ! test_user_alive $stop_groups || kill -KILL $stop_groups 2>/dev/null
-  wait "$1" 2>/dev/null || :
+  [ -z "$stop_groups" ] || ! test_user_alive $stop_groups || kill -KILL $stop_groups 2>/dev/null || :
 }
 
 # Whether a signal reaches any of the processes or groups (-<group>) given.

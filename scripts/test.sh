@@ -27,7 +27,7 @@ if test_user_switches; then
     root_checks="$(mktemp -d)"
     trap 'rm -rf "$root_checks"' EXIT
     printf 'subdirs("%s")\n' "$BUILD_DIR/scripts" >"$root_checks/CTestTestfile.cmake"
-    test_user_stoppable setsid -w ctest --test-dir "$root_checks" --output-on-failure -j"$TEST_JOBS" || root_checks_failed=1
+    test_user_stoppable test_user_session ctest --test-dir "$root_checks" --output-on-failure -j"$TEST_JOBS" || root_checks_failed=1
     rm -rf "$root_checks"
     trap - EXIT
   fi
@@ -39,7 +39,7 @@ test_user_describe "Tests"
 
 # In a session of their own, in the background: a signal to this script (SIGTERM, SIGHUP, or
 # SIGINT as Ctrl+C sends it) stops the tests, and everything they started, before the script
-# ends and cleans up.
+# ends and cleans up; should the script be killed outright (SIGKILL), the session stops them.
 if [ -n "$DISPLAY" ] && ! test_user_switches; then
   test_user_stoppable as_test_user --own-session ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@"
 else

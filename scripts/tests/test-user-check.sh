@@ -10,10 +10,16 @@
 #   test-user-check.sh <source folder> reach       the search entries above the checkout are
 #                                                  taken back when the last run ends
 #   test-user-check.sh <source folder> accounts    the account made, and existing ones
-#   test-user-check.sh <source folder> concurrent  two first runs at once both go through
+#   test-user-check.sh <source folder> concurrent  two first runs at once both go through; a
+#                                                  signal ends a run waiting for another's set-up
 #   test-user-check.sh <source folder> stop        test.sh ended by a signal stops its tests and
-#                                                  cleans up; one killed outright leaves its
-#                                                  folders to the next run
+#                                                  cleans up
+#   test-user-check.sh <source folder> killed      test.sh killed outright (SIGKILL to it or to
+#                                                  its process group) ends its tests all the
+#                                                  same; its folder goes once nothing uses it
+#   test-user-check.sh <source folder> stopped     the stop check ended by a signal, as a
+#                                                  stopped test.sh ends its root checks, removes
+#                                                  what it made
 #   test-user-check.sh <source folder> newlines    a name holding a newline reaches no other file
 #
 # All but judge need root (they make accounts) and are skipped (77) otherwise, as when the
@@ -73,13 +79,31 @@ checkout=$top/checkout build=$top/checkout/build/test flags=$top/flags wrappers=
 accounts=()
 declare -A pids=()
 prefix="vxtc$$"
+# The run of test.sh under way (start_tests), and what else runs in the background until it is
+# stopped (SIGTERM).
+testsh="" background=()
 
 cleanup() {
   # Lets every step that waits go, and waits for the runs.
   touch "$flags/a" "$flags/b" "$flags/go" 2>/dev/null
+  for pid in "${background[@]}"; do
+    if jobs -pr | grep -qx "$pid"; then
+      kill -TERM "$pid"
+      wait "$pid"
+    fi
+  done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  # A run of test.sh still under way is stopped as a signal stops it, its tests at once (they may
+  # ignore SIGTERM): it ends and cleans up before its account goes.
+  if [ -n "$testsh" ] && jobs -pr | grep -qx "$testsh"; then
+    kill -TERM "$testsh" 2>/dev/null
+    [ ! -f "$top/seen/group" ] || end_tests
+    wait "$testsh" 2>/dev/null
+  fi
   for account in "${accounts[@]}"; do
     if getent passwd "$account" >/dev/null; then
+      # What was killed may not be gone yet.
+      by $((SECONDS + 10)) "end of the processes of $account" no_processes "$account" >/dev/null
       home=$(getent passwd "$account" | cut -d: -f6)
       userdel "$account" || echo "Could not remove the account $account"
       case "$home" in /var/lib/"$prefix"*) rm -rf "$home" ;; esac
@@ -93,6 +117,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+# Its output goes to ctest, which a stopped run of test.sh stops at the same time: a write there
+# then (bash's own note of a command ended by the signal) must not end it (SIGPIPE) before it
+# cleans up. Handled, not ignored: what it starts gets the signal as usual.
+trap : PIPE
 
 mkdir -p "$checkout/scripts" "$build/sub" "$flags" "$wrappers" "$top/tmp"
 chmod 755 "$checkout" "$flags" "$top/tmp"
@@ -152,6 +180,17 @@ wait_for() {
   done
 }
 
+# by <deadline> <what> <command>: until the command succeeds, at the latest when $SECONDS
+# reaches the deadline.
+by() {
+  local deadline=$1 what=$2
+  shift 2
+  until "$@"; do
+    [ $SECONDS -lt "$deadline" ] || { fail "no $what"; return 1; }
+    sleep 0.1
+  done
+}
+
 shows() { grep -qs -- "$2" "$top/$1.out"; }
 
 expect_output() {
@@ -178,6 +217,112 @@ no_entry_left() {
     fail "$folder keeps an access entry for $account:"
     getfacl -cp "$folder" | sed 's/^/    | /'
   fi
+}
+
+# make_stub: a whole run of test.sh in the checkout, with the build made up and a ctest of its
+# own: two test processes through the batch runner, each in a folder of its own closed to
+# writing as the test main closes it, which hang until they are ended (or end at once once
+# $flags/quick is there). Like ctest, it ends at once on SIGTERM and leaves its tests running.
+make_stub() {
+  mkdir -p "$checkout/cmake" "$top/seen"
+  chmod 1777 "$top/seen"
+  cp "$source_dir/scripts/test.sh" "$source_dir/scripts/env.sh" "$checkout/scripts/"
+  cp "$source_dir/cmake/vx-test-batch.sh" "$checkout/cmake/"
+  printf '#!/bin/sh\n' >"$checkout/scripts/install-deps.sh"
+  printf '#!/bin/sh\n' >"$wrappers/cmake"
+  cat >"$wrappers/xvfb-run" <<'WRAPPER'
+#!/bin/sh
+while :; do
+  case "$1" in -a) shift ;; -s) shift 2 ;; *) break ;; esac
+done
+exec "$@"
+WRAPPER
+  cat >"$wrappers/ctest" <<WRAPPER
+#!/bin/sh
+for argument; do [ "\$argument" != -N ] || exit 0; done
+echo \$\$ >'$top/seen/ctest'
+cut -d' ' -f5 /proc/\$\$/stat >'$top/seen/group'
+for process in 1 2; do
+  env --default-signal=INT,QUIT bash '$checkout/cmake/vx-test-batch.sh' alone '$wrappers/test-process' &
+done
+wait
+WRAPPER
+  cat >"$wrappers/test-process" <<WRAPPER
+#!/bin/sh
+mkdir "\$VX_TEST_PROCESS_FOLDER/tmp" && chmod 500 "\$VX_TEST_PROCESS_FOLDER"
+echo \$\$ >>'$top/seen/tests'
+[ ! -e '$flags/quick' ] || exit 0
+# Deaf: it and what it started ignore SIGTERM.
+[ ! -e '$flags/deaf' ] || { trap '' TERM; sleep 600 & echo \$! >>'$top/seen/tests'; wait; }
+# One that leaves behind a process of its own, out of its session and process tree.
+if [ -e '$flags/escape' ] && mkdir '$top/seen/escaping' 2>/dev/null; then
+  (setsid sleep 600 </dev/null >/dev/null 2>&1 & echo \$! >'$top/seen/escaped')
+fi
+exec sleep 600
+WRAPPER
+  chmod 755 "$checkout/scripts/install-deps.sh" "$wrappers/cmake" "$wrappers/xvfb-run" "$wrappers/ctest" "$wrappers/test-process"
+}
+
+# start_tests <name> <VX_TEST_USER> [job]: test.sh as CI starts it, as root, in the background;
+# its output in $top/<name>.out, its process $testsh. As a job, as a supervisor starts one: in a
+# process group of its own ($testsh), its output through a pipe whose reader is in that group.
+start_tests() {
+  local command=(env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/tmp" VX_TEST_USER="$2" JOBS=2
+    sh "$checkout/scripts/test.sh" -L fake)
+  rm -rf "$top/seen/tests" "$top/seen/group" "$top/seen/escaping" "$top/seen/escaped"
+  if [ -n "${3:-}" ]; then
+    setsid sh -c '"$@" 2>&1 | cat' sh "${command[@]}" </dev/null >"$top/$1.out" 2>&1 &
+  else
+    "${command[@]}" </dev/null >"$top/$1.out" 2>&1 &
+  fi
+  testsh=$!
+}
+# wait_tests <name> <exit status>: waits for the run of test.sh and checks its exit status.
+wait_tests() {
+  wait "$testsh"
+  expect_status "$1" $? "$2"
+  testsh=""
+}
+tests_started() { [ -f "$top/seen/tests" ] && [ "$(wc -l <"$top/seen/tests")" -ge 2 ]; }
+# No process left of those given, but ended ones not yet reaped.
+all_ended() {
+  local pid state
+  for pid; do
+    state=$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\) .*/\1/p' "/proc/$pid/stat" 2>/dev/null)
+    [ -z "$state" ] || [ "$state" = Z ] || return 1
+  done
+}
+# No process of the account, but ended ones not yet reaped.
+no_processes() {
+  # shellcheck disable=SC2046 # the process numbers
+  all_ended $(find /proc -mindepth 1 -maxdepth 1 -name '[0-9]*' -user "$1" -printf '%f\n' 2>/dev/null)
+}
+# Nothing of a run is left in its temporary folder: no run folder, no process folder. (What
+# is left is removed, so that the next case starts from nothing.)
+nothing_left() {
+  local left
+  left=$(find "$top/tmp" -mindepth 1 -maxdepth 3 \( -name 'vxt.*' -o -name 'vxp-*' \) 2>/dev/null)
+  [ -z "$left" ] || fail "$1: left in the temporary folder: $left"
+  chmod -R u+w "$top/tmp" && rm -rf "${top:?}/tmp/"*
+}
+# Ends the tests' ctest and everything it started (as an operator would, or the tests' own
+# end): their process group, unless they share this check's.
+end_tests() {
+  local group
+  group=$(cat "$top/seen/group")
+  if [ "$group" != "$(cut -d' ' -f5 /proc/$$/stat)" ]; then
+    kill -KILL -- "-$group"
+  else
+    # shellcheck disable=SC2046 # the process numbers
+    kill -KILL $(cat "$top/seen/ctest" "$top/seen/tests")
+  fi
+}
+# bare_run <name> <account>: what a run does with the folders and entries other runs left, and
+# nothing else: it removes the folders of runs ended outright, and takes back the search access
+# given for all runs if it is the last; its output in $top/<name>.out.
+bare_run() {
+  TMPDIR="$top/tmp" sh -c '. "$1/scripts/test-user.sh" && REPO_ROOT=$1 VX_TEST_USER=$2 &&
+    test_user_lock && test_user_sweep "$TMPDIR" && test_user_end' sh "$checkout" "$2" >"$top/$1.out" 2>&1
 }
 
 case "$check" in
@@ -329,87 +474,25 @@ EOF
   expect_output b "^ran-b$"
   made=$(cat "$top/a.out" "$top/b.out" | grep -c "^Making the system account")
   [ "$made" = 1 ] || fail "the account was made $made times"
+
+  # A signal to a run waiting for another run's set-up ends it at once, not once the wait ends.
+  (flock -n 3 && : >"$flags/held" && exec sleep 600) 3>>"/run/vx-test-user/$account.lock" &
+  background+=($!)
+  wait_for "the set-up lock held" test -e "$flags/held"
+  start_run waiting "$account" "" "echo ran-waiting"
+  wait_for "run waiting for the set-up lock" shows waiting "^Waiting for another run"
+  kill -TERM "${pids[waiting]}"
+  by $((SECONDS + 5)) "end within 5 s of a run waiting for the set-up lock after SIGTERM" all_ended "${pids[waiting]}"
+  kill -TERM "${background[-1]}"
+  wait "${pids[waiting]}"
+  expect_status waiting $? 143
+  shows waiting "^ran-waiting$" && fail "the run went on after SIGTERM"
   ;;
 
 stop)
   account=${prefix}s
   accounts+=("$account")
-  # A whole run of test.sh, with the build made up and a ctest of its own: two test processes
-  # through the batch runner, each in a folder of its own closed to writing as the test main
-  # closes it, which hang until they are ended (or end at once once $flags/quick is there).
-  # Like ctest, it ends at once on SIGTERM and leaves its tests running.
-  mkdir -p "$checkout/cmake" "$top/seen"
-  chmod 1777 "$top/seen"
-  cp "$source_dir/scripts/test.sh" "$source_dir/scripts/env.sh" "$checkout/scripts/"
-  cp "$source_dir/cmake/vx-test-batch.sh" "$checkout/cmake/"
-  printf '#!/bin/sh\n' >"$checkout/scripts/install-deps.sh"
-  printf '#!/bin/sh\n' >"$wrappers/cmake"
-  cat >"$wrappers/xvfb-run" <<'WRAPPER'
-#!/bin/sh
-while :; do
-  case "$1" in -a) shift ;; -s) shift 2 ;; *) break ;; esac
-done
-exec "$@"
-WRAPPER
-  cat >"$wrappers/ctest" <<WRAPPER
-#!/bin/sh
-for argument; do [ "\$argument" != -N ] || exit 0; done
-echo \$\$ >'$top/seen/ctest'
-cut -d' ' -f5 /proc/\$\$/stat >'$top/seen/group'
-for process in 1 2; do
-  env --default-signal=INT,QUIT bash '$checkout/cmake/vx-test-batch.sh' alone '$wrappers/test-process' &
-done
-wait
-WRAPPER
-  cat >"$wrappers/test-process" <<WRAPPER
-#!/bin/sh
-mkdir "\$VX_TEST_PROCESS_FOLDER/tmp" && chmod 500 "\$VX_TEST_PROCESS_FOLDER"
-echo \$\$ >>'$top/seen/tests'
-[ ! -e '$flags/quick' ] || exit 0
-# Deaf: it and what it started ignore SIGTERM.
-[ ! -e '$flags/deaf' ] || { trap '' TERM; sleep 600 & echo \$! >>'$top/seen/tests'; wait; }
-exec sleep 600
-WRAPPER
-  chmod 755 "$checkout/scripts/install-deps.sh" "$wrappers/cmake" "$wrappers/xvfb-run" "$wrappers/ctest" "$wrappers/test-process"
-
-  # start_tests <name> <VX_TEST_USER>: test.sh as CI starts it, as root, in the background; its
-  # output in $top/<name>.out, its process $testsh.
-  start_tests() {
-    rm -f "$top/seen/tests" "$top/seen/group"
-    env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/tmp" VX_TEST_USER="$2" JOBS=2 \
-      sh "$checkout/scripts/test.sh" -L fake </dev/null >"$top/$1.out" 2>&1 &
-    testsh=$!
-  }
-  tests_started() { [ -f "$top/seen/tests" ] && [ "$(wc -l <"$top/seen/tests")" -ge 2 ]; }
-  # No process left of those given, but ended ones not yet reaped.
-  all_ended() {
-    local pid state
-    for pid; do
-      state=$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\) .*/\1/p' "/proc/$pid/stat" 2>/dev/null)
-      [ -z "$state" ] || [ "$state" = Z ] || return 1
-    done
-  }
-  # Nothing of a run is left in its temporary folder: no run folder, no process folder. (What
-  # is left is removed, so that the next case starts from nothing.)
-  nothing_left() {
-    local left
-    left=$(find "$top/tmp" -mindepth 1 -maxdepth 3 \( -name 'vxt.*' -o -name 'vxp-*' \) 2>/dev/null)
-    [ -z "$left" ] || fail "$1: left in the temporary folder: $left"
-    chmod -R u+w "$top/tmp" && rm -rf "${top:?}/tmp/"*
-  }
-  # Ends the tests' ctest and everything it started (as an operator would, or the tests' own
-  # end): their process group, unless they share this check's.
-  end_tests() {
-    local group
-    group=$(cat "$top/seen/group")
-    if [ "$group" != "$(cut -d' ' -f5 /proc/$$/stat)" ]; then
-      kill -KILL -- "-$group"
-    else
-      # shellcheck disable=SC2046 # the process numbers
-      kill -KILL $(cat "$top/seen/ctest" "$top/seen/tests")
-    fi
-  }
-
+  make_stub
   # SIGTERM to a run whose tests run as the account, and to one run as root on purpose, as an
   # ordinary user's run is: its tests end, nothing is left, the access entries are taken back.
   # Then to a run whose tests ignore SIGTERM: they are killed once its bound of 30 s is over.
@@ -421,39 +504,131 @@ WRAPPER
     tests=$(cat "$top/seen/tests")
     kill -TERM "$testsh"
     if wait_for "end of test.sh ($how) after SIGTERM" all_ended "$testsh"; then
-      wait "$testsh"
-      expect_status "term-$how" $? 143
+      wait_tests "term-$how" 143
     else
       kill -KILL "$testsh"
+      wait "$testsh"
+      testsh=""
     fi
     # shellcheck disable=SC2086 # the process numbers
     wait_for "end of the tests ($how) after SIGTERM" all_ended $tests || end_tests
     nothing_left "a run ($how) ended with SIGTERM"
     no_entry_left "$account" "$top"
   done
+  ;;
 
-  rm -f "$flags/deaf"
-
-  # SIGKILL to test.sh: its tests go on in its folder until they are ended, and the next run
-  # removes it.
-  start_tests killed "$account"
-  if wait_for "tests of the run to kill" tests_started; then
-    left=$(compgen -G "$top/tmp/vxt.*")
-    kill -KILL "$testsh"
+killed)
+  account=${prefix}k
+  accounts+=("$account")
+  make_stub
+  # SIGKILL to test.sh's process group, as a supervisor or a CI time-out ends a job (the reader
+  # of its output too), while its tests ignore SIGTERM: they end within seconds all the same. A
+  # run started at once neither removes the killed run's folder nor takes back its search access
+  # while they run.
+  touch "$flags/deaf"
+  start_tests killed-group "$account" job
+  if wait_for "tests of the run killed with its group" tests_started; then
+    tests=$(cat "$top/seen/tests") group=$(cat "$top/seen/group") left=$(compgen -G "$top/tmp/vxt.*")
+    kill -KILL -- "-$testsh"
+    killed=$SECONDS
     wait "$testsh" 2>/dev/null
-    end_tests
-    # Until then the run folder is in use.
-    wait_for "end of the killed run's tests" flock -n "$left" true
+    testsh=""
+    rm "$flags/deaf"
     touch "$flags/quick"
     start_tests next "$account"
-    wait "$testsh"
-    expect_status next $? 0
-    expect_output next "^Removed $left, "
-    nothing_left "the run after a run killed outright"
+    wait_tests next 0
+    # shellcheck disable=SC2086 # the process numbers
+    if ! all_ended $tests; then
+      [ -d "$left" ] || fail "the next run removed the folder of a killed run whose tests still ran"
+      shows next "^Took back" && fail "the next run took back the search access of a killed run's tests, still running"
+    fi
+    by $((killed + 10)) "end within 10 s of the tests of the run killed with its group" no_processes "$account" ||
+      kill -KILL -- "-$group"
+    if [ -d "$left" ]; then
+      # Once the session that ended them has ended too.
+      wait_for "end of the killed run's session" flock -n "$left" true
+      bare_run after-group "$account"
+      expect_output after-group "^Removed $left, "
+    fi
+    nothing_left "a run killed with its group, and the next one"
+  fi
+
+  # SIGKILL to test.sh alone: its tests end as well, and so does a process one of them left
+  # running out of their session and process tree, in the run's folders.
+  rm -f "$flags/quick"
+  touch "$flags/escape"
+  start_tests killed-script "$account"
+  if wait_for "tests of the run killed alone" tests_started && wait_for "a process out of the tests' session" test -s "$top/seen/escaped"; then
+    tests="$(cat "$top/seen/tests") $(cat "$top/seen/escaped")" group=$(cat "$top/seen/group") left=$(compgen -G "$top/tmp/vxt.*")
+    kill -KILL "$testsh"
+    killed=$SECONDS
+    wait "$testsh" 2>/dev/null
+    testsh=""
+    # shellcheck disable=SC2086 # the process numbers
+    by $((killed + 10)) "end within 10 s of the tests of the run killed alone" no_processes "$account" ||
+      kill -KILL -- "-$group" $tests
+    # A process of the run that outlives it (as one that closed all it had open and left the
+    # session would) keeps the run's folder from the runs after it, though once the session has
+    # ended nothing holds the folder's lock.
+    wait_for "end of the killed run's session" flock -n "$left" true
+    setpriv --reuid="$account" --regid="$(id -g "$account")" --clear-groups env TMPDIR="$left/tmp" sleep 600 &
+    user=$!
+    background+=("$user")
+    wait_for "a process using the killed run's folder" grep -qsaF "TMPDIR=$left/tmp" "/proc/$user/environ"
+    bare_run in-use "$account"
+    [ -d "$left" ] || fail "a run removed the folder of a killed run that a process still used"
+    kill "$user"
+    wait "$user" 2>/dev/null
+    bare_run after-use "$account"
+    expect_output after-use "^Removed $left, "
+    nothing_left "a run killed alone, once nothing uses its folder"
     no_entry_left "$account" "$top"
   fi
   ;;
 
+stopped)
+  # test.sh as CI starts it, in a checkout of its own whose root checks are the stop check alone,
+  # ended by SIGTERM while that check's first run has its tests running as the check's account,
+  # tests made to ignore SIGTERM: the check removes what it made all the same.
+  copy=$top/stopped/checkout
+  mkdir -p "$copy/scripts" "$copy/build/test/scripts" "$top/stopped/tmp"
+  cp "$source_dir/scripts/test.sh" "$source_dir/scripts/env.sh" "$source_dir/scripts/test-user.sh" "$copy/scripts/"
+  printf '#!/bin/sh\n' >"$copy/scripts/install-deps.sh"
+  printf '#!/bin/sh\n' >"$wrappers/cmake"
+  chmod 755 "$copy/scripts/install-deps.sh" "$wrappers/cmake"
+  printf 'add_test(scripts.TestUser.stop "/bin/bash" "%s/scripts/tests/test-user-check.sh" "%s" "stop")\n' \
+    "$source_dir" "$source_dir" >"$copy/build/test/scripts/CTestTestfile.cmake"
+  accounts+=("${prefix}t")
+  env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/stopped/tmp" VX_TEST_USER="${prefix}t" JOBS=2 \
+    sh "$copy/scripts/test.sh" </dev/null >"$top/stopped.out" 2>&1 &
+  stopped=$!
+  background+=("$stopped")
+  # The stop check's folder, once it is there: its tests are made deaf from the start.
+  if wait_for "folder of the stop check" compgen -G "$top/stopped/tmp/tmp.*/flags" >/dev/null; then
+    sub=$(compgen -G "$top/stopped/tmp/tmp.*/flags")
+    sub=${sub%/flags}
+    touch "$sub/flags/deaf"
+  fi
+  # Its first run's tests, and what they started, all running.
+  running() { compgen -G "$sub/term-vxtc*.out" >/dev/null && [ -f "$sub/seen/tests" ] && [ "$(wc -l <"$sub/seen/tests")" -ge 4 ]; }
+  if [ -n "${sub:-}" ] && wait_for "tests of the stop check's first run" running; then
+    sub_account=$(compgen -G "$sub/term-vxtc*.out")
+    sub_account=${sub_account##*/term-}
+    sub_account=${sub_account%.out}
+    accounts+=("$sub_account")
+    sub_tests=$(cat "$sub/seen/tests")
+    kill -TERM "$stopped"
+    wait "$stopped"
+    expect_status stopped $? 143
+    expect_output stopped "^Ended by a signal"
+    ! getent passwd "$sub_account" >/dev/null || fail "the stop check, stopped, left its account $sub_account"
+    left=$(compgen -G "/run/vx-test-user/$sub_account.*") && fail "the stop check, stopped, left $left"
+    left=$(ls -A "$top/stopped/tmp")
+    [ -z "$left" ] || fail "the stop check, stopped, left in its temporary folder: $left"
+    # shellcheck disable=SC2086 # the process numbers
+    all_ended $sub_tests || fail "the stop check, stopped, left its tests running"
+  fi
+  ;;
 newlines)
   account=${prefix}n
   accounts+=("$account")
