@@ -76,6 +76,13 @@ LoginManager::LoginManager (const juce::String& resourceFolder, juce::Component*
     {
         lastInfos_.email = preferences.rememberedLogin.get();
         lastInfos_.remember = preferences.rememberMe.get();
+        // A login to be remembered that did not sign in by itself (its password could not be
+        // read) keeps its e-mail, and the choice, on the process's first sign-in page.
+        if (lastInfos_.remember && previousEmail_.isEmpty())
+        {
+            previousEmail_ = lastInfos_.email;
+            previousRemember_ = true;
+        }
     }
 
     webService_ = ecosystem::createWebService();

@@ -16,8 +16,16 @@ public:
     /** Keeps the secret, replacing the previous one; false when it could not be kept. */
     virtual bool store (const juce::String& secret) = 0;
 
-    /** The kept secret; empty when there is none or the store cannot be reached. */
-    virtual juce::String lookup() = 0;
+    /** What a lookup gives. A store that could not be asked (no session bus, no keyring
+        daemon, a keyring left locked) says why in failure, never in the secret: that is not
+        "no secret", and whoever kept one there must not take it as gone. */
+    struct Lookup
+    {
+        juce::String secret;  // empty when none is kept
+        juce::String failure; // why the store could not be asked; empty when it was
+    };
+
+    virtual Lookup lookup() = 0;
 
     /** Forgets the secret (nothing happens when there is none). */
     virtual void remove() = 0;
