@@ -76,13 +76,6 @@ LoginManager::LoginManager (const juce::String& resourceFolder, juce::Component*
     {
         lastInfos_.email = preferences.rememberedLogin.get();
         lastInfos_.remember = preferences.rememberMe.get();
-        // A login to be remembered that did not sign in by itself (its password could not be
-        // read) keeps its e-mail, and the choice, on the process's first sign-in page.
-        if (lastInfos_.remember && previousEmail_.isEmpty())
-        {
-            previousEmail_ = lastInfos_.email;
-            previousRemember_ = true;
-        }
     }
 
     webService_ = ecosystem::createWebService();
@@ -143,6 +136,18 @@ ecosystem::LoginManager::LoginInfosResult LoginManager::inputLoginInfos()
     {
         WelcomeDialogComponent welcome (resourceFolder_);
         runDialog (welcome, common::UserMessageAccessor (WelcomeDialogComponent::messageGroup) ("Title"), parent_);
+    }
+
+    // A login still to be remembered that did not sign in by itself (its password could not
+    // be read) keeps its e-mail, and the choice, on a sign-in page with nothing typed before.
+    if (previousEmail_.isEmpty())
+    {
+        const auto& preferences = ecosystem::Preferences::getInstance();
+        if (preferences.rememberMe.get() && preferences.rememberedLogin.isDefined())
+        {
+            previousEmail_ = preferences.rememberedLogin.get();
+            previousRemember_ = true;
+        }
     }
 
     LoginInfosResult answer;

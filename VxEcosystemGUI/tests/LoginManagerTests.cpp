@@ -455,9 +455,9 @@ TEST (LoginManagerSignUp, ACompletedSignUpLogsInWithTheNewAccount)
     EXPECT_EQ (opened[0], opened[1]);
 }
 
-/** The remembered login prefills the driver's record; while it is to be remembered, also the
-    process's first sign-in page: one that comes because the password could not be read (from
-    a keyring that could not be asked) shows its e-mail, still to be remembered. */
+/** The remembered login prefills the driver's record; while it is to be remembered, also a
+    sign-in page with nothing typed before: one that comes because the password could not be
+    read (from a keyring that could not be asked) shows its e-mail, still to be remembered. */
 TEST (LoginManager, TheRememberedLoginPrefillsTheDriversRecordAndTheFirstSignInPage)
 {
     AccountEnvironment env;
@@ -484,6 +484,19 @@ TEST (LoginManager, TheRememberedLoginPrefillsTheDriversRecordAndTheFirstSignInP
         ModalDriver driver;
         driver.answer().then (expectLoginPrefill (c.remember ? "ada@example.com" : "", c.remember)).close();
         EXPECT_EQ (manager.inputLoginInfos().action, 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+
+    // Signed in by itself, then signed out: the page that comes then has nothing of it.
+    LoginManager::previousEmail_ = {};
+    LoginManager::previousRemember_ = false;
+    preferences.rememberMe.set (true);
+    {
+        LoginManager manager (folder, nullptr);
+        preferences.rememberMe.set (false);
+        ModalDriver driver;
+        driver.answer().then (expectLoginPrefill ("", false)).close();
+        manager.inputLoginInfos();
         EXPECT_TRUE (driver.runUntilAnswered());
     }
 
