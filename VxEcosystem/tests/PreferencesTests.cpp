@@ -135,8 +135,48 @@ protected:
         preferences.rememberedPassword.set (password);
     }
 
+    /** A login remembered with its password in a store: the secret kept there and the
+        file's bytes. */
+    struct Remembered
+    {
+        std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
+        juce::String secret;
+        juce::MemoryBlock file;
+    };
+    Remembered rememberInAStore() const
+    {
+        Remembered remembered;
+        {
+            const auto preferences = make (remembered.store);
+            remember (*preferences, "me@example.com", password);
+        }
+        remembered.secret = remembered.store->secret;
+        EXPECT_TRUE (remembered.secret.contains (password.getMD5Form()));
+        EXPECT_TRUE (file().loadFileAsData (remembered.file));
+        return remembered;
+    }
+
+    using Infos = LoginManager::LoginInfosResult;
+
+    /** What a user may do in a run. */
+    struct Change
+    {
+        const char* what;
+        std::function<void (Preferences&)> make;
+    };
+    std::vector<Change> changesOfARun() const
+    {
+        return {
+            { "guest", [] (Preferences&) { LoginManager::savePreferences (Infos { 2, {}, {}, false }); } },
+            { "a preference", [] (Preferences& p) { p.userIRsFolder.set ("/home/me/IRs"); } },
+            { "remember off", [] (Preferences& p) { p.rememberMe.set (false); } },
+            { "a sign-in not remembered", [this] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, false }); } },
+            { "a sign-in remembered", [this] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, true }); } },
+        };
+    }
     testsupport::TempFolder temp;
     const Password password = Password::fromForms ("0123456789abcdef0123456789abcdef", "fedcba9876543210");
+    const Password other = Password::fromForms ("ffffeeeeddddccccbbbbaaaa99998888", "0011223344556677");
 };
 } // namespace
 
@@ -412,30 +452,11 @@ TEST_F (PreferencesTest, AFileThatCannotBeReadKeepsThePasswordItNamesUntilTheUse
         GTEST_SKIP() << "root reads any file";
     VxCommonLibrary::use();
     auto& problems = common::UserFileProblems::instance();
-    auto store = std::make_shared<MemoryCredentialStore>();
-    {
-        const auto preferences = make (store);
-        remember (*preferences, "me@example.com", password);
-    }
-    const auto secret = store->secret;
-    ASSERT_TRUE (secret.contains (password.getMD5Form()));
-    juce::MemoryBlock before;
-    ASSERT_TRUE (file().loadFileAsData (before));
-
-    const auto other = Password::fromForms ("ffffeeeeddddccccbbbbaaaa99998888", "0011223344556677");
-    using Infos = LoginManager::LoginInfosResult;
-    struct Change
-    {
-        const char* what;
-        std::function<void (Preferences&)> make;
-    };
-    const Change changes[] = {
-        { "a preference", [] (Preferences& p) { p.userIRsFolder.set ("/home/me/IRs"); } },
-        { "remember off", [] (Preferences& p) { p.rememberMe.set (false); } },
-        { "a sign-in not remembered", [&] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, false }); } },
-        { "a sign-in remembered", [&] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, true }); } },
-        { "guest", [] (Preferences&) { LoginManager::savePreferences (Infos { 2, {}, {}, false }); } },
-    };
+    const auto remembered = rememberInAStore();
+    const auto& store = remembered.store;
+    const auto& secret = remembered.secret;
+    const auto& before = remembered.file;
+    const auto changes = changesOfARun();
     ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
     for (const auto& change : changes)
     {
@@ -503,29 +524,11 @@ TEST_F (PreferencesTest, AFileThatCannotBeReadKeepsThePasswordItNamesUntilTheUse
 TEST_F (PreferencesTest, AKeyringThatCannotBeAskedLeavesTheRememberedLoginForTheNextStartAndIsToldOnce)
 {
     VxCommonLibrary::use();
-    auto store = std::make_shared<MemoryCredentialStore>();
-    {
-        const auto preferences = make (store);
-        remember (*preferences, "me@example.com", password);
-    }
-    const auto secret = store->secret;
-    ASSERT_TRUE (secret.contains (password.getMD5Form()));
-    juce::MemoryBlock before;
-    ASSERT_TRUE (file().loadFileAsData (before));
-
-    const auto other = Password::fromForms ("ffffeeeeddddccccbbbbaaaa99998888", "0011223344556677");
-    using Infos = LoginManager::LoginInfosResult;
-    struct Change
-    {
-        const char* what;
-        std::function<void (Preferences&)> make;
-    };
-    const Change changes[] = {
-        { "guest", [] (Preferences&) { LoginManager::savePreferences (Infos { 2, {}, {}, false }); } },
-        { "a preference", [] (Preferences& p) { p.userIRsFolder.set ("/home/me/IRs"); } },
-        { "remember off", [] (Preferences& p) { p.rememberMe.set (false); } },
-        { "a sign-in remembered", [&] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, true }); } },
-    };
+    const auto remembered = rememberInAStore();
+    const auto& store = remembered.store;
+    const auto& secret = remembered.secret;
+    const auto& before = remembered.file;
+    const auto changes = changesOfARun();
     auto unreachable = std::make_shared<MemoryCredentialStore>();
     unreachable->unreachable = "Could not connect: No such file or directory";
     struct Run

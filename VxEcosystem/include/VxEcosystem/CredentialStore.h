@@ -31,7 +31,8 @@ public:
     virtual void remove() = 0;
 
     /** The desktop's Secret Service through libsecret, or null when no session bus runs (then
-        the password forms stay in the preferences file, readable by the user alone). */
+        the password forms stay in the preferences file, readable by the user alone; one an
+        earlier run kept in the Secret Service cannot be read, and is left there). */
     static std::shared_ptr<CredentialStore> createSecretServiceStore();
 };
 } // namespace ecosystem
