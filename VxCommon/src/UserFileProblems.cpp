@@ -13,6 +13,21 @@
 
 namespace common
 {
+namespace
+{
+juce::String logPrefix (UserFileProblems::Access access)
+{
+    switch (access)
+    {
+        case UserFileProblems::Access::read: return "Cannot read ";
+        case UserFileProblems::Access::write: return "Cannot write ";
+        case UserFileProblems::Access::damaged: return "Cannot use ";
+        case UserFileProblems::Access::secret: return "Cannot read from the keyring what it keeps for ";
+    }
+    return "Cannot use ";
+}
+} // namespace
+
 UserFileProblems& UserFileProblems::instance()
 {
     // Never destroyed: the logger, which lives as long, reports through it.
@@ -24,7 +39,7 @@ bool UserFileProblems::report (Access access, const juce::File& file, const juce
 {
     // Every problem reaches the log, outside the lock: a log file that cannot be written
     // reports through here as well.
-    Logger::instance().log (Logger::Warning, (access == Access::read ? "Cannot read " : "Cannot write ") + file.getFullPathName() + ": " + reason);
+    Logger::instance().log (Logger::Warning, logPrefix (access) + file.getFullPathName() + ": " + reason);
 
     Teller teller;
     const Problem problem { access, file, reason };

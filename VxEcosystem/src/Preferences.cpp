@@ -9,6 +9,8 @@
 #include <VxCommon/Scramblers.h>
 #include <VxCommon/UserFileProblems.h>
 
+#include <utility>
+
 namespace common
 {
 juce::String PropertyStringifier<ecosystem::Password>::toString (const ecosystem::Password& value)
@@ -147,6 +149,18 @@ bool Preferences::applyText (const juce::String& text)
     return true;
 }
 
+bool Preferences::applyScrambled (const juce::MemoryBlock& data)
+{
+    // Shorter than the scrambler's header: not of its writing, not deciphered.
+    if (data.getSize() <= sizeof (common::LocalCipherer::header_))
+        return false;
+    const auto plain = common::LocalCipherer().decipher (data);
+    // The text ends at its terminating zero byte.
+    const auto* chars = static_cast<const char*> (plain.getData());
+    const auto length = strnlen (chars, plain.getSize());
+    return juce::CharPointer_UTF8::isValidString (chars, (int) length) && applyText (juce::String::fromUTF8 (chars, (int) length));
+}
+
 void Preferences::load()
 {
     if (locations_.licensesFolder == juce::File())
@@ -166,14 +180,17 @@ void Preferences::load()
             common::UserFileProblems::instance().report (common::UserFileProblems::Access::read, file,
                                                          why.isNotEmpty() ? why : juce::String ("it could not be read whole"));
         }
-        else if (data.getSize() > sizeof (common::LocalCipherer::header_))
+        else if (! applyScrambled (data))
         {
-            const auto plain = common::LocalCipherer().decipher (data);
-            // The text ends at its terminating zero byte.
-            const auto* chars = static_cast<const char*> (plain.getData());
-            const auto length = strnlen (chars, plain.getSize());
-            if (juce::CharPointer_UTF8::isValidString (chars, (int) length))
-                applyText (juce::String::fromUTF8 (chars, (int) length));
+            // The defaults hold. What it held may still be the user's (a home folder restored
+            // from a backup gives another key): it is kept whole beside the new one.
+            damagedCopy_ = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+            common::UserFileProblems::instance().report (common::UserFileProblems::Access::damaged, file,
+                                                         "it is damaged, cut short or was written on another computer; it is kept whole, as "
+                                                             + damagedCopy_.getFileName() + ", when a new one is written");
+        }
+        else
+        {
             passwordFromFile = rememberedPassword.isDefined();
         }
     }
@@ -199,19 +216,33 @@ void Preferences::load()
         }
     }
 
-    if (credentialStore_ == nullptr || ! rememberMe.get())
+    if (! rememberMe.get())
         return;
 
-    if (passwordFromFile)
+    if (credentialStore_ != nullptr && passwordFromFile)
     {
         // An older file still holds the password forms: move them to the Secret Service.
         save();
         return;
     }
 
-    const auto secret = credentialStore_->lookup();
+    // A login remembered without its password in the file had it kept in the keyring.
+    if (credentialStore_ == nullptr && (passwordFromFile || ! rememberedLogin.isDefined()))
+        return;
+    const auto found = credentialStore_ != nullptr
+                           ? credentialStore_->lookup()
+                           : CredentialStore::Lookup { {}, "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set)" };
+    if (found.failure.isNotEmpty())
+    {
+        // Not "no password": like a file that cannot be read, the remembered login is left
+        // whole, in the file and in the keyring, for the next start that can ask the keyring.
+        secretUnread_ = true;
+        common::UserFileProblems::instance().report (common::UserFileProblems::Access::secret, file, found.failure);
+        return;
+    }
+
     Password stored;
-    if (secret.isNotEmpty() && common::PropertyStringifier<Password>::fromString (secret, stored))
+    if (found.secret.isNotEmpty() && common::PropertyStringifier<Password>::fromString (found.secret, stored))
     {
         common::PropertyImpl<Password> restored (stored);
         restored.setDefined (true);
@@ -253,6 +284,24 @@ void Preferences::save()
         logLine (common::Logger::Warning, "Kept the unread " + getFile().getFullPathName() + ", not written");
         return;
     }
+    if (secretUnread_)
+    {
+        logLine (common::Logger::Warning, "Kept " + getFile().getFullPathName() + ", whose password the keyring could not give, not written");
+        return;
+    }
+    if (damagedCopy_ != juce::File() && getFile().existsAsFile())
+    {
+        // Never over another one kept earlier.
+        const auto aside = damagedCopy_.exists() ? getFile().getParentDirectory().getNonexistentChildFile (damagedCopy_.getFileName(), {}, false)
+                                                 : damagedCopy_;
+        if (! getFile().moveFileTo (aside))
+        {
+            logLine (common::Logger::Error, "observe@0: Cannot keep the damaged " + getFile().getFullPathName() + " as " + aside.getFileName() + ", not written");
+            return;
+        }
+        logLine (common::Logger::Warning, "Kept the damaged " + getFile().getFullPathName() + " as " + aside.getFileName());
+    }
+    damagedCopy_ = juce::File();
 
     const bool remembered = rememberMe.get() && rememberedPassword.isDefined();
     bool passwordInFile = remembered;
@@ -287,6 +336,10 @@ void Preferences::forgetPassword()
     // be read, and for a password this run never loaded.
     if (credentialStore_ != nullptr)
         credentialStore_->remove();
+    // A keyring that could not be asked may not hear of it either: the file, read whole, then
+    // says so, with the values of this run.
+    if (std::exchange (secretUnread_, false) && ! rememberedPassword.isDefined())
+        save();
     if (! rememberedPassword.isDefined())
         return;
 

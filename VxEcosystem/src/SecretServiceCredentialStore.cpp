@@ -21,6 +21,30 @@ const SecretSchema* rememberedLoginSchema()
 
 constexpr const char* applicationName = "Orrinet";
 
+juce::String takeMessage (GError* error)
+{
+    const auto message = juce::String::fromUTF8 (error->message);
+    g_error_free (error);
+    return message.isNotEmpty() ? message : juce::String ("the Secret Service failed");
+}
+
+/** After a lookup that found nothing: a secret that is there, in a keyring left locked (its
+    unlock refused or given up), is not "none". Empty when there is truly none. */
+juce::String whyNoneUnlocked()
+{
+    GError* error = nullptr;
+    GList* items = secret_password_search_sync (rememberedLoginSchema(), SECRET_SEARCH_ALL, nullptr, &error,
+                                                "application", applicationName, nullptr);
+    if (error != nullptr)
+    {
+        g_list_free_full (items, g_object_unref);
+        return takeMessage (error);
+    }
+    const bool found = items != nullptr;
+    g_list_free_full (items, g_object_unref);
+    return found ? juce::String ("the keyring that keeps it is locked") : juce::String();
+}
+
 class SecretServiceCredentialStore final : public CredentialStore
 {
 public:
@@ -35,18 +59,18 @@ public:
         return stored != FALSE && error == nullptr;
     }
 
-    juce::String lookup() override
+    Lookup lookup() override
     {
         GError* error = nullptr;
         gchar* password = secret_password_lookup_sync (rememberedLoginSchema(), nullptr, &error,
                                                        "application", applicationName, nullptr);
         if (error != nullptr)
-            g_error_free (error);
+            return { {}, takeMessage (error) };
         if (password == nullptr)
-            return {};
+            return { {}, whyNoneUnlocked() };
         const auto text = juce::String::fromUTF8 (password);
         secret_password_free (password);
-        return text;
+        return { text, {} };
     }
 
     void remove() override

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -26,16 +27,71 @@ struct MemoryCredentialStore : CredentialStore
 {
     bool store (const juce::String& text) override
     {
-        if (! works)
+        if (! works || unreachable.isNotEmpty())
             return false;
         secret = text;
         return true;
     }
-    juce::String lookup() override { return secret; }
-    void remove() override { secret.clear(); }
+    Lookup lookup() override
+    {
+        if (unreachable.isNotEmpty())
+            return { {}, unreachable };
+        return { secret, {} };
+    }
+    void remove() override
+    {
+        if (unreachable.isEmpty())
+            secret.clear();
+    }
 
     juce::String secret;
     bool works = true;
+    juce::String unreachable; // why it cannot be asked; empty while it can
+};
+
+/** Signs in with what is remembered, and counts the dialogs it would have shown instead. */
+struct CountingLoginManager : LoginManager
+{
+    LoginInfosResult inputLoginInfos() override
+    {
+        ++dialogs;
+        return {};
+    }
+    void errorCallback (const UserSession::LoginResult&) override {}
+
+    /** Whether a start with the current preferences signs in by itself (offline: no request
+        leaves this computer). */
+    static bool signsInByItself()
+    {
+        auto api = std::make_unique<LegacyAPI>();
+        api->setBaseURI (common::URIInfo ("http://127.0.0.1:9/ws/"));
+        UserSession session (std::move (api));
+        CountingLoginManager manager;
+        return manager.autoLogin (session) && manager.dialogs == 0 && session.getLogin() == "me@example.com";
+    }
+
+    int dialogs = 0;
+};
+
+/** Collects what common::UserFileProblems tells, from a clean start. */
+struct ToldProblems
+{
+    ToldProblems()
+    {
+        common::UserFileProblems::instance().reset();
+        common::UserFileProblems::instance().setTeller ([this] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    }
+    ~ToldProblems() { common::UserFileProblems::instance().reset(); }
+
+    /** A new run of the program: nothing told yet. */
+    void newRun()
+    {
+        common::UserFileProblems::instance().reset();
+        told.clear();
+        common::UserFileProblems::instance().setTeller ([this] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    }
+
+    std::vector<common::UserFileProblems::Problem> told;
 };
 
 int modeOf (const juce::File& file)
@@ -79,8 +135,48 @@ protected:
         preferences.rememberedPassword.set (password);
     }
 
+    /** A login remembered with its password in a store: the secret kept there and the
+        file's bytes. */
+    struct Remembered
+    {
+        std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
+        juce::String secret;
+        juce::MemoryBlock file;
+    };
+    Remembered rememberInAStore() const
+    {
+        Remembered remembered;
+        {
+            const auto preferences = make (remembered.store);
+            remember (*preferences, "me@example.com", password);
+        }
+        remembered.secret = remembered.store->secret;
+        EXPECT_TRUE (remembered.secret.contains (password.getMD5Form()));
+        EXPECT_TRUE (file().loadFileAsData (remembered.file));
+        return remembered;
+    }
+
+    using Infos = LoginManager::LoginInfosResult;
+
+    /** What a user may do in a run. */
+    struct Change
+    {
+        const char* what;
+        std::function<void (Preferences&)> make;
+    };
+    std::vector<Change> changesOfARun() const
+    {
+        return {
+            { "guest", [] (Preferences&) { LoginManager::savePreferences (Infos { 2, {}, {}, false }); } },
+            { "a preference", [] (Preferences& p) { p.userIRsFolder.set ("/home/me/IRs"); } },
+            { "remember off", [] (Preferences& p) { p.rememberMe.set (false); } },
+            { "a sign-in not remembered", [this] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, false }); } },
+            { "a sign-in remembered", [this] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, true }); } },
+        };
+    }
     testsupport::TempFolder temp;
     const Password password = Password::fromForms ("0123456789abcdef0123456789abcdef", "fedcba9876543210");
+    const Password other = Password::fromForms ("ffffeeeeddddccccbbbbaaaa99998888", "0011223344556677");
 };
 } // namespace
 
@@ -179,6 +275,7 @@ TEST_F (PreferencesTest, SecretServiceKeepsThePasswordFormsOutOfTheFile)
 
     // An older file that holds the forms loads, and the forms move to the Secret Service.
     store->secret.clear();
+    ASSERT_TRUE (file().deleteFile()); // written by runs that never had the Secret Service
     {
         const auto fileOnly = make();
         remember (*fileOnly, "me@example.com", password); // the file holds the forms
@@ -223,25 +320,70 @@ TEST_F (PreferencesTest, OldPreferencesFileIsMigratedOnce)
     EXPECT_TRUE (oldFile.exists());
 }
 
-TEST_F (PreferencesTest, DamagedFilesGiveTheDefaults)
+/** A file that was read but cannot be used (damaged, cut short, empty, written on another
+    computer, or with another home folder) gives the defaults, and the user is told once. The
+    first change writes a new one, the old kept beside it, whole. */
+TEST_F (PreferencesTest, ADamagedFileIsToldOnceAndKeptAsideWhenANewOneIsWritten)
 {
-    static const char garbage[] = "\x01\x00garbage that is no XML";
-    const juce::MemoryBlock damaged[] = {
-        juce::MemoryBlock ("\x01", 1),
-        juce::MemoryBlock ("\x01\x00", 2),
-        juce::MemoryBlock (garbage, sizeof (garbage) - 1),
-        common::LocalCipherer ("another computer").cipher (juce::MemoryBlock ("<properties/>", 14)),
-    };
-    for (const auto& data : damaged)
     {
+        const auto preferences = make();
+        remember (*preferences, "me@example.com", password);
+    }
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (file().loadFileAsData (whole));
+
+    static const char garbage[] = "\x01\x00garbage that is no XML";
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "one byte", juce::MemoryBlock ("\x01", 1) },
+        { "the header alone", juce::MemoryBlock ("\x01\x00", 2) },
+        { "garbage", juce::MemoryBlock (garbage, sizeof (garbage) - 1) },
+        { "cut short", juce::MemoryBlock (whole.getData(), whole.getSize() / 2) },
+        { "another computer's", common::LocalCipherer ("another computer").cipher (juce::MemoryBlock ("<properties/>", 14)) },
+    };
+    ToldProblems problems;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        problems.newRun();
+        ASSERT_TRUE (locations().licensesFolder.deleteRecursively());
         ASSERT_TRUE (locations().licensesFolder.createDirectory());
-        ASSERT_TRUE (file().replaceWithData (data.getData(), data.getSize()));
+        // An empty block would delete the file.
+        ASSERT_TRUE (c.data.isEmpty() ? file().create().wasOk() : file().replaceWithData (c.data.getData(), c.data.getSize()));
         const auto preferences = make();
         EXPECT_FALSE (preferences->rememberMe.get());
         EXPECT_FALSE (preferences->rememberedLogin.isDefined());
-        preferences->rememberMe.set (false); // the next change overwrites the damaged file
-        EXPECT_TRUE (plainText().startsWith ("<?xml"));
+        ASSERT_EQ (problems.told.size(), 1u);
+        EXPECT_EQ (problems.told[0].access, common::UserFileProblems::Access::damaged);
+        EXPECT_EQ (problems.told[0].file, file());
+        const auto aside = file().getSiblingFile ("userinfo.dat.damaged");
+        EXPECT_TRUE (problems.told[0].reason.contains (aside.getFileName())) << problems.told[0].reason;
+
+        preferences->userIRsFolder.set ("/home/me/IRs");
+        preferences->rememberMe.set (false);
+        EXPECT_TRUE (plainText().startsWith ("<?xml")) << "a new file";
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_EQ (kept, c.data) << "the damaged one, whole";
+        EXPECT_EQ (problems.told.size(), 1u) << "once";
     }
+
+    // A second damaged file does not take the place of the first one kept.
+    problems.newRun();
+    const auto first = file().getSiblingFile ("userinfo.dat.damaged");
+    ASSERT_TRUE (file().replaceWithData (garbage, sizeof (garbage) - 1));
+    make()->rememberMe.set (false);
+    juce::MemoryBlock stillFirst;
+    EXPECT_TRUE (first.loadFileAsData (stillFirst));
+    EXPECT_EQ (stillFirst, cases[std::size (cases) - 1].data);
+    EXPECT_EQ (locations().licensesFolder.findChildFiles (juce::File::findFiles, false, "*damaged*").size(), 2);
+    ASSERT_EQ (problems.told.size(), 1u);
+    EXPECT_TRUE (problems.told[0].reason.contains ("userinfo.dat.damaged2")) << problems.told[0].reason;
 }
 
 /** A remembered login left to root by a start through sudo (a file closed to this user stands
@@ -310,30 +452,11 @@ TEST_F (PreferencesTest, AFileThatCannotBeReadKeepsThePasswordItNamesUntilTheUse
         GTEST_SKIP() << "root reads any file";
     VxCommonLibrary::use();
     auto& problems = common::UserFileProblems::instance();
-    auto store = std::make_shared<MemoryCredentialStore>();
-    {
-        const auto preferences = make (store);
-        remember (*preferences, "me@example.com", password);
-    }
-    const auto secret = store->secret;
-    ASSERT_TRUE (secret.contains (password.getMD5Form()));
-    juce::MemoryBlock before;
-    ASSERT_TRUE (file().loadFileAsData (before));
-
-    const auto other = Password::fromForms ("ffffeeeeddddccccbbbbaaaa99998888", "0011223344556677");
-    using Infos = LoginManager::LoginInfosResult;
-    struct Change
-    {
-        const char* what;
-        std::function<void (Preferences&)> make;
-    };
-    const Change changes[] = {
-        { "a preference", [] (Preferences& p) { p.userIRsFolder.set ("/home/me/IRs"); } },
-        { "remember off", [] (Preferences& p) { p.rememberMe.set (false); } },
-        { "a sign-in not remembered", [&] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, false }); } },
-        { "a sign-in remembered", [&] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, true }); } },
-        { "guest", [] (Preferences&) { LoginManager::savePreferences (Infos { 2, {}, {}, false }); } },
-    };
+    const auto remembered = rememberInAStore();
+    const auto& store = remembered.store;
+    const auto& secret = remembered.secret;
+    const auto& before = remembered.file;
+    const auto changes = changesOfARun();
     ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0), 0);
     for (const auto& change : changes)
     {
@@ -390,6 +513,110 @@ TEST_F (PreferencesTest, AFileThatCannotBeReadKeepsThePasswordItNamesUntilTheUse
         EXPECT_EQ (kept, before) << "the file is still not replaced";
     }
     problems.reset();
+}
+
+/** A remembered login whose password the keyring keeps, at a start that cannot ask the keyring
+    (no keyring daemon, a keyring left locked, or no session bus at all): that is no "no
+    password". As for a file that cannot be read, nothing that holds the login is removed or
+    rewritten in that run, whatever the user does there (the sign-in page still has the
+    e-mail), and the user is told once why; the next start that can ask the keyring signs in
+    by itself. A keyring that answers it has none is taken at its word, as before. */
+TEST_F (PreferencesTest, AKeyringThatCannotBeAskedLeavesTheRememberedLoginForTheNextStartAndIsToldOnce)
+{
+    VxCommonLibrary::use();
+    const auto remembered = rememberInAStore();
+    const auto& store = remembered.store;
+    const auto& secret = remembered.secret;
+    const auto& before = remembered.file;
+    const auto changes = changesOfARun();
+    auto unreachable = std::make_shared<MemoryCredentialStore>();
+    unreachable->unreachable = "Could not connect: No such file or directory";
+    struct Run
+    {
+        const char* what;
+        std::shared_ptr<CredentialStore> store;
+        const char* why;
+    };
+    const Run runs[] = {
+        { "a keyring that cannot be asked", unreachable, "Could not connect: No such file or directory" },
+        { "no session bus", nullptr, "no session bus" },
+    };
+    ToldProblems problems;
+    for (const auto& run : runs)
+    {
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (juce::String (run.what) + ", " + change.what);
+            problems.newRun();
+            Preferences::setInstance (make (run.store));
+            auto& preferences = Preferences::getInstance();
+            EXPECT_TRUE (preferences.rememberMe.get());
+            EXPECT_EQ (preferences.rememberedLogin.get(), "me@example.com") << "the e-mail the sign-in page shows";
+            EXPECT_FALSE (preferences.rememberedPassword.isDefined());
+            change.make (preferences);
+            Preferences::deleteInstance();
+
+            ASSERT_EQ (problems.told.size(), 1u) << "once";
+            EXPECT_EQ (problems.told[0].access, common::UserFileProblems::Access::secret);
+            EXPECT_EQ (problems.told[0].file, file());
+            EXPECT_TRUE (problems.told[0].reason.contains (run.why)) << problems.told[0].reason;
+            EXPECT_FALSE (problems.told[0].reason.contains (password.getMD5Form()));
+            EXPECT_EQ (store->secret, secret) << "nothing removed from the keyring";
+            juce::MemoryBlock after;
+            EXPECT_TRUE (file().loadFileAsData (after));
+            EXPECT_EQ (after, before) << "the file is not rewritten";
+        }
+    }
+
+    problems.newRun();
+    Preferences::setInstance (make (store));
+    EXPECT_TRUE (CountingLoginManager::signsInByItself()) << "the next start with the keyring";
+    EXPECT_TRUE (problems.told.empty());
+
+    // The user's own sign-out in such a run is kept: the keyring cannot be told, the file can.
+    problems.newRun();
+    Preferences::setInstance (make (unreachable));
+    LoginManager::savePreferences (Infos { 1, "me@example.com", password, true });
+    {
+        UserSession session (std::make_unique<LegacyAPI>());
+        session.setUserStatus (UserSession::LoggedIn);
+        LoginManager::logout (session);
+    }
+    Preferences::setInstance (make (store));
+    EXPECT_FALSE (Preferences::getInstance().rememberMe.get()) << "signed out";
+    EXPECT_FALSE (CountingLoginManager::signsInByItself());
+
+    // A keyring that answers it keeps no password: the run goes on as without one, and writes.
+    LoginManager::savePreferences (Infos { 1, "me@example.com", password, true });
+    store->secret.clear();
+    problems.newRun();
+    Preferences::setInstance (make (store));
+    EXPECT_TRUE (Preferences::getInstance().rememberMe.get());
+    EXPECT_FALSE (Preferences::getInstance().rememberedPassword.isDefined());
+    LoginManager::savePreferences (Infos { 2, {}, {}, false });
+    Preferences::deleteInstance();
+    EXPECT_TRUE (problems.told.empty());
+    EXPECT_FALSE (make (store)->rememberMe.get()) << "rewritten";
+}
+
+/** The desktop's Secret Service through a session bus that is not there: a failure, with the
+    reason, never "no secret"; nothing can be kept there. */
+TEST (SecretServiceCredentialStoreTest, ABusThatIsNotThereIsAFailureWithItsReason)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
+    const bool had = std::getenv ("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+    ::setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const auto store = CredentialStore::createSecretServiceStore();
+    ASSERT_NE (store, nullptr);
+    const auto found = store->lookup();
+    EXPECT_TRUE (found.secret.isEmpty());
+    EXPECT_TRUE (found.failure.isNotEmpty());
+    EXPECT_FALSE (store->store ("<sequence/>"));
+    store->remove();
+    if (had)
+        ::setenv ("DBUS_SESSION_BUS_ADDRESS", previous.toRawUTF8(), 1);
+    else
+        ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST (PasswordTextFormTest, WritesAndReadsTheSequence)

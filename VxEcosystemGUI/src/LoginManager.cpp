@@ -138,6 +138,18 @@ ecosystem::LoginManager::LoginInfosResult LoginManager::inputLoginInfos()
         runDialog (welcome, common::UserMessageAccessor (WelcomeDialogComponent::messageGroup) ("Title"), parent_);
     }
 
+    // A login still to be remembered that did not sign in by itself (its password could not
+    // be read) keeps its e-mail, and the choice, on a sign-in page with nothing typed before.
+    if (previousEmail_.isEmpty())
+    {
+        const auto& preferences = ecosystem::Preferences::getInstance();
+        if (preferences.rememberMe.get() && preferences.rememberedLogin.isDefined())
+        {
+            previousEmail_ = preferences.rememberedLogin.get();
+            previousRemember_ = true;
+        }
+    }
+
     LoginInfosResult answer;
     const common::UserMessageAccessor login (loginGroup);
     for (;;)

@@ -455,9 +455,13 @@ TEST (LoginManagerSignUp, ACompletedSignUpLogsInWithTheNewAccount)
     EXPECT_EQ (opened[0], opened[1]);
 }
 
-TEST (LoginManager, TheRememberedLoginPrefillsTheDriversRecord)
+/** The remembered login prefills the driver's record; while it is to be remembered, also a
+    sign-in page with nothing typed before: one that comes because the password could not be
+    read (from a keyring that could not be asked) shows its e-mail, still to be remembered. */
+TEST (LoginManager, TheRememberedLoginPrefillsTheDriversRecordAndTheFirstSignInPage)
 {
     AccountEnvironment env;
+    setWelcomeEntry (env, "0");
     ecosystem::LoginManager::lastInfos_ = {};
     auto& preferences = ecosystem::Preferences::getInstance();
     {
@@ -469,11 +473,42 @@ TEST (LoginManager, TheRememberedLoginPrefillsTheDriversRecord)
     for (const auto& c : { Case { false }, Case { true } })
     {
         ecosystem::LoginManager::lastInfos_ = {};
+        LoginManager::previousEmail_ = {};
+        LoginManager::previousRemember_ = false;
         preferences.rememberedLogin.set ("ada@example.com");
         preferences.rememberMe.set (c.remember);
         LoginManager manager (folder, nullptr);
         EXPECT_EQ (ecosystem::LoginManager::lastInfos_.email, "ada@example.com") << c.remember;
         EXPECT_EQ (ecosystem::LoginManager::lastInfos_.remember, c.remember);
+
+        ModalDriver driver;
+        driver.answer().then (expectLoginPrefill (c.remember ? "ada@example.com" : "", c.remember)).close();
+        EXPECT_EQ (manager.inputLoginInfos().action, 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+
+    // Signed in by itself, then signed out: the page that comes then has nothing of it.
+    LoginManager::previousEmail_ = {};
+    LoginManager::previousRemember_ = false;
+    preferences.rememberMe.set (true);
+    {
+        LoginManager manager (folder, nullptr);
+        preferences.rememberMe.set (false);
+        ModalDriver driver;
+        driver.answer().then (expectLoginPrefill ("", false)).close();
+        manager.inputLoginInfos();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+
+    // What the user typed in an earlier page of the process comes before it.
+    LoginManager::previousEmail_ = "bob@example.com";
+    LoginManager::previousRemember_ = false;
+    {
+        LoginManager manager (folder, nullptr);
+        ModalDriver driver;
+        driver.answer().then (expectLoginPrefill ("bob@example.com", false)).close();
+        manager.inputLoginInfos();
+        EXPECT_TRUE (driver.runUntilAnswered());
     }
     ecosystem::LoginManager::lastInfos_ = {};
 }

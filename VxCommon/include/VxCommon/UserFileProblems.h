@@ -24,7 +24,9 @@ public:
     enum class Access
     {
         read,
-        write
+        write,
+        damaged, // read, but what it holds cannot be used (damaged, cut short, another computer's)
+        secret   // what the desktop's keyring keeps for it could not be read
     };
 
     struct Problem

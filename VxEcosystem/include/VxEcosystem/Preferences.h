@@ -38,6 +38,11 @@ namespace ecosystem
     A file that exists but cannot be read is left as it is, and reported to
     common::UserFileProblems, as is a failed write; the password kept in the Secret Service for
     it is neither removed nor replaced by the changes of that run, only by forgetPassword().
+    So is a remembered login whose password the Secret Service could not give (no session bus,
+    no keyring daemon, a keyring left locked), which is not "no password": file and keyring are
+    left as they are that run, but for forgetPassword(). A file that was read but cannot be used
+    (damaged, cut short, another computer's) is reported too, and kept whole beside the new
+    one at the first change.
 
     When the desktop's Secret Service runs, the password forms are kept there and the file
     holds the password property as not defined; a file that still holds them loads as before.
@@ -85,7 +90,7 @@ public:
 
     /** Empties the remembered password and removes it from wherever it is stored: the user's
         own sign-out or forget, the only way the password kept for a file that could not be read
-        is removed. */
+        is removed, and the only change written in a run whose keyring could not be asked. */
     void forgetPassword();
 
     juce::File getFile() const { return locations_.licensesFolder.getChildFile (fileName); }
@@ -103,6 +108,8 @@ private:
     static Locations defaultLocations_;
     void load();
     bool applyText (const juce::String& text);
+    /** Applies the file's bytes; false when they are not a set this computer wrote. */
+    bool applyScrambled (const juce::MemoryBlock& data);
     void save();
 
     Locations locations_;
@@ -110,5 +117,10 @@ private:
     /** The file was there but could not be read: it is not replaced (told through
         common::UserFileProblems). */
     bool unread_ = false;
+    /** The password remembered with the file could not be read from the Secret Service (told):
+        neither is written that run, but for the user's own forgetPassword(). */
+    bool secretUnread_ = false;
+    /** Where the file, read but not usable (told), is kept before a new one is written. */
+    juce::File damagedCopy_;
 };
 } // namespace ecosystem

@@ -240,9 +240,19 @@ std::pair<juce::String, juce::String> OrrinetApplication::describeFileProblems (
 {
     const common::UserMessageAccessor texts ("Dialogs/UserFiles");
     juce::StringArray lines;
+    const auto textOf = [] (common::UserFileProblems::Access access)
+    {
+        switch (access)
+        {
+            case common::UserFileProblems::Access::read: return "CannotRead";
+            case common::UserFileProblems::Access::write: return "CannotWrite";
+            case common::UserFileProblems::Access::damaged: return "CannotUse";
+            case common::UserFileProblems::Access::secret: return "CannotReadSecret";
+        }
+        return "CannotUse";
+    };
     for (const auto& problem : problems)
-        lines.add (texts (problem.access == common::UserFileProblems::Access::read ? "CannotRead" : "CannotWrite",
-                          problem.file.getFullPathName(), problem.reason));
+        lines.add (texts (textOf (problem.access), problem.file.getFullPathName(), problem.reason));
     for (const auto& problem : atLastQuit)
         lines.add (texts ("CannotWriteAtLastQuit", problem.file.getFullPathName(), problem.reason));
     const auto* account = ::getpwuid (::geteuid());

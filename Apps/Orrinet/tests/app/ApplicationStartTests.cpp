@@ -14,6 +14,9 @@
 
 #include <VxCommon/UserMessages.h>
 
+#include <VxEcosystem/Preferences.h>
+#include <VxEcosystemGUI/LoginManager.h>
+
 #include <testsupport/Snapshot.h>
 #include <testsupport/WindowManager.h>
 
@@ -58,6 +61,27 @@ void expectTheProgramsBoxWithItsSignInside (ModalView& view)
     EXPECT_TRUE (box->getLocalBounds().reduced (4).contains (inBox)) << inBox.toString() << " in " << box->getLocalBounds().toString();
     EXPECT_TRUE (box->getFrame().getContentArea().contains (inBox)) << inBox.toString() << " in " << box->getFrame().getContentArea().toString();
 }
+
+/** Stands in for the desktop's keyring. */
+struct KeyringStandIn : ecosystem::CredentialStore
+{
+    bool store (const juce::String& text) override
+    {
+        if (unreachable.isNotEmpty())
+            return false;
+        secret = text;
+        return true;
+    }
+    Lookup lookup() override { return unreachable.isNotEmpty() ? Lookup { {}, unreachable } : Lookup { secret, {} }; }
+    void remove() override
+    {
+        if (unreachable.isEmpty())
+            secret.clear();
+    }
+
+    juce::String secret;
+    juce::String unreachable; // why it cannot be asked; empty while it can
+};
 
 juce::String updateFeed (const juce::String& updates)
 {
@@ -598,4 +622,92 @@ TEST (OrrinetApplication, AWriteThatFailsAtTheQuitIsToldOnceByTheNextStart)
     ASSERT_EQ (after.size(), 1u);
     EXPECT_NE (after.front().title, "Files Orrinet cannot use");
     EXPECT_FALSE (OrrinetApplication::getQuitNote().exists());
+}
+
+/** The remembered sign-in over three starts. A "userinfo.dat" that cannot be used (here not
+    the program's own writing) is told in the start's box, and kept aside when the sign-in
+    remembered writes a new one. A start whose keyring cannot be asked tells why in its box,
+    shows the sign-in page with the remembered e-mail, and leaves file and keyring as they are
+    when the user goes on as guest. The start after that, with the keyring back, signs in by
+    itself. */
+TEST (OrrinetApplication, ARememberedSignInTheKeyringCannotGiveIsToldAndKeptForTheNextStart)
+{
+    ApplicationFixture f;
+    const auto licenses = f.applicationData().getSiblingFile ("Licenses");
+    const auto login = licenses.getChildFile ("userinfo.dat");
+    ASSERT_TRUE (login.create().wasOk());
+    ASSERT_TRUE (login.replaceWithText ("a remembered login"));
+    auto keyring = std::make_shared<KeyringStandIn>();
+
+    const auto start = [&] (const std::function<void (ModalDriver&)>& script, const std::function<void()>& whileRunning = {})
+    {
+        // A new process of the program: the remembered login read anew, no page answered yet.
+        f.application.reset();
+        f.shutDown = false;
+        common::UserFileProblems::instance().reset();
+        ecosystemgui::LoginManager::previousEmail_ = {};
+        ecosystemgui::LoginManager::previousRemember_ = false;
+        auto& app = f.make();
+        ecosystem::Preferences::setInstance (std::make_unique<ecosystem::Preferences> (
+            ecosystem::Preferences::Locations { licenses, f.applicationData() }, keyring));
+        ModalDriver driver;
+        script (driver);
+        app.initialise ({});
+        EXPECT_TRUE (driver.runUntilAnswered());
+        EXPECT_NE (app.getMainWindow(), nullptr);
+        if (whileRunning != nullptr)
+            whileRunning();
+        f.shutdown();
+        return driver.getRecords();
+    };
+
+    const auto damaged = start ([] (ModalDriver& driver)
+    {
+        driver.answer().then (expectTheProgramsBoxWithItsSignInside).click ("OK");
+        driver.answer().close();
+        driver.answer().typeInto (0, "me@example.com").typeInto (1, "secret1").click ("Remember me").click ("Sign in");
+    });
+    ASSERT_EQ (damaged.size(), 3u);
+    EXPECT_EQ (damaged.front().title, "Files Orrinet cannot use");
+    EXPECT_TRUE (damaged.front().message.contains (login.getFullPathName() + " cannot be used: ")) << damaged.front().message;
+    EXPECT_EQ (login.getSiblingFile ("userinfo.dat.damaged").loadFileAsString(), "a remembered login");
+    ASSERT_TRUE (keyring->secret.isNotEmpty());
+    const auto secret = keyring->secret;
+    juce::MemoryBlock remembered;
+    ASSERT_TRUE (login.loadFileAsData (remembered));
+
+    keyring->unreachable = "Could not connect: No such file or directory";
+    std::vector<juce::String> prefill;
+    const auto unreachable = start ([&prefill] (ModalDriver& driver)
+    {
+        driver.answer().then (expectTheProgramsBoxWithItsSignInside).click ("OK");
+        driver.answer()
+            .then ([&prefill] (ModalView& view)
+            {
+                for (auto* editor : view.getTextEditors())
+                    prefill.push_back (editor->getText());
+                if (auto* toggle = view.findButton ("Remember me"))
+                    prefill.push_back (toggle->getToggleState() ? "remember" : "forget");
+            })
+            .click ("Continue as guest");
+    });
+    ASSERT_EQ (unreachable.size(), 2u);
+    EXPECT_EQ (unreachable.front().title, "Files Orrinet cannot use");
+    EXPECT_TRUE (unreachable.front().message.contains ("The remembered sign-in could not be read from the keyring: Could not connect: No such file or directory."))
+        << unreachable.front().message;
+    EXPECT_EQ (prefill, (std::vector<juce::String> { "me@example.com", "", "remember" }));
+    juce::MemoryBlock after;
+    EXPECT_TRUE (login.loadFileAsData (after));
+    EXPECT_EQ (after, remembered) << "not rewritten";
+    EXPECT_EQ (keyring->secret, secret) << "not removed";
+
+    keyring->unreachable.clear();
+    const auto back = start ([] (ModalDriver&) {}, []
+    {
+        auto* session = common::ServiceLocator::instance().getServiceInstance<ecosystem::UserSession> (ecosystem::UserSession::serviceKey);
+        ASSERT_NE (session, nullptr);
+        EXPECT_EQ (session->getUserStatus(), ecosystem::UserSession::LoggedIn);
+        EXPECT_EQ (session->getLogin(), "me@example.com");
+    });
+    EXPECT_TRUE (back.empty()) << back.front().title;
 }
