@@ -251,10 +251,18 @@ std::pair<juce::String, juce::String> OrrinetApplication::describeFileProblems (
         }
         return "CannotUse";
     };
+    // The command that gives back what a start through sudo left to root helps only where a
+    // file could not be read or written, not for a damaged one or an unreachable keyring.
+    bool access = ! atLastQuit.empty();
     for (const auto& problem : problems)
+    {
         lines.add (texts (textOf (problem.access), problem.file.getFullPathName(), problem.reason));
+        access = access || problem.access == common::UserFileProblems::Access::read || problem.access == common::UserFileProblems::Access::write;
+    }
     for (const auto& problem : atLastQuit)
         lines.add (texts ("CannotWriteAtLastQuit", problem.file.getFullPathName(), problem.reason));
+    if (! access)
+        return { texts ("Title"), lines.joinIntoString ("\n") };
     const auto* account = ::getpwuid (::geteuid());
     return { texts ("Title"), texts ("Message", lines.joinIntoString ("\n"), account != nullptr ? juce::String (account->pw_name) : "$USER") };
 }

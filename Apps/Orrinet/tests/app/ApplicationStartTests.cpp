@@ -612,6 +612,7 @@ TEST (OrrinetApplication, AWriteThatFailsAtTheQuitIsToldOnceByTheNextStart)
     for (const auto& file : { f.configurationFile(), features })
         EXPECT_TRUE (told.front().message.contains (file.getFullPathName() + " could not be written when Orrinet last quit: " + why))
             << told.front().message;
+    EXPECT_TRUE (told.front().message.contains ("sudo chown -R ")) << told.front().message;
 
     EXPECT_FALSE (OrrinetApplication::getQuitNote().exists());
 
@@ -670,6 +671,8 @@ TEST (OrrinetApplication, ARememberedSignInTheKeyringCannotGiveIsToldAndKeptForT
     ASSERT_EQ (damaged.size(), 3u);
     EXPECT_EQ (damaged.front().title, "Files Orrinet cannot use");
     EXPECT_TRUE (damaged.front().message.contains (login.getFullPathName() + " cannot be used: ")) << damaged.front().message;
+    // No file was left to root here: the box gives no command to take one back.
+    EXPECT_FALSE (damaged.front().message.contains ("sudo")) << damaged.front().message;
     EXPECT_EQ (login.getSiblingFile ("userinfo.dat.damaged").loadFileAsString(), "a remembered login");
     ASSERT_TRUE (keyring->secret.isNotEmpty());
     const auto secret = keyring->secret;
@@ -695,6 +698,7 @@ TEST (OrrinetApplication, ARememberedSignInTheKeyringCannotGiveIsToldAndKeptForT
     EXPECT_EQ (unreachable.front().title, "Files Orrinet cannot use");
     EXPECT_TRUE (unreachable.front().message.contains ("The remembered sign-in could not be read from the keyring: Could not connect: No such file or directory."))
         << unreachable.front().message;
+    EXPECT_FALSE (unreachable.front().message.contains ("sudo")) << unreachable.front().message;
     EXPECT_EQ (prefill, (std::vector<juce::String> { "me@example.com", "", "remember" }));
     juce::MemoryBlock after;
     EXPECT_TRUE (login.loadFileAsData (after));
