@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +80,33 @@ juce::Result CheckedFiles::remove (const juce::File& file)
     if (::unlink (file.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)
         return failure (file, lastError());
     return juce::Result::ok();
+}
+
+juce::Result CheckedFiles::moveAside (const juce::File& file, const juce::String& suffix, juce::File& movedTo)
+{
+    const auto from = file.getFullPathName();
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const auto candidate = from + suffix + (n > 1 ? "-" + juce::String (n) : juce::String());
+        // Never over a file of that name, not even one made since the look.
+        if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, candidate.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        {
+            movedTo = juce::File (candidate);
+            return juce::Result::ok();
+        }
+        if (errno == EEXIST)
+            continue;
+        // A file system that cannot refuse to replace: a look before the move must do.
+        if (errno != EINVAL && errno != ENOSYS)
+            return failure (file, lastError());
+        if (juce::File (candidate).exists() || juce::File (candidate).isSymbolicLink())
+            continue;
+        if (::rename (from.toRawUTF8(), candidate.toRawUTF8()) != 0)
+            return failure (file, lastError());
+        movedTo = juce::File (candidate);
+        return juce::Result::ok();
+    }
+    return failure (file, "every name to keep it aside under is taken");
 }
 
 juce::Result CheckedFiles::checkWritableFolder (const juce::File& folder)

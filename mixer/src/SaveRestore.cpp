@@ -61,6 +61,9 @@ SaveRestore::ZoPresetFile::ZoPresetFile (const juce::File& file_, bool multiPres
         return;
     }
     document = GuardedXml::parseFile (file, maximumPresetFileSize);
+    if (document == nullptr)
+        damage = file.getSize() > maximumPresetFileSize ? "larger than " + juce::String (maximumPresetFileSize) + " bytes"
+                                                        : juce::String ("not a document Lyrel can read");
 }
 
 juce::Result SaveRestore::ZoPresetFile::getReadFailure() const
@@ -87,6 +90,9 @@ juce::Result SaveRestore::ZoPresetFile::save (std::unique_ptr<juce::XmlElement> 
 {
     if (readProblem.isNotEmpty())
         return CheckedFiles::failure (file, readProblem + "; it could not be read, so it was left as it is");
+    // A damaged state file is the user's last state all the same: moved aside, never replaced.
+    if (multiPreset && damage.isNotEmpty())
+        return CheckedFiles::failure (file, damage + "; it could not be read, so it was left as it is");
 
     juce::XmlElement* preset = nullptr;
 
@@ -358,6 +364,19 @@ juce::Result SaveRestore::saveToStateFile (std::unique_ptr<juce::XmlElement> dev
 juce::Result SaveRestore::checkStateFileReadable (const ProductDefinition& definition)
 {
     return ZoPresetFile (juce::File (getStateFilePath (definition)), true).getReadFailure();
+}
+
+SaveRestore::DamagedState SaveRestore::setAsideDamagedStateFile (const ProductDefinition& definition)
+{
+    DamagedState result;
+    const ZoPresetFile stateFile (juce::File (getStateFilePath (definition)), true);
+    if (stateFile.getDamage().isEmpty())
+        return result;
+    const auto& file = stateFile.getFile();
+    result.problem = CheckedFiles::failure (file, stateFile.getDamage()).getErrorMessage();
+    result.tooLarge = file.getSize() > maximumPresetFileSize;
+    result.notMoved = CheckedFiles::moveAside (file, ".damaged", result.keptAs);
+    return result;
 }
 
 std::unique_ptr<juce::XmlElement> SaveRestore::getDeviceElementFromFile (const juce::String& path,

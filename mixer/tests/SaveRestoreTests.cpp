@@ -342,6 +342,24 @@ TEST_F (SaveRestoreTest, AStateFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_TRUE (gui->getBoolAttribute ("window-open"));
 }
 
+TEST_F (SaveRestoreTest, ADamagedStateFileIsNeverWrittenOver)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    ASSERT_TRUE (state.getParentDirectory().createDirectory());
+    for (const char* damaged : { "<presets><preset company=\"marquen ltd\" product=\"lyrel\"><device>", "\x01\x02 no XML" })
+    {
+        SCOPED_TRACE (damaged);
+        ASSERT_TRUE (state.replaceWithText (damaged));
+        testing::internal::CaptureStderr();
+        const auto written = SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE (written.failed());
+        EXPECT_TRUE (written.getErrorMessage().startsWith (state.getFullPathName() + ": not a document Lyrel can read"))
+            << written.getErrorMessage();
+        EXPECT_EQ (state.loadFileAsString(), damaged) << "what it held is still there";
+    }
+}
+
 TEST_F (SaveRestoreTest, DeleteRemovesEveryFileOfTheName)
 {
     writePreset ("one.xml", "Twice");

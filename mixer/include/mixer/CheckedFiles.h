@@ -21,6 +21,11 @@ public:
     /** Removes the file; fine when it is not there. */
     static juce::Result remove (const juce::File& file);
 
+    /** Renames the file beside itself, to its name followed by `suffix`, or by `suffix` and
+        "-2", "-3"... when that is taken: no file is ever replaced. `movedTo` is the new file
+        when it succeeded. */
+    static juce::Result moveAside (const juce::File& file, const juce::String& suffix, juce::File& movedTo);
+
     /** Whether this user can make and write files in the folder: in it when it is there, else
         in the nearest folder above it that is (where it would be made). The failure names that
         folder and why not. */

@@ -30,7 +30,8 @@ public:
         /** Writes the product's preset (taking the elements, either may be null) into the
             document and the document to the file. Fails, with the file keeping its former
             content, when the file could not be written, or when it was there but could not be
-            read (what it holds would be lost). */
+            read (what it holds would be lost); a state file (`multiPreset`) that is damaged is
+            not written over either. */
         juce::Result save (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
                            const ProductDefinition& definition, const juce::String& name);
 
@@ -38,6 +39,9 @@ public:
         juce::XmlElement* getDocument() const noexcept { return document.get(); }
         /** Failed, "<path>: <reason>", when the file is there but could not be read. */
         juce::Result getReadFailure() const;
+        /** Why a file that is there and could be read holds no document to take: it is over
+            the size bound, or it does not parse; empty otherwise. */
+        const juce::String& getDamage() const noexcept { return damage; }
 
     private:
         juce::File file;
@@ -45,6 +49,20 @@ public:
         std::unique_ptr<juce::XmlElement> document;
         /** Why a file that is there could not be read; empty when it could, or is not there. */
         juce::String readProblem;
+        juce::String damage;
+    };
+
+    /** What became of a damaged state file (see setAsideDamagedStateFile). */
+    struct DamagedState
+    {
+        /** "<path>: <reason>"; empty when the state file is not damaged (or not there). */
+        juce::String problem;
+        /** Over the size bound, rather than not parsing. */
+        bool tooLarge = false;
+        /** The file it now is, beside its old place; empty when it could not be moved. */
+        juce::File keptAs;
+        /** Why it could not be moved. */
+        juce::Result notMoved = juce::Result::ok();
     };
 
     /** Files above this size are not taken for presets. */
@@ -92,6 +110,11 @@ public:
     /** Failed, "<path>: <reason>", when the product's state file is there but cannot be read
         (which leaves the product without its last state, and the file as it is). */
     static juce::Result checkStateFileReadable (const ProductDefinition&);
+    /** A state file that could be read but is damaged (it does not parse, or is over the size
+        bound) leaves the product without its last state. It is moved aside, beside itself as
+        "state.xml.damaged" (numbered when that name is taken), so that the next save writes
+        a fresh state in its place and nothing is written over it unseen. */
+    static DamagedState setAsideDamagedStateFile (const ProductDefinition&);
     /** A copy of the product preset's "device" element in the file at `path`, or null. */
     static std::unique_ptr<juce::XmlElement> getDeviceElementFromFile (const juce::String& path, const ProductDefinition&);
     /** A copy of the product preset's "gui" element in the state file, or null. */

@@ -66,7 +66,7 @@ void LoadPresetComponent::resized()
     const auto listArea = juce::jmin (layout.remainingHeight, juce::roundToInt (0.45 * getHeight()));
     layout.remainingHeight -= listArea;
     const auto arrows = (int) (&presetList.getUpButton() != nullptr) + (int) (&presetList.getDownButton() != nullptr);
-    const auto rowsHeight = (listModel->getNumRows() - 1) * presetList.getRowHeight()
+    const auto rowsHeight = (presetList.getNumRows() - 1) * presetList.getRowHeight()
                           + presetList.getExpandedRowHeight() + 33 * arrows;
     const auto listHeight = juce::jmax (0, juce::jmin (rowsHeight, listArea - 25));
     motion.setShownBounds (2, { layout.centredX (400), layout.y + (listArea - listHeight) / 2, 400, listHeight });
@@ -116,7 +116,7 @@ void LoadPresetComponent::loadSelectedPreset()
     auto* row = listModel->getRowComponent (presetList.getSelectedRows()[0]);
     if (row == nullptr)
         return;
-    requestPreset (row->getNameLabel().getText());
+    listModel->loadPreset (row->getNameLabel().getText());
 }
 
 void LoadPresetComponent::requestPreset (const juce::String& name)

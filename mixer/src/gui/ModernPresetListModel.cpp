@@ -181,7 +181,11 @@ juce::StringArray ModernPresetListModel::listNames() const
 
 int ModernPresetListModel::getNumRows()
 {
-    return listNames().size();
+    // Asked as the list updates its content: the rows show this reading of the folder until
+    // the next update, so a file that comes or goes meanwhile changes no row under the user's
+    // eyes, and the row picked loads (or renames) the preset it showed.
+    shownNames = listNames();
+    return shownNames.size();
 }
 
 PresetModel* ModernPresetListModel::getRowComponent (int row) const
@@ -214,7 +218,7 @@ void ModernPresetListModel::paintListBoxItem (int rowNumber, juce::Graphics& g, 
 juce::Component* ModernPresetListModel::refreshComponentForRow (int rowNumber, bool rowIsHighlighted,
                                                                 juce::Component* existing)
 {
-    const auto names = listNames();
+    const auto& names = shownNames;
     if (rowNumber < 0 || rowNumber >= names.size())
     {
         delete existing;
@@ -240,10 +244,11 @@ juce::Component* ModernPresetListModel::refreshComponentForRow (int rowNumber, b
 
 void ModernPresetListModel::returnKeyPressed (int lastRowSelected)
 {
-    // Loading closes the page, and the list with it.
-    const auto names = listNames();
-    if (lastRowSelected >= 0 && lastRowSelected < names.size())
-        page->requestPreset (names[lastRowSelected]);
+    // The name the row shows, as LOAD takes it: the folder may have changed since the rows
+    // read it, and a fresh listing may hold another preset at this place. Loading closes the
+    // page, and the list with it.
+    if (auto* row = getRowComponent (lastRowSelected))
+        loadPreset (row->getNameLabel().getText());
 }
 
 void ModernPresetListModel::highlightPreset (PresetModel* row, bool highlighted)
@@ -272,7 +277,14 @@ void ModernPresetListModel::selectPreset (PresetModel* row)
 
 void ModernPresetListModel::loadPreset (const juce::String& name)
 {
-    page->requestPreset (name);
+    if (SaveRestore::presetExists (name, definition))
+    {
+        page->requestPreset (name);
+        return;
+    }
+    // Its file went while the page showed it: nothing else is loaded in its place.
+    list->updateContent();
+    WriteFailures::tellPresetGone (name, ZoTypes::GUI_STYLE::Modern, list);
 }
 
 void ModernPresetListModel::deletePreset (const juce::String& name)
@@ -288,12 +300,11 @@ void ModernPresetListModel::deletePreset (const juce::String& name)
 
 bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& newName)
 {
-    const auto names = listNames();
     if (row == nullptr || row->getParentComponent() == nullptr)
         return false;
 
     const auto rowNumber = rowNumberOf (row);
-    const auto oldName = names[rowNumber];
+    const auto oldName = row->getStoredName();
     auto problem = juce::Result::ok();
     const auto renamed = SaveRestore::renamePreset (oldName, newName, definition, &problem);
     if (renamed)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 namespace
@@ -758,6 +759,26 @@ void WindowManager::showFileNotice (const juce::String& title, const juce::Strin
     fileNotice->showDialogue();
 }
 
+void WindowManager::tellDamagedState (const SaveRestore::DamagedState& damaged)
+{
+    if (damaged.notMoved.failed())
+    {
+        // Left where it is, the saves refuse to write over it: that is said here, once.
+        std::cerr << "Lyrel: the mixer's saved state cannot be read: " << damaged.problem
+                  << "; it could not be kept aside: " << damaged.notMoved.getErrorMessage() << std::endl;
+        toldUnreadableState = damaged.problem;
+        showFileNotice ("State not read", "The mixer's saved state cannot be read and is left as it is:",
+                        juce::Result::fail (damaged.problem + "; it could not be kept aside: " + damaged.notMoved.getErrorMessage()));
+        return;
+    }
+    std::cerr << "Lyrel: the mixer's saved state cannot be read: " << damaged.problem << "; it was kept aside as "
+              << damaged.keptAs.getFullPathName() << std::endl;
+    showFileNotice ("State not read",
+                    damaged.tooLarge ? "The mixer's saved state is too large to be read and was kept aside as:"
+                                     : "The mixer's saved state is damaged and was kept aside as:",
+                    juce::Result::fail (damaged.keptAs.getFullPathName()));
+}
+
 juce::File WindowManager::getUnsavedStateNote()
 {
     return CheckedFiles::userBaseFolder ("XDG_STATE_HOME", ".local/state").getChildFile ("Marquen").getChildFile ("Lyrel").getChildFile ("state-not-saved.txt");
@@ -765,6 +786,9 @@ juce::File WindowManager::getUnsavedStateNote()
 
 void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine)
 {
+    // Its boxes, and every other the start shows, come in the look of the mixer window.
+    decideGuiStyleBeforeConnection();
+
     auto folderProblem = juce::Result::ok();
     for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
         for (const auto& folder : { SaveRestore::getProductFolder (*definition), juce::File (SaveRestore::getPresetPath (*definition)) })
@@ -777,6 +801,13 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
     for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
         if (unreadableState.wasOk())
             unreadableState = SaveRestore::checkStateFileReadable (*definition);
+
+    // One that could be read but is damaged is kept aside: the quit then writes a fresh state
+    // and nothing is written over it unseen. Each product's is; the first is told.
+    SaveRestore::DamagedState damagedState;
+    for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
+        if (auto damaged = SaveRestore::setAsideDamagedStateFile (*definition); damagedState.problem.isEmpty())
+            damagedState = damaged;
 
     // The note is taken away once read, so that it is told once.
     juce::String lastQuit;
@@ -801,6 +832,10 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
         std::cerr << "Lyrel: the mixer's saved state cannot be read: " << unreadableState.getErrorMessage() << std::endl;
         toldUnreadableState = unreadableState.getErrorMessage();
         showFileNotice ("State not read", "The mixer's saved state cannot be read and is left as it is:", unreadableState);
+    }
+    else if (damagedState.problem.isNotEmpty())
+    {
+        tellDamagedState (damagedState);
     }
     else if (lastQuit.isNotEmpty())
     {
@@ -882,37 +917,48 @@ void WindowManager::updateGuiStyle()
     if (productDefinition == nullptr)
         return;
 
-    auto candidate = guiStyle;
-    bool useDictionaryDefault = false;
-    if (const auto stored = SaveRestore::getGuiElementFromPreviousState (*productDefinition))
-    {
-        const auto type = stored->getStringAttribute (guiTypeAttribute);
-        if (type == "classic")
-            candidate = ZoTypes::GUI_STYLE::Classic;
-        else if (type == "modern")
-            candidate = ZoTypes::GUI_STYLE::Modern;
-        else
-            useDictionaryDefault = connectedDevice != nullptr;
-    }
-    else
-    {
-        useDictionaryDefault = connectedDevice != nullptr;
-    }
-
-    if (useDictionaryDefault)
+    // The dictionary's default for the connected device's ids: the first registered product
+    // with both.
+    std::optional<ZoTypes::GUI_STYLE> dictionaryDefault;
+    if (connectedDevice != nullptr)
     {
         const auto vid = (uint16_t) connectedDevice->getVid();
         const auto pid = (uint16_t) connectedDevice->getPid();
         for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
             if ((uint16_t) definition->getVID() == vid && (uint16_t) definition->getPID() == pid)
             {
-                candidate = definition->getDefaultGuiStyle();
+                dictionaryDefault = definition->getDefaultGuiStyle();
                 break;
             }
     }
+    adoptGuiStyle (*productDefinition, dictionaryDefault);
+}
 
-    if (! productDefinition->isGuiStyleSupported (candidate))
-        candidate = productDefinition->getDefaultGuiStyle();
+void WindowManager::decideGuiStyleBeforeConnection()
+{
+    if (productDefinition != nullptr)
+        return;
+    // No interface is open yet: the style is the one the first registered product's mixer
+    // window takes, from its saved state, else its own default.
+    const auto definitions = ProductDictionary::getInstance()->getDefinitions();
+    if (! definitions.isEmpty())
+        adoptGuiStyle (*definitions.getFirst(), definitions.getFirst()->getDefaultGuiStyle());
+}
+
+void WindowManager::adoptGuiStyle (const ProductDefinition& definition, std::optional<ZoTypes::GUI_STYLE> fallback)
+{
+    auto candidate = guiStyle;
+    const auto stored = SaveRestore::getGuiElementFromPreviousState (definition);
+    const auto type = stored != nullptr ? stored->getStringAttribute (guiTypeAttribute) : juce::String();
+    if (type == "classic")
+        candidate = ZoTypes::GUI_STYLE::Classic;
+    else if (type == "modern")
+        candidate = ZoTypes::GUI_STYLE::Modern;
+    else if (fallback.has_value())
+        candidate = *fallback;
+
+    if (! definition.isGuiStyleSupported (candidate))
+        candidate = definition.getDefaultGuiStyle();
 
     if (candidate == guiStyle)
         return;

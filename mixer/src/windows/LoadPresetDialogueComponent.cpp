@@ -22,9 +22,20 @@ juce::StringArray PresetListModel::getPresetNames() const
     return juce::StringArray (names);
 }
 
+juce::String PresetListModel::getShownName (int row) const
+{
+    if (auto* label = dynamic_cast<juce::Label*> (listBox.getComponentForRowNumber (row)))
+        return label->getText();
+    return shownNames[row];
+}
+
 int PresetListModel::getNumRows()
 {
-    return getPresetNames().size();
+    // Asked as the list updates its content: the rows show this reading of the folder until
+    // the next update (a click refreshes them all), so a file that comes or goes meanwhile
+    // changes no row under the user's eyes.
+    shownNames = getPresetNames();
+    return shownNames.size();
 }
 
 void PresetListModel::paintListBoxItem (int, juce::Graphics& g, int, int, bool isRowSelected)
@@ -35,7 +46,7 @@ void PresetListModel::paintListBoxItem (int, juce::Graphics& g, int, int, bool i
 
 juce::Component* PresetListModel::refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing)
 {
-    const auto names = getPresetNames();
+    const auto& names = shownNames;
     if (row < 0 || row >= names.size())
     {
         delete existing;
@@ -94,9 +105,9 @@ void PresetListModel::componentClicked (const juce::MouseEvent& e)
     {
         label->hideEditor (true);
         label->setEditable (false, false, false);
-        const auto name = label->getText();
-        // Loading closes the dialogue; nothing of this model is touched afterwards.
-        owner.tellListeners ([&name] (LoadPresetDialogueComponent::Listener& l) { l.loadPreset (name); });
+        // Loading closes the dialogue, and a preset that went reads the list again: nothing of
+        // this model is touched afterwards.
+        owner.requestPreset (label->getText());
         return;
     }
 
@@ -115,7 +126,7 @@ void PresetListModel::componentClicked (const juce::MouseEvent& e)
 void PresetListModel::labelTextChanged (juce::Label* label)
 {
     const auto row = rowOf (label);
-    const auto names = getPresetNames();
+    const auto names = shownNames;
     auto problem = juce::Result::ok();
     juce::String renamedFrom, renamedTo;
     if (row >= 0 && row < names.size())
@@ -201,6 +212,19 @@ void LoadPresetDialogueComponent::tellListeners (const std::function<void (Liste
     utility::callLastAddedFirst (listeners, call, [&self] { return self == nullptr; });
 }
 
+bool LoadPresetDialogueComponent::requestPreset (const juce::String& name)
+{
+    if (SaveRestore::presetExists (name, product))
+    {
+        tellListeners ([&name] (Listener& l) { l.loadPreset (name); });
+        return true;
+    }
+    // Its file went while the list showed it: nothing else is loaded in its place.
+    presetList.updateContent();
+    WriteFailures::tellPresetGone (name, ZoTypes::GUI_STYLE::Classic, this);
+    return false;
+}
+
 void LoadPresetDialogueComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
@@ -246,9 +270,9 @@ void LoadPresetDialogueComponent::buttonClicked (juce::Button* button, const juc
     juce::Component::SafePointer<LoadPresetDialogueComponent> self (this);
     if (presetList.getNumSelectedRows() == 1)
     {
-        const auto name = listModel->getPresetNames()[presetList.getSelectedRow()];
-        tellListeners ([&name] (Listener& l) { l.loadPreset (name); });
-        if (self == nullptr)
+        // The dialogue stays open when the row's preset went, for the user to pick another.
+        const auto loaded = requestPreset (listModel->getShownName (presetList.getSelectedRow()));
+        if (self == nullptr || ! loaded)
             return;
         presetList.updateContent();
     }
@@ -257,13 +281,12 @@ void LoadPresetDialogueComponent::buttonClicked (juce::Button* button, const juc
 
 void LoadPresetDialogueComponent::deleteSelectedPresets()
 {
-    // The names first: rows scrolled out of view have no label to ask.
-    const auto names = listModel->getPresetNames();
+    // The names first, as the rows show them (deleting reads the list again).
     juce::StringArray selected;
     const auto rows = presetList.getSelectedRows();
     for (int i = 0; i < rows.size(); ++i)
-        if (juce::isPositiveAndBelow (rows[i], names.size()))
-            selected.add (names[rows[i]]);
+        if (const auto name = listModel->getShownName (rows[i]); name.isNotEmpty())
+            selected.add (name);
 
     auto problem = juce::Result::ok();
     juce::Component::SafePointer<LoadPresetDialogueComponent> self (this);

@@ -8,6 +8,12 @@ void WriteFailures::tell (const juce::String& title, const juce::String& message
     box.showModalDialogue (centreAround);
 }
 
+void WriteFailures::tellPresetGone (const juce::String& name, ZoTypes::GUI_STYLE style, juce::Component* centreAround)
+{
+    tell ("Preset not loaded", "The file of this preset is no longer in the preset folder:", juce::Result::fail (name), style,
+          centreAround);
+}
+
 juce::String WriteFailures::detailOf (const juce::Result& failure)
 {
     return "\n\n" + failure.getErrorMessage();

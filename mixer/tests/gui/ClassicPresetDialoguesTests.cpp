@@ -286,6 +286,87 @@ TEST_F (ClassicPresetDialoguesTest, OkLoadsOnlyWithExactlyOneSelectedRow)
     EXPECT_TRUE (waitUntilNoDialogs());
 }
 
+TEST_F (ClassicPresetDialoguesTest, OkLoadsThePresetTheRowShowsWhileFilesComeAndGo)
+{
+    const juce::File folder (SaveRestore::getPresetPath (definition));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change; // made while the dialogue shows "Beta" on its second row
+        bool beforeClick; // made before "Beta" is clicked, else after
+        bool gone; // "Beta" itself went: nothing is loaded, and the dialogue says so
+    };
+    const Case cases[] = {
+        { "a preset comes before it", [&] { storePresets ({ "Aardvark" }); }, false, false },
+        { "a preset comes before it, then it is clicked", [&] { storePresets ({ "Aardvark" }); }, true, false },
+        { "a preset before it goes", [&] { folder.getChildFile ("alpha.xml").deleteFile(); }, false, false },
+        { "its own file goes", [&] { folder.getChildFile ("beta.xml").deleteFile(); }, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets ({ "Alpha", "Beta", "Gamma" });
+        window->showPresetName ({});
+
+        juce::String title, texts;
+        juce::StringArray rowsAfter;
+        ModalDriver driver;
+        const auto change = [&] (ModalView&) { c.change(); };
+        if (c.beforeClick)
+            driver.answer().then (change).click ("Beta").then (clickLater ("Ok Button"));
+        else
+            driver.answer().click ("Beta").then (change).then (clickLater ("Ok Button"));
+        if (c.gone)
+        {
+            driver.answer()
+                .then ([&] (ModalView& v) {
+                    title = v.getTitle();
+                    texts = v.getTexts().joinIntoString ("|");
+                })
+                .click ("Ok Button");
+            driver.answer()
+                .then ([&] (ModalView& v) {
+                    auto& list = listOf (v);
+                    for (int r = 0; r < list.getModel()->getNumRows(); ++r)
+                        if (auto* label = dynamic_cast<juce::Label*> (list.getComponentForRowNumber (r)))
+                            rowsAfter.add (label->getText());
+                })
+                .click ("Cancel Button");
+        }
+        content().showLoadPresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+
+        if (c.gone)
+        {
+            EXPECT_EQ (title, "PRESET NOT LOADED");
+            EXPECT_TRUE (texts.contains ("THE FILE OF THIS PRESET IS NO LONGER IN THE PRESET FOLDER:\n\nBeta")) << texts;
+            EXPECT_EQ (rowsAfter.joinIntoString (", "), "Alpha, Gamma") << "the dialogue stays, its rows read again";
+            EXPECT_EQ (window->getName(), "Lyrel") << "nothing else is loaded";
+        }
+        else
+        {
+            EXPECT_EQ (window->getName(), "Beta - Lyrel");
+        }
+        EXPECT_TRUE (waitUntilNoDialogs());
+    }
+}
+
+TEST_F (ClassicPresetDialoguesTest, DeleteRemovesThePresetTheRowShowsWhileFilesCome)
+{
+    storePresets ({ "Alpha", "Beta", "Gamma" });
+    ModalDriver driver;
+    driver.answer()
+        .click ("Beta")
+        .then ([&] (ModalView&) { storePresets ({ "Aardvark" }); })
+        .click ("Delete Button")
+        .click ("Cancel Button");
+    content().showLoadPresetUI();
+    EXPECT_TRUE (driver.runUntilAnswered());
+    EXPECT_EQ (storedNames().joinIntoString (", "), "Aardvark, Alpha, Gamma");
+    EXPECT_TRUE (waitUntilNoDialogs());
+}
+
 TEST_F (ClassicPresetDialoguesTest, DeleteRemovesEverySelectedPresetAlsoOutOfView)
 {
     juce::StringArray names;

@@ -475,6 +475,131 @@ TEST_F (PresetPagesTest, NoKeyOnTheLoadPageDeletesAPresetWhateverRowsWereClicked
     EXPECT_EQ (storedNames().joinIntoString (", "), "P1, P2");
 }
 
+TEST_F (PresetPagesTest, EveryWayOfLoadingLoadsThePresetTheRowShowsWhileFilesComeAndGo)
+{
+    using K = juce::KeyPress;
+    auto* mixer = interface->getMixerModel();
+    const juce::File folder (SaveRestore::getPresetPath (definition));
+    const auto storeAt = [&] (const juce::String& name, double volume) {
+        mixer->getOutputChannel (0)->setVolume (volume);
+        ASSERT_TRUE (SaveRestore (interface.get(), nullptr, definition).savePreset (name));
+    };
+    enum class By
+    {
+        returnKey,
+        loadButton,
+        doubleClick
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change; // made while the page shows "Mix B" picked, on its second row
+        By by;
+        bool gone; // "Mix B" itself went: nothing is loaded, and the page says so
+    };
+    const Case cases[] = {
+        { "a preset comes before it, Return", [&] { storeAt ("Mix A0", -5.0); }, By::returnKey, false },
+        { "a preset before it goes, Return", [&] { folder.getChildFile ("mixa.xml").deleteFile(); }, By::returnKey, false },
+        { "a preset comes before it, LOAD", [&] { storeAt ("Mix A0", -5.0); }, By::loadButton, false },
+        { "its own file goes, Return", [&] { folder.getChildFile ("mixb.xml").deleteFile(); }, By::returnKey, true },
+        { "its own file goes, LOAD", [&] { folder.getChildFile ("mixb.xml").deleteFile(); }, By::loadButton, true },
+        { "its own file goes, double click", [&] { folder.getChildFile ("mixb.xml").deleteFile(); }, By::doubleClick, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        input.reset();
+        content.reset();
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storeAt ("Mix A", -10.0);
+        storeAt ("Mix B", -20.0);
+        storeAt ("Mix C", -30.0);
+        mixer->getOutputChannel (0)->setVolume (-60.0);
+
+        auto& page = openLoadPage();
+        auto& list = page.getPresetList();
+        auto* picked = page.getListModel().getRowComponent (1);
+        ASSERT_NE (picked, nullptr);
+        ASSERT_EQ (picked->getNameLabel().getText(), "Mix B");
+        input->advanceClock (1000);
+        input->click (*picked, { 10.0f, 5.0f });
+        ASSERT_TRUE (list.isRowSelected (1));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+        c.change();
+
+        std::vector<Said> said;
+        ModalDriver driver;
+        if (c.gone)
+            driver.answer().then (record (said)).click ("OK Button");
+        if (c.by == By::returnKey)
+            input->keyPress (K (K::returnKey));
+        else if (c.by == By::loadButton)
+            input->click (page.getLoadButton());
+        else
+        {
+            input->advanceClock (1000);
+            input->doubleClick (*picked, { 10.0f, 5.0f });
+        }
+        EXPECT_TRUE (driver.runUntilAnswered());
+        testsupport::drainMessageQueue();
+
+        if (! c.gone)
+        {
+            EXPECT_TRUE (said.empty());
+            EXPECT_EQ (content->names, std::vector<juce::String> { "Mix B" });
+            EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -20.0);
+            EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+            continue;
+        }
+        ASSERT_EQ (said.size(), 1u);
+        EXPECT_EQ (said[0].title, "PRESET NOT LOADED");
+        EXPECT_TRUE (said[0].texts.contains ("THE FILE OF THIS PRESET IS NO LONGER IN THE PRESET FOLDER:\n\nMix B"))
+            << said[0].texts.joinIntoString ("|");
+        EXPECT_FALSE (said[0].cancel);
+        EXPECT_TRUE (content->names.empty());
+        EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -60.0) << "nothing else is loaded";
+        ASSERT_EQ (content->fileManagement.getLoadPage(), &page) << "the page stays, its rows read again";
+        ASSERT_EQ (list.getNumRows(), 2);
+        EXPECT_EQ (page.getListModel().getRowComponent (0)->getNameLabel().getText(), "Mix A");
+        EXPECT_EQ (page.getListModel().getRowComponent (1)->getNameLabel().getText(), "Mix C");
+        EXPECT_TRUE (waitUntilNoDialogs());
+    }
+}
+
+TEST_F (PresetPagesTest, NoRowChangesItsNameUnderThePointerWhileFilesComeAndARowRenamesThePresetItShows)
+{
+    storePresets ({ "Mix A", "Mix B", "Mix C" });
+    auto& page = openLoadPage();
+    auto& model = page.getListModel();
+    auto& list = page.getPresetList();
+    auto* picked = model.getRowComponent (1);
+    ASSERT_NE (picked, nullptr);
+    input->advanceClock (1000);
+    input->click (*picked, { 10.0f, 5.0f });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+    storePresets ({ "Mix A0" });
+
+    // The pointer passes over every row and leaves the list.
+    for (int i = 0; i < 3; ++i)
+        input->mouseMove (*model.getRowComponent (i), { 10.0f, 5.0f });
+    input->moveMouseAway();
+    juce::StringArray shown;
+    for (int i = 0; i < list.getNumRows(); ++i)
+        shown.add (model.getRowComponent (i)->getNameLabel().getText());
+    EXPECT_EQ (shown.joinIntoString (", "), "Mix A, Mix B, Mix C");
+
+    input->advanceClock (1000);
+    input->click (*picked, { 10.0f, 5.0f });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([picked] { return picked->getNameLabel().isBeingEdited(); }));
+    auto* editor = picked->getNameLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Mix Z", true);
+    input->keyPress (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    // The editor hands its text over from a posted message; the rename reads the folder again.
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&list] { return list.getNumRows() == 4; }));
+    EXPECT_EQ (storedNames().joinIntoString (", "), "Mix A, Mix A0, Mix C, Mix Z");
+}
+
 TEST_F (PresetPagesTest, RenamingKeepsNamesUniqueValidAndShort)
 {
     struct Case

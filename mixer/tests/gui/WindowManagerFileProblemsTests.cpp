@@ -1,6 +1,8 @@
 #include "../ScopedEnvironment.h"
 #include "WindowManagerFixture.h"
 
+#include <testsupport/Snapshot.h>
+
 #include <functional>
 #include <iostream>
 
@@ -31,6 +33,51 @@ protected:
     }
 
     juce::File productFolder() const { return SaveRestore::getProductFolder (definition); }
+
+    /** After a start that told `told`: the start goes on as a first one (the interface comes
+        with no window), the mixer is opened and closed (a save) and the program quits, with no
+        other box. The error stream captured since the start. */
+    juce::String goOnAsAFirstStartAndQuit (GenericDialogueWindow* told)
+    {
+        manager->deviceAdded (nullptr);
+        EXPECT_EQ (manager->getConsoleWindow(), nullptr);
+        showMixerAgreeing();
+        manager->closeMixerWindow();
+        EXPECT_EQ (manager->getFileNotice(), told) << "told once";
+        manager.reset();
+        return juce::String (testing::internal::GetCapturedStderr());
+    }
+    juce::File stateFile() const { return juce::File (SaveRestore::getStateFilePath (definition)); }
+
+    /** Whether the box of a file problem is drawn in the modern look: the look and feel it
+        paints with, and the dark ground of the modern boxes in its corner. */
+    static bool noticeIsModern (WindowManager& wm)
+    {
+        auto* notice = wm.getFileNotice();
+        auto* window = notice != nullptr ? notice->getDialogWindow() : nullptr;
+        auto* content = window != nullptr ? window->getContentComponent() : nullptr;
+        if (content == nullptr)
+            return false;
+        const testsupport::Snapshot corner (*content, { 0, 0, 12, 12 });
+        return isModern (content->getLookAndFeel())
+               && corner.regionIs ({ 0, 0, 12, 12 }, juce::Colour (0xff151618), 2);
+    }
+
+    /** Bytes no parser takes for a document. */
+    static juce::MemoryBlock garbage()
+    {
+        const unsigned char bytes[] = { 0x00, 0xff, 0x3c, 0x70, 0x72, 0x01, 0x9c, 0x3e, 0x3c, 0x00, 0x80, 0x7f };
+        return juce::MemoryBlock (bytes, sizeof (bytes));
+    }
+
+    /** A well-formed state one byte over the size bound. */
+    static juce::String oversized()
+    {
+        const juce::String head = "<presets><preset company=\"marquen ltd\" product=\"lyrel\"><device/></preset><!--";
+        const juce::String tail = "--></presets>";
+        const auto padding = (int) SaveRestore::maximumPresetFileSize + 1 - head.length() - tail.length();
+        return head + juce::String::repeatedString ("x", padding) + tail;
+    }
 
     testsupport::TempFolder stateHome;
     mixertest::ScopedEnvironment environment;
@@ -157,16 +204,127 @@ TEST_F (FileProblemsTest, AtStartAStateFileThatCannotBeReadIsToldOnceAndLeftAsIt
     EXPECT_EQ (noticeOf (wm), "STATE NOT READ | THE MIXER'S SAVED STATE CANNOT BE READ AND IS LEFT AS IT IS:\n\n" + problem);
     auto* told = wm.getFileNotice();
 
-    // The start goes on as a first one; the saves that follow meet the same file and say nothing more.
-    wm.deviceAdded (nullptr);
-    EXPECT_EQ (wm.getConsoleWindow(), nullptr);
-    showMixerAgreeing();
-    wm.closeMixerWindow();
-    EXPECT_EQ (wm.getFileNotice(), told) << "told once";
-    manager.reset();
-    const auto output = juce::String (testing::internal::GetCapturedStderr());
+    // The saves that follow meet the same file and say nothing more.
+    const auto output = goOnAsAFirstStartAndQuit (told);
     EXPECT_TRUE (output.contains (problem)) << output;
 
     ::chmod (state.getFullPathName().toRawUTF8(), 0600);
     EXPECT_EQ (state.loadFileAsString(), held) << "left as it is";
+}
+
+TEST_F (FileProblemsTest, EveryBoxOfTheStartComesInTheLookOfTheMixerWindow)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* title;
+    };
+    const auto note = WindowManager::getUnsavedStateNote();
+    const Case cases[] = {
+        { "the last quit's note", [&] { ASSERT_TRUE (note.replaceWithText ("disk full")); }, "STATE NOT SAVED" },
+        { "a file where the product folder should be", [&] { ASSERT_TRUE (productFolder().replaceWithText ("mine")); },
+          "DATA FOLDER NOT WRITABLE" },
+        { "a damaged state file", [&] {
+              ASSERT_TRUE (productFolder().createDirectory());
+              ASSERT_TRUE (stateFile().replaceWithData (garbage().getData(), garbage().getSize()));
+          },
+          "STATE NOT READ" },
+        // The product has no classic window: its boxes are not classic either.
+        { "a state that asks for the classic style, and the last quit's note", [&] {
+              ASSERT_TRUE (SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"),
+                                                         juce::parseXML ("<gui gui-type=\"classic\" window-open=\"0\"/>"),
+                                                         definition));
+              ASSERT_TRUE (note.replaceWithText ("disk full"));
+          },
+          "STATE NOT SAVED" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        productFolder().getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (productFolder().getParentDirectory().createDirectory());
+        ASSERT_TRUE (note.getParentDirectory().createDirectory());
+        c.make();
+
+        testing::internal::CaptureStderr();
+        auto& wm = makeManager (true);
+        wm.tellFileProblemsAtStart();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE (noticeOf (wm).startsWith (juce::String (c.title) + " | ")) << noticeOf (wm);
+        EXPECT_EQ (wm.getGuiStyle(), Style::Modern);
+        EXPECT_TRUE (isModern (juce::LookAndFeel::getDefaultLookAndFeel()));
+        EXPECT_TRUE (noticeIsModern (wm));
+
+        // The interface that connects then keeps that look: none other is made for it.
+        auto* installed = wm.getLookAndFeel();
+        productFolder().getParentDirectory().deleteRecursively();
+        wm.deviceAdded (nullptr);
+        ASSERT_NE (wm.getInterface(), nullptr);
+        EXPECT_EQ (wm.getLookAndFeel(), installed);
+        manager.reset();
+        note.deleteFile();
+    }
+}
+
+TEST_F (FileProblemsTest, AtStartADamagedStateFileIsKeptAsideAndToldOnceAndTheQuitWritesAFreshOne)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool olderKeptAside; // a damaged state kept aside at an earlier start
+        juce::String message;
+    };
+    const auto big = oversized();
+    const Case cases[] = {
+        { "garbage bytes", garbage(), false, "THE MIXER'S SAVED STATE IS DAMAGED AND WAS KEPT ASIDE AS:" },
+        { "garbage bytes, an earlier one kept aside", garbage(), true, "THE MIXER'S SAVED STATE IS DAMAGED AND WAS KEPT ASIDE AS:" },
+        { "over the size bound", juce::MemoryBlock (big.toRawUTF8(), big.getNumBytesAsUTF8()), false,
+          "THE MIXER'S SAVED STATE IS TOO LARGE TO BE READ AND WAS KEPT ASIDE AS:" },
+    };
+    const auto state = stateFile();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        productFolder().deleteRecursively();
+        ASSERT_TRUE (productFolder().createDirectory());
+        ASSERT_TRUE (state.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto older = state.getSiblingFile ("state.xml.damaged");
+        if (c.olderKeptAside)
+        {
+            ASSERT_TRUE (older.replaceWithText ("kept before"));
+        }
+        const auto keptAs = state.getSiblingFile (c.olderKeptAside ? "state.xml.damaged-2" : "state.xml.damaged");
+
+        testing::internal::CaptureStderr();
+        auto& wm = makeManager (true, true);
+        wm.tellFileProblemsAtStart();
+        EXPECT_EQ (noticeOf (wm), "STATE NOT READ | " + c.message + "\n\n" + keptAs.getFullPathName());
+        auto* told = wm.getFileNotice();
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (keptAs.loadFileAsData (kept));
+        EXPECT_EQ (kept, c.bytes) << "kept aside whole";
+        EXPECT_FALSE (state.exists());
+        if (c.olderKeptAside)
+        {
+            EXPECT_EQ (older.loadFileAsString(), "kept before") << "what was kept before stays";
+        }
+
+        // The state is written afresh, and nothing more is told.
+        const auto output = goOnAsAFirstStartAndQuit (told);
+        EXPECT_TRUE (output.contains ("kept aside as " + keptAs.getFullPathName())) << output;
+        EXPECT_NE (storedDevice(), nullptr) << "the quit wrote a fresh state";
+        ASSERT_NE (storedGui(), nullptr);
+        EXPECT_FALSE (storedGui()->getBoolAttribute ("window-open", true));
+        kept.reset();
+        EXPECT_TRUE (keptAs.loadFileAsData (kept));
+        EXPECT_EQ (kept, c.bytes) << "the kept file stays as it was";
+
+        // The next start finds the fresh state and says nothing.
+        auto& next = makeManager (true);
+        next.tellFileProblemsAtStart();
+        EXPECT_EQ (next.getFileNotice(), nullptr);
+        manager.reset();
+    }
 }

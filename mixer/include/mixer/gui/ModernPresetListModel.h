@@ -75,7 +75,8 @@ private:
 };
 
 /** The model of the load page's preset list: one row per stored preset, the names read
-    afresh from the preset folder each time, and the rows' requests carried out. */
+    afresh from the preset folder each time the list updates its content, and the rows'
+    requests carried out on the presets the rows show. */
 class ModernPresetListModel : public utility::FlexListBoxModel,
                               public juce::TextEditor::Listener,
                               public presetUiInterface
@@ -89,11 +90,14 @@ public:
                            bool rowIsExpanded) override;
     juce::Component* refreshComponentForRow (int rowNumber, bool rowIsHighlighted,
                                              juce::Component* existingComponentToUpdate) override;
-    /** Return on the list loads the selected preset, as LOAD does. */
+    /** Return on the list loads the preset the selected row shows, as LOAD does. */
     void returnKeyPressed (int lastRowSelected) override;
 
     void highlightPreset (PresetModel* row, bool highlighted) override;
     void selectPreset (PresetModel* row) override;
+    /** Has the page load the stored preset of this name (a row's, as it shows it); one whose
+        file went while the page showed it loads nothing: the list is read again and a box
+        says so, the page staying open. */
     void loadPreset (const juce::String& name) override;
     void deletePreset (const juce::String& name) override;
     bool renamePreset (PresetModel* row, const juce::String& newName) override;
@@ -109,6 +113,8 @@ private:
     utility::FlexListBox* list = nullptr;
     LoadPresetComponent* page = nullptr;
     const ProductDefinition& definition;
+    /** The names the rows show: the folder as the list's last update read it. */
+    juce::StringArray shownNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernPresetListModel)
 };

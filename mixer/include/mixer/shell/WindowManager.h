@@ -4,6 +4,7 @@
 #include <mixer/MarquenInterface.h>
 #include <mixer/MarquenUpdate.h>
 #include <mixer/ProductDefinition.h>
+#include <mixer/SaveRestore.h>
 #include <mixer/ZoTypes.h>
 #include <mixer/app/UpdateManager.h>
 #include <mixer/shell/FirmwareUpdateDialogue.h>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The hub of the mixer application: it follows USB devices as they come and go, opens the
@@ -161,9 +163,13 @@ public:
     void restoreState();
     bool getDisplayGuiOnLaunch() const;
 
-    /** At start, once: tells in a box that a product's data folder cannot be written, else
-        that its state file is there but cannot be read (it is left as it is), else that the
-        state could not be saved when the program last quit (taking that note away), else
+    /** At start, once. First decides the style, before any interface is opened, so that
+        its box and every other the start shows come in the look of the mixer window: the
+        first registered product's, from its saved state, else its own default. Then tells
+        in a box that a product's data folder cannot be written, else that its state file is
+        there but cannot be read (it is left as it is), else that it is damaged or too large
+        (it is kept aside, see SaveRestore::setAsideDamagedStateFile), else that the state
+        could not be saved when the program last quit (taking that note away), else
         `fromCommandLine`, a failure to store the GUI type the command line asked for. */
     void tellFileProblemsAtStart (const juce::Result& fromCommandLine = juce::Result::ok());
     /** Where the last quit notes that it could not save the state: "state-not-saved.txt" in
@@ -235,6 +241,8 @@ private:
     void showNoInterfaceNotice();
     /** Tells, without waiting, what was not written. */
     void showFileNotice (const juce::String& title, const juce::String& message, const juce::Result& failure);
+    /** Tells at start where a damaged state file was kept aside, or why it was not. */
+    void tellDamagedState (const SaveRestore::DamagedState& damaged);
     /** Tells a failed write of the state as saveState() says. */
     void tellStateWrite (const juce::Result& written);
     /** A call that tells the user, without waiting, that `what` ("page", "manual") could
@@ -262,6 +270,12 @@ private:
     void showPermissionError() const;
     void sendClockCorrection();
     void installLookAndFeel (ZoTypes::GUI_STYLE style);
+    /** The style at start (see tellFileProblemsAtStart); nothing once a product is known. */
+    void decideGuiStyleBeforeConnection();
+    /** The style the product's saved "gui-type" names, else `fallback` (else the current
+        one), made the product's default when it does not support it; installed when it
+        differs from the current one. */
+    void adoptGuiStyle (const ProductDefinition& definition, std::optional<ZoTypes::GUI_STYLE> fallback);
 
     void toggleSystemPanel();
     void checkForUpdates();

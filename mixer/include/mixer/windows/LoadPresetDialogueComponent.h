@@ -12,10 +12,10 @@
 class LoadPresetDialogueComponent;
 
 /** The rows of the classic load dialogue: one per stored preset, read afresh from the preset
-    folder on every call, each a label with the preset's name. A click selects a row (with
-    shift, ctrl or alt as the list's own multiple selection does), a click on the selected
-    row renames it in place, a double click loads it. A rename or a delete that could not be
-    done in the folder is told in a box. */
+    folder each time the list updates its content, each a label with the preset's name. A
+    click selects a row (with shift, ctrl or alt as the list's own multiple selection does),
+    a click on the selected row renames it in place, a double click loads it. A rename or a
+    delete that could not be done in the folder is told in a box. */
 class PresetListModel : public juce::ListBoxModel,
                         public juce::Label::Listener,
                         public ComponentMouseEvent::Listener,
@@ -27,6 +27,9 @@ public:
 
     /** The stored presets' names, sorted as the preset store sorts them. */
     juce::StringArray getPresetNames() const;
+    /** The name a row shows (empty for none): its label's; for a row out of view, which has
+        no label, the one it shows when it comes into view. */
+    juce::String getShownName (int row) const;
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool isRowSelected) override;
@@ -42,6 +45,8 @@ private:
     LoadPresetDialogueComponent& owner;
     const ProductDefinition& product;
     ComponentMouseEvent relay;
+    /** The names the rows show: the folder as the list's last update read it. */
+    juce::StringArray shownNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetListModel)
 };
@@ -82,6 +87,10 @@ public:
 
     /** Every listener, last added first, until one of them deletes this content. */
     void tellListeners (const std::function<void (Listener&)>&);
+    /** Tells the listeners to load the stored preset of this name (a row's, as it shows it).
+        One whose file went while the list showed it loads nothing: the list is read again
+        and a box says so; false then. This content may be gone when it returns. */
+    bool requestPreset (const juce::String& name);
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -14,6 +14,10 @@ public:
     static void tell (const juce::String& title, const juce::String& message, const juce::Result& failure,
                       ZoTypes::GUI_STYLE style, juce::Component* centreAround);
 
+    /** A stored preset whose file went while a list showed it, told in the same box with the
+        preset's name as it stands; blocks until OK. */
+    static void tellPresetGone (const juce::String& name, ZoTypes::GUI_STYLE style, juce::Component* centreAround);
+
     /** What follows the message: the failure's text on a paragraph of its own. */
     static juce::String detailOf (const juce::Result& failure);
 
