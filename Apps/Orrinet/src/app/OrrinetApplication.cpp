@@ -240,24 +240,29 @@ std::pair<juce::String, juce::String> OrrinetApplication::describeFileProblems (
 {
     const common::UserMessageAccessor texts ("Dialogs/UserFiles");
     juce::StringArray lines;
-    const auto textOf = [] (common::UserFileProblems::Access access)
-    {
-        switch (access)
-        {
-            case common::UserFileProblems::Access::read: return "CannotRead";
-            case common::UserFileProblems::Access::write: return "CannotWrite";
-            case common::UserFileProblems::Access::damaged: return "CannotUse";
-            case common::UserFileProblems::Access::secret: return "CannotReadSecret";
-        }
-        return "CannotUse";
-    };
     // The command that gives back what a start through sudo left to root helps only where a
     // file could not be read or written, not for a damaged one or an unreachable keyring.
     bool access = ! atLastQuit.empty();
     for (const auto& problem : problems)
     {
-        lines.add (texts (textOf (problem.access), problem.file.getFullPathName(), problem.reason));
-        access = access || problem.access == common::UserFileProblems::Access::read || problem.access == common::UserFileProblems::Access::write;
+        const auto file = problem.file.getFullPathName();
+        switch (problem.access)
+        {
+            case common::UserFileProblems::Access::read:
+                lines.add (texts ("CannotRead", file, problem.reason));
+                access = true;
+                break;
+            case common::UserFileProblems::Access::write:
+                lines.add (texts ("CannotWrite", file, problem.reason));
+                access = true;
+                break;
+            case common::UserFileProblems::Access::damaged:
+                lines.add (texts ("CannotUse", file, problem.reason));
+                break;
+            case common::UserFileProblems::Access::secret:
+                lines.add (texts ("CannotReadSecret", file, problem.reason));
+                break;
+        }
     }
     for (const auto& problem : atLastQuit)
         lines.add (texts ("CannotWriteAtLastQuit", problem.file.getFullPathName(), problem.reason));
