@@ -154,16 +154,10 @@ for program in $PROGRAMS; do
     # port of this computer, so nothing leaves the machine and a login would go on offline.
     Orrinet)
       device="VX_SIMULATED_UNITS=orvel"; service="VX_WEB_SERVICE_URL=http://127.0.0.1:9/ws/"
-      # The unit's window draws through OpenGL. The leak check runs after the GL driver is
-      # unloaded, and the two blocks it never frees, which only its own data reach, would stand
-      # for leaks on frames no suppression can match (cmake/LeakSanitizer.supp): the software
-      # driver, used even on a real display, stays loaded, as in Orrinet's process tests
-      # (the sanitizer then no longer comes first among the libraries, which it accepts).
-      set -- "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$REPO_ROOT/cmake/LeakSanitizer.supp}" LIBGL_ALWAYS_SOFTWARE=1 \
-        "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}:verify_asan_link_order=0"
-      for driver in /usr/lib/*/dri/swrast_dri.so; do
-        [ ! -f "$driver" ] || { set -- "$@" "LD_PRELOAD=$driver"; break; }
-      done
+      # The unit's window draws through OpenGL; the sanitised program keeps its GL driver
+      # loaded to the end, so the leak check at exit sees the driver's own blocks as kept
+      # (cmake/LeakSanitizer.supp). It runs as a user starts it, with nothing preloaded.
+      set -- "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$REPO_ROOT/cmake/LeakSanitizer.supp}"
       ;;
     Lyrel) device="LYREL_SIMULATED_INTERFACE=lyrel"; service="LYREL_SOFTWARE_FEED_URL=http://127.0.0.1:9/lyrel.json" ;;
   esac

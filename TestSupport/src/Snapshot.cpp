@@ -1,5 +1,6 @@
 #include <testsupport/Snapshot.h>
 #include <testsupport/ImageFixtures.h>
+#include <testsupport/XWindows.h>
 
 #include <cstdlib>
 #include <set>
@@ -25,6 +26,19 @@ Snapshot::Snapshot (juce::Image image, juce::Point<int> origin)
     : image_ (image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : juce::Image()),
       origin_ (origin)
 {
+}
+
+Snapshot Snapshot::ofScreen (juce::Rectangle<int> area)
+{
+    const auto pixels = xwindows::screenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    if (pixels.empty())
+        return Snapshot (juce::Image(), area.getPosition());
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            data.setPixelColour (x, y, juce::Colour ((juce::uint32) pixels[(size_t) (y * area.getWidth() + x)]));
+    return Snapshot (image, area.getPosition());
 }
 
 template <typename Visit>

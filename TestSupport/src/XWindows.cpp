@@ -155,6 +155,29 @@ bool managesNewWindows (int maxSeconds)
     return taken;
 }
 
+bool windowManagerCaughtUp (int maxSeconds)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    const auto extents = XInternAtom (c.display, "_NET_FRAME_EXTENTS", False);
+    const auto probe = XCreateSimpleWindow (c.display, XDefaultRootWindow (c.display), 0, 0, 1, 1, 0, 0, 0);
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom (c.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent (c.display, XDefaultRootWindow (c.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync (c.display, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (maxSeconds);
+    bool answered = false;
+    while (! (answered = firstItemOf (c.display, probe, extents, XA_CARDINAL).has_value()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    XDestroyWindow (c.display, probe);
+    XSync (c.display, False);
+    return answered;
+}
+
 std::vector<unsigned long> windowsOfProcess (pid_t pid)
 {
     std::vector<unsigned long> found;
@@ -285,6 +308,47 @@ Geometry geometryOf (unsigned long window)
     g.width = attributes.width;
     g.height = attributes.height;
     return g;
+}
+
+std::vector<unsigned int> screenPixels (int x, int y, int width, int height)
+{
+    Connection c;
+    std::vector<unsigned int> pixels;
+    if (c.display == nullptr || width <= 0 || height <= 0)
+        return pixels;
+    const auto root = DefaultRootWindow (c.display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (c.display, root, &attributes) == 0 || x < 0 || y < 0 || x + width > attributes.width
+        || y + height > attributes.height)
+        return pixels;
+    XImage* image = XGetImage (c.display, root, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve ((size_t) width * (size_t) height);
+    const auto part = [] (unsigned long value, unsigned long mask)
+    {
+        if (mask == 0)
+            return 0u;
+        int shift = 0;
+        while ((mask & 1) == 0)
+        {
+            mask >>= 1;
+            value >>= 1;
+            ++shift;
+        }
+        const auto bits = (unsigned long) __builtin_popcountl (mask);
+        const auto level = value & mask;
+        return (unsigned int) (bits >= 8 ? level >> (bits - 8) : level * 255 / mask);
+    };
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+        {
+            const auto value = XGetPixel (image, column, row);
+            pixels.push_back (0xff000000u | (part (value, image->red_mask) << 16) | (part (value, image->green_mask) << 8)
+                              | part (value, image->blue_mask));
+        }
+    XDestroyImage (image);
+    return pixels;
 }
 
 unsigned long windowUnderPointer (int* rootX, int* rootY)

@@ -6,7 +6,10 @@
 
 #include <VxGUI/dialogs/DialogFrames.h>
 
+#include <testsupport/MessageLoop.h>
 #include <testsupport/Snapshot.h>
+#include <testsupport/WindowManager.h>
+#include <testsupport/XWindows.h>
 
 #include <algorithm>
 
@@ -566,6 +569,128 @@ TEST (AccountCreationDialog, WhatIsTypedOnThePageMovedToGoesIntoItsFirstEmptyFie
         EXPECT_TRUE (driver.runUntilAnswered());
         EXPECT_TRUE (focused) << c.field << " has no keyboard once the page came";
         EXPECT_EQ (got, c.typed);
+    }
+}
+
+/** Under a window manager, with the program's main window beneath it: the account page stays
+    above the main window while its boxes come and go, a missing field's and an address the
+    service refuses (after the confirmation page), and once a box has gone the screen shows the
+    page's own pixels where it lies over the main window, the box's place included, and the main
+    window's own around it. */
+TEST (AccountCreationDialog, UnderAWindowManagerThePageStaysAboveTheMainWindowWhileItsBoxesComeAndGo)
+{
+    testsupport::WindowManager manager;
+    ASSERT_TRUE (manager.isRunning());
+    const juce::Colour mainColour (0xff1fa05a);
+    const auto windowOf = [] (juce::Component& window)
+    { return (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (window.getWindowHandle()); };
+    // Once the program's pending restacking has gone out and the manager has done it.
+    const auto settled = []
+    {
+        testsupport::drainMessageQueue();
+        EXPECT_TRUE (testsupport::xwindows::windowManagerCaughtUp (10));
+        testsupport::drainMessageQueue();
+    };
+    // The share of the window's pixels the screen shows as the window paints them.
+    const auto shownShare = [] (juce::Component& window)
+    {
+        const testsupport::Snapshot own (window);
+        const auto screen = testsupport::Snapshot::ofScreen (window.getScreenBounds());
+        const auto origin = window.getScreenPosition();
+        int same = 0;
+        for (int y = 0; y < window.getHeight(); ++y)
+            for (int x = 0; x < window.getWidth(); ++x)
+                same += testsupport::Snapshot::coloursMatch (own.pixelAt (x, y), screen.pixelAt (origin.x + x, origin.y + y), 8) ? 1 : 0;
+        return (double) same / (double) juce::jmax (1, window.getWidth() * window.getHeight());
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool address;
+        const char* box;
+    };
+    const Case cases[] = { { "a missing field", false, "Your account" }, { "an address the service refuses", true, "Your address" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SignUpFixture f;
+        f.env.route ({ { "opt", "cna" } }, "Refused");
+        juce::DocumentWindow mainWindow ("Main", mainColour, 0);
+        mainWindow.setUsingNativeTitleBar (true);
+        mainWindow.setBounds (40, 60, 960, 640);
+        mainWindow.setVisible (true);
+        mainWindow.toFront (true);
+        const auto mainX = windowOf (mainWindow);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::xwindows::hasInputFocus (mainX); }, 10000));
+
+        AccountCreationDialogComponent dialog ("new@example.com", f.workflow);
+        if (c.address)
+            toStepTwo (dialog, f.workflow);
+        juce::Component::SafePointer<juce::Component> page;
+        const auto pageAboveMain = [&]
+        {
+            settled();
+            return page != nullptr && testsupport::xwindows::isAbove (windowOf (*page), mainX);
+        };
+        juce::Rectangle<int> boxArea;
+
+        ModalDriver driver;
+        auto& answer = driver.answer().then ([&] (ModalView& view)
+        {
+            page = view.getComponent().getTopLevelComponent();
+            ASSERT_TRUE (mainWindow.getScreenBounds().contains (page->getScreenBounds())) << "the page lies over the main window";
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::xwindows::hasInputFocus (windowOf (*page)); }, 10000));
+        });
+        if (c.address)
+        {
+            answer.typeInto ("Address1", "1 Main St").typeInto ("Zip", "75001").typeInto ("City", "Paris").then (choose ("Country", "France"))
+                .typeInto ("Phone", "+33 1");
+            driver.answer()
+                .then ([&] (ModalView&) { EXPECT_TRUE (pageAboveMain()) << "under the confirmation page"; })
+                .click ("Create");
+        }
+        else
+            answer.typeInto ("Password", "secret1")
+                .typeInto ("ConfirmPassword", "secret1")
+                .then (choose ("BirthDay", "5"))
+                .then (choose ("BirthMonth", "March"))
+                .then (choose ("BirthYear", thisYearMinus (14)));
+        answer.click ("Next > ")
+            .then ([&] (ModalView&)
+            {
+                ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::xwindows::hasInputFocus (windowOf (*page)); }, 10000));
+                EXPECT_TRUE (pageAboveMain()) << "once the box has gone";
+                // The main window's own colour around the page; the page's own pixels where it
+                // covers the main window, where the box was too, once it has painted.
+                const auto beside
+                    = mainWindow.getScreenBounds().withTrimmedTop (40).removeFromLeft (page->getScreenX() - mainWindow.getScreenX() - 8);
+                EXPECT_FALSE (beside.isEmpty());
+                const auto mainShown = [&] { return testsupport::Snapshot::ofScreen (beside).regionIs (beside, mainColour, 8); };
+                EXPECT_TRUE (testsupport::runMessageLoopUntil (mainShown, 10000))
+                    << "other pixels in " << testsupport::Snapshot::ofScreen (beside).boundsOfPixelsOtherThan (mainColour, 8).toString();
+                EXPECT_TRUE (page->getScreenBounds().getIntersection (boxArea).getWidth() > 100) << "the box lay over the page";
+                EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return shownShare (*page) > 0.98; }, 10000))
+                    << "the screen shows " << shownShare (*page) << " of the page's pixels";
+            })
+            .close();
+        driver.answer().then ([&] (ModalView& view)
+        {
+            auto& box = view.getComponent();
+            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
+            {
+                return testsupport::xwindows::hasInputFocus (windowOf (box)) && testsupport::xwindows::isAbove (windowOf (box), windowOf (*page));
+            }, 10000)) << "the box shows over the page, with the keyboard";
+            EXPECT_TRUE (pageAboveMain()) << "while the box is up";
+            boxArea = box.getScreenBounds();
+        }).click ("OK");
+
+        EXPECT_EQ (LoginManager::runDialog (dialog, "Create an account", &mainWindow), 0);
+        EXPECT_TRUE (driver.runUntilAnswered());
+        const auto& records = driver.getRecords();
+        ASSERT_EQ (records.size(), c.address ? 3u : 2u);
+        EXPECT_EQ (records.back().title, c.box);
+        EXPECT_EQ (records.back().message, c.address ? "Server error.: Refused" : "Empty field.\nFirst name, Last name");
     }
 }
 

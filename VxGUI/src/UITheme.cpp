@@ -4,8 +4,42 @@
 
 #include <VxCommon/FeatureFlags.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #include <dlfcn.h>
+ #include <link.h>
+
+ #include <string>
+ #include <vector>
+#endif
+
 namespace gui
 {
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+/** The leak checker runs at exit, after the X display has closed and with it the GL driver
+    (Mesa's "*_dri.so", loaded by the GL library for the display) has been unloaded. The driver
+    keeps a few blocks to the end, reached only from its own data: once it is gone they read as
+    leaks allocated on a nameless frame, which no suppression can name. Kept loaded, its data
+    still reach them and the checker passes them, as it does a library's blocks kept for good. */
+void keepGLDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* found)
+    {
+        const std::string name (info->dlpi_name != nullptr ? info->dlpi_name : "");
+        const std::string suffix ("_dri.so");
+        if (name.size() > suffix.size() && name.compare (name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            static_cast<std::vector<std::string>*> (found)->push_back (name);
+        return 0;
+    }, &drivers);
+    // Outside the walk, which holds the loader's lock. The handles are never closed.
+    for (const auto& driver : drivers)
+        dlopen (driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
+} // namespace
+
 UITheme* UITheme::instance_ = nullptr;
 
 UITheme& UITheme::getInstance()
@@ -64,5 +98,9 @@ OpenGLActivator::~OpenGLActivator()
 {
     if (context_.isAttached())
         context_.detach();
+   #if defined(__SANITIZE_ADDRESS__)
+    // Only a context that was made loaded the driver; it stays loaded until the display closes.
+    keepGLDriverLoaded();
+   #endif
 }
 } // namespace gui

@@ -8,10 +8,6 @@
 #include <testsupport/Snapshot.h>
 #include <gtest/gtest.h>
 
-#if defined (__SANITIZE_ADDRESS__)
- #include <sanitizer/lsan_interface.h>
-#endif
-
 using guitest::GuiTestEnvironment;
 using gui::UITheme;
 using gui::VelaruneLookAndFeel;
@@ -196,13 +192,6 @@ TEST (VelaruneLookAndFeel, TheTickBoxIsTheSkinsPictureCentredAtItsOwnSize)
 
 TEST (OpenGLActivator, AttachesAContextUnlessTheFlagForbidsIt)
 {
-   #if defined (__SANITIZE_ADDRESS__)
-    // The system's GL driver is unloaded before the exit-time leak check and leaves blocks the
-    // checker can no longer attribute to it, so this process checks its own leaks before any
-    // context exists and skips the check at exit.
-    __lsan_do_leak_check();
-   #endif
-
     GuiTestEnvironment env;
     juce::Component window;
     window.setBounds (0, 0, 100, 100);

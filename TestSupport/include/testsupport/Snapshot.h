@@ -24,6 +24,11 @@ public:
     /** An image taken elsewhere, whose top-left pixel stands at `origin`. */
     explicit Snapshot (juce::Image image, juce::Point<int> origin = {});
 
+    /** What the X display shows now in the area of the screen (as a user sees it, whichever
+        window lies on top there); positions are then screen coordinates. An empty snapshot
+        when the area cannot be read. */
+    static Snapshot ofScreen (juce::Rectangle<int> area);
+
     const juce::Image& getImage() const noexcept { return image_; }
 
     /** The area of the component the snapshot covers. */

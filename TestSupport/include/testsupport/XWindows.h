@@ -22,6 +22,11 @@ bool isWindowManagerAnnounced();
     the bound. A manager still starting can drop a window mapped at the wrong moment, so a
     probe window of our own is mapped, and mapped again, until the manager takes it. */
 bool managesNewWindows (int maxSeconds);
+/** Whether the window manager has dealt with every request the display had before the call,
+    within the bound: it is asked for the frame of a probe window of its own (EWMH's
+    _NET_REQUEST_FRAME_EXTENTS), which it answers in turn, after what came before. A restack
+    or raise asked for just before has then been carried out. */
+bool windowManagerCaughtUp (int maxSeconds);
 /** Every window of the display whose _NET_WM_PID is the process's, mapped or not. */
 std::vector<unsigned long> windowsOfProcess (pid_t pid);
 /** Whether the window and all its ancestors are mapped. */
@@ -49,6 +54,11 @@ Geometry geometryOf (unsigned long window);
 /** The numbers of a CARDINAL property of the window (0: the root window), such as the work
     area or a frame's extents a window manager announces; empty when it has none. */
 std::vector<int> cardinalsOf (unsigned long window, const std::string& property);
+
+/** What the screen shows now in the area (root window coordinates), as a user sees it: one
+    0xffRRGGBB value a pixel, row by row; empty when there is no display or the area is not
+    wholly on the screen. */
+std::vector<unsigned int> screenPixels (int x, int y, int width, int height);
 
 /** The deepest window under the pointer now (0 when the pointer is on the root alone or
     there is no display), and the pointer's place on the screen. */

@@ -1,4 +1,5 @@
 #include <VxGUI/dialogs/AlertWindow.h>
+#include "../desktop/TransientHint.h"
 #include <VxGUI/UITheme.h>
 #include <VxGUI/VelaruneLookAndFeel.h>
 
@@ -24,7 +25,8 @@ AlertWindow::AlertWindow (Options options)
     : juce::AlertWindow (options.title, options.message, options.iconType, options.associatedComponent),
       icon_ (common::URIInfo()),
       frame_ (options.resourceFolder, contentHeight),
-      options_ (std::move (options))
+      options_ (std::move (options)),
+      associated_ (options_.associatedComponent)
 {
     setLookAndFeel (UITheme::getInstance().getLookAndFeel());
     auto& lookAndFeel = getLookAndFeel();
@@ -114,6 +116,7 @@ AlertWindow::AlertWindow (Options options)
 
     if (common::RuntimeEnvironment::instance().getHostType() != common::RuntimeEnvironment::desktopHost)
         setInterceptsMouseClicks (false, true);
+    belongToOwner();
 }
 
 AlertWindow::~AlertWindow()
@@ -155,6 +158,27 @@ void AlertWindow::broughtToFront()
         const juce::ScopedValueSetter<bool> restacking (restackingModalWindows, true);
         top->toFront (true);
     });
+}
+
+void AlertWindow::parentHierarchyChanged()
+{
+    juce::AlertWindow::parentHierarchyChanged();
+    // A new desktop window (the title bar's style changed) is a new window to the manager.
+    belongToOwner();
+}
+
+void AlertWindow::belongToOwner()
+{
+    // Told nothing, a window manager stacks the box as a window of its own: raising it, or the
+    // restacking of the modal windows beneath it (broughtToFront), could leave another of the
+    // program's windows between the box and the window it speaks over, hiding that window while
+    // the box asks about it. Named as that window's own, the box keeps it just beneath.
+    auto* associated = associated_.getComponent();
+    auto* owner = associated != nullptr ? associated->getTopLevelComponent() : nullptr;
+    if (owner == nullptr || owner == this || ! owner->isOnDesktop() || ! isOnDesktop())
+        return;
+    setModalFor ((unsigned long) reinterpret_cast<juce::pointer_sized_uint> (getWindowHandle()),
+                 (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (owner->getWindowHandle()));
 }
 
 void AlertWindow::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)

@@ -70,18 +70,10 @@ protected:
     {
         auto environment = testsupport::ChildPrograms::userEnvironment (home, [] (const std::string& name)
         {
-            return name.rfind ("VX_", 0) == 0 || name == "DBUS_SESSION_BUS_ADDRESS" || name == "ASAN_OPTIONS" || name == "LD_PRELOAD";
+            // Nothing preloaded: the unit window's GL driver stays loaded for the leak check
+            // at exit only as the program itself keeps it, as for a user.
+            return name.rfind ("VX_", 0) == 0 || name == "DBUS_SESSION_BUS_ADDRESS" || name == "LD_PRELOAD";
         });
-        // The unit window draws through OpenGL. The software GL driver is unloaded at exit,
-        // before the leak checker runs, which leaves two blocks it keeps to the end (reached
-        // only from its own data) on a nameless frame that no suppression can match: keeping
-        // it loaded lets the checker see them as what they are (cmake/LeakSanitizer.supp).
-        const auto* asanOptions = std::getenv ("ASAN_OPTIONS");
-        environment.push_back (std::string ("ASAN_OPTIONS=") + (asanOptions != nullptr ? std::string (asanOptions) + ":" : std::string())
-                               + "verify_asan_link_order=0");
-        for (const auto* driver : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so" })
-            if (juce::File (driver).existsAsFile())
-                environment.push_back (std::string ("LD_PRELOAD=") + driver);
         environment.push_back ("VX_SIMULATED_UNITS=" + units);
         if (busControl != juce::File())
             environment.push_back ("VX_SIMULATED_UNITS_CONTROL=" + busControl.getFullPathName().toStdString());

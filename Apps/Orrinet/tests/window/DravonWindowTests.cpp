@@ -11,10 +11,6 @@
 
 #include <DialogTestSupport.h>
 
-#if defined (__SANITIZE_ADDRESS__)
- #include <sanitizer/lsan_interface.h>
-#endif
-
 namespace
 {
 using windowtest::DravonWindowFixture;
@@ -316,12 +312,6 @@ TEST (DravonWindow, AWindowClosedWhileThePlayModeQuestionIsOpenIsNotTouchedWhenT
 
 TEST (DravonWindow, WithoutTheFlagTheWindowHasAnOpenGLContext)
 {
-   #if defined (__SANITIZE_ADDRESS__)
-    // The GL driver is unloaded before the exit-time leak check and leaves blocks the checker
-    // can no longer attribute to it: this process checks its own leaks before any context.
-    __lsan_do_leak_check();
-   #endif
-
     DravonWindowFixture f;
     f.environment.getGui().getFeatureFlags().remove ("DisableOpenGL");
     ASSERT_TRUE (f.openWindow());

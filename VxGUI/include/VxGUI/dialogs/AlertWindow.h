@@ -52,6 +52,9 @@ public:
     void lookAndFeelChanged() override;
     /** Keeps the windows of the modal states beneath this one below it. */
     void broughtToFront() override;
+    /** Names the window of the associated component as the box's owner to the window manager,
+        for each desktop window the box gets. */
+    void parentHierarchyChanged() override;
     /** The wheel over the message scrolls it: the message takes no click of its own, so the
         wheel would otherwise end here, unused. */
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
@@ -61,6 +64,8 @@ public:
     float getDesktopScaleFactor() const override { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
 
 private:
+    void belongToOwner();
+
     BackgroundImage icon_;
     VelaruneDialogWindowComponent frame_;
     juce::Label titleLabel_;
@@ -68,6 +73,7 @@ private:
     std::vector<std::unique_ptr<DialogButton>> buttons_;
     juce::ToggleButton toggleButton_;
     Options options_;
+    juce::Component::SafePointer<juce::Component> associated_;
     bool forwardingWheel_ = false;
 };
 } // namespace gui
