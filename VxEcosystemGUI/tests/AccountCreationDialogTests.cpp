@@ -623,6 +623,8 @@ TEST (AccountCreationDialog, UnderAWindowManagerThePageStaysAboveTheMainWindowWh
         mainWindow.toFront (true);
         const auto mainX = windowOf (mainWindow);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return testsupport::xwindows::hasInputFocus (mainX); }, 10000));
+        // Framed and placed by the manager before the page is placed over it.
+        settled();
 
         AccountCreationDialogComponent dialog ("new@example.com", f.workflow);
         if (c.address)

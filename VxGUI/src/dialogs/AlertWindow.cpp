@@ -132,15 +132,21 @@ bool restackingModalWindows = false;
 
 void AlertWindow::broughtToFront()
 {
+    keepModalWindowsBeneath (*this);
+}
+
+void keepModalWindowsBeneath (juce::Component& window)
+{
     // When the modal windows are brought forward on X11 (a focus change, a click on a window
     // they block), each lower one is restacked against the one that should cover it, and a
     // window manager may take such a request as "to the bottom". A question asked over a
     // task's progress window would then lie beneath it, or beneath every window, never
-    // answered. Once that pass is over, the lower windows go back beneath this one, each
-    // beneath the one above it, and this one is asked to the front.
+    // answered; a page under its dialog would lie beneath the main window. Once that pass is
+    // over, the lower windows go back beneath this one, each beneath the one above it, and this
+    // one is asked to the front, which brings up the window it is the dialog of.
     if (restackingModalWindows)
         return;
-    juce::Component::SafePointer<juce::Component> self (this);
+    juce::Component::SafePointer<juce::Component> self (&window);
     juce::MessageManager::callAsync ([self]
     {
         auto* top = self.getComponent();
@@ -169,15 +175,20 @@ void AlertWindow::parentHierarchyChanged()
 
 void AlertWindow::belongToOwner()
 {
+    keepAboveOwner (*this, associated_.getComponent());
+}
+
+void keepAboveOwner (juce::Component& box, juce::Component* associated)
+{
     // Told nothing, a window manager stacks the box as a window of its own: raising it, or the
-    // restacking of the modal windows beneath it (broughtToFront), could leave another of the
-    // program's windows between the box and the window it speaks over, hiding that window while
-    // the box asks about it. Named as that window's own, the box keeps it just beneath.
-    auto* associated = associated_.getComponent();
+    // restacking of the modal windows beneath it (broughtToFront, the framework's own), could
+    // leave another of the program's windows between the box and the window it speaks over,
+    // hiding that window while the box asks about it. Named as that window's own, the box
+    // keeps it just beneath.
     auto* owner = associated != nullptr ? associated->getTopLevelComponent() : nullptr;
-    if (owner == nullptr || owner == this || ! owner->isOnDesktop() || ! isOnDesktop())
+    if (owner == nullptr || owner == &box || ! owner->isOnDesktop() || ! box.isOnDesktop())
         return;
-    setModalFor ((unsigned long) reinterpret_cast<juce::pointer_sized_uint> (getWindowHandle()),
+    setModalFor ((unsigned long) reinterpret_cast<juce::pointer_sized_uint> (box.getWindowHandle()),
                  (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (owner->getWindowHandle()));
 }
 

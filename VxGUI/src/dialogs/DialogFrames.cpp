@@ -1,5 +1,6 @@
 #include <VxGUI/dialogs/DialogFrames.h>
 #include <VxGUI/dialogs/DialogHelper.h>
+#include "../desktop/TransientHint.h"
 #include <VxGUI/desktop/DesktopService.h>
 #include <VxGUI/desktop/UrlLauncher.h>
 #include <VxGUI/desktop/WindowPlacement.h>
@@ -194,6 +195,7 @@ DialogWindow::DialogWindow (juce::StringRef resourceFolder, const juce::String& 
       topImage_ (getResource (topImage)),
       bottomImage_ (getResource (bottomImage)),
       content_ (content),
+      associated_ (associatedComponent),
       closeOnOutsideClick_ (closeOnOutsideClick)
 {
     if (content_ == nullptr)
@@ -222,6 +224,8 @@ DialogWindow::DialogWindow (juce::StringRef resourceFolder, const juce::String& 
     if (! isDesktopHost())
         setInterceptsMouseClicks (false, true);
     setOpaque (true);
+    // Named before it shows: a window manager reads a window's state as it takes it in.
+    keepAboveOwner (*this, associated_.getComponent());
 }
 
 DialogWindow::~DialogWindow()
@@ -285,6 +289,17 @@ void DialogWindow::inputAttemptWhenModal()
 void DialogWindow::lookAndFeelChanged()
 {
     applyAlertWindowFlags (*this);
+}
+
+void DialogWindow::parentHierarchyChanged()
+{
+    juce::AlertWindow::parentHierarchyChanged();
+    keepAboveOwner (*this, associated_.getComponent());
+}
+
+void DialogWindow::broughtToFront()
+{
+    keepModalWindowsBeneath (*this);
 }
 
 //==============================================================================

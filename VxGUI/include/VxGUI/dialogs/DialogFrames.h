@@ -96,6 +96,11 @@ public:
     void inputAttemptWhenModal() override;
     /** Keeps the window's own layout when the look-and-feel changes. */
     void lookAndFeelChanged() override;
+    /** Names the window of the associated component as the window's owner to the window
+        manager, for each desktop window it gets, as the boxes do. */
+    void parentHierarchyChanged() override;
+    /** Keeps the windows of the modal states beneath this one below it, as the boxes do. */
+    void broughtToFront() override;
 
 private:
     juce::String resourceFolder_;
@@ -105,6 +110,7 @@ private:
     std::unique_ptr<juce::Component> ownedContent_;
     juce::Component::SafePointer<juce::Component> content_;
     mutable juce::Component goneContent_;
+    juce::Component::SafePointer<juce::Component> associated_;
     bool closeOnOutsideClick_;
 };
 
