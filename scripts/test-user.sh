@@ -472,9 +472,8 @@ test_user_end_left() {
           if (session[p] == self && p != self && !(p in own) && state[p] != "Z") print p
       }')"
     [ -z "$2" ] || [ -z "$3" ] || end_left="$end_left $(test_user_users_of "$2" "$3")"
-    # shellcheck disable=SC2086 # process numbers
     [ -n "${end_left## }" ] || return 0
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # process numbers
     kill -KILL $end_left 2>/dev/null || :
     end_rounds=$((end_rounds + 1))
     sleep 0.1

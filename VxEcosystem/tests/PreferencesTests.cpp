@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "MemoryCredentialStore.h"
 
 #include <VxCommon/Scramblers.h>
 #include <VxCommon/UserFileProblems.h>
@@ -19,36 +20,10 @@
 
 using namespace ecosystem;
 using ecosystem::testing::LogCapture;
+using ecosystem::testing::MemoryCredentialStore;
 
 namespace
 {
-/** Stands in for the desktop's Secret Service. */
-struct MemoryCredentialStore : CredentialStore
-{
-    bool store (const juce::String& text) override
-    {
-        if (! works || unreachable.isNotEmpty())
-            return false;
-        secret = text;
-        return true;
-    }
-    Lookup lookup() override
-    {
-        if (unreachable.isNotEmpty())
-            return { {}, unreachable };
-        return { secret, {} };
-    }
-    void remove() override
-    {
-        if (unreachable.isEmpty())
-            secret.clear();
-    }
-
-    juce::String secret;
-    bool works = true;
-    juce::String unreachable; // why it cannot be asked; empty while it can
-};
-
 /** Signs in with what is remembered, and counts the dialogs it would have shown instead. */
 struct CountingLoginManager : LoginManager
 {
@@ -76,11 +51,7 @@ struct CountingLoginManager : LoginManager
 /** Collects what common::UserFileProblems tells, from a clean start. */
 struct ToldProblems
 {
-    ToldProblems()
-    {
-        common::UserFileProblems::instance().reset();
-        common::UserFileProblems::instance().setTeller ([this] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
-    }
+    ToldProblems() { newRun(); }
     ~ToldProblems() { common::UserFileProblems::instance().reset(); }
 
     /** A new run of the program: nothing told yet. */

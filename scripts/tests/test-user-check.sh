@@ -169,17 +169,6 @@ run() {
 # A step that waits (bounded) for a flag, after saying it is ready.
 waits_for() { echo "echo ready-$1; i=0; while [ ! -e '$flags/$1' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done"; }
 
-# wait_for <what> <command>: until the command succeeds (bounded).
-wait_for() {
-  local what=$1 i=0
-  shift
-  until "$@"; do
-    i=$((i + 1))
-    [ $i -lt 1200 ] || { fail "no $what"; return 1; }
-    sleep 0.1
-  done
-}
-
 # by <deadline> <what> <command>: until the command succeeds, at the latest when $SECONDS
 # reaches the deadline.
 by() {
@@ -190,6 +179,9 @@ by() {
     sleep 0.1
   done
 }
+
+# wait_for <what> <command>: until the command succeeds, for two minutes at most.
+wait_for() { by $((SECONDS + 120)) "$@"; }
 
 shows() { grep -qs -- "$2" "$top/$1.out"; }
 

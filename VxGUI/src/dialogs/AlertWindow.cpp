@@ -116,7 +116,7 @@ AlertWindow::AlertWindow (Options options)
 
     if (common::RuntimeEnvironment::instance().getHostType() != common::RuntimeEnvironment::desktopHost)
         setInterceptsMouseClicks (false, true);
-    belongToOwner();
+    keepAboveOwner (*this, associated_.getComponent());
 }
 
 AlertWindow::~AlertWindow()
@@ -170,11 +170,6 @@ void AlertWindow::parentHierarchyChanged()
 {
     juce::AlertWindow::parentHierarchyChanged();
     // A new desktop window (the title bar's style changed) is a new window to the manager.
-    belongToOwner();
-}
-
-void AlertWindow::belongToOwner()
-{
     keepAboveOwner (*this, associated_.getComponent());
 }
 

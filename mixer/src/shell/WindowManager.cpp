@@ -786,9 +786,6 @@ juce::File WindowManager::getUnsavedStateNote()
 
 void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine)
 {
-    // Its boxes, and every other the start shows, come in the look of the mixer window.
-    decideGuiStyleBeforeConnection();
-
     auto folderProblem = juce::Result::ok();
     for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
         for (const auto& folder : { SaveRestore::getProductFolder (*definition), juce::File (SaveRestore::getPresetPath (*definition)) })
@@ -808,6 +805,10 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
     for (auto* definition : ProductDictionary::getInstance()->getDefinitions())
         if (auto damaged = SaveRestore::setAsideDamagedStateFile (*definition); damagedState.problem.isEmpty())
             damagedState = damaged;
+
+    // Its boxes, and every other the start shows, come in the look of the mixer window, taken
+    // from the state once a damaged one is out of the way.
+    decideGuiStyleBeforeConnection();
 
     // The note is taken away once read, so that it is told once.
     juce::String lastQuit;

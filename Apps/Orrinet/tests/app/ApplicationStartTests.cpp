@@ -1,4 +1,5 @@
 #include "ApplicationFixture.h"
+#include "MemoryCredentialStore.h"
 
 #include <OrrinetShell/GlobalServices.h>
 #include <OrrinetShell/SingleInstance.h>
@@ -61,27 +62,6 @@ void expectTheProgramsBoxWithItsSignInside (ModalView& view)
     EXPECT_TRUE (box->getLocalBounds().reduced (4).contains (inBox)) << inBox.toString() << " in " << box->getLocalBounds().toString();
     EXPECT_TRUE (box->getFrame().getContentArea().contains (inBox)) << inBox.toString() << " in " << box->getFrame().getContentArea().toString();
 }
-
-/** Stands in for the desktop's keyring. */
-struct KeyringStandIn : ecosystem::CredentialStore
-{
-    bool store (const juce::String& text) override
-    {
-        if (unreachable.isNotEmpty())
-            return false;
-        secret = text;
-        return true;
-    }
-    Lookup lookup() override { return unreachable.isNotEmpty() ? Lookup { {}, unreachable } : Lookup { secret, {} }; }
-    void remove() override
-    {
-        if (unreachable.isEmpty())
-            secret.clear();
-    }
-
-    juce::String secret;
-    juce::String unreachable; // why it cannot be asked; empty while it can
-};
 
 juce::String updateFeed (const juce::String& updates)
 {
@@ -638,7 +618,7 @@ TEST (OrrinetApplication, ARememberedSignInTheKeyringCannotGiveIsToldAndKeptForT
     const auto login = licenses.getChildFile ("userinfo.dat");
     ASSERT_TRUE (login.create().wasOk());
     ASSERT_TRUE (login.replaceWithText ("a remembered login"));
-    auto keyring = std::make_shared<KeyringStandIn>();
+    auto keyring = std::make_shared<ecosystem::testing::MemoryCredentialStore>();
 
     const auto start = [&] (const std::function<void (ModalDriver&)>& script, const std::function<void()>& whileRunning = {})
     {

@@ -64,8 +64,6 @@ public:
     float getDesktopScaleFactor() const override { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
 
 private:
-    void belongToOwner();
-
     BackgroundImage icon_;
     VelaruneDialogWindowComponent frame_;
     juce::Label titleLabel_;
