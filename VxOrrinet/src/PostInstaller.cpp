@@ -1,6 +1,7 @@
 #include <VxOrrinet/PostInstaller.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/ReplaceFile.h>
 #include <VxCommon/RuntimeEnvironment.h>
 
 namespace remote
@@ -22,6 +23,48 @@ void replaceContent (common::Configuration::Section& section, juce::StringRef na
     auto& element = section.getElement (name);
     element.deleteAllChildElements();
     element.addTextElement (text);
+}
+
+/** The folder's entry that stands for this name: the one of that very name (a link that leads
+    nowhere too), else one whose name differs only in case, which a file system that ignores
+    case takes for the same; when there is none, the child of that name, which does not exist. */
+juce::File entryNamed (const juce::File& folder, const juce::String& name)
+{
+    const auto exact = folder.getChildFile (name);
+    if (exact.exists() || exact.isSymbolicLink())
+        return exact;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (entry.getFile().getFileName().equalsIgnoreCase (name))
+            return entry.getFile();
+    return exact;
+}
+
+/** Copies into the destination folder what of the source's tree it lacks, leaving every entry
+    it has as it is. A file comes in whole or not at all: a part left by a failed copy would
+    count as the user's from then on. Goes on past a failure; false when there was one. */
+bool copyMissing (const juce::File& source, const juce::File& destination)
+{
+    bool copied = true;
+    for (const auto& file : source.findChildFiles (juce::File::findFiles, false))
+    {
+        const auto target = entryNamed (destination, file.getFileName());
+        if (target.exists() || target.isSymbolicLink())
+            continue;
+        copied = common::replaceFileThroughTemporary (target, [&file] (juce::OutputStream& out)
+                 {
+                     juce::FileInputStream in (file);
+                     return in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
+                 })
+                 && copied;
+    }
+    for (const auto& folder : source.findChildFiles (juce::File::findDirectories, false))
+    {
+        // A file of the user's where the folder goes bars what the folder holds.
+        const auto target = entryNamed (destination, folder.getFileName());
+        const bool usable = target.isDirectory() || (! target.exists() && ! target.isSymbolicLink() && target.createDirectory().wasOk());
+        copied = usable && copyMissing (folder, target) && copied;
+    }
+    return copied;
 }
 } // namespace
 
@@ -88,7 +131,8 @@ bool PostInstaller::run (const common::Configuration* configuration)
         presetsFolder = desktopFolder_;
         desktopTried = true;
     }
-    if (! copyFolder (sourceFolder_.getChildFile ("Presets"), presetsFolder))
+    // A shipped preset the user edited stays as edited; one the user deleted comes back.
+    if (! copyFolder (sourceFolder_.getChildFile ("Presets"), presetsFolder, Existing::keep))
         log (common::Logger::Warning, "run", __LINE__, "Failed to copy presets to " + presetsFolder.getFullPathName());
 
     inform ("Post-installer done");
@@ -99,7 +143,7 @@ bool PostInstaller::run (const common::Configuration* configuration)
     return true;
 }
 
-bool PostInstaller::copyFolder (const juce::File& source, const juce::File& destination)
+bool PostInstaller::copyFolder (const juce::File& source, const juce::File& destination, Existing existing)
 {
     if (! source.isDirectory())
     {
@@ -116,7 +160,7 @@ bool PostInstaller::copyFolder (const juce::File& source, const juce::File& dest
             return false;
         }
     }
-    if (! source.copyDirectoryTo (destination))
+    if (! (existing == Existing::keep ? copyMissing (source, destination) : source.copyDirectoryTo (destination)))
     {
         log (common::Logger::Error, "copyFolder", __LINE__, "Failed to copy " + source.getFullPathName() + " in " + destination.getFullPathName());
         return false;

@@ -298,7 +298,8 @@ model::Command::Status SendFilePresetsToDravonCommand::readFiles()
 void SendFilePresetsToDravonCommand::addMessageIfMissingCab (PresetMessage& message, const std::set<juce::String>& cabinetNames,
                                                              const juce::String& name) const
 {
-    if (cabinetNames.count (name) == 0)
+    // A preset saved from a slot that plays no cabinet names none: nothing can be missing.
+    if (name.isNotEmpty() && cabinetNames.count (name) == 0)
         message.remarks.push_back (messages_ ("MissingCabinet", name));
 }
 

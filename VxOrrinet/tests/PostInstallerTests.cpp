@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -38,6 +40,28 @@ struct PostInstallerTest : ::testing::Test
         const bool done = installer.run (&configuration);
         installer.observe (common::ConfigurationNeedUpdateEvent { configuration });
         return done;
+    }
+
+    using Files = std::map<std::string, std::string>;
+
+    /** Writes these files, by their path below the folder, with their text. */
+    static void write (const juce::File& folder, const Files& files)
+    {
+        for (const auto& [path, text] : files)
+        {
+            const auto file = folder.getChildFile (path);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk()) << path;
+            ASSERT_TRUE (file.replaceWithText (text)) << path;
+        }
+    }
+
+    /** Every file below the folder, hidden ones too, by its path below it, with its text. */
+    static Files filesUnder (const juce::File& folder)
+    {
+        Files files;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, true))
+            files[file.getRelativePathFrom (folder).toStdString()] = file.loadFileAsString().toStdString();
+        return files;
     }
 
     juce::File firmwareFolder() const { return common::RuntimeEnvironment::instance().getApplicationDataSubDirectory ("Firmware"); }
@@ -85,6 +109,74 @@ TEST_F (PostInstallerTest, ANewVersionOrAnInstallFolderRunsAgain)
     configuration.getSection (PostInstaller::sectionName).getElement ("InstallFolder").addTextElement (source.getFullPathName());
     ASSERT_TRUE (start());
     EXPECT_TRUE (firmwareFolder().getChildFile ("orvel.fwp").existsAsFile());
+}
+
+TEST_F (PostInstallerTest, ANewVersionBringsBackTheShippedPresetsTheUserLacksAndLeavesTheOnesTheUserHas)
+{
+    source.getChildFile ("Presets").deleteRecursively();
+    write (source.getChildFile ("Presets"), { { "Room Lead.kop", "shipped lead" },
+                                              { "Studio Clean.kop", "shipped clean" },
+                                              { "Factory/Arcade Crunch.kop", "shipped crunch" },
+                                              { "Factory/Solo.kop", "shipped solo" } });
+    ASSERT_TRUE (start());
+    ASSERT_EQ (filesUnder (presetsFolder()).size(), 4u);
+
+    // Since then the user edited two, deleted one, renamed one in other case and saved one.
+    write (presetsFolder(), { { "Room Lead.kop", "my lead" }, { "Factory/Arcade Crunch.kop", "my crunch" }, { "Mine.kop", "mine" } });
+    ASSERT_TRUE (presetsFolder().getChildFile ("Studio Clean.kop").deleteFile());
+    ASSERT_TRUE (presetsFolder().getChildFile ("Factory/Solo.kop").moveFileTo (presetsFolder().getChildFile ("Factory/solo.kop")));
+
+    // The next version ships other bytes, one preset more and other firmware.
+    write (source.getChildFile ("Presets"), { { "Room Lead.kop", "shipped lead 2" },
+                                              { "Studio Clean.kop", "shipped clean 2" },
+                                              { "Factory/Arcade Crunch.kop", "shipped crunch 2" },
+                                              { "Factory/Solo.kop", "shipped solo 2" },
+                                              { "Factory/New Drive.kop", "shipped drive 2" } });
+    write (source.getChildFile ("Firmware"), { { "orvel.fwp", "firmware 2" } });
+    common::RuntimeEnvironment::instance().setVersion ({ 2, 2, 0 });
+    log.clear();
+    ASSERT_TRUE (start());
+
+    EXPECT_EQ (filesUnder (presetsFolder()), (Files { { "Room Lead.kop", "my lead" },
+                                                      { "Studio Clean.kop", "shipped clean 2" },
+                                                      { "Mine.kop", "mine" },
+                                                      { "Factory/Arcade Crunch.kop", "my crunch" },
+                                                      { "Factory/solo.kop", "shipped solo" },
+                                                      { "Factory/New Drive.kop", "shipped drive 2" } }));
+    EXPECT_EQ (filesUnder (firmwareFolder()), (Files { { "orvel.fwp", "firmware 2" } })) << "the firmware is the new version's";
+    EXPECT_EQ (log.information(),
+               juce::StringArray ("Starting post-installer from " + source.getFullPathName(), "Copying firmwares to " + firmwareFolder().getFullPathName(),
+                                  "Copying presets to " + presetsFolder().getFullPathName(), "Post-installer done"));
+    EXPECT_FALSE (log.contains (common::Logger::Warning, {}));
+    EXPECT_FALSE (log.contains (common::Logger::Error, {}));
+    const auto& section = configuration.getSection (PostInstaller::sectionName);
+    EXPECT_EQ (section.getValue<int> ("InstallDone", 0), 1);
+    EXPECT_EQ (section.getValue<juce::String> ("Version", {}), "2.2.0");
+}
+
+TEST_F (PostInstallerTest, AFolderOfTheUsersNamedInOtherCaseTakesTheShippedPresetsItLacks)
+{
+    source.getChildFile ("Presets").deleteRecursively();
+    write (source.getChildFile ("Presets"), { { "Factory/Solo.kop", "shipped solo" }, { "Factory/Arcade Crunch.kop", "shipped crunch" } });
+    write (presetsFolder(), { { "factory/SOLO.KOP", "my solo" } });
+
+    ASSERT_TRUE (start());
+    EXPECT_EQ (filesUnder (presetsFolder()), (Files { { "factory/SOLO.KOP", "my solo" }, { "factory/Arcade Crunch.kop", "shipped crunch" } }));
+}
+
+TEST_F (PostInstallerTest, AShippedFolderThatAFileOfTheUsersBarsIsAFailedPresetCopyThatLeavesTheFile)
+{
+    source.getChildFile ("Presets").deleteRecursively();
+    write (source.getChildFile ("Presets"), { { "Factory/Solo.kop", "shipped solo" }, { "Room Lead.kop", "shipped lead" } });
+    write (presetsFolder(), { { "Factory", "my notes" } });
+
+    ASSERT_TRUE (start()) << "a preset problem does not stop the run";
+    EXPECT_EQ (filesUnder (presetsFolder()), (Files { { "Factory", "my notes" }, { "Room Lead.kop", "shipped lead" } }));
+    EXPECT_TRUE (log.contains (common::Logger::Error, "copyFolder@"));
+    EXPECT_TRUE (log.contains (common::Logger::Error,
+                               "Failed to copy " + source.getChildFile ("Presets").getFullPathName() + " in " + presetsFolder().getFullPathName()));
+    EXPECT_TRUE (log.contains (common::Logger::Warning, "Failed to copy presets to " + presetsFolder().getFullPathName()));
+    EXPECT_EQ (configuration.getSection (PostInstaller::sectionName).getValue<int> ("InstallDone", 0), 1);
 }
 
 TEST_F (PostInstallerTest, PresetsGoToTheDesktopWhenTheirFolderCannotBeMade)

@@ -205,6 +205,50 @@ TEST_F (PresetCommandTest, TheReportListsEveryFileWithRemarksAndOkSendsTheReadab
     EXPECT_EQ (unitName (2), "PRESET 3");
 }
 
+TEST_F (PresetCommandTest, APresetSavedFromASlotThatPlaysNoCabinetGoesBackWithoutACabinetRemark)
+{
+    // The unit holds no cabinet any more: its slot plays none.
+    plugged.unit->clearBank (0);
+    ASSERT_TRUE (dravon().getCabinetBankManager().loadBank (5000));
+    ASSERT_TRUE (settle());
+    ASSERT_FALSE (handler->hasCurrentCabinet());
+
+    const auto saved = temp.getFolder().getChildFile ("No Cabinet.kop");
+    ASSERT_EQ (run.run<remote::SavePresetOnComputerCommand> (*unitModel, *session, saved, true), model::Command::statusFinished) << run.reason;
+    const auto reader = remote::readPresetFile (saved, description());
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->getDescription().speakerName0, "") << "the file names no cabinet";
+
+    // Alone, it goes back without a question (a modal would fail the driver).
+    markUnused ({ 0, 1, 2 });
+    plugged.unit->clearWrittenReports();
+    {
+        testsupport::ModalDriver driver;
+        ASSERT_EQ (run.run<remote::SendFilePresetsToDravonCommand> (*unitModel, *session, std::vector<juce::File> { saved }, 0),
+                   model::Command::statusFinished)
+            << run.reason;
+        EXPECT_TRUE (driver.getRecords().empty());
+    }
+    EXPECT_EQ (slotsWritten(), std::vector<int> { 0 });
+    EXPECT_EQ (unitName (0), "NO CABINET");
+
+    // Beside a file naming a cabinet the unit lacks, only that one is remarked on.
+    juce::String report;
+    testsupport::ModalDriver driver;
+    driver.answer().then ([&] (testsupport::ModalView& view) { report = view.getMessage(); }).click (sendText ("OK"));
+    plugged.unit->clearWrittenReports();
+    run.post<remote::SendFilePresetsToDravonCommand> (*unitModel, *session, std::vector<juce::File> { saved, validFile ("lead.kop", "A") }, 1);
+    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (run.waitForEnd());
+    EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
+    const common::UserMessageAccessor messages (remote::SendFilePresetsToDravonCommand::messageGroup);
+    EXPECT_EQ (report, messages ("GenericMessage", messages ("OK"), messages ("Cancel")) + "\n\n" + juce::String::fromUTF8 ("\xe2\x80\xa2 ")
+                           + "lead.kop\n- " + messages ("MissingCabinet", "A") + "\n\n");
+    EXPECT_EQ (slotsWritten(), (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (unitName (1), "NO CABINET");
+    EXPECT_EQ (unitName (2), "LEAD");
+}
+
 TEST_F (PresetCommandTest, CancelOnTheReportOrNoOnTheOverwriteQuestionWritesNothing)
 {
     struct Case

@@ -8,9 +8,10 @@ namespace remote
 {
 /** Copies the firmware and presets that come with the installation into the user's folders
     at start-up: firmware into the application-data folder "Firmware", presets into "Presets"
-    of the documents folder (the desktop when that cannot be made). A run is skipped when the
-    configuration's section "PostInstaller" records that this installation folder and version
-    were done, and no install folder is asked for.
+    of the documents folder (the desktop when that cannot be made). A preset the user already
+    has is never replaced: only the shipped ones the user lacks are copied. A run is skipped
+    when the configuration's section "PostInstaller" records that this installation folder and
+    version were done, and no install folder is asked for.
 
     The application holds one and registers it with its configuration, so that the section is
     written whenever the configuration is saved. Message thread only. */
@@ -35,9 +36,16 @@ public:
         it as read. The result is isInstallDone(). */
     bool run (const common::Configuration* configuration);
 
+    /** What a copy does with a file the destination already has. */
+    enum class Existing
+    {
+        replace, ///< the source's file takes its place
+        keep     ///< it stays as it is, also when its name differs only in case
+    };
+
     /** Copies the whole content of the source folder into the destination, made when
         missing; every failure is logged, and false. */
-    static bool copyFolder (const juce::File& source, const juce::File& destination);
+    static bool copyFolder (const juce::File& source, const juce::File& destination, Existing existing = Existing::replace);
 
     common::observer::ObserveResult observe (const common::ConfigurationNeedUpdateEvent& event) override;
 
