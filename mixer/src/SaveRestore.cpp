@@ -50,7 +50,13 @@ juce::File fileFromPath (const juce::String& path)
 SaveRestore::ZoPresetFile::ZoPresetFile (const juce::File& file_, bool multiPreset_) : file (file_), multiPreset (multiPreset_)
 {
     if (! file.existsAsFile())
+    {
+        // A folder in its place holds no document, yet it is the user's: it is told as a file
+        // that cannot be read, and no save moves it, replaces it or writes into it.
+        if (file.isDirectory())
+            readProblem = file.isSymbolicLink() ? "a link to a folder, not a file" : "a folder, not a file";
         return;
+    }
     // A file that is there but cannot be read is not taken for an empty one: what it holds
     // is the user's, and no save may write over it.
     if (juce::FileInputStream in (file); in.failedToOpen())

@@ -262,7 +262,7 @@ TEST_F (SaveRestoreTest, AWriteInTheWayOfAFileOrFolderNamesWhereAndWhyAndChanges
           product, "a file of this name is in the way" },
         { "a folder where the state file should be", [&] { data.temp.writeFile ("Marquen/Lyrel/state.xml/mine", "mine"); },
           [&] { return SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition); },
-          state, "Is a directory" },
+          state, "a folder, not a file" },
         { "an export into a file's place", [&] { data.temp.writeFile ("exports", "mine"); },
           [&] { return saveRestore().saveToFile (data.temp.getChildFile ("exports/Mix.xml"), {}); },
           data.temp.getChildFile ("exports"), "a file of this name is in the way" },

@@ -47,7 +47,8 @@ public:
         juce::File file;
         bool multiPreset = false;
         std::unique_ptr<juce::XmlElement> document;
-        /** Why a file that is there could not be read; empty when it could, or is not there. */
+        /** Why a file that is there could not be read, or why a folder (or a link to one) in
+            its place holds none; empty when it could, or nothing is there. */
         juce::String readProblem;
         juce::String damage;
     };
@@ -107,8 +108,9 @@ public:
     /** Writes the product's last state into the state file; other products' states stay. */
     static juce::Result saveToStateFile (std::unique_ptr<juce::XmlElement> device, std::unique_ptr<juce::XmlElement> gui,
                                          const ProductDefinition&);
-    /** Failed, "<path>: <reason>", when the product's state file is there but cannot be read
-        (which leaves the product without its last state, and the file as it is). */
+    /** Failed, "<path>: <reason>", when the product's state file is there but cannot be read,
+        or a folder stands in its place (which leaves the product without its last state, and
+        what is there as it is). */
     static juce::Result checkStateFileReadable (const ProductDefinition&);
     /** A state file that could be read but is damaged (it does not parse, or is over the size
         bound) leaves the product without its last state. It is moved aside, beside itself as

@@ -86,10 +86,11 @@ protected:
 
 TEST_F (FileProblemsTest, AStateThatCannotBeWrittenIsToldOnceWhileRunningAndAtTheNextStartAfterAQuit)
 {
-    // A folder where the state file should be: no user, root included, can write it.
+    // A folder where the state file should be, come after the start looked: no user, root
+    // included, can write it.
     const juce::File state (SaveRestore::getStateFilePath (definition));
     ASSERT_TRUE (state.getChildFile ("mine").create());
-    const auto problem = state.getFullPathName() + ": Is a directory";
+    const auto problem = state.getFullPathName() + ": a folder, not a file; it could not be read, so it was left as it is";
 
     auto& wm = makeManager (true, true);
     wm.deviceAdded (nullptr);
@@ -114,7 +115,8 @@ TEST_F (FileProblemsTest, AStateThatCannotBeWrittenIsToldOnceWhileRunningAndAtTh
     EXPECT_EQ (note.loadFileAsString(), problem);
     EXPECT_TRUE (state.getChildFile ("mine").existsAsFile()) << "what stood there stays";
 
-    // The next start tells it, once.
+    // Once the folder is gone, the next start tells it, once.
+    ASSERT_TRUE (state.deleteRecursively());
     auto& next = makeManager (true);
     next.tellFileProblemsAtStart();
     EXPECT_EQ (noticeOf (next), "STATE NOT SAVED | THE MIXER'S STATE COULD NOT BE SAVED AT THE LAST QUIT:\n\n" + problem);
@@ -326,5 +328,91 @@ TEST_F (FileProblemsTest, AtStartADamagedStateFileIsKeptAsideAndToldOnceAndTheQu
         next.tellFileProblemsAtStart();
         EXPECT_EQ (next.getFileNotice(), nullptr);
         manager.reset();
+    }
+}
+
+TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadableAndLeftAsItIs)
+{
+    const auto state = stateFile();
+    const auto elsewhere = data.getFolder().getChildFile ("elsewhere");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        bool link;
+        juce::String reason;
+    };
+    const Case cases[] = {
+        { "an empty folder", [&] { ASSERT_TRUE (state.createDirectory()); }, false, "a folder, not a file" },
+        { "a folder holding files", [&] {
+              ASSERT_TRUE (state.getChildFile ("older").createDirectory());
+              ASSERT_TRUE (state.getChildFile ("mine.txt").replaceWithText ("mine"));
+              ASSERT_TRUE (state.getChildFile ("older").getChildFile ("state.xml").replaceWithText ("<presets/>"));
+          },
+          false, "a folder, not a file" },
+        { "a link to a folder", [&] {
+              ASSERT_TRUE (elsewhere.createDirectory());
+              ASSERT_TRUE (elsewhere.getChildFile ("mine.txt").replaceWithText ("mine"));
+              ASSERT_TRUE (elsewhere.createSymbolicLink (state, false));
+          },
+          true, "a link to a folder, not a file" },
+    };
+
+    // Every name below the folder with what its files hold, links not followed.
+    const auto contentOf = [] (const juce::File& folder) {
+        juce::StringArray entries;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true, "*",
+                                                    juce::File::FollowSymlinks::no))
+            entries.add (f.getRelativePathFrom (folder) + (f.existsAsFile() ? "=" + f.loadFileAsString() : juce::String()));
+        entries.sort (false);
+        return entries.joinIntoString ("\n");
+    };
+    const auto besideIt = [&] {
+        juce::StringArray names;
+        for (const auto& f : productFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                             juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names.joinIntoString ("\n");
+    };
+    const auto note = WindowManager::getUnsavedStateNote();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        productFolder().getParentDirectory().deleteRecursively();
+        elsewhere.deleteRecursively();
+        ASSERT_TRUE (productFolder().createDirectory());
+        c.make();
+        const auto held = contentOf (state);
+        const auto problem = state.getFullPathName() + ": " + c.reason;
+        const auto told = "STATE NOT READ | THE MIXER'S SAVED STATE CANNOT BE READ AND IS LEFT AS IT IS:\n\n" + problem;
+        const auto names = besideIt();
+
+        testing::internal::CaptureStderr();
+        auto& wm = makeManager (true, true);
+        wm.tellFileProblemsAtStart();
+        EXPECT_EQ (noticeOf (wm), told);
+
+        // The saves of the run and the quit meet it again and tell no more: the error stream
+        // says each, and the quit leaves its failure for the next start, never a success.
+        const auto output = goOnAsAFirstStartAndQuit (wm.getFileNotice());
+        EXPECT_TRUE (output.contains ("the mixer's state was not saved: " + problem)) << output;
+        EXPECT_TRUE (note.loadFileAsString().startsWith (problem)) << note.loadFileAsString();
+
+        EXPECT_EQ (state.isSymbolicLink(), c.link);
+        EXPECT_TRUE (state.isDirectory());
+        EXPECT_EQ (contentOf (state), held) << "nothing moved, deleted or written in it";
+        EXPECT_EQ (besideIt(), names) << "nothing kept aside or left beside it";
+
+        // While it stands there each start tells it, and only it: it is why the last quit failed.
+        auto& next = makeManager (true);
+        testing::internal::CaptureStderr();
+        next.tellFileProblemsAtStart();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (noticeOf (next), told);
+        EXPECT_FALSE (note.exists());
+        manager.reset();
+        EXPECT_EQ (contentOf (state), held);
     }
 }

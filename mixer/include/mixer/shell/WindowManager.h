@@ -167,10 +167,11 @@ public:
         its box and every other the start shows come in the look of the mixer window: the
         first registered product's, from its saved state, else its own default. Then tells
         in a box that a product's data folder cannot be written, else that its state file is
-        there but cannot be read (it is left as it is), else that it is damaged or too large
-        (it is kept aside, see SaveRestore::setAsideDamagedStateFile), else that the state
-        could not be saved when the program last quit (taking that note away), else
-        `fromCommandLine`, a failure to store the GUI type the command line asked for. */
+        there but cannot be read, or is a folder (it is left as it is), else that it is
+        damaged or too large (it is kept aside, see SaveRestore::setAsideDamagedStateFile),
+        else that the state could not be saved when the program last quit (taking that note
+        away), else `fromCommandLine`, a failure to store the GUI type the command line asked
+        for. */
     void tellFileProblemsAtStart (const juce::Result& fromCommandLine = juce::Result::ok());
     /** Where the last quit notes that it could not save the state: "state-not-saved.txt" in
         $XDG_STATE_HOME (default ~/.local/state)/Marquen/Lyrel, away from the data folder
