@@ -1,5 +1,7 @@
 #include "PresetDialogues.h"
 
+#include <utility>
+
 #include <mixer/SaveRestore.h>
 #include <mixer/gui/LoadPresetComponent.h>
 #include <mixer/gui/ModernPresetListModel.h>
@@ -89,14 +91,21 @@ void PresetModel::mouseDown (const juce::MouseEvent& e)
 {
     stopTimer();
 
+    // A double click loads only what its first click was on: the first click of one on the X
+    // deletes, and the row then under the pointer shows another preset.
+    const auto pressedBefore = std::exchange (namePressed, {});
     if (e.eventComponent == &deleteButton || deleteButton.isParentOf (e.eventComponent))
         return;
 
     // Loading may close the page, and this row with it: nothing is touched afterwards.
     if (e.getNumberOfClicks() == 2)
-        owner->loadPreset (nameLabel.getText());
+    {
+        if (pressedBefore.isNotEmpty() && pressedBefore == nameLabel.getText())
+            owner->loadPreset (nameLabel.getText());
+    }
     else if (e.getNumberOfClicks() == 1)
     {
+        namePressed = nameLabel.getText();
         if (! selected)
             owner->selectPreset (this);
         else
@@ -292,10 +301,15 @@ void ModernPresetListModel::deletePreset (const juce::String& name)
     const auto deleted = SaveRestore::deletePreset (name, definition);
     list->updateContent();
     if (deleted.failed())
+    {
         WriteFailures::tell ("Preset not deleted", "Lyrel could not delete the preset's file:", deleted,
                              ZoTypes::GUI_STYLE::Modern, list);
-    else
-        page->tellDeleted (name);
+        return;
+    }
+    // The row at this place now shows the next preset: left selected, its X would be under the
+    // pointer, and the second click of a double click would delete that one too.
+    selectPreset (nullptr);
+    page->tellDeleted (name);
 }
 
 bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& newName)

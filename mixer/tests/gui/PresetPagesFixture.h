@@ -105,7 +105,7 @@ protected:
         return *content;
     }
 
-    void storePresets (std::initializer_list<const char*> names)
+    void storePresets (const std::vector<const char*>& names)
     {
         SaveRestore saveRestore (interface.get(), nullptr, definition);
         for (auto* name : names)

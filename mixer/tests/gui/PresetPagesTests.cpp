@@ -373,6 +373,7 @@ TEST_F (PresetPagesTest, DeletingTheSelectedPresetRemovesItsRowAtOnce)
 {
     storePresets ({ "Mix A", "Mix B", "Mix C" });
     auto& page = openLoadPage();
+    ModalDriver noQuestion;
     auto* second = page.getListModel().getRowComponent (1);
     input->click (*second, { 10.0f, 5.0f });
     ASSERT_TRUE (second->getDeleteButton().isVisible());
@@ -391,6 +392,71 @@ TEST_F (PresetPagesTest, DeletingTheSelectedPresetRemovesItsRowAtOnce)
     input->click (last->getDeleteButton());
     EXPECT_EQ (storedNames(), juce::StringArray ({ "Mix A" }));
     EXPECT_EQ (page.getListModel().getRowComponent (1), nullptr);
+}
+
+TEST_F (PresetPagesTest, ADoubleClickOnTheXOfTheSelectedRowDeletesThatPresetAlone)
+{
+    // After the first click the row at that place shows the next preset: the second click,
+    // at the same place, neither deletes nor loads it, also once the rows have stopped moving.
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> stored;
+        int row;
+        bool secondClickOnceTheRowsRest;
+        juce::String left;
+    };
+    const Case cases[] = {
+        { "the first row, selected as the page opens", { "Alpha", "Echo", "Golf" }, 0, false, "Echo, Golf" },
+        { "the third of six", { "P1", "P2", "P3", "P4", "P5", "P6" }, 2, false, "P1, P2, P4, P5, P6" },
+        { "the third of six, a slow double click", { "P1", "P2", "P3", "P4", "P5", "P6" }, 2, true,
+          "P1, P2, P4, P5, P6" },
+        { "the last row", { "Mix A", "Mix B", "Mix C" }, 2, false, "Mix A, Mix B" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets (c.stored);
+        input.reset();
+        content.reset();
+        auto& page = openLoadPage();
+        ModalDriver noQuestion;
+        auto& list = page.getPresetList();
+        const auto rowsAtRest = [&list] { return ! list.getViewport().getAnimator().isAnimating(); };
+        auto* row = page.getListModel().getRowComponent (c.row);
+        ASSERT_NE (row, nullptr);
+        if (! row->isSelected())
+        {
+            input->advanceClock (1000);
+            input->click (*row, { 10.0f, 5.0f });
+            ASSERT_TRUE (testsupport::runMessageLoopUntil (rowsAtRest));
+        }
+        auto& x = row->getDeleteButton();
+        ASSERT_TRUE (x.isVisible());
+        const auto pointer = list.getLocalPoint (&x, x.getLocalBounds().toFloat().getCentre());
+
+        input->advanceClock (1000);
+        if (c.secondClickOnceTheRowsRest)
+        {
+            input->click (list, pointer);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil (rowsAtRest));
+            input->followAtOnce();
+            input->click (list, pointer);
+        }
+        else
+        {
+            input->doubleClick (list, pointer);
+        }
+
+        EXPECT_EQ (storedNames().joinIntoString (", "), c.left);
+        EXPECT_TRUE (content->names.empty()) << "nothing is loaded";
+        EXPECT_EQ (content->fileManagement.getLoadPage(), &page) << "the page stays";
+        EXPECT_TRUE (list.getSelectedRows().isEmpty());
+        for (int i = 0; i < list.getNumRows(); ++i)
+            if (auto* shown = page.getListModel().getRowComponent (i))
+                EXPECT_FALSE (shown->getDeleteButton().isVisible()) << "row " << i;
+    }
 }
 
 TEST_F (PresetPagesTest, NoKeyOnTheLoadPageDeletesAPresetWhateverRowsWereClicked)

@@ -70,6 +70,9 @@ private:
     bool highlighted = false;
     juce::String storedName;
     presetUiInterface* owner = nullptr;
+    /** The name this row showed when its name took the latest press of the mouse on this row;
+        empty when that press was on the X. */
+    juce::String namePressed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetModel)
 };
