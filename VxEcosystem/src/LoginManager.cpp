@@ -90,6 +90,8 @@ void LoginManager::logout (UserSession& session)
 void LoginManager::savePreferences (const LoginInfosResult& infos)
 {
     auto& preferences = Preferences::getInstance();
+    if (infos.action == signInAction)
+        preferences.acceptSignIn();
     preferences.rememberMe.set (infos.remember);
 
     if (infos.remember)

@@ -185,6 +185,7 @@ void Preferences::load()
             // The defaults hold. What it held may still be the user's (a home folder restored
             // from a backup gives another key): it is kept whole beside the new one.
             damagedCopy_ = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+            keyringKeptForDamaged_ = true;
             common::UserFileProblems::instance().report (common::UserFileProblems::Access::damaged, file,
                                                          "it is damaged, cut short or was written on another computer; it is kept whole, as "
                                                              + damagedCopy_.getFileName() + ", when a new one is written");
@@ -310,7 +311,7 @@ void Preferences::save()
     {
         if (remembered && credentialStore_->store (common::PropertyStringifier<Password>::toString (rememberedPassword.get())))
             passwordInFile = false;
-        else if (! remembered)
+        else if (! remembered && ! keyringKeptForDamaged_)
             credentialStore_->remove();
     }
 
@@ -328,6 +329,16 @@ common::observer::ObserveResult Preferences::observe (const common::PropertyChan
 {
     save();
     return {};
+}
+
+void Preferences::acceptSignIn()
+{
+    // What the user signs in with now replaces the login remembered before, whose password the
+    // keyring could not give (written, the password forms in the file while the keyring cannot
+    // take them, as without a keyring) or which the damaged file named (replaced in the
+    // keyring, or removed from it without "remember me").
+    secretUnread_ = false;
+    keyringKeptForDamaged_ = false;
 }
 
 void Preferences::forgetPassword()

@@ -34,15 +34,15 @@ struct CountingLoginManager : LoginManager
     }
     void errorCallback (const UserSession::LoginResult&) override {}
 
-    /** Whether a start with the current preferences signs in by itself (offline: no request
-        leaves this computer). */
-    static bool signsInByItself()
+    /** The login a start with the current preferences signs in as by itself (offline: no
+        request leaves this computer); empty when it shows the sign-in page instead. */
+    static juce::String signsInByItselfAs()
     {
         auto api = std::make_unique<LegacyAPI>();
         api->setBaseURI (common::URIInfo ("http://127.0.0.1:9/ws/"));
         UserSession session (std::move (api));
         CountingLoginManager manager;
-        return manager.autoLogin (session) && manager.dialogs == 0 && session.getLogin() == "me@example.com";
+        return manager.autoLogin (session) && manager.dialogs == 0 ? session.getLogin() : juce::String();
     }
 
     int dialogs = 0;
@@ -64,6 +64,9 @@ struct ToldProblems
 
     std::vector<common::UserFileProblems::Problem> told;
 };
+
+/** Bytes no run of the program wrote: the header of its scrambler, then no XML. */
+constexpr char garbage[] = "\x01\x00garbage that is no XML";
 
 int modeOf (const juce::File& file)
 {
@@ -135,15 +138,29 @@ protected:
         const char* what;
         std::function<void (Preferences&)> make;
     };
-    std::vector<Change> changesOfARun() const
+    /** What chooses nothing about the login remembered before. */
+    static std::vector<Change> changesThatChooseNoLogin()
     {
         return {
             { "guest", [] (Preferences&) { LoginManager::savePreferences (Infos { 2, {}, {}, false }); } },
             { "a preference", [] (Preferences& p) { p.userIRsFolder.set ("/home/me/IRs"); } },
             { "remember off", [] (Preferences& p) { p.rememberMe.set (false); } },
+        };
+    }
+    /** The user's own sign-ins as another account: without "remember me", then with it. */
+    std::vector<Change> signIns() const
+    {
+        return {
             { "a sign-in not remembered", [this] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, false }); } },
             { "a sign-in remembered", [this] (Preferences&) { LoginManager::savePreferences (Infos { 1, "other@example.com", other, true }); } },
         };
+    }
+    std::vector<Change> changesOfARun() const
+    {
+        auto changes = changesThatChooseNoLogin();
+        for (const auto& signIn : signIns())
+            changes.push_back (signIn);
+        return changes;
     }
     testsupport::TempFolder temp;
     const Password password = Password::fromForms ("0123456789abcdef0123456789abcdef", "fedcba9876543210");
@@ -303,7 +320,6 @@ TEST_F (PreferencesTest, ADamagedFileIsToldOnceAndKeptAsideWhenANewOneIsWritten)
     juce::MemoryBlock whole;
     ASSERT_TRUE (file().loadFileAsData (whole));
 
-    static const char garbage[] = "\x01\x00garbage that is no XML";
     struct Case
     {
         const char* what;
@@ -489,7 +505,7 @@ TEST_F (PreferencesTest, AFileThatCannotBeReadKeepsThePasswordItNamesUntilTheUse
 /** A remembered login whose password the keyring keeps, at a start that cannot ask the keyring
     (no keyring daemon, a keyring left locked, or no session bus at all): that is no "no
     password". As for a file that cannot be read, nothing that holds the login is removed or
-    rewritten in that run, whatever the user does there (the sign-in page still has the
+    rewritten in that run by what chooses nothing about it (the sign-in page still has the
     e-mail), and the user is told once why; the next start that can ask the keyring signs in
     by itself. A keyring that answers it has none is taken at its word, as before. */
 TEST_F (PreferencesTest, AKeyringThatCannotBeAskedLeavesTheRememberedLoginForTheNextStartAndIsToldOnce)
@@ -499,7 +515,7 @@ TEST_F (PreferencesTest, AKeyringThatCannotBeAskedLeavesTheRememberedLoginForThe
     const auto& store = remembered.store;
     const auto& secret = remembered.secret;
     const auto& before = remembered.file;
-    const auto changes = changesOfARun();
+    const auto changes = changesThatChooseNoLogin();
     auto unreachable = std::make_shared<MemoryCredentialStore>();
     unreachable->unreachable = "Could not connect: No such file or directory";
     struct Run
@@ -541,7 +557,7 @@ TEST_F (PreferencesTest, AKeyringThatCannotBeAskedLeavesTheRememberedLoginForThe
 
     problems.newRun();
     Preferences::setInstance (make (store));
-    EXPECT_TRUE (CountingLoginManager::signsInByItself()) << "the next start with the keyring";
+    EXPECT_EQ (CountingLoginManager::signsInByItselfAs(), "me@example.com") << "the next start with the keyring";
     EXPECT_TRUE (problems.told.empty());
 
     // The user's own sign-out in such a run is kept: the keyring cannot be told, the file can.
@@ -555,7 +571,7 @@ TEST_F (PreferencesTest, AKeyringThatCannotBeAskedLeavesTheRememberedLoginForThe
     }
     Preferences::setInstance (make (store));
     EXPECT_FALSE (Preferences::getInstance().rememberMe.get()) << "signed out";
-    EXPECT_FALSE (CountingLoginManager::signsInByItself());
+    EXPECT_EQ (CountingLoginManager::signsInByItselfAs(), juce::String());
 
     // A keyring that answers it keeps no password: the run goes on as without one, and writes.
     LoginManager::savePreferences (Infos { 1, "me@example.com", password, true });
@@ -568,6 +584,121 @@ TEST_F (PreferencesTest, AKeyringThatCannotBeAskedLeavesTheRememberedLoginForThe
     Preferences::deleteInstance();
     EXPECT_TRUE (problems.told.empty());
     EXPECT_FALSE (make (store)->rememberMe.get()) << "rewritten";
+}
+
+/** A sign-in the user makes in a run whose keyring cannot be asked is the user's own choice of
+    what is remembered, and it is kept: while the keyring cannot take the password forms, the
+    file does, scrambled and readable by the user alone. The next start follows the choice,
+    with the keyring back or not: by itself as the account signed in with "remember me", with
+    the sign-in page after one without, never as the login remembered before. Nothing is told
+    but the start's one problem. */
+TEST_F (PreferencesTest, ASignInWhileTheKeyringCannotBeAskedIsKeptForTheNextStart)
+{
+    VxCommonLibrary::use();
+    auto unreachable = std::make_shared<MemoryCredentialStore>();
+    unreachable->unreachable = "Could not connect: No such file or directory";
+    struct Run
+    {
+        const char* what;
+        std::shared_ptr<CredentialStore> store;
+    };
+    const Run runs[] = { { "a keyring that cannot be asked", unreachable }, { "no session bus", nullptr } };
+    ToldProblems problems;
+    for (const auto& run : runs)
+    {
+        for (const bool remember : { true, false })
+        {
+            for (const bool keyringBack : { true, false })
+            {
+                SCOPED_TRACE (juce::String (run.what) + (remember ? ", remembered" : ", not remembered")
+                              + (keyringBack ? ", the keyring back" : ", the keyring still out"));
+                file().deleteFile();
+                const auto remembered = rememberInAStore();
+                problems.newRun();
+                Preferences::setInstance (make (run.store));
+                LoginManager::savePreferences (Infos { 1, "other@example.com", other, remember });
+                Preferences::deleteInstance();
+                EXPECT_EQ (problems.told.size(), 1u) << "the start's own, once";
+                EXPECT_EQ (modeOf (file()), 0600);
+                const auto onDisk = file().loadFileAsString();
+                EXPECT_FALSE (onDisk.contains ("other@example.com") || onDisk.contains (other.getMD5Form()) || onDisk.contains (other.getRSAForm()))
+                    << "scrambled";
+
+                problems.newRun();
+                Preferences::setInstance (make (keyringBack ? remembered.store : run.store));
+                EXPECT_EQ (CountingLoginManager::signsInByItselfAs(), juce::String (remember ? "other@example.com" : ""));
+                EXPECT_TRUE (problems.told.empty());
+                if (remember && keyringBack)
+                {
+                    EXPECT_TRUE (remembered.store->secret.contains (other.getMD5Form())) << "moved to the keyring";
+                    EXPECT_FALSE (plainText().contains (other.getMD5Form()));
+                }
+                Preferences::deleteInstance();
+            }
+        }
+    }
+}
+
+/** A start that finds "userinfo.dat" damaged (told, kept aside) knows neither the login it
+    named nor the password the keyring keeps for it. What the user does there that chooses
+    nothing about that login (a preference, going on as guest) leaves the password in the
+    keyring. The user's own sign-out, or a sign-in without "remember me", removes it; a sign-in
+    remembered replaces it. */
+TEST_F (PreferencesTest, ADamagedFileLeavesThePasswordInTheKeyringUntilTheUserChoosesOtherwise)
+{
+    VxCommonLibrary::use();
+    const auto remembered = rememberInAStore();
+    const auto& store = remembered.store;
+    const auto& secret = remembered.secret;
+    ToldProblems problems;
+    const auto damagedRun = [&] (const Change& change)
+    {
+        store->secret = secret;
+        ASSERT_TRUE (file().replaceWithData (garbage, sizeof (garbage) - 1));
+        problems.newRun();
+        Preferences::setInstance (make (store));
+        change.make (Preferences::getInstance());
+        Preferences::deleteInstance();
+        ASSERT_EQ (problems.told.size(), 1u);
+        EXPECT_EQ (problems.told[0].access, common::UserFileProblems::Access::damaged);
+        EXPECT_TRUE (plainText().startsWith ("<?xml")) << "a new file";
+    };
+    for (const auto& change : changesThatChooseNoLogin())
+    {
+        SCOPED_TRACE (change.what);
+        damagedRun (change);
+        EXPECT_EQ (store->secret, secret);
+    }
+
+    const auto signOut = [] (Preferences&)
+    {
+        UserSession session (std::make_unique<LegacyAPI>());
+        session.setUserStatus (UserSession::LoggedIn);
+        LoginManager::logout (session);
+    };
+    const auto signIns = this->signIns();
+    const auto& notRemembered = signIns[0];
+    const auto& signInRemembered = signIns[1];
+    const Change removals[] = {
+        { "sign-out", signOut },
+        notRemembered,
+        { "sign-out after a sign-in remembered", [&] (Preferences& p)
+          {
+              signInRemembered.make (p);
+              signOut (p);
+          } },
+    };
+    for (const auto& removal : removals)
+    {
+        SCOPED_TRACE (removal.what);
+        damagedRun (removal);
+        EXPECT_TRUE (store->secret.isEmpty());
+    }
+
+    damagedRun (signInRemembered);
+    EXPECT_TRUE (store->secret.contains (other.getMD5Form()));
+    Preferences::setInstance (make (store));
+    EXPECT_EQ (CountingLoginManager::signsInByItselfAs(), "other@example.com");
 }
 
 /** The desktop's Secret Service through a session bus that is not there: a failure, with the

@@ -48,7 +48,8 @@ public:
     static void logout (UserSession& session);
 
     /** Records the remember flag and, when it is set, the login and the password. Clearing the
-        flag forgets the stored password. */
+        flag forgets the stored password. A sign-in is the user's own choice of what is
+        remembered (Preferences::acceptSignIn()). */
     static void savePreferences (const LoginInfosResult& infos);
 
     /** The infos last returned by inputLoginInfos (the views prefill their dialog with it). */

@@ -40,9 +40,11 @@ namespace ecosystem
     it is neither removed nor replaced by the changes of that run, only by forgetPassword().
     So is a remembered login whose password the Secret Service could not give (no session bus,
     no keyring daemon, a keyring left locked), which is not "no password": file and keyring are
-    left as they are that run, but for forgetPassword(). A file that was read but cannot be used
-    (damaged, cut short, another computer's) is reported too, and kept whole beside the new
-    one at the first change.
+    left as they are that run, but for forgetPassword() and the user's own sign-in
+    (acceptSignIn()), which is written then. A file that was read but cannot be used (damaged,
+    cut short, another computer's) is reported too, and kept whole beside the new one at the
+    first change; the password the Secret Service keeps for it stays there that run, but for
+    forgetPassword() and the user's own sign-in.
 
     When the desktop's Secret Service runs, the password forms are kept there and the file
     holds the password property as not defined; a file that still holds them loads as before.
@@ -90,8 +92,14 @@ public:
 
     /** Empties the remembered password and removes it from wherever it is stored: the user's
         own sign-out or forget, the only way the password kept for a file that could not be read
-        is removed, and the only change written in a run whose keyring could not be asked. */
+        or used is removed. */
     void forgetPassword();
+
+    /** The user's own sign-in, about to be recorded: in a run whose keyring could not be asked
+        it replaces the login remembered before, the file taking the password forms while the
+        keyring cannot; in a run whose file was damaged it replaces the password the keyring
+        keeps, or removes it without "remember me". */
+    void acceptSignIn();
 
     juce::File getFile() const { return locations_.licensesFolder.getChildFile (fileName); }
 
@@ -122,5 +130,9 @@ private:
     bool secretUnread_ = false;
     /** Where the file, read but not usable (told), is kept before a new one is written. */
     juce::File damagedCopy_;
+    /** The file was read but not usable (told): the password the Secret Service may keep for
+        it is not removed by the changes of that run, but for forgetPassword() and the user's
+        own sign-in (acceptSignIn()). */
+    bool keyringKeptForDamaged_ = false;
 };
 } // namespace ecosystem

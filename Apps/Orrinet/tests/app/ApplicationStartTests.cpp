@@ -605,12 +605,14 @@ TEST (OrrinetApplication, AWriteThatFailsAtTheQuitIsToldOnceByTheNextStart)
     EXPECT_FALSE (OrrinetApplication::getQuitNote().exists());
 }
 
-/** The remembered sign-in over three starts. A "userinfo.dat" that cannot be used (here not
+/** The remembered sign-in over several starts. A "userinfo.dat" that cannot be used (here not
     the program's own writing) is told in the start's box, and kept aside when the sign-in
     remembered writes a new one. A start whose keyring cannot be asked tells why in its box,
     shows the sign-in page with the remembered e-mail, and leaves file and keyring as they are
     when the user goes on as guest. The start after that, with the keyring back, signs in by
-    itself. */
+    itself. A sign-in as another account in a start whose keyring cannot be asked is kept: the
+    next start signs in by itself as that account. Going on as guest in a start that finds the
+    file damaged chooses nothing about the password the keyring keeps: it stays there. */
 TEST (OrrinetApplication, ARememberedSignInTheKeyringCannotGiveIsToldAndKeptForTheNextStart)
 {
     ApplicationFixture f;
@@ -685,13 +687,47 @@ TEST (OrrinetApplication, ARememberedSignInTheKeyringCannotGiveIsToldAndKeptForT
     EXPECT_EQ (after, remembered) << "not rewritten";
     EXPECT_EQ (keyring->secret, secret) << "not removed";
 
-    keyring->unreachable.clear();
-    const auto back = start ([] (ModalDriver&) {}, []
+    const auto signedInAs = [] (const juce::String& account)
     {
-        auto* session = common::ServiceLocator::instance().getServiceInstance<ecosystem::UserSession> (ecosystem::UserSession::serviceKey);
-        ASSERT_NE (session, nullptr);
-        EXPECT_EQ (session->getUserStatus(), ecosystem::UserSession::LoggedIn);
-        EXPECT_EQ (session->getLogin(), "me@example.com");
-    });
+        return [account]
+        {
+            auto* session = common::ServiceLocator::instance().getServiceInstance<ecosystem::UserSession> (ecosystem::UserSession::serviceKey);
+            ASSERT_NE (session, nullptr);
+            EXPECT_EQ (session->getUserStatus(), ecosystem::UserSession::LoggedIn);
+            EXPECT_EQ (session->getLogin(), account);
+        };
+    };
+    keyring->unreachable.clear();
+    const auto back = start ([] (ModalDriver&) {}, signedInAs ("me@example.com"));
     EXPECT_TRUE (back.empty()) << back.front().title;
+
+    keyring->unreachable = "Could not connect: No such file or directory";
+    const auto other = start ([] (ModalDriver& driver)
+    {
+        driver.answer().click ("OK");
+        // "Remember me" is still ticked.
+        driver.answer()
+            .typeInto (0, {})
+            .pressKey (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0))
+            .typeInto (0, "other@example.com")
+            .typeInto (1, "secret2")
+            .click ("Sign in");
+    });
+    ASSERT_EQ (other.size(), 2u);
+    keyring->unreachable.clear();
+    const auto asOther = start ([] (ModalDriver&) {}, signedInAs ("other@example.com"));
+    EXPECT_TRUE (asOther.empty()) << asOther.front().title;
+    ASSERT_TRUE (keyring->secret.isNotEmpty());
+    EXPECT_NE (keyring->secret, secret) << "the other account's";
+
+    const auto otherSecret = keyring->secret;
+    ASSERT_TRUE (login.replaceWithText ("a remembered login"));
+    const auto guest = start ([] (ModalDriver& driver)
+    {
+        driver.answer().click ("OK");
+        driver.answer().click ("Continue as guest");
+    });
+    ASSERT_EQ (guest.size(), 2u);
+    EXPECT_EQ (guest.front().title, "Files Orrinet cannot use");
+    EXPECT_EQ (keyring->secret, otherSecret) << "not removed";
 }
