@@ -91,7 +91,22 @@ juce::Font FontBuilder::createFont (const juce::String& fileName, float pointHei
 OpenGLActivator::OpenGLActivator (juce::Component& component)
 {
     if (! common::FeatureFlagCheckerAccessor::hasFeature ("DisableOpenGL"))
+    {
+        context_.setRenderer (this);
         context_.attachTo (component);
+    }
+}
+
+void OpenGLActivator::newOpenGLContextCreated()
+{
+    // JUCE makes a new context current on its render thread and leaves it so until a first
+    // frame is drawn, as each frame makes it current for itself and releases it after. A
+    // component detached before that (a window closed as it opened) has its context shut down
+    // from the message thread, which cannot take a context another thread still holds: GLX puts
+    // the destroy off until that thread lets go, which it never does, and the context and its
+    // drawable's buffers stay to the end of the process. Let go here, it is only ever held
+    // while a frame draws, and the shutdown destroys it.
+    juce::OpenGLContext::deactivateCurrentContext();
 }
 
 OpenGLActivator::~OpenGLActivator()

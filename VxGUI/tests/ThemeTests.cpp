@@ -3,6 +3,7 @@
 #include <VxGUI/UITheme.h>
 #include <VxGUI/VelaruneLookAndFeel.h>
 
+#include <testsupport/ChildPrograms.h>
 #include <testsupport/ImageFixtures.h>
 #include <testsupport/InputInjector.h>
 #include <testsupport/Snapshot.h>
@@ -200,6 +201,13 @@ TEST (OpenGLActivator, AttachesAContextUnlessTheFlagForbidsIt)
     {
         gui::OpenGLActivator activator (window);
         EXPECT_TRUE (activator.isAttached());
+        // As a window closed as soon as it opened: the render thread has made the context and
+        // waits for the message thread, which runs no loop here, to paint a first frame. The
+        // context must still go with the activator, or it and its window's buffers stay to the
+        // end, which the leak check at the process's exit reports.
+        auto* context = juce::OpenGLContext::getContextAttachedTo (window);
+        ASSERT_NE (context, nullptr);
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return context->getRawContext() != nullptr; }, 30, 1));
     }
     env.getFeatureFlags().set ("DisableOpenGL");
     {

@@ -90,11 +90,11 @@ struct FontBuilder
 
 /** Attaches an OpenGL context to a component for the component's life, unless the feature
     flag "DisableOpenGL" is set. */
-class OpenGLActivator
+class OpenGLActivator : private juce::OpenGLRenderer
 {
 public:
     explicit OpenGLActivator (juce::Component& component);
-    ~OpenGLActivator();
+    ~OpenGLActivator() override;
 
     bool isAttached() const { return context_.isAttached(); }
 
@@ -102,6 +102,11 @@ public:
     OpenGLActivator& operator= (const OpenGLActivator&) = delete;
 
 private:
+    // The component paints itself; the renderer only hands a new context back (see the .cpp).
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
+
     juce::OpenGLContext context_;
 };
 } // namespace gui
