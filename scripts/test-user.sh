@@ -30,8 +30,10 @@
 # or anything root started for it lives; a later run removes the folder of one ended outright
 # (SIGKILL) once its lock is free and no process has the folder in its environment. A signal to
 # the script while the tests run (test_user_stoppable) stops everything they started before the
-# script ends and cleans up; should the script end first, however it ends, the first process of
-# the tests' session stops them (test_user_guard).
+# script ends and cleans up; should the script end first, however it ends, or the tests' command
+# end before what it started, the first process of the tests' session stops them
+# (test_user_guard). The clean-up does not need the script's output to be read: the reader of a
+# pipe it writes to may have ended with the same signal.
 
 TEST_USER_DEFAULT=vxtest
 VX_TEST_USER="${VX_TEST_USER:-$TEST_USER_DEFAULT}"
@@ -159,6 +161,8 @@ test_user_setup_done() {
 # At the end of a run: its folders go, and when no other run goes on, the search entries given
 # for any run (test_user_reach) are taken back.
 test_user_end() {
+  # A line it writes without a reader fails, and the clean-up goes on.
+  trap '' PIPE
   [ -z "$TEST_USER_RUN" ] || rm -rf "$TEST_USER_RUN"
   [ -n "$TEST_USER_LOCKED" ] || return 0
   [ "$TEST_USER_LOCKED" = 1 ] || flock -w 900 8 || return 0
@@ -381,7 +385,12 @@ as_test_user() {
       XDG_CONFIG_HOME="$TEST_USER_RUN/home/.config" XDG_DATA_HOME="$TEST_USER_RUN/home/.local/share" \
       XDG_STATE_HOME="$TEST_USER_RUN/home/.local/state" XDG_CACHE_HOME="$TEST_USER_RUN/home/.cache" \
       XDG_RUNTIME_DIR="$TEST_USER_RUN/run" "$@"
-    if [ -n "$session" ]; then test_user_session "$@"; else exec "$@" 7<&- 8>&- 9>&-; fi
+    if [ -n "$session" ]; then
+      test_user_outlast
+      test_user_session "$@"
+    else
+      exec "$@" 7<&- 8>&- 9>&-
+    fi
   )
 }
 
@@ -400,18 +409,22 @@ test_user_session() {
 # all. It watches the pipe test_user_stoppable gives it as 6, whose only writer is the script:
 # should the script end first, however it ends (SIGKILL to it or to its process group, as a
 # supervisor ends a job), the pipe ends, and the guard stops what the command started (SIGTERM,
-# then SIGKILL after 5 s) before it lets the locks go. What a test started that left the
-# session and the process tree goes as well, as long as its environment names the run's
-# folder. It stays on a signal meant for the tests (SIGTERM to the session's process group).
+# then SIGKILL after 5 s) before it lets the locks go. Should the command end first and leave
+# some of what it started running (ctest killed alone leaves its tests), the guard stops those
+# (SIGTERM, then SIGKILL after 30 s, as a stop does) before it ends. What a test started that
+# left the session and the process tree goes as well, as long as its environment names the
+# run's folder. It stays on a signal meant for the tests (SIGTERM to the session's process
+# group). Where its output goes may have gone: a line without a reader fails, and it goes on.
 test_user_guard() {
   guard_run=$1 guard_account=$2
   shift 2
   exec 8>&-
-  guard_signal=""
-  trap 'guard_signal=stop' INT TERM HUP
+  guard_signal="" guard_stopped=""
+  trap 'guard_signal=stop guard_stopped=1' INT TERM HUP
   trap 'guard_signal=orphaned' USR1
   "$@" 6<&- 7<&- 9>&- &
   guarded=$!
+  trap '' PIPE
   guard_watcher=""
   if [ -e /proc/self/fd/6 ]; then
     (
@@ -429,12 +442,8 @@ test_user_guard() {
     case "$guard_signal" in
       stop) [ "$guard_status" -le 128 ] || continue ;;
       orphaned)
-        # Where the output went may have gone with the script: a write there must not end the
-        # guard (SIGPIPE), and nothing else is written.
-        (
-          trap '' PIPE
-          echo "The run of the tests ended before them: stopping them and what they started" >&2
-        ) || :
+        # Where the output went may have gone with the script: nothing else is written.
+        echo "The run of the tests ended before them: stopping them and what they started" >&2 || :
         exec >/dev/null 2>&1
         test_user_stop_job "$guarded" 5
         test_user_end_left "$guarded" "$guard_run" "$guard_account"
@@ -448,7 +457,55 @@ test_user_guard() {
     kill -KILL "$guard_watcher" 2>/dev/null
     wait "$guard_watcher" 2>/dev/null
   fi
+  test_user_end_outlived "$guard_status" "$guard_stopped" "$guard_run" "$guard_account"
   exit "$guard_status"
+}
+
+# test_user_end_outlived <status> <stopped or ''> <run folder or ''> <account or ''>: in the
+# guard once its command has ended, what the command left of the session running, and what a
+# test started that names the run's folder: asked to end (SIGTERM), killed when still there
+# after 30 s. Told when the command was ended by a signal (ctest killed alone); at a command's
+# own end, what is left is most often on its way out (xvfb-run ends its display server and does
+# not wait for it). When the tests are being stopped already, they have been asked: a second
+# signal could cut short what they do to end (a check of these scripts removing its accounts).
+test_user_end_outlived() {
+  outlived_deadline=""
+  while :; do
+    outlived="$(test_user_session_left "")"
+    [ -z "$3" ] || [ -z "$4" ] || outlived="$outlived $(test_user_users_of "$3" "$4")"
+    [ -n "${outlived## }" ] || return 0
+    if [ -z "$outlived_deadline" ]; then
+      if [ -z "$2" ]; then
+        [ "$1" -le 128 ] ||
+          echo "The command that ran the tests ended (exit status $1) while processes they started still ran: stopping them" >&2 || :
+        # shellcheck disable=SC2086 # process numbers
+        kill -TERM $outlived 2>/dev/null || :
+      fi
+      outlived_deadline=$(( $(date +%s) + 30 ))
+    elif [ "$(date +%s)" -ge "$outlived_deadline" ]; then
+      break
+    fi
+    sleep 0.2
+  done
+  test_user_end_left "" "$3" "$4"
+}
+
+# test_user_session_left <command or ''>: the running processes of the guard's session but the
+# guard and what it runs itself besides the command.
+test_user_session_left() {
+  test_user_processes | awk -v self="$$" -v job="$1" '
+    { parent[$1] = $2; state[$1] = $4; session[$1] = $5 }
+    END {
+      for (p in parent)
+        if (parent[p] == self && p != job) own[p] = 1
+      do {
+        grew = 0
+        for (p in parent)
+          if (!(p in own) && (parent[p] in own)) { own[p] = 1; grew = 1 }
+      } while (grew)
+      for (p in parent)
+        if (session[p] == self && p != self && !(p in own) && state[p] != "Z") print p
+    }'
 }
 
 # test_user_end_left <command> <run folder or ''> <account or ''>: kills what is left of the
@@ -458,19 +515,7 @@ test_user_guard() {
 test_user_end_left() {
   end_rounds=0
   while [ $end_rounds -lt 50 ]; do
-    end_left="$(test_user_processes | awk -v self="$$" -v job="$1" '
-      { parent[$1] = $2; state[$1] = $4; session[$1] = $5 }
-      END {
-        for (p in parent)
-          if (parent[p] == self && p != job) own[p] = 1
-        do {
-          grew = 0
-          for (p in parent)
-            if (!(p in own) && (parent[p] in own)) { own[p] = 1; grew = 1 }
-        } while (grew)
-        for (p in parent)
-          if (session[p] == self && p != self && !(p in own) && state[p] != "Z") print p
-      }')"
+    end_left="$(test_user_session_left "$1")"
     [ -z "$2" ] || [ -z "$3" ] || end_left="$end_left $(test_user_users_of "$2" "$3")"
     [ -n "${end_left## }" ] || return 0
     # shellcheck disable=SC2086 # process numbers
@@ -519,6 +564,7 @@ test_user_stoppable() {
   }
   # Closed for good (a redirection of a function call would keep a copy to put back).
   (
+    test_user_outlast
     exec 5>&-
     "$@"
   ) &
@@ -531,13 +577,23 @@ test_user_stoppable() {
   return "$stoppable_status"
 }
 
+# The shells between the script and the tests' session take a signal to the script's process
+# group (SIGTERM or SIGHUP to a job; SIGINT they ignore in the background) and go on waiting:
+# through them the script finds the session to stop. What they start gets the signals as usual.
+test_user_outlast() {
+  trap : TERM HUP
+}
+
 test_user_stop() {
   trap '' INT TERM HUP
+  # The reader of its output may have ended with the same signal (`test.sh | tee log`, Ctrl+C):
+  # a line without a reader fails, and the tests are stopped and the run cleaned up all the same.
+  trap '' PIPE
   if [ -n "$TEST_USER_WAITING" ]; then
     kill "$TEST_USER_WAITING" 2>/dev/null || :
   fi
   if [ -n "$TEST_USER_JOB" ]; then
-    echo "Ended by a signal: stopping the tests and what they started" >&2
+    echo "Ended by a signal: stopping the tests and what they started" >&2 || :
     test_user_stop_job "$TEST_USER_JOB"
     wait "$TEST_USER_JOB" 2>/dev/null || :
   fi

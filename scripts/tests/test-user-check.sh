@@ -17,6 +17,12 @@
 #   test-user-check.sh <source folder> killed      test.sh killed outright (SIGKILL to it or to
 #                                                  its process group) ends its tests all the
 #                                                  same; its folder goes once nothing uses it
+#   test-user-check.sh <source folder> abandoned   the tests' ctest killed alone (SIGKILL): the
+#                                                  tests it leaves running end before test.sh
+#                                                  cleans up
+#   test-user-check.sh <source folder> piped       test.sh whose output goes to a reader in its
+#                                                  process group, the group ended by a signal:
+#                                                  it stops its tests and cleans up all the same
 #   test-user-check.sh <source folder> stopped     the stop check ended by a signal, as a
 #                                                  stopped test.sh ends its root checks, removes
 #                                                  what it made
@@ -79,9 +85,9 @@ checkout=$top/checkout build=$top/checkout/build/test flags=$top/flags wrappers=
 accounts=()
 declare -A pids=()
 prefix="vxtc$$"
-# The run of test.sh under way (start_tests), and what else runs in the background until it is
-# stopped (SIGTERM).
-testsh="" background=()
+# The run of test.sh under way (start_tests), what else runs in the background until it is
+# stopped (SIGTERM), and a process held (SIGSTOP) until it is let go on (SIGCONT).
+testsh="" background=() held=""
 
 cleanup() {
   # Lets every step that waits go, and waits for the runs.
@@ -93,6 +99,7 @@ cleanup() {
     fi
   done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -z "$held" ] || kill -CONT "$held" 2>/dev/null
   # A run of test.sh still under way is stopped as a signal stops it, its tests at once (they may
   # ignore SIGTERM): it ends and cleans up before its account goes.
   if [ -n "$testsh" ] && jobs -pr | grep -qx "$testsh"; then
@@ -215,12 +222,14 @@ no_entry_left() {
 # own: two test processes through the batch runner, each in a folder of its own closed to
 # writing as the test main closes it, which hang until they are ended (or end at once once
 # $flags/quick is there). Like ctest, it ends at once on SIGTERM and leaves its tests running.
+# test.sh's process is noted as it installs what is missing.
 make_stub() {
   mkdir -p "$checkout/cmake" "$top/seen"
   chmod 1777 "$top/seen"
   cp "$source_dir/scripts/test.sh" "$source_dir/scripts/env.sh" "$checkout/scripts/"
   cp "$source_dir/cmake/vx-test-batch.sh" "$checkout/cmake/"
-  printf '#!/bin/sh\n' >"$checkout/scripts/install-deps.sh"
+  # shellcheck disable=SC2016 # expanded by the stub
+  printf '#!/bin/sh\necho $PPID >%s\n' "'$top/seen/script'" >"$checkout/scripts/install-deps.sh"
   printf '#!/bin/sh\n' >"$wrappers/cmake"
   cat >"$wrappers/xvfb-run" <<'WRAPPER'
 #!/bin/sh
@@ -256,14 +265,18 @@ WRAPPER
 }
 
 # start_tests <name> <VX_TEST_USER> [job]: test.sh as CI starts it, as root, in the background;
-# its output in $top/<name>.out, its process $testsh. As a job, as a supervisor starts one: in a
-# process group of its own ($testsh), its output through a pipe whose reader is in that group.
+# its output in $top/<name>.out, its process $testsh. As a job, as a supervisor or a shell starts
+# one (`scripts/test.sh | tee log`): in a process group of its own ($testsh) whose signals are as
+# in the foreground, its output through a pipe whose reader (noted in $top/seen/reader) is in
+# that group.
 start_tests() {
   local command=(env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/tmp" VX_TEST_USER="$2" JOBS=2
     sh "$checkout/scripts/test.sh" -L fake)
-  rm -rf "$top/seen/tests" "$top/seen/group" "$top/seen/escaping" "$top/seen/escaped"
+  rm -rf "$top/seen/tests" "$top/seen/group" "$top/seen/escaping" "$top/seen/escaped" "$top/seen/script" "$top/seen/reader"
   if [ -n "${3:-}" ]; then
-    setsid sh -c '"$@" 2>&1 | cat' sh "${command[@]}" </dev/null >"$top/$1.out" 2>&1 &
+    # shellcheck disable=SC2016 # expanded by the job's shells
+    setsid env --default-signal=INT,QUIT sh -c 'reader=$1; shift; "$@" 2>&1 | sh -c '\''echo $$ >"$1"; exec cat'\'' sh "$reader"' \
+      sh "$top/seen/reader" "${command[@]}" </dev/null >"$top/$1.out" 2>&1 &
   else
     "${command[@]}" </dev/null >"$top/$1.out" 2>&1 &
   fi
@@ -576,6 +589,75 @@ killed)
     nothing_left "a run killed alone, once nothing uses its folder"
     no_entry_left "$account" "$top"
   fi
+  ;;
+
+abandoned)
+  account=${prefix}a
+  accounts+=("$account")
+  make_stub
+  # SIGKILL to the tests' ctest alone (a time-out of its own, the kernel short of memory): its
+  # tests, left running, and a process one of them started out of their session and process
+  # tree, end before test.sh, still running, removes the run's folder and takes back the access.
+  touch "$flags/escape"
+  start_tests abandoned "$account"
+  if wait_for "tests of the run" tests_started && wait_for "a process out of the tests' session" test -s "$top/seen/escaped"; then
+    tests="$(cat "$top/seen/tests") $(cat "$top/seen/escaped")" group=$(cat "$top/seen/group")
+    kill -KILL "$(cat "$top/seen/ctest")"
+    if wait_for "end of test.sh once its ctest was killed" all_ended "$testsh"; then
+      wait_tests abandoned 137
+      expect_output abandoned "^The command that ran the tests ended (exit status 137) while processes they started still ran: stopping them\$"
+    else
+      kill -KILL "$testsh"
+      wait "$testsh"
+      testsh=""
+    fi
+    # shellcheck disable=SC2086 # the process numbers
+    if ! all_ended $tests || ! no_processes "$account"; then
+      fail "test.sh ended while the tests its killed ctest left behind still ran"
+      # shellcheck disable=SC2086
+      kill -KILL -- "-$group" $tests 2>/dev/null
+    fi
+    nothing_left "a run whose ctest was killed"
+    no_entry_left "$account" "$top"
+  fi
+  ;;
+
+piped)
+  account=${prefix}p
+  accounts+=("$account")
+  make_stub
+  # test.sh as a job whose output goes through a pipe to a reader in its process group (`| tee
+  # log`), the group ended by a signal (Ctrl+C, or SIGTERM or SIGHUP from a supervisor or a
+  # closed terminal): the reader is gone when test.sh takes the signal (held until then), so
+  # what it writes has no reader. It still stops its tests, and then removes the run's folder
+  # and takes back the access.
+  for signal in INT TERM HUP; do
+    start_tests "piped-$signal" "$account" job
+    wait_for "tests of the run ($signal)" tests_started || continue
+    tests=$(cat "$top/seen/tests") group=$(cat "$top/seen/group") script=$(cat "$top/seen/script") reader=$(cat "$top/seen/reader")
+    held=$script
+    kill -STOP "$script"
+    kill -"$signal" -- "-$testsh"
+    wait_for "end of the reader ($signal)" all_ended "$reader"
+    kill -CONT "$script"
+    held=""
+    wait_for "end of test.sh after SIG$signal to its job" all_ended "$script" || kill -KILL "$script"
+    # The job's first process, which may wait for test.sh (it does after SIGINT).
+    wait "$testsh" 2>/dev/null
+    testsh=""
+    # shellcheck disable=SC2086 # the process numbers
+    if ! all_ended $tests || ! no_processes "$account"; then
+      fail "test.sh ($signal) ended while its tests still ran"
+      # shellcheck disable=SC2086
+      kill -KILL -- "-$group" $tests 2>/dev/null
+    fi
+    # What a run ended before it cleaned up leaves goes before the next case, once its session
+    # has gone.
+    left=$(compgen -G "$top/tmp/vxt.*") && wait_for "end of the session of the run ended by SIG$signal" flock -n "$left" true
+    nothing_left "a run whose job was ended by SIG$signal"
+    no_entry_left "$account" "$top"
+    [ -z "$left" ] || bare_run "after-$signal" "$account"
+  done
   ;;
 
 stopped)
