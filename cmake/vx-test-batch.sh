@@ -8,9 +8,9 @@
 #       (see below). A process that ends inside a test (a crash, a sanitizer report, the
 #       per-test time limit, a verdict the test main could not write) gives that test its
 #       verdict, with what the process wrote to the batch's log once the test had begun, and the
-#       batch goes on in a new process with the tests after it. A process that fails outside any test (a leak found at exit, a
-#       fault in a destructor or a suite's set-up) belongs to no one test: the tests it ran lose
-#       their verdicts and run alone.
+#       batch goes on in a new process with the tests after it. A process that fails outside any
+#       test (a leak found at exit, a fault in a destructor or a suite's set-up) belongs to no
+#       one test: the tests it ran lose their verdicts and run alone.
 #   vx-test-batch.sh report <folder> <binary> <test> <ctest name>
 #       One test as ctest sees it: prints what the test printed in its batch and passes or fails
 #       as it did. A test without a verdict from this ctest run (its batch was left out, could
@@ -280,7 +280,7 @@ while [ ${#pending[@]} -gt 0 ]; do
         failed) failed=1 ;;
         timeout)
           ended=1
-          log_after "$test" "$f.out" >>"$f.out"
+          [ ! -f "$f.out" ] || log_after "$test" "$f.out" >>"$f.out"
           ;;
       esac
     elif [ $ended = 0 ] && [ -f "$f.out" ]; then
