@@ -13,7 +13,8 @@
 #       batches, many to a process (VxTestBatches.cmake), and ctest reports each one; tests
 #       whose "Suite.Test" name matches ALONE run in a process of their own. With
 #       NEEDS_DISPLAY each test process runs on an X server of its own (testsupport::TestDisplay),
-#       so tests that inject input or take the keyboard focus can run side by side. TIMEOUT
+#       so tests that inject input or take the keyboard focus can run side by side; without it,
+#       on none. TIMEOUT
 #       bounds each test (vx_add_test_batches' bound when not given): a binary whose tests wait on programs they start gives a
 #       bound above the sum of its tests' own bounded waits, so that on a slow machine a test
 #       fails at the wait that did not end, with what it waited for, rather than at the bound.
@@ -56,8 +57,11 @@ function(vx_add_tests library)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
   set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1"
                   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizer.supp")
+  # The others get no display: the one ctest runs under is shared, and may go at any moment.
   if(ARG_NEEDS_DISPLAY)
     list(APPEND environment "VX_TEST_DISPLAY=private")
+  else()
+    list(APPEND environment "VX_TEST_DISPLAY=none")
   endif()
   set(timeout)
   if(ARG_TIMEOUT)

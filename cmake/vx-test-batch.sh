@@ -6,10 +6,11 @@
 #       The batch, a ctest fixture: runs the tests in as few processes as it can. The test main
 #       (TestSupport) writes each test's output and verdict to the run's folder in <folder>
 #       (see below). A process that ends inside a test (a crash, a sanitizer report, the
-#       per-test time limit) gives that test its verdict, and the batch goes on in a new process
-#       with the tests after it. A process that fails outside any test (a leak found at exit, a
-#       fault in a destructor or a suite's set-up) belongs to no one test: the tests it ran lose
-#       their verdicts and run alone.
+#       per-test time limit, a verdict the test main could not write) gives that test its
+#       verdict, with what the process wrote to the batch's log once the test had begun, and the
+#       batch goes on in a new process with the tests after it. A process that fails outside any
+#       test (a leak found at exit, a fault in a destructor or a suite's set-up) belongs to no
+#       one test: the tests it ran lose their verdicts and run alone.
 #   vx-test-batch.sh report <folder> <binary> <test> <ctest name>
 #       One test as ctest sees it: prints what the test printed in its batch and passes or fails
 #       as it did. A test without a verdict from this ctest run (its batch was left out, could
@@ -223,10 +224,31 @@ export VX_TEST_RESULTS="$folder"
 
 describe() {
   case $1 in
+    85) echo "a verdict the test main could not write (exit status 85)" ;;
     86) echo "a sanitizer report (exit status 86)" ;;
     124) echo "the time limit (exit status 124)" ;;
     *) if [ "$1" -gt 128 ]; then echo "signal $(kill -l $(($1 - 128)) 2>/dev/null || echo $(($1 - 128)))"; else echo "exit status $1"; fi ;;
   esac
+}
+
+# log_after <test> <its output file>: what the test's process wrote to the batch's log once the
+# test had begun (gtest's own line for its start is written there, just before the test's output
+# goes to a file of its own), less what its output holds already: a program the test started,
+# the last words of a process that ended, a verdict the test main could not write. The log goes
+# with the run, so a failure must carry it. The last 40 lines, each cut at 400 bytes.
+log_after() {
+  LC_ALL=C awk -v start="[ RUN      ] $1" -v out="$2" -v logfile="$log" '
+    FILENAME == out { if ($0 != "") kept[$0] = 1; next }
+    { plain = $0; gsub(/\033\[[0-9;]*m/, "", plain) }
+    !begun && plain == start { begun = 1; next }
+    begun && $0 != "" && !($0 in kept) { line[n % 40] = length($0) > 400 ? substr($0, 1, 400) "..." : $0; n++ }
+    END {
+      if (n == 0) exit
+      first = n > 40 ? n - 40 : 0
+      printf "\nWhat its process wrote outside the test'"'"'s own output after the test began (%s%s):\n", \
+             (first > 0 ? "the last 40 of " n " lines of " : "from "), logfile
+      for (i = first; i < n; i++) print line[i % 40]
+    }' "$2" "$log"
 }
 
 # Marks tests to run alone when reported, saying why.
@@ -256,11 +278,19 @@ while [ ${#pending[@]} -gt 0 ]; do
     if [ $ended = 0 ] && [ -f "$f.status" ]; then
       case $(cat "$f.status") in
         failed) failed=1 ;;
-        timeout) ended=1 ;;
+        timeout)
+          ended=1
+          [ ! -f "$f.out" ] || log_after "$test" "$f.out" >>"$f.out"
+          ;;
       esac
     elif [ $ended = 0 ] && [ -f "$f.out" ]; then
       ended=1
-      printf '\n[ CRASHED  ] %s: its test process ended during the test (%s)\n' "$test" "$(describe $status)" >>"$f.out"
+      if [ $status = 85 ]; then
+        printf '\n[ NO VERDICT ] %s: its test process could not write the verdict of the test and ended (exit status 85)\n' "$test" >>"$f.out"
+      else
+        printf '\n[ CRASHED  ] %s: its test process ended during the test (%s)\n' "$test" "$(describe $status)" >>"$f.out"
+      fi
+      log_after "$test" "$f.out" >>"$f.out"
       echo crashed >"$f.status"
     else
       next+=("$test")

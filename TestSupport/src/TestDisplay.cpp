@@ -19,6 +19,8 @@ namespace
 {
 pid_t serverPid = -1;
 bool privateDisplay = false;
+// A DISPLAY that names no server: it has no display number.
+constexpr const char* noDisplay = "none:";
 
 std::string findXvfb()
 {
@@ -191,6 +193,10 @@ void TestDisplay::prepareFromEnvironment()
     const char* mode = std::getenv ("VX_TEST_DISPLAY");
     if (mode != nullptr && std::strcmp (mode, "private") == 0)
         startPrivate();
+    else if (mode != nullptr && std::strcmp (mode, "none") == 0)
+        // Without DISPLAY, JUCE would try ":0.0", most often the server of another test
+        // process, which goes when that process does.
+        ::setenv ("DISPLAY", noDisplay, 1);
 }
 
 bool TestDisplay::isPrivate() noexcept
@@ -201,7 +207,7 @@ bool TestDisplay::isPrivate() noexcept
 std::string TestDisplay::getName()
 {
     const char* name = std::getenv ("DISPLAY");
-    return name != nullptr ? name : "";
+    return name != nullptr && std::strcmp (name, noDisplay) != 0 ? name : "";
 }
 
 ExtraDisplay::ExtraDisplay (int width, int height)

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -48,17 +49,30 @@ public:
         wake_.notify_all();
     }
 
-    // Written beside and renamed, so that a reader never sees half a verdict.
-    static void writeStatus (const std::string& target, const char* verdict)
+    /** Written beside and renamed, so that a reader never sees half a verdict. False, with
+        the reason in `failure`, when it could not be written: the batch runner would take the
+        test for one whose process ended inside it, so the caller must say so. */
+    static bool writeStatus (const std::string& target, const char* verdict, std::string& failure)
     {
         const auto temporary = target + ".part";
+        const auto size = (ssize_t) std::strlen (verdict);
         const int fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
-            return;
-        const auto written = ::write (fd, verdict, std::strlen (verdict));
-        ::close (fd);
-        if (written == (ssize_t) std::strlen (verdict))
-            ::rename (temporary.c_str(), target.c_str());
+        {
+            failure = temporary + ": " + std::strerror (errno);
+            return false;
+        }
+        const auto written = ::write (fd, verdict, (size_t) size);
+        const int writeError = written < 0 ? errno : 0;
+        const int closed = ::close (fd);
+        const int closeError = closed != 0 ? errno : 0;
+        if (written == size && closed == 0 && ::rename (temporary.c_str(), target.c_str()) == 0)
+            return true;
+        failure = written != size   ? temporary + ": " + (writeError != 0 ? std::strerror (writeError) : "written short")
+                  : closed != 0     ? temporary + ": " + std::strerror (closeError)
+                                    : target + ": " + std::strerror (errno);
+        ::unlink (temporary.c_str());
+        return false;
     }
 
 private:
@@ -79,7 +93,11 @@ private:
                 std::fprintf (stderr, "\n[ TIMEOUT  ] %s ran longer than %d s; its process ends here\n",
                               what_.c_str(), limitSeconds_);
                 std::fflush (stderr);
-                writeStatus (statusFile_, "timeout");
+                if (std::string failure; ! writeStatus (statusFile_, "timeout", failure))
+                {
+                    std::fprintf (stderr, "[ NO VERDICT ] the verdict \"timeout\" cannot be written: %s\n", failure.c_str());
+                    std::fflush (stderr);
+                }
             }
             else
             {
@@ -112,8 +130,16 @@ public:
         name_ = std::string (info.test_suite_name()) + "." + info.name();
         std::fflush (stdout);
         std::fflush (stderr);
-        const int fd = ::open (pathFor (".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0)
+        const auto output = pathFor (".out");
+        const int fd = ::open (output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            // Its output then goes where the process's goes, with this line before it.
+            std::fprintf (stderr, "[ NO OUTPUT  ] %s: its output cannot be written to %s (%s); it follows here\n",
+                          name_.c_str(), output.c_str(), std::strerror (errno));
+            std::fflush (stderr);
+        }
+        else
         {
             savedOut_ = ::dup (1);
             savedErr_ = ::dup (2);
@@ -145,8 +171,22 @@ public:
         }
         // Re-armed before the verdict is out, so that a test never gets a second one.
         watchdog_.arm (false, "after " + name_, {});
-        Watchdog::writeStatus (pathFor (".status"), verdict);
+        if (std::string failure; ! Watchdog::writeStatus (pathFor (".status"), verdict, failure))
+        {
+            // Without its verdict the test would pass for one whose process ended inside it,
+            // and a process that went on could end as cleanly as one whose tests all passed:
+            // the process ends here, with a status of its own, and says why where the batch
+            // keeps what its processes print outside their tests.
+            std::fprintf (stderr, "\n[ NO VERDICT ] %s %s, but its verdict cannot be written: %s; the test process ends here (exit status %d)\n",
+                          name_.c_str(), verdict, failure.c_str(), verdictNotWritten);
+            std::fflush (stderr);
+            std::_Exit (verdictNotWritten);
+        }
     }
+
+    /** The exit status of a process that could not write a test's verdict (cmake/vx-test-batch.sh
+        tells it apart). */
+    static constexpr int verdictNotWritten = 85;
 
     void OnTestProgramEnd (const ::testing::UnitTest&) override
     {

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -16,6 +19,10 @@ bool probing()
     const char* value = std::getenv ("VX_BATCH_PROBE");
     return value != nullptr && std::string (value) == "1";
 }
+
+// The process's standard error as the batch runner gave it, before a test took it for the test's
+// own output: where a program a test started, or a part of the process that kept it, still writes.
+const int standardErrorOfTheProcess = ::dup (2);
 
 // Out of line, so that no copy of the pointer stays in the test's frame for the leak check to
 // find.
@@ -62,6 +69,28 @@ TEST (Probe, EndsTheProcess)
 {
     if (probing())
         std::_Exit (3);
+}
+
+TEST (Probe, EndsTheProcessAfterALineOutside)
+{
+    if (! probing())
+        return;
+    std::fprintf (stderr, "a line in the test's own output and outside it\n");
+    std::fflush (stderr);
+    ::dprintf (standardErrorOfTheProcess, "a line in the test's own output and outside it\n");
+    for (int i = 1; i <= 60; ++i)
+        ::dprintf (standardErrorOfTheProcess, "earlier line %d outside the test's output\n", i);
+    ::dprintf (standardErrorOfTheProcess, "the last words of a process, outside the test's output\n");
+    std::_Exit (1);
+}
+
+TEST (Probe, LosesItsVerdict)
+{
+    const char* results = std::getenv ("VX_TEST_RESULTS");
+    if (! probing() || results == nullptr)
+        return;
+    // A folder where the test main writes the verdict before it puts it in place.
+    ASSERT_EQ (::mkdir ((std::string (results) + "/Probe.LosesItsVerdict.status.part").c_str(), 0700), 0);
 }
 
 TEST (Probe, Hangs)

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks the batch runner (cmake/vx-test-batch.sh, cmake/VxTestBatchesDiscover.cmake) on the
-# probe binary (BatchProbe.cpp), whose tests pass, fail, skip, crash, end their process, hang,
-# leak and carry a '/' in their name.
+# probe binary (BatchProbe.cpp), whose tests pass, fail, skip, crash, end their process (one after
+# lines outside its own output), lose their verdict, hang, leak and carry a '/' in their name.
 #
 #   batch-runner-check.sh verdicts <driver> <discover script> <probe> <sanitized: 0|1>
 #       The driver alone: one batch of every probe test, then each test's report.
@@ -72,14 +72,18 @@ report() {
 run_folder() { compgen -G "$1/*.$2" | head -1; }
 
 tests=(Probe.Passes Probe.Fails Probe.Skips Probe.Crashes Probe.PassesAfterTheCrash Probe.EndsTheProcess
-       Probe.Hangs Probe.PassesAfterTheHang Probe.Leaks Named/ProbeParameter.HasASlashInItsName/0)
+       Probe.EndsTheProcessAfterALineOutside Probe.LosesItsVerdict Probe.Hangs Probe.PassesAfterTheHang Probe.Leaks
+       Named/ProbeParameter.HasASlashInItsName/0)
 
 if [ "$check" = verdicts ]; then
   export VX_TEST_BATCH_RUN=first
   bash "$driver" run "$work/batch" "$probe" "${tests[@]}" >"$work/run.out" 2>&1 || fail "the batch itself failed"
-  # One process up to the crash, one up to the test that ends its process, one for the hang,
-  # one for the rest.
-  expect "the batch" "$work/run.out" "process 3 ran 1 tests and ended with the time limit" "process 4 ran 3 tests"
+  # One process up to the crash, one up to the test that ends its process, one for each of the
+  # test that ends it after lines outside its output, the lost verdict and the hang, one for the
+  # rest.
+  expect "the batch" "$work/run.out" "process 3 ran 1 tests and ended with exit status 1" \
+    "process 4 ran 1 tests and ended with a verdict the test main could not write \(exit status 85\)" \
+    "process 5 ran 1 tests and ended with the time limit" "process 6 ran 3 tests"
   first=$(run_folder "$work/batch" first)
   [ -f "$first/Named~ProbeParameter.HasASlashInItsName~0.out" ] || fail "no output file for the test with '/' in its name"
   # Another ctest run in the same build folder runs the same batch before the first reports:
@@ -98,6 +102,19 @@ if [ "$check" = verdicts ]; then
   report Probe.Crashes fail "${crashed[@]}"
   report Probe.PassesAfterTheCrash 0 "^\[       OK \] Probe.PassesAfterTheCrash "
   report Probe.EndsTheProcess fail "^\[ CRASHED  \] Probe.EndsTheProcess: .*\(exit status 3\)" "ran after: Probe.PassesAfterTheCrash$"
+  # What the process wrote around the test's own output, which the log it went to does not
+  # outlive, comes with the failure: from the test's start on, bounded, and not twice.
+  report Probe.EndsTheProcessAfterALineOutside fail \
+    "^\[ CRASHED  \] Probe.EndsTheProcessAfterALineOutside: its test process ended during the test \(exit status 1\)" \
+    "^the last words of a process, outside the test's output$" "^earlier line 22 outside" "the last 40 of 61 lines of .*batch.log\):$"
+  out=$work/report.out
+  ! grep -q "^earlier line 21 outside" "$out" || fail "the lines outside the test's output are not bounded"
+  [ "$(grep -c "^a line in the test's own output and outside it$" "$out")" = 1 ] || fail "a line of the test's own output is shown again"
+  ! grep -q "^\[ RUN      \] Probe.EndsTheProcess$" "$out" || fail "lines from before the test began are shown"
+  # A verdict that cannot be written fails the test and says why.
+  report Probe.LosesItsVerdict fail \
+    "^\[ NO VERDICT \] Probe.LosesItsVerdict: its test process could not write the verdict of the test and ended" \
+    "^\[ NO VERDICT \] Probe.LosesItsVerdict passed, but its verdict cannot be written: .*/Probe.LosesItsVerdict.status.part: Is a directory"
   report Probe.Hangs fail "^\[ TIMEOUT  \] Probe.Hangs ran longer than 15 s"
   if [ "$sanitized" = 1 ]; then
     # The leak is found as its process exits: no test of that process can be blamed, so each
@@ -141,6 +158,15 @@ if [ "$check" = verdicts ]; then
       *) [ $status -eq "${test#*:}" ] || fail "${test%:*} alone: exit status $status, expected ${test#*:}" ;;
     esac
   done
+  # A test main that cannot write a test's output or verdict says so, and its process ends
+  # there, with a status of its own: it never passes for a clean run.
+  VX_TEST_RESULTS=$work/none bash "$driver" alone "$probe" --gtest_filter=Probe.Passes:Probe.Skips >"$work/unwritable.out" 2>&1
+  status=$?
+  [ $status -eq 85 ] || fail "a test main that cannot write a verdict: exit status $status, expected 85"
+  expect "a test main that cannot write" "$work/unwritable.out" \
+    "^\[ NO OUTPUT  \] Probe.Passes: its output cannot be written to $work/none/Probe.Passes.out \(No such file or directory\)" \
+    "^\[ NO VERDICT \] Probe.Passes passed, but its verdict cannot be written: $work/none/Probe.Passes.status.part: No such file or directory"
+  ! grep -q "RUN .*Probe.Skips" "$work/unwritable.out" || fail "a test main that cannot write a verdict went on"
   no_process_folders "after tests run alone"
 elif [ "$check" = signals ]; then
   # The hanging probe hangs until it is ended.
@@ -233,11 +259,15 @@ else
 
   register 4
   run_ctest list -N
-  expect "the list" "$work/list.out" "^Total Tests: 13$" "probe.batch.probe#2$" "probe.Named/ProbeParameter.HasASlashInItsName/0$"
+  expect "the list" "$work/list.out" "^Total Tests: 15$" "probe.batch.probe#2$" "probe.Named/ProbeParameter.HasASlashInItsName/0$"
 
   run_ctest all -j3
-  expected="probe.Probe.Crashes probe.Probe.EndsTheProcess probe.Probe.Fails probe.Probe.Hangs "
-  [ "$sanitized" = 1 ] && expected="probe.Probe.Crashes probe.Probe.EndsTheProcess probe.Probe.Fails probe.Probe.Hangs probe.Probe.Leaks "
+  expected="probe.Probe.Crashes probe.Probe.EndsTheProcess probe.Probe.EndsTheProcessAfterALineOutside probe.Probe.Fails probe.Probe.Hangs"
+  if [ "$sanitized" = 1 ]; then
+    expected="$expected probe.Probe.Leaks probe.Probe.LosesItsVerdict "
+  else
+    expected="$expected probe.Probe.LosesItsVerdict "
+  fi
   [ "$(failed_tests "$work/all.out")" = "$expected" ] || { fail "a run of all failed '$(failed_tests "$work/all.out")', expected '$expected'"; sed 's/^/    | /' "$work/all.out"; }
   expect "a run of all" "$work/all.out" "probe.Probe.Skips .*Skipped" "Test +#[0-9]+: probe.Probe.Crashes .*Failed"
 
@@ -255,11 +285,14 @@ else
   # A failing test's output names it.
   run_ctest failing -R '^probe\.Probe\.Fails$' --output-on-failure
   expect "a failing test" "$work/failing.out" "^\[  FAILED  \] Probe.Fails " "the failure it reports"
+  # So does one whose process ended after a line outside the test's own output: that line too.
+  run_ctest outside -R '^probe\.Probe\.EndsTheProcessAfterALineOutside$' --output-on-failure
+  expect "a test that ended its process" "$work/outside.out" "^the last words of a process, outside the test's output$"
 
   # Batches of one: every test in a process of its own, no batches.
   register 1
   run_ctest single-list -N
-  expect "the list of single tests" "$work/single-list.out" "^Total Tests: 10$"
+  expect "the list of single tests" "$work/single-list.out" "^Total Tests: 12$"
   run_ctest single -R 'Probe\.(Passes|Fails|Skips)$'
   [ "$(failed_tests "$work/single.out")" = "probe.Probe.Fails " ] || { fail "single tests failed '$(failed_tests "$work/single.out")'"; sed 's/^/    | /' "$work/single.out"; }
   expect "single tests" "$work/single.out" "probe.Probe.Skips .*Skipped"

@@ -15,10 +15,15 @@ namespace testsupport
     environment variable VX_TEST_DISPLAY:
 
         private   start an own Xvfb for this process (what ctest sets for NEEDS_DISPLAY tests);
+        none      no display at all, DISPLAY names none (what ctest sets for the other tests);
         shared    keep DISPLAY as it is (to watch a test on one's own screen);
         unset     as "shared".
 
-    The private server ends with the process, also when the process dies. */
+    The private server ends with the process, also when the process dies. A test process
+    without one never speaks to the display ctest runs under (a user's desktop, the run's
+    Xvfb): other processes and runs share it and it may go at any moment, and a process that
+    held a connection to it would end with it (Xlib's exit status 1), in whichever test it was,
+    the code under test having asked for the desktop in passing. */
 class TestDisplay
 {
 public:
