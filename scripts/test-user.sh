@@ -471,9 +471,8 @@ test_user_guard() {
 test_user_end_outlived() {
   outlived_deadline=""
   while :; do
-    outlived="$(test_user_session_left "")"
-    [ -z "$3" ] || [ -z "$4" ] || outlived="$outlived $(test_user_users_of "$3" "$4")"
-    [ -n "${outlived## }" ] || return 0
+    outlived="$(test_user_left "" "$3" "$4")"
+    [ -n "$outlived" ] || return 0
     if [ -z "$outlived_deadline" ]; then
       if [ -z "$2" ]; then
         [ "$1" -le 128 ] ||
@@ -490,9 +489,11 @@ test_user_end_outlived() {
   test_user_end_left "" "$3" "$4"
 }
 
-# test_user_session_left <command or ''>: the running processes of the guard's session but the
-# guard and what it runs itself besides the command.
-test_user_session_left() {
+# test_user_left <command or ''> <run folder or ''> <account or ''>: the running processes of
+# the guard's session but the guard and what it runs itself besides the command, and the
+# account's processes whose environment names the run's folder.
+test_user_left() {
+  if [ -n "$2" ] && [ -n "$3" ]; then test_user_users_of "$2" "$3" || :; fi
   test_user_processes | awk -v self="$$" -v job="$1" '
     { parent[$1] = $2; state[$1] = $4; session[$1] = $5 }
     END {
@@ -509,15 +510,12 @@ test_user_session_left() {
 }
 
 # test_user_end_left <command> <run folder or ''> <account or ''>: kills what is left of the
-# guard's session once it has stopped what it could: the session's processes but the guard and
-# what it runs itself besides the command, and the account's processes whose environment names
-# the run's folder.
+# guard's session once it has stopped what it could (test_user_left).
 test_user_end_left() {
   end_rounds=0
   while [ $end_rounds -lt 50 ]; do
-    end_left="$(test_user_session_left "$1")"
-    [ -z "$2" ] || [ -z "$3" ] || end_left="$end_left $(test_user_users_of "$2" "$3")"
-    [ -n "${end_left## }" ] || return 0
+    end_left="$(test_user_left "$1" "$2" "$3")"
+    [ -n "$end_left" ] || return 0
     # shellcheck disable=SC2086 # process numbers
     kill -KILL $end_left 2>/dev/null || :
     end_rounds=$((end_rounds + 1))

@@ -25,13 +25,19 @@ void replaceContent (common::Configuration::Section& section, juce::StringRef na
     element.addTextElement (text);
 }
 
+/** Whether something stands at this place, a link that leads nowhere too. */
+bool isTaken (const juce::File& entry)
+{
+    return entry.exists() || entry.isSymbolicLink();
+}
+
 /** The folder's entry that stands for this name: the one of that very name (a link that leads
     nowhere too), else one whose name differs only in case, which a file system that ignores
     case takes for the same; when there is none, the child of that name, which does not exist. */
 juce::File entryNamed (const juce::File& folder, const juce::String& name)
 {
     const auto exact = folder.getChildFile (name);
-    if (exact.exists() || exact.isSymbolicLink())
+    if (isTaken (exact))
         return exact;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         if (entry.getFile().getFileName().equalsIgnoreCase (name))
@@ -48,7 +54,7 @@ bool copyMissing (const juce::File& source, const juce::File& destination)
     for (const auto& file : source.findChildFiles (juce::File::findFiles, false))
     {
         const auto target = entryNamed (destination, file.getFileName());
-        if (target.exists() || target.isSymbolicLink())
+        if (isTaken (target))
             continue;
         copied = common::replaceFileThroughTemporary (target, [&file] (juce::OutputStream& out)
                  {
@@ -61,7 +67,7 @@ bool copyMissing (const juce::File& source, const juce::File& destination)
     {
         // A file of the user's where the folder goes bars what the folder holds.
         const auto target = entryNamed (destination, folder.getFileName());
-        const bool usable = target.isDirectory() || (! target.exists() && ! target.isSymbolicLink() && target.createDirectory().wasOk());
+        const bool usable = target.isDirectory() || (! isTaken (target) && target.createDirectory().wasOk());
         copied = usable && copyMissing (folder, target) && copied;
     }
     return copied;
