@@ -32,8 +32,9 @@
 # the script while the tests run (test_user_stoppable) stops everything they started before the
 # script ends and cleans up; should the script end first, however it ends, or the tests' command
 # end before what it started, the first process of the tests' session stops them
-# (test_user_guard). The clean-up does not need the script's output to be read: the reader of a
-# pipe it writes to may have ended with the same signal.
+# (test_user_guard), and should that process be ended outright, the script stops them before it
+# cleans up (test_user_end_session). The clean-up does not need the script's output to be read:
+# the reader of a pipe it writes to may have ended with the same signal.
 
 TEST_USER_DEFAULT=vxtest
 VX_TEST_USER="${VX_TEST_USER:-$TEST_USER_DEFAULT}"
@@ -41,6 +42,7 @@ TEST_USER_RUN=""
 TEST_USER_STATE=/run/vx-test-user
 TEST_USER_LOCKED=""
 TEST_USER_JOB=""
+TEST_USER_NOTE=""
 TEST_USER_WAITING=""
 
 # True when the tests are to run as another account than this script's.
@@ -158,14 +160,30 @@ test_user_setup_done() {
   TEST_USER_LOCKED=2
 }
 
+# test_user_remove_run <folder>: removes the folder of a run, its mark (held) last: one that
+# cannot all be removed (what a test mounted in it and left there, say) keeps the mark, so that a
+# later run removes it once it can (test_user_sweep).
+test_user_remove_run() {
+  [ -e "$1" ] || return 0
+  find "$1" -mindepth 1 -maxdepth 1 ! -name held -exec rm -rf -- {} + && rm -f -- "$1/held" && rmdir -- "$1"
+}
+
 # At the end of a run: its folders go, and when no other run goes on, the search entries given
-# for any run (test_user_reach) are taken back.
+# for any run (test_user_reach) are taken back. It runs in the calling script's EXIT trap, under
+# set -e: each step is taken whatever became of the one before it, and one that fails is told.
 test_user_end() {
+  set +e
   # A line it writes without a reader fails, and the clean-up goes on.
   trap '' PIPE
-  [ -z "$TEST_USER_RUN" ] || rm -rf "$TEST_USER_RUN"
+  if [ -n "$TEST_USER_RUN" ] && ! test_user_remove_run "$TEST_USER_RUN"; then
+    echo "Cannot remove all of $TEST_USER_RUN, the folder of the tests' run: a later run removes it once nothing uses it" >&2
+  fi
   [ -n "$TEST_USER_LOCKED" ] || return 0
-  [ "$TEST_USER_LOCKED" = 1 ] || flock -w 900 8 || return 0
+  if [ "$TEST_USER_LOCKED" != 1 ] && ! flock -w 900 8; then
+    echo "Another run of the tests has been setting up for 15 minutes ($TEST_USER_STATE/$VX_TEST_USER.lock): the search access given for the runs is left to the end of a later one" >&2
+    TEST_USER_LOCKED=""
+    return 0
+  fi
   flock -u 9
   if flock -n -x 9; then
     test_user_take_back
@@ -188,10 +206,14 @@ test_user_take_back_from() {
   for folder; do
     # Only an entry as it was given: one changed since is someone's choice.
     getfacl -cp -- "$folder" 2>/dev/null | grep -q "^user:$VX_TEST_USER:--x\([[:space:]]\|\$\)" || continue
-    setfacl -x "u:$VX_TEST_USER" -- "$folder" || continue
-    # With no named entry left the mask goes too, and the folder's access is as it was.
-    getfacl -cp -- "$folder" 2>/dev/null | grep -q '^\(user\|group\):[^:]' || setfacl -x m:: -- "$folder"
+    if ! setfacl -x "u:$VX_TEST_USER" -- "$folder"; then
+      echo "Cannot take back $VX_TEST_USER's search access to $folder (setfacl failed): setfacl -x u:$VX_TEST_USER $folder takes it back" >&2
+      continue
+    fi
     echo "Took back $VX_TEST_USER's search access to $folder"
+    # With no named entry left the mask goes too, and the folder's access is as it was.
+    getfacl -cp -- "$folder" 2>/dev/null | grep -q '^\(user\|group\):[^:]' || setfacl -x m:: -- "$folder" ||
+      echo "Cannot remove the mask of the access entries of $folder, which has no named entry left (setfacl failed): setfacl -x m:: $folder removes it" >&2
   done
 }
 
@@ -352,13 +374,23 @@ test_user_prepare() {
 }
 
 # Removes the folders of runs ended outright in a folder: root's, marked, no longer locked, and
-# named in no process's environment (one that outlived its run's session).
+# named in no process's environment (one that outlived its run's session). One it cannot all
+# remove keeps its mark, for a later run.
 test_user_sweep() {
   for left in "$1"/vxt.*; do
-    if [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/held" ] &&
-      users="$(test_user_users_of "$left")" && [ -z "$users" ] && flock -n "$left" rm -rf -- "$left"; then
-      echo "Removed $left, the folder of a run of the tests that was ended before it could remove it"
-    fi
+    [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ -e "$left/held" ] &&
+      users="$(test_user_users_of "$left")" && [ -z "$users" ] || continue
+    # Under its lock, which a run holds from the start.
+    swept=0
+    (
+      flock -n 3 || exit 3
+      test_user_remove_run "$left"
+    ) 3<"$left" || swept=$?
+    case $swept in
+      0) echo "Removed $left, the folder of a run of the tests that was ended before it could remove it" ;;
+      3) ;;
+      *) echo "Cannot remove all of $left, the folder of a run of the tests that was ended before it could remove it: a later run tries again" >&2 ;;
+    esac
   done
 }
 
@@ -415,22 +447,31 @@ test_user_session() {
 # left the session and the process tree goes as well, as long as its environment names the
 # run's folder. It stays on a signal meant for the tests (SIGTERM to the session's process
 # group). Where its output goes may have gone: a line without a reader fails, and it goes on.
+# It notes its session, and then its end, in the note test_user_stoppable gives it as 4: should
+# it be ended outright itself, the script finds the session from there (test_user_end_session).
 test_user_guard() {
   guard_run=$1 guard_account=$2
   shift 2
   exec 8>&-
+  guard_note=""
+  if [ -e /proc/self/fd/4 ]; then
+    guard_note=1
+    echo "$$" >&4 || :
+  fi
   guard_signal="" guard_stopped=""
   trap 'guard_signal=stop guard_stopped=1' INT TERM HUP
   trap 'guard_signal=orphaned' USR1
-  "$@" 6<&- 7<&- 9>&- &
+  "$@" 4>&- 6<&- 7<&- 9>&- &
   guarded=$!
   trap '' PIPE
   guard_watcher=""
   if [ -e /proc/self/fd/6 ]; then
     (
+      exec 4>&-
       trap '' INT TERM HUP
       read -r _ <&6 || :
-      kill -USR1 "$$"
+      # Gone with the guard, should the guard have been ended first.
+      kill -USR1 "$$" 2>/dev/null
     ) &
     guard_watcher=$!
   fi
@@ -446,7 +487,7 @@ test_user_guard() {
         echo "The run of the tests ended before them: stopping them and what they started" >&2 || :
         exec >/dev/null 2>&1
         test_user_stop_job "$guarded" 5
-        test_user_end_left "$guarded" "$guard_run" "$guard_account"
+        test_user_end_left "$guarded" "$guard_run" "$guard_account" "$$"
         wait "$guarded"
         guard_watcher=""
         ;;
@@ -458,6 +499,7 @@ test_user_guard() {
     wait "$guard_watcher" 2>/dev/null
   fi
   test_user_end_outlived "$guard_status" "$guard_stopped" "$guard_run" "$guard_account"
+  [ -z "$guard_note" ] || echo "ended $guard_status" >&4 || :
   exit "$guard_status"
 }
 
@@ -469,32 +511,45 @@ test_user_guard() {
 # not wait for it). When the tests are being stopped already, they have been asked: a second
 # signal could cut short what they do to end (a check of these scripts removing its accounts).
 test_user_end_outlived() {
-  outlived_deadline=""
+  outlived_told=""
+  [ -n "$2" ] || [ "$1" -le 128 ] ||
+    outlived_told="The command that ran the tests ended (exit status $1) while processes they started still ran: stopping them"
+  test_user_end_rest "$$" "$2" "$3" "$4" "$outlived_told"
+}
+
+# test_user_end_rest <session or ''> <asked or ''> <run folder or ''> <account or ''> <message or
+# ''>: what is left of a session whose first process (a guard) has nothing of its own left
+# running, and the account's processes whose environment names the run's folder: asked to end
+# (SIGTERM, the message told first) unless they have been asked already, killed when still there
+# after 30 s.
+test_user_end_rest() {
+  rest_deadline=""
   while :; do
-    outlived="$(test_user_left "" "$3" "$4")"
-    [ -n "$outlived" ] || return 0
-    if [ -z "$outlived_deadline" ]; then
+    rest="$(test_user_left "" "$3" "$4" "$1")"
+    [ -n "$rest" ] || return 0
+    if [ -z "$rest_deadline" ]; then
       if [ -z "$2" ]; then
-        [ "$1" -le 128 ] ||
-          echo "The command that ran the tests ended (exit status $1) while processes they started still ran: stopping them" >&2 || :
+        [ -z "$5" ] || echo "$5" >&2 || :
         # shellcheck disable=SC2086 # process numbers
-        kill -TERM $outlived 2>/dev/null || :
+        kill -TERM $rest 2>/dev/null || :
       fi
-      outlived_deadline=$(( $(date +%s) + 30 ))
-    elif [ "$(date +%s)" -ge "$outlived_deadline" ]; then
+      rest_deadline=$(( $(date +%s) + 30 ))
+    elif [ "$(date +%s)" -ge "$rest_deadline" ]; then
       break
     fi
     sleep 0.2
   done
-  test_user_end_left "" "$3" "$4"
+  test_user_end_left "" "$3" "$4" "$1"
 }
 
-# test_user_left <command or ''> <run folder or ''> <account or ''>: the running processes of
-# the guard's session but the guard and what it runs itself besides the command, and the
-# account's processes whose environment names the run's folder.
+# test_user_left <command or ''> <run folder or ''> <account or ''> <session or ''>: the running
+# processes of the session (the guard's, its number that of the guard) but the guard and what
+# it runs itself besides the command, and the account's processes whose environment names the
+# run's folder.
 test_user_left() {
   if [ -n "$2" ] && [ -n "$3" ]; then test_user_users_of "$2" "$3" || :; fi
-  test_user_processes | awk -v self="$$" -v job="$1" '
+  [ -n "$4" ] || return 0
+  test_user_processes | awk -v self="$4" -v job="$1" '
     { parent[$1] = $2; state[$1] = $4; session[$1] = $5 }
     END {
       for (p in parent)
@@ -509,12 +564,12 @@ test_user_left() {
     }'
 }
 
-# test_user_end_left <command> <run folder or ''> <account or ''>: kills what is left of the
-# guard's session once it has stopped what it could (test_user_left).
+# test_user_end_left <command> <run folder or ''> <account or ''> <session or ''>: kills what is
+# left of the guard's session once it has stopped what it could (test_user_left).
 test_user_end_left() {
   end_rounds=0
   while [ $end_rounds -lt 50 ]; do
-    end_left="$(test_user_left "$1" "$2" "$3")"
+    end_left="$(test_user_left "$1" "$2" "$3" "$4")"
     [ -n "$end_left" ] || return 0
     # shellcheck disable=SC2086 # process numbers
     kill -KILL $end_left 2>/dev/null || :
@@ -552,27 +607,56 @@ test_user_traps() {
 # trapped signal only once the command in the foreground has ended, which would let the tests
 # run to their end: in the background, the trap is taken at once and stops the command's
 # session. The session's guard gets the reading end of a pipe (6) whose writing end (5) only
-# this script holds: when the script ends, whatever ends it, the pipe tells the guard.
+# this script holds: when the script ends, whatever ends it, the pipe tells the guard. It also
+# gets a note (4) whose reading end (3) only this script holds: the guard's session, and its end.
+# Once the command has ended, what the guard has not stopped, having been ended outright itself,
+# is stopped here (test_user_end_session) before the script goes on or cleans up.
 test_user_stoppable() {
   test_user_traps
-  stoppable_pipe="$(mktemp -d)" && mkfifo "$stoppable_pipe/pipe" &&
-    exec 5<>"$stoppable_pipe/pipe" 6<"$stoppable_pipe/pipe" && rm -r "$stoppable_pipe" || {
+  stoppable_pipe="$(mktemp -d)" && mkfifo "$stoppable_pipe/pipe" && : >"$stoppable_pipe/note" &&
+    exec 5<>"$stoppable_pipe/pipe" 6<"$stoppable_pipe/pipe" 4>"$stoppable_pipe/note" 3<"$stoppable_pipe/note" &&
+    rm -r "$stoppable_pipe" || {
     echo "Cannot make a pipe in ${TMPDIR:-/tmp} to watch the tests with." >&2
     exit 1
   }
+  TEST_USER_NOTE=1
   # Closed for good (a redirection of a function call would keep a copy to put back).
   (
     test_user_outlast
-    exec 5>&-
+    exec 5>&- 3<&-
     "$@"
   ) &
   TEST_USER_JOB=$!
-  exec 6<&-
+  exec 6<&- 4>&-
   stoppable_status=0
   wait "$TEST_USER_JOB" || stoppable_status=$?
   TEST_USER_JOB=""
   exec 5>&-
+  test_user_end_session "$stoppable_status"
+  test_user_traps
   return "$stoppable_status"
+}
+
+# test_user_end_session <status>: once the tests' command has ended with that status, what is
+# left of the tests' session when its first process, the guard, did not note its end: ended
+# outright (SIGKILL to it alone), it stopped nothing, and how the tests went is not known. What
+# is left of the session and the account's processes whose environment names the run's folder
+# are stopped as the guard would have (SIGTERM, then SIGKILL after 30 s), before the run's folder
+# goes; a signal to the script meanwhile does not cut that short.
+test_user_end_session() {
+  [ -n "$TEST_USER_NOTE" ] || return 0
+  TEST_USER_NOTE=""
+  noted_session="" noted_end=""
+  { read -r noted_session && read -r noted_end; } <&3 || :
+  exec 3<&-
+  case "$noted_session" in '' | *[!0-9]*) return 0 ;; esac
+  [ -z "$noted_end" ] || return 0
+  trap '' INT TERM HUP PIPE
+  echo "The first process of the tests' session ended (exit status $1) before it could tell how the tests ended" >&2 || :
+  noted_account=""
+  [ -z "$TEST_USER_RUN" ] || noted_account=$VX_TEST_USER
+  test_user_end_rest "$noted_session" "" "$TEST_USER_RUN" "$noted_account" \
+    "Stopping what is left of the tests' session and what the tests started"
 }
 
 # The shells between the script and the tests' session take a signal to the script's process
@@ -594,6 +678,9 @@ test_user_stop() {
     echo "Ended by a signal: stopping the tests and what they started" >&2 || :
     test_user_stop_job "$TEST_USER_JOB"
     wait "$TEST_USER_JOB" 2>/dev/null || :
+    TEST_USER_JOB=""
+    exec 5>&-
+    test_user_end_session "$1"
   fi
   exit "$1"
 }

@@ -20,6 +20,13 @@
 #   test-user-check.sh <source folder> abandoned   the tests' ctest killed alone (SIGKILL): the
 #                                                  tests it leaves running end before test.sh
 #                                                  cleans up
+#   test-user-check.sh <source folder> guard       the first process of the tests' session
+#                                                  killed alone (SIGKILL): what is left of the
+#                                                  session ends before test.sh cleans up, which
+#                                                  fails and says why
+#   test-user-check.sh <source folder> cleanup     a run whose folder cannot all be removed: the
+#                                                  rest of the clean-up goes on, a failing step
+#                                                  is told, the folder stays for a later run
 #   test-user-check.sh <source folder> piped       test.sh whose output goes to a reader in its
 #                                                  process group, the group ended by a signal:
 #                                                  it stops its tests and cleans up all the same
@@ -86,12 +93,13 @@ accounts=()
 declare -A pids=()
 prefix="vxtc$$"
 # The run of test.sh under way (start_tests), what else runs in the background until it is
-# stopped (SIGTERM), and a process held (SIGSTOP) until it is let go on (SIGCONT).
-testsh="" background=() held=""
+# stopped (SIGTERM), a process held (SIGSTOP) until it is let go on (SIGCONT), and a file
+# system mounted in a run's folder.
+testsh="" background=() held="" mounted=""
 
 cleanup() {
   # Lets every step that waits go, and waits for the runs.
-  touch "$flags/a" "$flags/b" "$flags/go" 2>/dev/null
+  touch "$flags/a" "$flags/b" "$flags/go" "$flags/done" 2>/dev/null
   for pid in "${background[@]}"; do
     if jobs -pr | grep -qx "$pid"; then
       kill -TERM "$pid"
@@ -117,6 +125,7 @@ cleanup() {
     fi
     rm -f /run/vx-test-user/"$account".*
   done
+  [ -z "$mounted" ] || umount "$mounted" || umount -l "$mounted"
   rm -rf "$top"
 }
 trap cleanup EXIT
@@ -222,7 +231,9 @@ no_entry_left() {
 # own: two test processes through the batch runner, each in a folder of its own closed to
 # writing as the test main closes it, which hang until they are ended (or end at once once
 # $flags/quick is there). Like ctest, it ends at once on SIGTERM and leaves its tests running.
-# test.sh's process is noted as it installs what is missing.
+# With $flags/discover it first spends its time finding its tests, until $flags/go; with
+# $flags/hold it ends only at $flags/done once its tests have ended. test.sh's process is noted
+# as it installs what is missing.
 make_stub() {
   mkdir -p "$checkout/cmake" "$top/seen"
   chmod 1777 "$top/seen"
@@ -243,10 +254,21 @@ WRAPPER
 for argument; do [ "\$argument" != -N ] || exit 0; done
 echo \$\$ >'$top/seen/ctest'
 cut -d' ' -f5 /proc/\$\$/stat >'$top/seen/group'
+cut -d' ' -f6 /proc/\$\$/stat >'$top/seen/session'
+if [ -e '$flags/discover' ]; then
+  : >'$top/seen/discovering'
+  i=0
+  while [ ! -e '$flags/go' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done
+fi
 for process in 1 2; do
   env --default-signal=INT,QUIT bash '$checkout/cmake/vx-test-batch.sh' alone '$wrappers/test-process' &
 done
 wait
+if [ -e '$flags/hold' ]; then
+  : >'$top/seen/finished'
+  i=0
+  while [ ! -e '$flags/done' ] && [ \$i -lt 1200 ]; do sleep 0.1; i=\$((i + 1)); done
+fi
 WRAPPER
   cat >"$wrappers/test-process" <<WRAPPER
 #!/bin/sh
@@ -272,7 +294,8 @@ WRAPPER
 start_tests() {
   local command=(env -u DISPLAY PATH="$wrappers:$PATH" TMPDIR="$top/tmp" VX_TEST_USER="$2" JOBS=2
     sh "$checkout/scripts/test.sh" -L fake)
-  rm -rf "$top/seen/tests" "$top/seen/group" "$top/seen/escaping" "$top/seen/escaped" "$top/seen/script" "$top/seen/reader"
+  rm -rf "$top/seen/tests" "$top/seen/group" "$top/seen/escaping" "$top/seen/escaped" "$top/seen/script" "$top/seen/reader" \
+    "$top/seen/ctest" "$top/seen/session" "$top/seen/discovering" "$top/seen/finished"
   if [ -n "${3:-}" ]; then
     # shellcheck disable=SC2016 # expanded by the job's shells
     setsid env --default-signal=INT,QUIT sh -c 'reader=$1; shift; "$@" 2>&1 | sh -c '\''echo $$ >"$1"; exec cat'\'' sh "$reader"' \
@@ -618,6 +641,124 @@ abandoned)
       kill -KILL -- "-$group" $tests 2>/dev/null
     fi
     nothing_left "a run whose ctest was killed"
+    no_entry_left "$account" "$top"
+  fi
+  ;;
+
+guard)
+  account=${prefix}g
+  accounts+=("$account")
+  make_stub
+  # SIGKILL to the first process of the tests' session alone (its guard): while the tests run, one
+  # of them having started a process out of their session and process tree in the run's folders;
+  # while they run as root on purpose, as an ordinary user's run has them (no run folder); while
+  # ctest is still finding its tests; once ctest has ended. test.sh ends with a failure and says
+  # why once what is left of the session and of the run folder's users has ended, removes the
+  # folder, takes back the access and lets the locks go; the next run goes through.
+  while read -r when user flag; do
+    [ "$user" != ACCOUNT ] || user=$account
+    rm -f "$flags/escape" "$flags/discover" "$flags/hold" "$flags/quick" "$flags/go" "$flags/done"
+    [ -z "$flag" ] || touch "$flags/$flag"
+    [ "$when" != finished ] || touch "$flags/quick"
+    case "$when" in
+      running) ready() { tests_started && test -s "$top/seen/escaped"; } ;;
+      as-root) ready() { tests_started; } ;;
+      discovering) ready() { test -e "$top/seen/discovering"; } ;;
+      finished) ready() { test -e "$top/seen/finished"; } ;;
+    esac
+    start_tests "guard-$when" "$user"
+    wait_for "the tests' session ($when)" ready || continue
+    guard=$(cat "$top/seen/session") ctest=$(cat "$top/seen/ctest")
+    tests="$ctest $(cat "$top/seen/tests" "$top/seen/escaped" 2>/dev/null)"
+    if [ "$when" = finished ]; then
+      # Held while ctest ends, so that it is killed once ctest has gone but before it ends itself.
+      held=$guard
+      kill -STOP "$guard"
+      touch "$flags/done"
+      wait_for "end of ctest, its guard held" all_ended "$ctest"
+    fi
+    kill -KILL "$guard"
+    held=""
+    if wait_for "end of test.sh once the guard of its tests was killed ($when)" all_ended "$testsh"; then
+      wait_tests "guard-$when" 137
+      expect_output "guard-$when" "^The first process of the tests' session ended (exit status 137) before it could tell how the tests ended\$"
+      [ "$when" = finished ] ||
+        expect_output "guard-$when" "^Stopping what is left of the tests' session and what the tests started\$"
+    else
+      kill -KILL "$testsh"
+      wait "$testsh"
+      testsh=""
+    fi
+    # shellcheck disable=SC2086 # the process numbers
+    if ! all_ended $tests || ! no_processes "$account"; then
+      fail "test.sh ended while what the killed guard of its tests left ($when) still ran"
+      # shellcheck disable=SC2086
+      kill -KILL -- "-$guard" $tests 2>/dev/null
+      by $((SECONDS + 10)) "end of the processes of $account" no_processes "$account"
+    fi
+    flock -n "/run/vx-test-user/$account.lock" true && flock -n -x "/run/vx-test-user/$account.runs" true ||
+      fail "the runs' locks are still held once test.sh ($when) has ended"
+    nothing_left "a run whose guard was killed ($when)"
+    no_entry_left "$account" "$top"
+  done <<'EOF'
+running ACCOUNT escape
+as-root root
+discovering ACCOUNT discover
+finished ACCOUNT hold
+EOF
+  rm -f "$flags/escape" "$flags/discover" "$flags/hold"
+  touch "$flags/quick"
+  start_tests next "$account"
+  wait_tests next 0
+  nothing_left "the run after them"
+  ;;
+
+cleanup)
+  account=${prefix}u
+  # What keeps a run's folder from being removed (a file system a test mounted in its temporary
+  # folder and left there, as a FUSE one); only root may mount one here.
+  mkdir "$top/probe"
+  if ! mount -t tmpfs -o size=1m vxtc "$top/probe" 2>/dev/null || ! umount "$top/probe"; then
+    echo "No file system can be mounted here: the cleanup check is skipped."
+    exit 77
+  fi
+  accounts+=("$account")
+  make_stub
+  # A run whose folder cannot all be removed, and whose search access to the folder above the
+  # checkout cannot be taken back: each step of the clean-up is still taken (the locks let go)
+  # and a failing one is told; the run ends as its tests did. The folder keeps its mark, so a
+  # later run removes it once it can, and keeps it while it cannot.
+  cat >"$wrappers/setfacl" <<EOF
+#!/bin/sh
+for last; do :; done
+if [ "\$1" = -x ] && [ "\$last" = '$top' ]; then
+  echo "setfacl: $top: refused" >&2
+  exit 1
+fi
+exec /usr/bin/setfacl "\$@"
+EOF
+  chmod 755 "$wrappers/setfacl"
+  touch "$flags/quick" "$flags/hold"
+  start_tests unremovable "$account"
+  if wait_for "end of the tests of the run" test -e "$top/seen/finished"; then
+    left=$(compgen -G "$top/tmp/vxt.*")
+    mkdir "$left/tmp/mounted" && mount -t tmpfs -o size=1m vxtc "$left/tmp/mounted" && mounted=$left/tmp/mounted
+    touch "$flags/done"
+    wait_tests unremovable 0
+    expect_output unremovable "^Cannot remove all of $left, the folder of the tests' run: a later run removes it once nothing uses it\$" \
+      "^Cannot take back $account's search access to $top (setfacl failed): setfacl -x u:$account $top takes it back\$"
+    [ -e "$left/held" ] || fail "the folder of a run that could not all be removed lost its mark"
+    flock -n "/run/vx-test-user/$account.lock" true && flock -n -x "/run/vx-test-user/$account.runs" true ||
+      fail "the runs' locks are still held once the run has ended"
+    getfacl -cp "$top" | grep -q "^user:$account:" && setfacl -x "u:$account" "$top" && setfacl -x m:: "$top"
+    rm "$wrappers/setfacl"
+    bare_run while-mounted "$account"
+    expect_output while-mounted "^Cannot remove all of $left, the folder of a run of the tests that was ended before it could remove it: a later run tries again\$"
+    [ -e "$left/held" ] || fail "the folder of a run that a later one could not all remove lost its mark"
+    umount "$mounted" && mounted=""
+    bare_run unmounted "$account"
+    expect_output unmounted "^Removed $left, "
+    nothing_left "a run whose folder could not all be removed, and the runs after it"
     no_entry_left "$account" "$top"
   fi
   ;;
