@@ -588,6 +588,53 @@ TEST (OrrinetApplication, NamedPipesInThePlacesOfTheUsersFilesAreNeverOpenedButT
     }
 }
 
+/** A presets folder closed to writing (root writes in any folder: an ordinary user's test)
+    does not stop the program from being used: the start tells in its box which folder, why and
+    that the shipped presets come later, and opens its window. The next start, with the folder
+    open again, copies the shipped presets the user lacks. */
+TEST (OrrinetApplication, ShippedPresetsThatCannotBeCopiedAreToldAndComeWithALaterStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    ApplicationFixture f;
+    const auto presets = f.documents.getChildFile ("Velarune/Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (presets.getFullPathName().toRawUTF8(), 0555), 0);
+    {
+        auto& app = f.make();
+        ModalDriver driver;
+        driver.answer().click ("OK");
+        apptest::answerWelcomeAndGuest (driver);
+        app.initialise ({});
+        const bool answered = driver.runUntilAnswered();
+        ASSERT_EQ (::chmod (presets.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_TRUE (answered);
+        ASSERT_NE (app.getMainWindow(), nullptr);
+        f.shutdown();
+        ASSERT_FALSE (driver.getRecords().empty());
+        EXPECT_EQ (driver.getRecords().front().title, "Files Orrinet cannot use");
+        EXPECT_TRUE (driver.getRecords().front().message.contains (
+            presets.getFullPathName() + " cannot be written: Permission denied in the folder " + presets.getFullPathName()
+            + "; 1 shipped preset was not copied, a later start tries again."))
+            << driver.getRecords().front().message;
+    }
+    EXPECT_FALSE (presets.getChildFile ("Bright.kop").exists());
+
+    f.application.reset();
+    f.shutDown = false;
+    common::UserFileProblems::instance().reset();
+    auto& app = f.make();
+    ModalDriver driver;
+    driver.answer().click ("Continue as guest");
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    f.shutdown();
+    EXPECT_EQ (driver.getRecords().size(), 1u) << "the login alone";
+    EXPECT_EQ (presets.getChildFile ("Bright.kop").loadFileAsString(), "preset");
+    EXPECT_EQ (f.savedValue ("PostInstaller", "SourceFolder"), f.program.getFullPathName());
+}
+
 /** The settings and the usage totals are written at the quit, when no box can be answered any
     more. A write that fails then (here the data folder was closed to writing while the program
     ran) is logged, and the next start tells it, once, in its box of files, naming the file and
