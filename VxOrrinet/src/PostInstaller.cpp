@@ -250,6 +250,10 @@ bool PostInstaller::copyFolder (const juce::File& source, const juce::File& dest
         {
             log (common::Logger::Error, "copyFolder", __LINE__,
                  "Failed to create " + destination.getFullPathName() + "because of the following error: " + created.getErrorMessage());
+            if (unwritten != nullptr && unwritten->files == 0)
+                unwritten->first = destination;
+            if (unwritten != nullptr)
+                unwritten->files += source.findChildFiles (juce::File::findFiles, true).size();
             return false;
         }
     }

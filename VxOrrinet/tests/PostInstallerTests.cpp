@@ -231,6 +231,40 @@ TEST_F (PostInstallerTest, APresetCopyThatCannotWriteIsToldAndTriedAgainByTheNex
     problems.reset();
 }
 
+/** Neither the presets folder nor the desktop can be made (their folders closed to writing):
+    told as well, and tried again by the next start. */
+TEST_F (PostInstallerTest, PresetsThatFindNoFolderAtAllAreToldAndTriedAgain)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    auto& problems = common::UserFileProblems::instance();
+    problems.reset();
+    std::vector<common::UserFileProblems::Problem> told;
+    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    const auto company = presetsFolder().getParentDirectory();
+    ASSERT_TRUE (company.createDirectory().wasOk());
+    ASSERT_TRUE (desktop.deleteRecursively());
+    const auto desktopParent = desktop.getParentDirectory().getChildFile ("closed");
+    ASSERT_TRUE (desktopParent.createDirectory().wasOk());
+    desktop = desktopParent.getChildFile ("Desktop");
+
+    ASSERT_EQ (::chmod (company.getFullPathName().toRawUTF8(), 0555), 0);
+    ASSERT_EQ (::chmod (desktopParent.getFullPathName().toRawUTF8(), 0555), 0);
+    const bool done = start();
+    ::chmod (company.getFullPathName().toRawUTF8(), 0755);
+    ::chmod (desktopParent.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_TRUE (done);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].file, desktop) << "the last place tried";
+    EXPECT_EQ (told[0].reason, "Permission denied in the folder " + desktopParent.getFullPathName()
+                                   + "; 1 shipped preset was not copied, a later start tries again");
+
+    log.clear();
+    ASSERT_TRUE (start());
+    EXPECT_TRUE (presetsFolder().getChildFile ("clean.kop").existsAsFile()) << "copied once the folder can be made";
+    problems.reset();
+}
+
 /** A copy ended midway (the program killed) leaves the hidden file it was writing beside the
     preset. The next copy removes what it made so, and only that: the hidden files named as its
     own temporaries are named for the presets it ships; anything else stays. */
