@@ -1,5 +1,6 @@
 #include <VxCommon/CipheredFile.h>
 
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ReplaceFile.h>
 
 namespace common
@@ -23,7 +24,7 @@ bool CipheredFile::readScrambled (const juce::File& file, juce::MemoryBlock& scr
 {
     scrambledPayload.reset();
 
-    if (file.isDirectory())
+    if (! isPlainFile (file))
         return false;
 
     juce::FileInputStream in (file);

@@ -1,5 +1,6 @@
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/GuardedXml.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ServiceLocator.h>
 
 #include <expat.h>
@@ -99,6 +100,12 @@ namespace
 bool FileBasedFeatureFlagChecker::load (const juce::File& file)
 {
     juce::MemoryBlock content;
+
+    if (const auto why = whyNeitherFileNorFolder (file); why.isNotEmpty())
+    {
+        lastError_ = "Cannot read " + file.getFullPathName() + ": " + why;
+        return false;
+    }
 
     if (! file.existsAsFile())
     {
@@ -208,7 +215,8 @@ juce::File FileBasedFeatureFlagChecker::locateFeaturesFile (const juce::File& ex
     const auto fileName = executable.getFileNameWithoutExtension() + ".features";
     const auto beside = executable.getParentDirectory().getChildFile (fileName);
 
-    if (beside.existsAsFile())
+    // What is no plain file there (a folder, a named pipe) does not count.
+    if (isPlainFile (beside))
         return beside;
 
     applicationDataFolder.createDirectory();

@@ -1,6 +1,7 @@
 #include <VxCommon/GuardedXml.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 
 #include <cstring>
 #include <vector>
@@ -359,6 +360,8 @@ std::unique_ptr<juce::XmlElement> GuardedXml::parse (const juce::File& file, con
         named.source = file.getFullPathName();
 
     juce::MemoryBlock bytes;
+    if (const auto why = whyNeitherFileNorFolder (file); why.isNotEmpty())
+        return refuse (named, why, error);
     if (! file.existsAsFile())
         return refuse (named, "no such file", error);
     if (file.getSize() > options.maxBytes)

@@ -4,6 +4,7 @@
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/Scramblers.h>
 
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ReplaceFile.h>
 #include <VxCommon/UserFileProblems.h>
 
@@ -128,6 +129,13 @@ bool Logger::trimLogFile (const juce::File& file, juce::uint64 maxFileSize)
 
 bool Logger::openLogFile (const juce::File& file)
 {
+    // Lines written into a named pipe wait for its reader once it is full; a device takes
+    // them nowhere: as with a folder there, the log stays out of the file.
+    if (const auto why = whyNeitherFileNorFolder (file); why.isNotEmpty())
+    {
+        UserFileProblems::instance().report (UserFileProblems::Access::write, file, why);
+        return false;
+    }
     if (! file.existsAsFile())
     {
         if (const auto created = file.create(); created.failed())

@@ -2,6 +2,7 @@
 
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +36,9 @@ namespace
     juce::File documentsFolder()
     {
         juce::StringArray lines;
-        xdgFolder ("XDG_CONFIG_HOME", ".config").getChildFile ("user-dirs.dirs").readLines (lines);
+        // Read at every start: a named pipe in its place would hold the start for ever.
+        if (const auto file = xdgFolder ("XDG_CONFIG_HOME", ".config").getChildFile ("user-dirs.dirs"); isPlainFile (file))
+            file.readLines (lines);
         for (const auto& raw : lines)
         {
             const auto line = raw.trim();

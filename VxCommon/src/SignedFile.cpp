@@ -1,5 +1,7 @@
 #include <VxCommon/SignedFile.h>
 
+#include <VxCommon/PlainFile.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,6 +44,8 @@ CheckSums checkSumsOf (const juce::uint8* digest)
 juce::Result VelaruneSignature::validateFileSignature (const juce::File& file)
 {
     const auto path = file.getFullPathName();
+    if (const auto why = whyNeitherFileNorFolder (file); why.isNotEmpty())
+        return juce::Result::fail (path + " cannot be read: " + why);
     if (! file.existsAsFile() || file.getSize() < trailerSize)
         return juce::Result::fail (path + " is not a signed file");
 

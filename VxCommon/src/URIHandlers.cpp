@@ -3,6 +3,7 @@
 #include <VxCommon/FeatureFlags.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ResourceManager.h>
 
 namespace common
@@ -57,7 +58,15 @@ bool FileHandler::open (const URIInfo& uri)
     std::unique_ptr<juce::InputStream> stream;
     const juce::URL url (uri.getURI());
     if (url.isLocalFile())
-        stream = url.getLocalFile().createInputStream();
+    {
+        const auto file = url.getLocalFile();
+        if (const auto why = whyNeitherFileNorFolder (file); why.isNotEmpty())
+        {
+            setLastError ("Failed to open " + shown (uri.getURI()) + ": " + why);
+            return false;
+        }
+        stream = file.createInputStream();
+    }
 
     if (stream == nullptr)
     {

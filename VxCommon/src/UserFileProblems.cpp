@@ -1,6 +1,7 @@
 #include <VxCommon/UserFileProblems.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 
 #include <cerrno>
 #include <cstring>
@@ -106,8 +107,9 @@ juce::String UserFileProblems::whyUnreadable (const juce::File& file)
     struct stat st {};
     if (path.isEmpty() || ::stat (path.toRawUTF8(), &st) != 0)
         return {};
-    if (S_ISDIR (st.st_mode))
-        return "it is a folder";
+    // Not opened at all: even an open that does not wait would count as a pipe's reader.
+    if (const auto why = whyNotPlainFile (file); why.isNotEmpty())
+        return why;
     const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {

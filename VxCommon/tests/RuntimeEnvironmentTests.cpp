@@ -6,6 +6,7 @@
 #include <VxCommon/StringValidator.h>
 #include <VxCommon/WellKnownFileExtension.h>
 
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 #include "LogRecorder.h"
@@ -155,6 +156,16 @@ TEST_F (RuntimeEnvironmentTest, XdgFallbacksAndDocumentsFromUserDirs)
     temp_.writeFile ("config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     env().locateCompanyFolders();
     EXPECT_EQ (env().getCompanyDocumentsFolder(), temp_.getChildFile ("home/Docs/Velarune").getFullPathName() + "/");
+}
+
+/** A named pipe in the place of user-dirs.dirs is not opened (the start would wait on it for
+    ever): the documents are in ~/Documents, as without the file. */
+TEST_F (RuntimeEnvironmentTest, ANamedPipeForUserDirsIsNotOpenedAndTheDocumentsAreInTheHomeFolder)
+{
+    const testsupport::NamedPipe pipe (temp_.getChildFile ("config/user-dirs.dirs"));
+    env().locateCompanyFolders();
+    EXPECT_EQ (env().getCompanyDocumentsFolder(), temp_.getChildFile ("home/Documents/Velarune").getFullPathName() + "/");
+    EXPECT_EQ (pipe.getReadersLetGo(), 0);
 }
 
 TEST_F (RuntimeEnvironmentTest, CreateDirIfNotExistHandlesFilesAndFailures)

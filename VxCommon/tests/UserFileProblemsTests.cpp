@@ -2,6 +2,7 @@
 #include <VxCommon/Logger.h>
 #include <VxCommon/UserFileProblems.h>
 
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 #include "LogRecorder.h"
@@ -232,5 +233,46 @@ TEST (UserFileProblems, ALogFileThatCannotBeWrittenIsToldOnce)
     EXPECT_EQ (scope.told[0].reason, "Permission denied in the folder " + closedFolder.getFullPathName());
     EXPECT_EQ (scope.told[1].file, file);
     EXPECT_EQ (scope.told[1].reason, "Permission denied");
+}
+
+/** A named pipe at the place of the configuration or of the log, where the user may have left
+    one: the configuration's is told at load as one that cannot be read, never opened (an open
+    would wait for a writer for ever) and never replaced by a save; the log's is told as one
+    that cannot be written, and no line goes to it. */
+TEST (UserFileProblems, ANamedPipeAtTheConfigurationsOrTheLogsPlaceIsToldAndLeftAsItIs)
+{
+    TellerScope scope;
+    scope.listen();
+    testsupport::TempFolder temp;
+    const testsupport::NamedPipe configurationPipe (temp.getChildFile ("app.config"));
+    const testsupport::NamedPipe logPipe (temp.getChildFile ("LogFile.txt"));
+    auto& logger = Logger::instance();
+    const auto previousPath = logger.getFilePath();
+    const auto previousWriting = logger.isWritingToFile();
+
+    {
+        ConfigurationFile configuration ("remote");
+        configuration.load (configurationPipe.getFile());
+        EXPECT_TRUE (configuration.isFileUnread());
+        configuration.getSection ("Mine");
+        EXPECT_FALSE (configuration.save());
+    }
+    EXPECT_FALSE (logger.openLogFile (logPipe.getFile()));
+    logger.log (Logger::Information, "a line for no file");
+    logger.setFilePath (previousPath);
+    logger.setWriteToFile (previousWriting);
+
+    for (const auto* pipe : { &configurationPipe, &logPipe })
+    {
+        EXPECT_EQ (pipe->getReadersLetGo(), 0) << pipe->getFile().getFileName() << " was opened";
+        EXPECT_TRUE (pipe->isStillThere()) << pipe->getFile().getFileName();
+    }
+    ASSERT_EQ (scope.told.size(), 2u);
+    EXPECT_EQ (scope.told[0].file, configurationPipe.getFile());
+    EXPECT_EQ (scope.told[0].access, UserFileProblems::Access::read);
+    EXPECT_EQ (scope.told[0].reason, "it is a named pipe, not a file");
+    EXPECT_EQ (scope.told[1].file, logPipe.getFile());
+    EXPECT_EQ (scope.told[1].access, UserFileProblems::Access::write);
+    EXPECT_EQ (scope.told[1].reason, "it is a named pipe, not a file");
 }
 } // namespace common

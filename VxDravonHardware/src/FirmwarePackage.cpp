@@ -1,6 +1,7 @@
 #include <VxDravonHardware/FirmwarePackage.h>
 
 #include <VxCommon/GuardedXml.h>
+#include <VxCommon/PlainFile.h>
 
 #include <VxCommon/Converter.h>
 
@@ -193,6 +194,9 @@ juce::Result FirmwarePackage::loadPackageBytes (juce::MemoryBlock& zipBytes)
     }
     else
     {
+        // A named pipe picked as a package would hold the read for ever.
+        if (const auto why = common::whyNeitherFileNorFolder (file); why.isNotEmpty())
+            return juce::Result::fail (failedToRead.getErrorMessage() + ": " + why);
         juce::FileInputStream in (file);
         if (in.openedOk() && ! readBounded (in, settings_.maxPackageBytes, raw))
             return failedToRead;
@@ -356,7 +360,7 @@ juce::Result FirmwarePackage::initializeParts (const std::vector<juce::File>& fi
 
 bool FirmwarePackage::readLooseFile (const juce::File& source, juce::MemoryBlock& out) const
 {
-    if (! source.existsAsFile())
+    if (! common::isPlainFile (source))
         return false;
     juce::FileInputStream in (source);
     return in.openedOk() && readBounded (in, settings_.maxEntryBytes, out);
@@ -379,7 +383,7 @@ juce::Result FirmwarePackage::initializePartSources (std::vector<PartSource>& so
             headerBytes.replaceAll (source.data.getData(),
                                     juce::jmin (source.data.getSize(), (size_t) FirmwarePartHeader::headerSize));
         }
-        else if (source.file.existsAsFile() && source.file.getSize() > FirmwarePartHeader::headerSize - 1)
+        else if (common::isPlainFile (source.file) && source.file.getSize() > FirmwarePartHeader::headerSize - 1)
         {
             juce::FileInputStream in (source.file);
             if (in.openedOk())

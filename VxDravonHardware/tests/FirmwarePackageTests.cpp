@@ -1,5 +1,6 @@
 #include <VxDravonHardware/FirmwarePackage.h>
 
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,25 @@ TEST (FirmwarePackage, ContainerAndMetadataErrors)
         EXPECT_EQ (package.open().getErrorMessage(), c.error) << c.file.getFileName();
         EXPECT_FALSE (package.isValid());
     }
+}
+
+/** A named pipe picked as a package, or found among the firmware, is never opened (the read
+    would wait for ever): it fails as a file that cannot be read, saying why. */
+TEST (FirmwarePackage, ANamedPipeIsNeverOpenedAndFailsSayingWhy)
+{
+    testsupport::TempFolder temp;
+    for (const auto* name : { "piped.vxfc", "piped.vxf" })
+    {
+        const testsupport::NamedPipe pipe (temp.getChildFile (name));
+        FirmwarePackage package (pipe.getFile());
+        EXPECT_EQ (package.open().getErrorMessage(), juce::String ("Failed to read ") + name + ": it is a named pipe, not a file");
+        EXPECT_FALSE (package.isValid());
+        EXPECT_EQ (pipe.getReadersLetGo(), 0) << name;
+    }
+    const testsupport::NamedPipe part (temp.getChildFile ("x_v1_12.kfa"));
+    FirmwarePackage loose (temp.getChildFile ("unused.vxf"));
+    EXPECT_EQ (loose.initializeParts ({ part.getFile() }).getErrorMessage(), "Cannot read x_v1_12.kfa firmware part");
+    EXPECT_EQ (part.getReadersLetGo(), 0);
 }
 
 TEST (FirmwarePackage, TypeTagRules)

@@ -1,6 +1,7 @@
 #include <VxDravonModel/PresetFile.h>
 
 #include <VxCommon/GuardedXml.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ReplaceFile.h>
 
 namespace dravonmodel
@@ -23,6 +24,9 @@ juce::Result PresetFile::load (const juce::File& file, std::unique_ptr<juce::Xml
 
     if (! file.existsAsFile())
         return juce::Result::fail ("Cannot find " + file.getFullPathName());
+    // A named pipe picked as a preset would hold the read for ever; a device reads without end.
+    if (const auto why = common::whyNotPlainFile (file); why.isNotEmpty())
+        return juce::Result::fail ("Cannot read " + file.getFullPathName() + ": " + why);
     if (file.getSize() > maxFileBytes)
         return juce::Result::fail (file.getFullPathName() + " is too large to be a preset file");
 

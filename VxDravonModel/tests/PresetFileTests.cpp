@@ -6,6 +6,7 @@
 
 #include <VxCommon/RuntimeEnvironment.h>
 
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -671,6 +672,13 @@ TEST (PresetFile, LoadAndSaveFailures)
 
     juce::MemoryBlock large ((size_t) PresetFile::maxFileBytes + 1, true);
     EXPECT_TRUE (PresetFile::load (temp.writeFile ("large.kop", large), root).failed());
+
+    // A named pipe picked or dropped as a preset, or among the presets, is never opened: the
+    // read would wait for ever. It fails as a file that cannot be read, saying why.
+    const testsupport::NamedPipe pipe (temp.getChildFile ("piped.kop"));
+    EXPECT_EQ (PresetFile::load (pipe.getFile(), root).getErrorMessage(),
+               "Cannot read " + pipe.getFile().getFullPathName() + ": it is a named pipe, not a file");
+    EXPECT_EQ (pipe.getReadersLetGo(), 0);
 
     // A failed save leaves the earlier file alone.
     const auto target = temp.writeFile ("keep.kop", juce::String ("<KOP/>"));

@@ -1,5 +1,6 @@
 #include <VxEcosystem/CatalogueFiles.h>
 
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ReplaceFile.h>
 
 namespace ecosystem::catalogue_files
@@ -56,7 +57,8 @@ juce::File getChildForName (const juce::File& folder, const juce::String& name,
 
 bool replaceFileContent (const juce::File& target, const void* data, size_t size)
 {
-    if (target == juce::File() || target.isDirectory())
+    // Like a folder there, what is no plain file (a named pipe) is the user's to remove.
+    if (target == juce::File() || common::whyNotPlainFile (target).isNotEmpty())
         return false;
     if (! target.getParentDirectory().isDirectory())
         return false;

@@ -8,6 +8,7 @@
 #include <VxEcosystem/VxcabReader.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/URIInfo.h>
 
@@ -198,7 +199,8 @@ Cabinet* DefaultCabinetLibrary::createEmptyCabinet (const juce::String& name)
 
 Cabinet* DefaultCabinetLibrary::tryToCreateCabinetFromFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    // What is no plain file among the library's (a named pipe) is passed over as a folder is.
+    if (! common::isPlainFile (file))
         return nullptr;
 
     juce::MemoryBlock compressed;

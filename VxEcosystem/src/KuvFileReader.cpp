@@ -1,6 +1,7 @@
 #include <VxEcosystem/KuvFileReader.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 
 #include <cmath>
 
@@ -65,7 +66,8 @@ void KuvFileReader::logError (const juce::String& function, int line, const juce
 
 void KuvFileReader::readHeader()
 {
-    if (file_ == juce::File())
+    // A named pipe picked as one would hold the read for ever: only a plain file is opened.
+    if (! common::isPlainFile (file_))
         return;
 
     auto stream = std::make_unique<juce::FileInputStream> (file_);

@@ -5,6 +5,7 @@
 #include <VxCommon/Converter.h>
 #include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/Scramblers.h>
 #include <VxCommon/UserFileProblems.h>
@@ -198,7 +199,8 @@ void Preferences::load()
     else
     {
         const auto oldFile = locations_.applicationDataFolder.getChildFile (oldFileName);
-        if (oldFile.existsAsFile())
+        // Only a plain file is one to migrate: a named pipe would hold the start for ever.
+        if (common::isPlainFile (oldFile))
         {
             const auto text = oldFile.loadFileAsString();
             if (text.isNotEmpty())

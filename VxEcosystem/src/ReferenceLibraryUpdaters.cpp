@@ -7,6 +7,7 @@
 
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/URILoader.h>
 
@@ -52,7 +53,8 @@ juce::MemoryBlock ReferenceLibraryUpdater::loadExternalAddress (const juce::Stri
 
 bool ReferenceLibraryUpdater::tryReadLocalFile()
 {
-    if (! localFile_.existsAsFile())
+    // A named pipe there is never opened, as a folder there is not: the start would wait on it.
+    if (! common::isPlainFile (localFile_))
         return save();
 
     juce::MemoryBlock scrambled;
@@ -94,7 +96,7 @@ bool ReferenceLibraryUpdater::writeLocalCopy (const juce::XmlElement& xml, const
     const auto scrambled = common::BitShiftingCiphering (common::BitShiftingCiphering::shiftWithLeadByte).cipher (plain);
 
     juce::MemoryBlock current;
-    if (localFile_.existsAsFile() && localFile_.loadFileAsData (current) && current == scrambled)
+    if (common::isPlainFile (localFile_) && localFile_.loadFileAsData (current) && current == scrambled)
         return true;
 
     if (! cf::replaceFileContent (localFile_, scrambled))

@@ -7,6 +7,7 @@
 #include <VxCommon/AsyncURILoader.h>
 
 #include <testsupport/ImageFixtures.h>
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,22 @@ TEST (DefaultCabinetLibrary, LoadsAFolderInDisplayOrder)
     EXPECT_EQ (library.getCabinet ("Alpha 4x12")->status.get(), Cabinet::Status::Pending);
     EXPECT_EQ (library.getCabinet ("alpha 4x12"), nullptr);
     EXPECT_EQ (library.getCabinet (EntryId (99)), nullptr);
+}
+
+/** A named pipe among the library's files is passed over unopened, as a folder of that name
+    is: an open would wait on it for ever, at the start. */
+TEST (DefaultCabinetLibrary, ANamedPipeAmongTheFilesIsPassedOverUnopened)
+{
+    ReferenceServices services;
+    testsupport::TempFolder temp;
+    writeEntry (temp, "Bass Box", "Instrument=\"1\" Size=\"0\"");
+    const testsupport::NamedPipe pipe (temp.getChildFile ("Piped 2x12.cabmeta"));
+
+    DefaultCabinetLibrary library;
+    ASSERT_TRUE (library.initialize (temp.getFolder()));
+    EXPECT_EQ (names (library), juce::StringArray ({ "Bass Box" }));
+    EXPECT_EQ (pipe.getReadersLetGo(), 0);
+    EXPECT_TRUE (pipe.isStillThere());
 }
 
 TEST (DefaultCabinetLibrary, TwoFilesWithOneNameGetDistinctIds)

@@ -3,6 +3,8 @@
 
 #include "IRTestHelpers.h"
 
+#include <testsupport/NamedPipe.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -157,6 +159,17 @@ TEST_F (KuvFile, SizeAndVersionAreCheckedOnce)
             EXPECT_TRUE (log.contains ("readHeader@")) << c.size;
         }
     }
+}
+
+/** A named pipe picked or dropped as a KUV file is no file to read: it is never opened (the
+    read would wait on it for ever) and gives nothing, as a file that cannot be read does. */
+TEST_F (KuvFile, ANamedPipeIsNeverOpenedAndGivesNothing)
+{
+    const testsupport::NamedPipe pipe (folder.getChildFile ("piped.kuv"));
+    KuvFileReader reader (pipe.getFile());
+    EXPECT_NE (reader.getKind(), 1);
+    EXPECT_TRUE (reader.extract (KuvFileReader::First).empty());
+    EXPECT_EQ (pipe.getReadersLetGo(), 0);
 }
 
 TEST_F (KuvFile, ConvertedWavAndUnknownKindsGiveNothing)

@@ -7,6 +7,7 @@
 #include <VxEcosystem/LegacyAPI.h>
 #include <VxEcosystem/LoginManager.h>
 #include <VxEcosystem/Preferences.h>
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -426,6 +427,38 @@ TEST_F (PreferencesTest, AFileThatCannotBeReadIsNotReplacedAndAFailedWriteIsTold
     EXPECT_EQ (told[1].access, common::UserFileProblems::Access::write);
     EXPECT_EQ (told[1].reason, "Permission denied in the folder " + folder.getFullPathName());
     problems.reset();
+}
+
+/** A named pipe where the remembered login is read from, "userinfo.dat" or the older
+    "preferences.xml": never opened (the start would wait on it for ever). The one at
+    "userinfo.dat" is told as a file that cannot be read, once, and left as it is by the
+    changes of the run; the one at "preferences.xml" is no file to migrate. */
+TEST_F (PreferencesTest, ANamedPipeInThePlaceOfEitherFileIsNeverOpened)
+{
+    ToldProblems problems;
+    {
+        const testsupport::NamedPipe pipe (file());
+        {
+            const auto preferences = make();
+            EXPECT_FALSE (preferences->rememberedLogin.isDefined());
+            remember (*preferences, "me@example.com", password);
+        }
+        EXPECT_EQ (pipe.getReadersLetGo(), 0);
+        EXPECT_TRUE (pipe.isStillThere()) << "not replaced";
+        ASSERT_EQ (problems.told.size(), 1u);
+        EXPECT_EQ (problems.told[0].file, file());
+        EXPECT_EQ (problems.told[0].access, common::UserFileProblems::Access::read);
+        EXPECT_EQ (problems.told[0].reason, "it is a named pipe, not a file");
+        ASSERT_TRUE (file().deleteFile());
+    }
+
+    problems.newRun();
+    const testsupport::NamedPipe old (locations().applicationDataFolder.getChildFile (Preferences::oldFileName));
+    const auto preferences = make();
+    EXPECT_FALSE (preferences->rememberedLogin.isDefined());
+    EXPECT_FALSE (file().exists()) << "nothing migrated";
+    EXPECT_EQ (old.getReadersLetGo(), 0);
+    EXPECT_TRUE (old.isStillThere());
 }
 
 /** A remembered login whose password the Secret Service keeps, in a file left to root by a

@@ -3,6 +3,7 @@
 
 #include "CatalogueFixtures.h"
 
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,28 @@ TEST (ReferenceLibraryUpdaters, LocalCopyIsWrittenThenMergedAndKeptWhenUnchanged
     EXPECT_EQ (remoteLoads, 0);
     EXPECT_EQ (updater.getLocalFile().loadFileAsString(), "corrupt");
     EXPECT_TRUE (log.contains (common::Logger::Error, "Fail to use local file"));
+}
+
+/** A named pipe at the place of the local copy is neither opened (the start would wait on it
+    for ever) nor replaced, as a folder there is not: the list stays the shipped one. */
+TEST (ReferenceLibraryUpdaters, ANamedPipeForTheLocalCopyIsNeitherOpenedNorReplaced)
+{
+    testsupport::TempFolder temp;
+    const testsupport::NamedPipe pipe (temp.getChildFile ("cabinet_sizes.dat"));
+    DefaultCabinetSizeLibrary library;
+    library.addCabinetSize (EntryId (1), "1x12");
+    DefaultCabinetSizeLibraryUpdater updater (library);
+    updater.setLocalFile (pipe.getFile());
+    updater.setRemoteAddressSource ([] { return std::optional<juce::String> ("http://127.0.0.1/sizes.xml"); });
+    updater.setRemoteLoader ([] (const juce::String&, bool& opened)
+                             {
+                                 opened = true;
+                                 return textBytes ("<cabinet-sizes><cabinet-size id=\"2\" name=\"4x12\"/></cabinet-sizes>");
+                             });
+    updater.start();
+    EXPECT_EQ (library.getCabinetSizeWithId (EntryId (1))->name.get(), "1x12");
+    EXPECT_EQ (pipe.getReadersLetGo(), 0);
+    EXPECT_TRUE (pipe.isStillThere());
 }
 
 TEST (ReferenceLibraryUpdaters, MicrophonesFromScrambledDownloadAndStartUp)

@@ -77,28 +77,30 @@ std::vector<juce::String> textsOf (const juce::PopupMenu& menu)
 }
 } // namespace
 
-TEST (FileMenuBrowser, ListsSubFoldersThenFilesSortedIgnoringCase)
+/** Hidden entries are not listed, as the user's file browser does not show them: among them
+    what a copy ended midway leaves beside its file (".B_temp1f2e3d4c.xml"). */
+TEST (FileMenuBrowser, ListsSubFoldersThenFilesSortedIgnoringCaseAndNoHiddenOnes)
 {
     testsupport::TempFolder temp;
     const auto root = temp.getFolder();
     for (auto name : { "b", "A", ".hidden" })
         root.getChildFile (name).createDirectory();
-    for (auto name : { "z.xml", "B.xml", ".dot.xml", "skip.txt" })
+    for (auto name : { "z.xml", "B.xml", ".dot.xml", ".B_temp1f2e3d4c.xml", "skip.txt", ".hidden/in-hidden.xml" })
         root.getChildFile (name).replaceWithText ("x");
     root.getChildFile ("A").getChildFile ("inner.xml").replaceWithText ("x");
+    root.getChildFile ("A").getChildFile (".inner_temp5.xml").replaceWithText ("x");
 
     gui::FileMenuBrowser browser (root, "*.xml");
-    EXPECT_EQ (textsOf (browser.getMenu()),
-               (std::vector<juce::String> { ".hidden/", "A/", "b/", ".dot.xml#1", "B.xml#2", "z.xml#3" }));
-    EXPECT_EQ (browser.getFile (2), root.getChildFile ("B.xml"));
-    EXPECT_EQ (browser.getFile (3), root.getChildFile ("z.xml"));
+    EXPECT_EQ (textsOf (browser.getMenu()), (std::vector<juce::String> { "A/", "b/", "B.xml#1", "z.xml#2" }));
+    EXPECT_EQ (browser.getFile (1), root.getChildFile ("B.xml"));
+    EXPECT_EQ (browser.getFile (2), root.getChildFile ("z.xml"));
     EXPECT_EQ (browser.getFile (9), juce::File());
 
-    auto inner = browser.enterChild (1);
+    auto inner = browser.enterChild (0);
     ASSERT_NE (inner, nullptr);
     EXPECT_EQ (textsOf (inner->getMenu()), (std::vector<juce::String> { "inner.xml#1" }));
     // A file's position has no sub-folder.
-    EXPECT_EQ (browser.enterChild (4), nullptr);
+    EXPECT_EQ (browser.enterChild (3), nullptr);
 }
 
 TEST (MenuProvider, GoesDownAndUpThroughBrowsersBuiltOnDemand)

@@ -5,6 +5,7 @@
 #include <VxEcosystem/Store.h>
 #include <VxEcosystem/VxcabReader.h>
 
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
 
@@ -79,7 +80,7 @@ Outcome fetch (const Source& source, juce::MemoryBlock& data)
         return fromCabinetFile (ecosystem::DefaultStore::loadURI (source.address), data);
     }
 
-    if (source.file == juce::File() || ! source.file.existsAsFile() || ! source.file.loadFileAsData (data))
+    if (! common::isPlainFile (source.file) || ! source.file.loadFileAsData (data))
     {
         data.reset();
         return Outcome::notObtained;

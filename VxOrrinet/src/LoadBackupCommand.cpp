@@ -28,6 +28,7 @@
 #include <VxCommon/GuardedXml.h>
 #include <VxCommon/LogRedaction.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/ServiceLocator.h>
 #include <VxCommon/SignedFile.h>
@@ -115,7 +116,7 @@ juce::String whyLeftOut (const DravonBackup& backup, const juce::File& file, con
 {
     if (! SafeFileName::isInside (file, backup.getFolder()) || ! file.exists())
         return messages ("PresetMissing");
-    if (file.isDirectory() || ! juce::FileInputStream (file).openedOk())
+    if (! common::isPlainFile (file) || ! juce::FileInputStream (file).openedOk())
         return messages ("PresetUnreadable");
     if (unit != nullptr && readPresetFile (file, unit->getHardwareDescription()) != nullptr)
         return {};
@@ -166,8 +167,9 @@ LoadBackupCommand::LoadBackupCommand (juce::File& file, common::UserMessageAcces
     }
     mode_ = Reset;
     checkFitness_ = true;
-    // Not a bomb: a file larger than any archive taken is left unread and fails to unpack.
-    if (file.getSize() <= maxArchiveBytes)
+    // Not a bomb: a file larger than any archive taken is left unread and fails to unpack; nor
+    // a named pipe, which would hold the read for ever.
+    if (common::isPlainFile (file) && file.getSize() <= maxArchiveBytes)
         file.loadFileAsData (resetData_);
 }
 

@@ -1,8 +1,12 @@
 #include <VxOrrinet/PostInstaller.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ReplaceFile.h>
 #include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/UserFileProblems.h>
+
+#include <sys/stat.h>
 
 namespace remote
 {
@@ -45,30 +49,98 @@ juce::File entryNamed (const juce::File& folder, const juce::String& name)
     return exact;
 }
 
+/** Whether the name is one the copy gives the file it writes before renaming it into the
+    file's place (juce::TemporaryFile, hidden): "." + the file's name without its extension +
+    "_temp" + up to eight hexadecimal digits (+ a number when that name was taken) + its
+    extension. */
+bool isTemporaryNameFor (const juce::String& name, const juce::File& shipped)
+{
+    const auto prefix = "." + shipped.getFileNameWithoutExtension() + "_temp";
+    const auto extension = shipped.getFileExtension();
+    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+        return false;
+    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+    const auto underscore = middle.indexOfChar ('_');
+    const auto hex = underscore < 0 ? middle : middle.substring (0, underscore);
+    const auto number = underscore < 0 ? juce::String() : middle.substring (underscore + 1);
+    // Eight digits at most, then the number of a name that was taken (after "_" when the
+    // digits end in one).
+    return hex.isNotEmpty() && hex.length() <= 12 && hex.containsOnly ("0123456789abcdef")
+           && (underscore < 0 || (number.isNotEmpty() && number.length() <= 4 && number.containsOnly ("0123456789")));
+}
+
+/** Removes from the destination folder what a copy of these shipped files ended midway (the
+    program killed) left there: its own temporaries, plain files of its naming, nothing else. */
+void removeTemporariesOf (const juce::Array<juce::File>& shipped, const juce::File& destination)
+{
+    for (const auto& entry : destination.findChildFiles (juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
+    {
+        struct stat st {};
+        if (::lstat (entry.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode))
+            continue;
+        for (const auto& file : shipped)
+            if (isTemporaryNameFor (entry.getFileName(), file))
+            {
+                if (! entry.deleteFile())
+                    log (common::Logger::Warning, "copyFolder", __LINE__, "Cannot remove " + entry.getFullPathName());
+                break;
+            }
+    }
+}
+
 /** Copies into the destination folder what of the source's tree it lacks, leaving every entry
     it has as it is. A file comes in whole or not at all: a part left by a failed copy would
-    count as the user's from then on. Goes on past a failure; false when there was one. */
-bool copyMissing (const juce::File& source, const juce::File& destination)
+    count as the user's from then on. Goes on past a failure; false when there was one. The
+    shipped files that could not be written (a folder closed to writing) are counted in
+    `unwritten`; an entry of the user's where a shipped folder goes is the user's, as one where
+    a shipped file goes, and counts as no such file. */
+bool copyMissing (const juce::File& source, const juce::File& destination, PostInstaller::Unwritten& unwritten)
 {
+    const auto notWritten = [&unwritten] (const juce::File& target, int files)
+    {
+        if (unwritten.files == 0)
+            unwritten.first = target;
+        unwritten.files += files;
+    };
+
     bool copied = true;
-    for (const auto& file : source.findChildFiles (juce::File::findFiles, false))
+    // What is no plain file in the installation is nothing to copy.
+    auto files = source.findChildFiles (juce::File::findFiles, false);
+    files.removeIf ([] (const juce::File& file) { return ! common::isPlainFile (file); });
+    removeTemporariesOf (files, destination);
+    for (const auto& file : files)
     {
         const auto target = entryNamed (destination, file.getFileName());
         if (isTaken (target))
             continue;
-        copied = common::replaceFileThroughTemporary (target, [&file] (juce::OutputStream& out)
-                 {
-                     juce::FileInputStream in (file);
-                     return in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
-                 })
-                 && copied;
+        const bool written = common::replaceFileThroughTemporary (target, [&file] (juce::OutputStream& out)
+                             {
+                                 juce::FileInputStream in (file);
+                                 return in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
+                             });
+        if (! written)
+            notWritten (target, 1);
+        copied = written && copied;
     }
     for (const auto& folder : source.findChildFiles (juce::File::findDirectories, false))
     {
-        // A file of the user's where the folder goes bars what the folder holds.
         const auto target = entryNamed (destination, folder.getFileName());
-        const bool usable = target.isDirectory() || (! isTaken (target) && target.createDirectory().wasOk());
-        copied = usable && copyMissing (folder, target) && copied;
+        if (! target.isDirectory())
+        {
+            // A file of the user's where the folder goes bars what the folder holds.
+            if (isTaken (target))
+            {
+                copied = false;
+                continue;
+            }
+            if (! target.createDirectory().wasOk())
+            {
+                notWritten (target, folder.findChildFiles (juce::File::findFiles, true).size());
+                copied = false;
+                continue;
+            }
+        }
+        copied = copyMissing (folder, target, unwritten) && copied;
     }
     return copied;
 }
@@ -138,18 +210,33 @@ bool PostInstaller::run (const common::Configuration* configuration)
         desktopTried = true;
     }
     // A shipped preset the user edited stays as edited; one the user deleted comes back.
-    if (! copyFolder (sourceFolder_.getChildFile ("Presets"), presetsFolder, Existing::keep))
+    Unwritten unwritten;
+    if (! copyFolder (sourceFolder_.getChildFile ("Presets"), presetsFolder, Existing::keep, &unwritten))
         log (common::Logger::Warning, "run", __LINE__, "Failed to copy presets to " + presetsFolder.getFullPathName());
+    if (unwritten.files > 0)
+        tellPresetsNotCopied (presetsFolder, unwritten);
 
     inform ("Post-installer done");
     installFolder_ = {};
-    recordedSourceFolder_ = sourceFolder_.getFullPathName();
+    // The program is used all the same, but this installation is not recorded as done while
+    // shipped presets the user lacks could not be written: a later start copies them.
+    recordedSourceFolder_ = unwritten.files > 0 ? juce::String() : sourceFolder_.getFullPathName();
     installDone_ = true;
     version_ = environment.getFullVersion();
     return true;
 }
 
-bool PostInstaller::copyFolder (const juce::File& source, const juce::File& destination, Existing existing)
+void PostInstaller::tellPresetsNotCopied (const juce::File& presetsFolder, const Unwritten& unwritten)
+{
+    auto why = common::UserFileProblems::whyUnwritable (unwritten.first);
+    if (why.isEmpty())
+        why = "the write failed";
+    why << "; " << juce::String (unwritten.files) << (unwritten.files == 1 ? " shipped preset was" : " shipped presets were")
+        << " not copied, a later start tries again";
+    common::UserFileProblems::instance().report (common::UserFileProblems::Access::write, presetsFolder, why);
+}
+
+bool PostInstaller::copyFolder (const juce::File& source, const juce::File& destination, Existing existing, Unwritten* unwritten)
 {
     if (! source.isDirectory())
     {
@@ -163,10 +250,16 @@ bool PostInstaller::copyFolder (const juce::File& source, const juce::File& dest
         {
             log (common::Logger::Error, "copyFolder", __LINE__,
                  "Failed to create " + destination.getFullPathName() + "because of the following error: " + created.getErrorMessage());
+            if (unwritten != nullptr && unwritten->files == 0)
+                unwritten->first = destination;
+            if (unwritten != nullptr)
+                unwritten->files += source.findChildFiles (juce::File::findFiles, true).size();
             return false;
         }
     }
-    if (! (existing == Existing::keep ? copyMissing (source, destination) : source.copyDirectoryTo (destination)))
+    Unwritten ignored;
+    if (! (existing == Existing::keep ? copyMissing (source, destination, unwritten != nullptr ? *unwritten : ignored)
+                                      : source.copyDirectoryTo (destination)))
     {
         log (common::Logger::Error, "copyFolder", __LINE__, "Failed to copy " + source.getFullPathName() + " in " + destination.getFullPathName());
         return false;

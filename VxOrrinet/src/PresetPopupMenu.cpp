@@ -14,10 +14,12 @@ namespace remote
 namespace
 {
 /** The children of the folder of one kind, in the order of their full paths ignoring case:
-    the order the user's file browser shows, whatever the file system's own case rules. */
+    the order the user's file browser shows, whatever the file system's own case rules. Hidden
+    ones are left out, as that browser leaves them out: among them what a copy ended midway
+    left beside its preset. */
 juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLookFor)
 {
-    auto children = folder.findChildFiles (whatToLookFor, false, "*", juce::File::FollowSymlinks::no);
+    auto children = folder.findChildFiles (whatToLookFor | juce::File::ignoreHiddenFiles, false, "*", juce::File::FollowSymlinks::no);
     std::stable_sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
                       { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
     return children;

@@ -6,11 +6,10 @@
 #include <VxEcosystem/UserIRLibrary.h>
 
 #include <VxCommon/LogRedaction.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/RuntimeEnvironment.h>
 #include <VxCommon/ServiceLocator.h>
-
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
@@ -31,7 +30,8 @@ bool isKuvFile (const juce::File& file)
 
 std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    // A named pipe picked or dropped as one would hold the read for ever.
+    if (! common::isPlainFile (file))
         return {};
     auto stream = std::make_unique<juce::FileInputStream> (file);
     if (! stream->openedOk())
@@ -75,10 +75,7 @@ juce::String realPath (const juce::File& file)
 
 bool isTrustedIRFile (const juce::File& file)
 {
-    if (file == juce::File())
-        return false;
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (! common::isPlainFile (file))
         return false;
 
     const auto real = realPath (file);
@@ -130,7 +127,7 @@ bool ReadIRDataFromFileCommand::convert (const juce::File& file, const juce::Str
 
     if (irfile::isKuvFile (file))
     {
-        if (! file.existsAsFile())
+        if (! common::isPlainFile (file))
             return false;
         ecosystem::KuvFileReader reader (file);
         if (reader.getKind() != 1)
@@ -158,7 +155,7 @@ bool ReadIRDataFromFileCommand::convert (const juce::File& file, SendIROptions o
     {
         // Nothing to draw, yet a file that cannot be read still fails.
         if (kuv)
-            return file.existsAsFile() && ecosystem::KuvFileReader (file).getKind() == 1;
+            return common::isPlainFile (file) && ecosystem::KuvFileReader (file).getKind() == 1;
         return irfile::openWav (file) != nullptr;
     }
 

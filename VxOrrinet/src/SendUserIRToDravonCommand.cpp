@@ -11,6 +11,7 @@
 #include <VxDravonHardware/IncomingMessages.h>
 
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 
 namespace remote
 {
@@ -222,8 +223,11 @@ model::Command::Status SendUserIRToDravonCommand::readBackupData()
 
     const juce::File file (currentPath_);
     dravon::protocol::UploadAudioDataCommand::Result record;
+    // Looked at before it is opened: a named pipe named by a record would hold the read for ever.
+    if (currentPath_.isEmpty() || ! common::isPlainFile (file))
+        return failWith ("Cannot read IR backup " + currentPath_);
     juce::FileInputStream in (file);
-    if (currentPath_.isEmpty() || ! file.existsAsFile() || ! in.openedOk() || ! IRBackupReader::read (&in, record))
+    if (! in.openedOk() || ! IRBackupReader::read (&in, record))
         return failWith ("Cannot read IR backup " + currentPath_);
 
     // The IR goes back under the name the backup kept for it: its record's file may be named

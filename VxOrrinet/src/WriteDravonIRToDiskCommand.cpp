@@ -11,6 +11,7 @@
 
 #include <VxCommon/CipheredFile.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/UserMessages.h>
 
 namespace remote
@@ -56,7 +57,7 @@ bool IRWritingAsBackupStrategy::writeData (const juce::File& file, const std::ve
 
 bool IRWritingAsBackupStrategy::read (const juce::File& file, dravon::protocol::UploadAudioDataCommand::Result& record)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+    if (! common::isPlainFile (file) || file.getSize() > maxFileBytes)
         return false;
     auto payload = common::CipheredFile::read<common::BitShiftingCiphering> (file, common::BitShiftingCiphering::shiftWithLeadByte);
     if (payload.isEmpty())

@@ -7,6 +7,7 @@
 #include <VxCommon/UserFileProblems.h>
 
 #include <testsupport/MessageLoop.h>
+#include <testsupport/NamedPipe.h>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,17 @@ TEST_F (FeatureUsageTest, UnreadableDirectoryAndOfficeNetworkCases)
     service().start();
     EXPECT_TRUE (service().getUsageFile().isDirectory());
     service().getUsageFile().deleteRecursively();
+
+    // So is a named pipe, never opened (the start would wait on it for ever): neither sent and
+    // deleted nor replaced at the quit.
+    {
+        const testsupport::NamedPipe pipe (service().getUsageFile());
+        service().start();
+        service().stop();
+        EXPECT_EQ (pipe.getReadersLetGo(), 0);
+        EXPECT_TRUE (pipe.isStillThere());
+        ASSERT_TRUE (pipe.getFile().deleteFile());
+    }
 
     // On the office network nothing goes out, and the file still goes.
     environment.getNetworkChecker().onLocalNetwork = true;

@@ -19,6 +19,8 @@
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/SignedFile.h>
 
+#include <testsupport/NamedPipe.h>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,13 @@ TEST (LoadBackupStatics, ModesResourcesAndContexts)
     EXPECT_EQ (LoadBackupCommand (backupFile, messages).getMode(), LoadBackupCommand::LoadFile) << "the extension is compared lower-cased";
     juce::File zipFile = temp.writeFile ("a.zip", "x");
     EXPECT_EQ (LoadBackupCommand (zipFile, messages).getMode(), LoadBackupCommand::Reset);
+    {
+        // Data named by a named pipe is never read (it would wait for ever): there is none.
+        const testsupport::NamedPipe pipe (temp.getChildFile ("piped.zip"));
+        juce::File piped = pipe.getFile();
+        EXPECT_EQ (LoadBackupCommand (piped, messages).getMode(), LoadBackupCommand::Reset);
+        EXPECT_EQ (pipe.getReadersLetGo(), 0);
+    }
     EXPECT_EQ (LoadBackupCommand (juce::MemoryBlock(), messages, LoadBackupCommand::Install).getMode(), LoadBackupCommand::Install);
 
     ASSERT_EQ (LoadBackupCommand::progressContexts_.size(), 2u);
@@ -808,8 +817,12 @@ TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
         juce::File file;
         juce::String reason;
     };
+    // A named pipe picked in the place of a backup file.
+    const testsupport::NamedPipe piped (temp.getChildFile ("piped.vxtb"));
+
     const Case cases[] = { { noSetup, "Setup parameter not found" },
                            { tampered, validatorText },
+                           { piped.getFile(), piped.getFile().getFullPathName() + " cannot be read: it is a named pipe, not a file" },
                            { escaping, "Failed to extract data" },
                            { understated, "Failed to extract data" } };
     for (const auto& c : cases)
@@ -823,6 +836,7 @@ TEST_F (RestoreTest, BadBackupsLeaveTheUnitUntouched)
     }
     EXPECT_FALSE (temp.getFolder().getParentDirectory().getChildFile ("escaped.txt").exists());
     EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("escaped.txt").exists());
+    EXPECT_EQ (piped.getReadersLetGo(), 0);
 }
 
 TEST_F (RestoreTest, MissingCabinetsWithNoDownloadOnTheWayEndTheRestore)

@@ -6,12 +6,17 @@
 
 #include <VxCommon/Logger.h>
 #include <VxCommon/RuntimeEnvironment.h>
+#include <VxCommon/UserFileProblems.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -177,6 +182,115 @@ TEST_F (PostInstallerTest, AShippedFolderThatAFileOfTheUsersBarsIsAFailedPresetC
                                "Failed to copy " + source.getChildFile ("Presets").getFullPathName() + " in " + presetsFolder().getFullPathName()));
     EXPECT_TRUE (log.contains (common::Logger::Warning, "Failed to copy presets to " + presetsFolder().getFullPathName()));
     EXPECT_EQ (configuration.getSection (PostInstaller::sectionName).getValue<int> ("InstallDone", 0), 1);
+}
+
+/** A presets folder closed to writing (root writes in any folder: an ordinary user's test)
+    does not stop the program from being used: the start goes on, and tells once which folder
+    and why. The step is not recorded as done for this installation, so the next start, with
+    the folder open again, copies the shipped presets the user lacks; the one after that copies
+    nothing. */
+TEST_F (PostInstallerTest, APresetCopyThatCannotWriteIsToldAndTriedAgainByTheNextStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    auto& problems = common::UserFileProblems::instance();
+    problems.reset();
+    std::vector<common::UserFileProblems::Problem> told;
+    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    write (source.getChildFile ("Presets"), { { "Factory/Solo.kop", "shipped solo" } });
+    write (presetsFolder(), { { "Factory/Mine.kop", "mine" } });
+    const auto folder = presetsFolder().getFullPathName();
+
+    ASSERT_EQ (::chmod (folder.toRawUTF8(), 0555), 0);
+    const bool done = start();
+    ASSERT_EQ (::chmod (folder.toRawUTF8(), 0755), 0);
+    EXPECT_TRUE (done) << "the program is used all the same";
+    EXPECT_TRUE (firmwareFolder().getChildFile ("orvel.fwp").existsAsFile());
+    EXPECT_EQ (filesUnder (presetsFolder()), (Files { { "Factory/Mine.kop", "mine" }, { "Factory/Solo.kop", "shipped solo" } }))
+        << "what could be copied is";
+    EXPECT_TRUE (log.contains (common::Logger::Warning, "Failed to copy presets to " + folder));
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].file, presetsFolder());
+    EXPECT_EQ (told[0].access, common::UserFileProblems::Access::write);
+    EXPECT_EQ (told[0].reason, "Permission denied in the folder " + folder + "; 1 shipped preset was not copied, a later start tries again");
+
+    problems.reset();
+    told.clear();
+    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    log.clear();
+    ASSERT_TRUE (start());
+    EXPECT_EQ (filesUnder (presetsFolder()),
+               (Files { { "clean.kop", "<preset/>" }, { "Factory/Mine.kop", "mine" }, { "Factory/Solo.kop", "shipped solo" } }));
+    EXPECT_TRUE (log.information().contains ("Post-installer done"));
+    EXPECT_FALSE (log.contains (common::Logger::Warning, {}));
+    EXPECT_TRUE (told.empty());
+
+    log.clear();
+    ASSERT_TRUE (start());
+    EXPECT_TRUE (log.information().isEmpty()) << "skipped: " << log.information().joinIntoString ("\n");
+    problems.reset();
+}
+
+/** Neither the presets folder nor the desktop can be made (their folders closed to writing):
+    told as well, and tried again by the next start. */
+TEST_F (PostInstallerTest, PresetsThatFindNoFolderAtAllAreToldAndTriedAgain)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    auto& problems = common::UserFileProblems::instance();
+    problems.reset();
+    std::vector<common::UserFileProblems::Problem> told;
+    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    const auto company = presetsFolder().getParentDirectory();
+    ASSERT_TRUE (company.createDirectory().wasOk());
+    ASSERT_TRUE (desktop.deleteRecursively());
+    const auto desktopParent = desktop.getParentDirectory().getChildFile ("closed");
+    ASSERT_TRUE (desktopParent.createDirectory().wasOk());
+    desktop = desktopParent.getChildFile ("Desktop");
+
+    ASSERT_EQ (::chmod (company.getFullPathName().toRawUTF8(), 0555), 0);
+    ASSERT_EQ (::chmod (desktopParent.getFullPathName().toRawUTF8(), 0555), 0);
+    const bool done = start();
+    ::chmod (company.getFullPathName().toRawUTF8(), 0755);
+    ::chmod (desktopParent.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_TRUE (done);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].file, desktop) << "the last place tried";
+    EXPECT_EQ (told[0].reason, "Permission denied in the folder " + desktopParent.getFullPathName()
+                                   + "; 1 shipped preset was not copied, a later start tries again");
+
+    log.clear();
+    ASSERT_TRUE (start());
+    EXPECT_TRUE (presetsFolder().getChildFile ("clean.kop").existsAsFile()) << "copied once the folder can be made";
+    problems.reset();
+}
+
+/** A copy ended midway (the program killed) leaves the hidden file it was writing beside the
+    preset. The next copy removes what it made so, and only that: the hidden files named as its
+    own temporaries are named for the presets it ships; anything else stays. */
+TEST_F (PostInstallerTest, TheNextCopyRemovesTheTemporariesAnEndedOneLeftAndNothingElse)
+{
+    write (source.getChildFile ("Presets"), { { "Factory/Solo.kop", "shipped solo" }, { "Room9.kop", "shipped room" } });
+    const Files users { { ".clean.kop", "hidden of mine" },
+                        { ".clean_temp notes.kop", "mine" },
+                        { ".clean_tempXYZ.kop", "mine" },
+                        { ".clean_temp1a.txt", "mine" },
+                        { "clean_temp1a.kop", "mine" },
+                        { ".mine_temp1a.kop", "mine" },
+                        { "Factory/.Solo_temp.kop", "mine" } };
+    write (presetsFolder(), users);
+    write (presetsFolder(), { { ".clean_temp1f2e3d4c.kop", "<pre" },
+                              { ".clean_temp7_2.kop", "<pr" },
+                              { ".Room9_tempab3.kop", "shipped r" },
+                              { "Factory/.Solo_tempffffffff.kop", "shipped" } });
+
+    ASSERT_TRUE (start());
+    auto expected = users;
+    expected["clean.kop"] = "<preset/>";
+    expected["Room9.kop"] = "shipped room";
+    expected["Factory/Solo.kop"] = "shipped solo";
+    EXPECT_EQ (filesUnder (presetsFolder()), expected);
+    EXPECT_FALSE (log.contains (common::Logger::Warning, {}));
 }
 
 TEST_F (PostInstallerTest, PresetsGoToTheDesktopWhenTheirFolderCannotBeMade)

@@ -15,6 +15,7 @@
 #include <VxDravonHardware/SymbolicIndex.h>
 
 #include <testsupport/ModalDriver.h>
+#include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
 
 namespace
@@ -388,8 +389,11 @@ TEST_F (PresetCommandTest, AFileLoadedToPlayIsNamedByThePanelsInPlaceOfTheSlotLe
 
 TEST_F (PresetCommandTest, AnUnreadableOrUnplayableFileIsShownAndTheSwitchFails)
 {
+    // A named pipe picked as a preset is never opened (the read would wait for ever).
+    const testsupport::NamedPipe pipe (temp.getChildFile ("piped.kop"));
     const std::pair<juce::File, juce::String> cases[] = {
         { invalidFile ("broken.kop"), text ("Dialogs/PresetManager/PresetUpdateErrorWindow", "Message_file_invalid") },
+        { pipe.getFile(), text ("Dialogs/PresetManager/PresetUpdateErrorWindow", "Message_file_invalid") },
         { unplayableFile ("odd.kop"), text ("Dialogs/PresetSelection", "Incompatible") },
     };
     for (const auto& [file, message] : cases)
@@ -405,6 +409,7 @@ TEST_F (PresetCommandTest, AnUnreadableOrUnplayableFileIsShownAndTheSwitchFails)
         EXPECT_EQ (driver.getRecords().front().message, message);
         EXPECT_TRUE (slotsWritten().empty());
     }
+    EXPECT_EQ (pipe.getReadersLetGo(), 0);
 }
 
 TEST_F (PresetCommandTest, AnEqualiserResetIsShownThenThePresetIsLoaded)

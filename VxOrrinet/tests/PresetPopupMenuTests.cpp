@@ -41,20 +41,22 @@ struct PopupMenuFixture : PresetViewFixture
 };
 } // namespace
 
-TEST (PresetPopupMenu, TheComputerTreeListsSubFoldersFirstThenPresetFilesInTheirPathsOrderIgnoringCase)
+/** Hidden entries are left out, as the user's file browser leaves them out: among them what a
+    copy ended midway leaves beside its preset (".apple_temp1f2e3d4c.kop"). */
+TEST (PresetPopupMenu, TheComputerTreeListsSubFoldersFirstThenPresetFilesInTheirPathsOrderIgnoringCaseAndNoHiddenOnes)
 {
     PopupMenuFixture f;
     ASSERT_TRUE (f.isOpen());
-    for (const auto* path : { "z.kop", "Banana.kop", "apple.kop", "notes.txt", ".hidden.kop", "clean/b.kop", "clean/a.kop",
-                              "Drive/x.KOP", "Drive/readme" })
+    for (const auto* path : { "z.kop", "Banana.kop", "apple.kop", "notes.txt", ".hidden.kop", ".apple_temp1f2e3d4c.kop", "clean/b.kop",
+                              "clean/a.kop", "clean/.b_temp7.kop", "Drive/x.KOP", "Drive/readme", ".Hidden Folder/h.kop" })
         f.writePreset (path);
     f.presetFolder.getChildFile ("Empty").createDirectory();
 
-    EXPECT_EQ (f.describeTree (130), "clean[a=130 b=131] Drive[x=132] Empty[] .hidden=133 apple=134 Banana=135 z=136");
-    EXPECT_EQ (f.nextId, 137);
-    EXPECT_EQ (f.menu->getPresetFiles().size(), 7u);
+    EXPECT_EQ (f.describeTree (130), "clean[a=130 b=131] Drive[x=132] Empty[] apple=133 Banana=134 z=135");
+    EXPECT_EQ (f.nextId, 136);
+    EXPECT_EQ (f.menu->getPresetFiles().size(), 6u);
     EXPECT_EQ (f.menu->getPresetFiles().at (130), f.presetFolder.getChildFile ("clean/a.kop").getFullPathName());
-    EXPECT_EQ (f.menu->getPresetFiles().at (136), f.presetFolder.getChildFile ("z.kop").getFullPathName());
+    EXPECT_EQ (f.menu->getPresetFiles().at (135), f.presetFolder.getChildFile ("z.kop").getFullPathName());
 }
 
 TEST (PresetPopupMenu, LinksToFoldersAreNeverWalkedAndTheTreeStopsEightFoldersDown)

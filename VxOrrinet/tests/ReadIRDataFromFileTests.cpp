@@ -4,6 +4,8 @@
 
 #include <VxCommon/ResourceManager.h>
 
+#include <testsupport/NamedPipe.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -89,6 +91,25 @@ TEST_F (ReadIRDataTest, UnreadableFilesFailWithTheirNameAndNoSamples)
         EXPECT_FALSE (ReadIRDataFromFileCommand::convert (f, { ecosystem::UserIRDataExtractor::MinPhase, SendIROptions::ms40 }, reference, samples))
             << f.getFullPathName();
         EXPECT_TRUE (samples.empty());
+    }
+}
+
+/** A named pipe picked as an impulse response, of any extension, is never opened (its read
+    would wait for ever) and fails as a file that cannot be read does. */
+TEST_F (ReadIRDataTest, ANamedPipeIsNeverOpenedAndFails)
+{
+    const auto reference = remote::irfile::loadReferenceKernel();
+    for (const auto* name : { "piped.wav", "piped.kuv", "piped.aif" })
+    {
+        const testsupport::NamedPipe pipe (file (name));
+        for (const auto definition : { SendIROptions::ms40, (SendIROptions::Definition) -1 })
+        {
+            std::vector<int> samples;
+            EXPECT_FALSE (ReadIRDataFromFileCommand::convert (pipe.getFile(), { ecosystem::UserIRDataExtractor::MinPhase, definition },
+                                                              reference, samples))
+                << name;
+        }
+        EXPECT_EQ (pipe.getReadersLetGo(), 0) << name;
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <VxEcosystem/DeviceIRBlocks.h>
 
+#include <testsupport/NamedPipe.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -237,6 +239,31 @@ TEST_F (SendUserIRTest, AFileThatIsNoWaveFailsAfterTheEndOfBatch)
     EXPECT_EQ (plugged.unit->getBank (1).count (5), 1u) << "what was sent before stays";
     EXPECT_EQ (endsOfBatch(), 1);
     EXPECT_FALSE (listingRead());
+}
+
+/** Named pipes dropped on the unit as impulse responses, or named by a backup's records: none
+    is opened (the read, on a worker the transfer waits for, would wait for ever), and each
+    transfer fails naming the file, as with a file that cannot be read. */
+TEST_F (SendUserIRTest, ANamedPipeInPlaceOfAnIRFileIsNeverOpenedAndFailsTheTransferNamingIt)
+{
+    open ("tessel");
+    const testsupport::NamedPipe wave (temp.getChildFile ("piped.wav"));
+    const testsupport::NamedPipe kuv (temp.getChildFile ("piped.kuv"));
+    const testsupport::NamedPipe irb (temp.getChildFile ("piped.irb"));
+    const testsupport::NamedPipe record (temp.getChildFile ("piped.kib"));
+    for (const auto* pipe : { &wave, &kuv, &irb })
+    {
+        EXPECT_EQ (sendFiles ({ { pipe->getFile().getFullPathName(), "Piped" } }, 1), model::Command::statusFailed);
+        EXPECT_EQ (commands.reason, "Failed to read " + pipe->getFile().getFullPathName());
+    }
+    EXPECT_EQ (commands.run<SendUserIRToDravonCommand> (*session->getDravonModel(), common::UserMessageAccessor(),
+                                                        std::list<SendUserIRToDravonCommand::Entry> { { "Piped", record.getFile().getFullPathName() } },
+                                                        SendUserIRToDravonCommand::Record, 1, 0, 10000),
+               model::Command::statusFailed);
+    EXPECT_EQ (commands.reason, "Cannot read IR backup " + record.getFile().getFullPathName());
+    for (const auto* pipe : { &wave, &kuv, &irb, &record })
+        EXPECT_EQ (pipe->getReadersLetGo(), 0) << pipe->getFile().getFileName() << " was opened";
+    EXPECT_TRUE (plugged.unit->getBank (1).empty());
 }
 
 TEST_F (SendUserIRTest, RecordsTakeTheLayoutOfTheirLength)

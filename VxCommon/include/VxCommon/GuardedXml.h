@@ -71,7 +71,8 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes, const Options& options,
                                                     juce::String* error = nullptr);
 
-    /** The same for a file; its size is checked before it is read. */
+    /** The same for a file; its size is checked before it is read, and what is not a plain
+        file (a named pipe, a device) is refused unopened. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, const Options& options,
                                                     juce::String* error = nullptr);
 

@@ -58,7 +58,8 @@ public:
     void reset();
 
     /** Why the existing file cannot be read: the system's reason, and its owner when that is
-        another user; empty when it can be read or does not exist. */
+        another user, or what stands there in its place when that is no plain file (a folder, a
+        named pipe...); empty when it can be read or does not exist. */
     static juce::String whyUnreadable (const juce::File& file);
 
     /** Why the file cannot be replaced through a temporary file beside it: the user may not

@@ -106,8 +106,10 @@ FileMenuBrowser::FileMenuBrowser (juce::File folder, juce::String wildcard)
     auto byPath = [] (const juce::File& a, const juce::File& b)
     { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; };
 
-    auto folders = folder_.findChildFiles (juce::File::findDirectories, false, "*");
-    auto files = folder_.findChildFiles (juce::File::findFiles, false, wildcard_);
+    // Hidden entries are left out, as the user's file browser leaves them out: among them what
+    // a copy ended midway left beside its file.
+    auto folders = folder_.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false, "*");
+    auto files = folder_.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, wildcard_);
     std::sort (folders.begin(), folders.end(), byPath);
     std::sort (files.begin(), files.end(), byPath);
 

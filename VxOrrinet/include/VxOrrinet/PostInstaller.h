@@ -11,7 +11,9 @@ namespace remote
     of the documents folder (the desktop when that cannot be made). A preset the user already
     has is never replaced: only the shipped ones the user lacks are copied. A run is skipped
     when the configuration's section "PostInstaller" records that this installation folder and
-    version were done, and no install folder is asked for.
+    version were done, and no install folder is asked for. A run whose shipped presets could
+    not be written (a presets folder closed to writing) tells the user and records no source
+    folder, so that a later start runs again; the program is used all the same.
 
     The application holds one and registers it with its configuration, so that the section is
     written whenever the configuration is saved. Message thread only. */
@@ -43,9 +45,20 @@ public:
         keep     ///< it stays as it is, also when its name differs only in case
     };
 
+    /** The files a copy that keeps what exists could not write: how many, and the first
+        place that refused one. */
+    struct Unwritten
+    {
+        juce::File first;
+        int files = 0;
+    };
+
     /** Copies the whole content of the source folder into the destination, made when
-        missing; every failure is logged, and false. */
-    static bool copyFolder (const juce::File& source, const juce::File& destination, Existing existing = Existing::replace);
+        missing; every failure is logged, and false. A copy that keeps what exists first
+        removes the temporaries an earlier one ended midway left, and counts in `unwritten`
+        what it could not write. */
+    static bool copyFolder (const juce::File& source, const juce::File& destination, Existing existing = Existing::replace,
+                            Unwritten* unwritten = nullptr);
 
     common::observer::ObserveResult observe (const common::ConfigurationNeedUpdateEvent& event) override;
 
@@ -58,6 +71,9 @@ public:
     void setDesktopFolder (const juce::File& folder) { desktopFolder_ = folder; }
 
 private:
+    /** Tells the user, once, which presets folder could not take the shipped presets and why. */
+    static void tellPresetsNotCopied (const juce::File& presetsFolder, const Unwritten& unwritten);
+
     juce::File sourceFolder_;
     juce::String recordedSourceFolder_;
     juce::String installFolder_;

@@ -16,6 +16,7 @@
 
 #include <VxCommon/GuardedXml.h>
 #include <VxCommon/Logger.h>
+#include <VxCommon/PlainFile.h>
 #include <VxCommon/ReplaceFile.h>
 #include <VxCommon/ResourceManager.h>
 #include <VxCommon/RuntimeEnvironment.h>
@@ -367,7 +368,8 @@ void OrrinetApplication::writeQuitNote()
 std::vector<common::UserFileProblems::Problem> OrrinetApplication::takeQuitNote()
 {
     const auto file = getQuitNote();
-    if (! file.existsAsFile())
+    // What is no plain file there (a named pipe, a folder) is not the program's note.
+    if (! common::isPlainFile (file))
         return {};
 
     std::vector<common::UserFileProblems::Problem> problems;

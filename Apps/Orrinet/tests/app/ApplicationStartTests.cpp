@@ -18,6 +18,7 @@
 #include <VxEcosystem/Preferences.h>
 #include <VxEcosystemGUI/LoginManager.h>
 
+#include <testsupport/NamedPipe.h>
 #include <testsupport/Snapshot.h>
 #include <testsupport/WindowManager.h>
 
@@ -541,6 +542,97 @@ TEST (OrrinetApplication, FilesOfTheUserThatCannotBeReadAreToldInOneBoxAndLeftAs
     EXPECT_EQ (features.loadFileAsString(), "totals of earlier runs");
     EXPECT_EQ (f.configurationFile().loadFileAsString(), configuration);
     EXPECT_EQ (login.loadFileAsString(), "a remembered login");
+}
+
+/** Named pipes where the start reads the user's files, as a program of the user's or a mistaken
+    command may leave them. An open of one to read waits for a writer for ever: the start came
+    to no window. None is opened now. The start tells in its one box each one it reads, as a file
+    it cannot read (the log's as one it cannot write), leaves every one as it is, quit included,
+    and opens its window; the feature flags come from the application-data folder, as with a
+    folder beside the program. */
+TEST (OrrinetApplication, NamedPipesInThePlacesOfTheUsersFilesAreNeverOpenedButToldAndLeftAsTheyAre)
+{
+    ApplicationFixture f;
+    const auto flags = f.program.getChildFile ("Orrinet.features");
+    ASSERT_TRUE (flags.moveFileTo (f.applicationData().getChildFile ("Orrinet.features")));
+    const testsupport::NamedPipe besideTheProgram (flags);
+    const testsupport::NamedPipe configuration (f.configurationFile());
+    const testsupport::NamedPipe log (f.applicationData().getChildFile ("LogFile.txt"));
+    const testsupport::NamedPipe features (f.applicationData().getChildFile ("features.dat"));
+    const testsupport::NamedPipe login (f.applicationData().getSiblingFile ("Licenses").getChildFile ("userinfo.dat"));
+    const testsupport::NamedPipe quitNote (OrrinetApplication::getQuitNote());
+    const std::vector<const testsupport::NamedPipe*> pipes { &besideTheProgram, &configuration, &log, &features, &login, &quitNote };
+
+    auto& app = f.make();
+    ModalDriver driver;
+    driver.answer().then (expectTheProgramsBoxWithItsSignInside).click ("OK");
+    apptest::answerWelcomeAndGuest (driver);
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    EXPECT_TRUE (app.getMainWindow()->isVisible());
+    EXPECT_GT (f.server.getRequestCount(), 0) << "the flags of the application-data folder point at the test's web service";
+    f.shutdown();
+
+    ASSERT_FALSE (driver.getRecords().empty());
+    EXPECT_EQ (driver.getRecords().front().title, "Files Orrinet cannot use");
+    const auto message = driver.getRecords().front().message;
+    const juce::String why ("it is a named pipe, not a file");
+    for (const auto* pipe : { &configuration, &features, &login })
+        EXPECT_TRUE (message.contains (pipe->getFile().getFullPathName() + " cannot be read: " + why + ". It is left as it is.")) << message;
+    EXPECT_TRUE (message.contains (log.getFile().getFullPathName() + " cannot be written: " + why + ".")) << message;
+    for (const auto* pipe : pipes)
+    {
+        EXPECT_EQ (pipe->getReadersLetGo(), 0) << pipe->getFile().getFullPathName() << " was opened";
+        EXPECT_TRUE (pipe->isStillThere()) << pipe->getFile().getFullPathName();
+    }
+}
+
+/** A presets folder closed to writing (root writes in any folder: an ordinary user's test)
+    does not stop the program from being used: the start tells in its box which folder, why and
+    that the shipped presets come later, and opens its window. The next start, with the folder
+    open again, copies the shipped presets the user lacks. */
+TEST (OrrinetApplication, ShippedPresetsThatCannotBeCopiedAreToldAndComeWithALaterStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    ApplicationFixture f;
+    const auto presets = f.documents.getChildFile ("Velarune/Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (presets.getFullPathName().toRawUTF8(), 0555), 0);
+    {
+        auto& app = f.make();
+        ModalDriver driver;
+        driver.answer().click ("OK");
+        apptest::answerWelcomeAndGuest (driver);
+        app.initialise ({});
+        const bool answered = driver.runUntilAnswered();
+        ASSERT_EQ (::chmod (presets.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_TRUE (answered);
+        ASSERT_NE (app.getMainWindow(), nullptr);
+        f.shutdown();
+        ASSERT_FALSE (driver.getRecords().empty());
+        EXPECT_EQ (driver.getRecords().front().title, "Files Orrinet cannot use");
+        EXPECT_TRUE (driver.getRecords().front().message.contains (
+            presets.getFullPathName() + " cannot be written: Permission denied in the folder " + presets.getFullPathName()
+            + "; 1 shipped preset was not copied, a later start tries again."))
+            << driver.getRecords().front().message;
+    }
+    EXPECT_FALSE (presets.getChildFile ("Bright.kop").exists());
+
+    f.application.reset();
+    f.shutDown = false;
+    common::UserFileProblems::instance().reset();
+    auto& app = f.make();
+    ModalDriver driver;
+    driver.answer().click ("Continue as guest");
+    app.initialise ({});
+    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    f.shutdown();
+    EXPECT_EQ (driver.getRecords().size(), 1u) << "the login alone";
+    EXPECT_EQ (presets.getChildFile ("Bright.kop").loadFileAsString(), "preset");
+    EXPECT_EQ (f.savedValue ("PostInstaller", "SourceFolder"), f.program.getFullPathName());
 }
 
 /** The settings and the usage totals are written at the quit, when no box can be answered any

@@ -110,8 +110,8 @@ private:
 };
 
 /** A folder: its sub-folders as sub-menus (listed afresh when entered), then its files that
-    match the wildcard as items with ids from 1, both sorted by full path ignoring case,
-    hidden ones included. */
+    match the wildcard as items with ids from 1, both sorted by full path ignoring case; hidden
+    ones are not listed. */
 class FileMenuBrowser : public MenuProvider::MenuBrowser
 {
 public:
