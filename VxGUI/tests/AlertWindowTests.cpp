@@ -167,6 +167,44 @@ TEST (AlertWindow, WithoutAnIconTheMessageTakesTheFullWidth)
     EXPECT_EQ (window.getMessageEditor().getWidth(), 580);
 }
 
+/** A program started without its resources has none of the frame's pictures: its boxes still
+    show their title, message and buttons, and answer a click. */
+TEST (AlertWindow, WithoutTheFramesPicturesItShowsItsTextsAndButtonsAndAnswersAClick)
+{
+    DialogTestEnvironment env;
+    ASSERT_TRUE (env.getResourceFolder().getChildFile ("ui/default/dialogs").deleteRecursively());
+
+    int result = -1;
+    ModalDriver driver;
+    driver.answer().then ([] (testsupport::ModalView& view)
+    {
+        auto& window = dynamic_cast<gui::AlertWindow&> (view.getComponent());
+        const auto shown = [&window] (juce::Component& part)
+        {
+            const auto area = window.getLocalArea (&part, part.getLocalBounds());
+            return part.isVisible() && ! area.isEmpty() && window.getLocalBounds().contains (area);
+        };
+        EXPECT_TRUE (shown (window.getTitleLabel())) << window.getTitleLabel().getBounds().toString() << " in " << window.getBounds().toString();
+        EXPECT_TRUE (shown (window.getMessageEditor())) << window.getMessageEditor().getBounds().toString();
+        // Title and message each get a line at least.
+        EXPECT_GE (window.getTitleLabel().getHeight(), 20);
+        EXPECT_GE (window.getMessageEditor().getHeight(), 20);
+        auto* ok = view.findButton ("OK");
+        ASSERT_NE (ok, nullptr);
+        const bool reachable = shown (*ok) && shown (*view.findButton ("Cancel"));
+        EXPECT_TRUE (reachable) << ok->getBounds().toString() << " in " << window.getBounds().toString();
+        // A box whose button lies outside it cannot be clicked: it is closed instead.
+        if (reachable)
+            view.click ("OK");
+        else
+            view.close();
+    });
+    showModally (optionsWith ({ "OK", "Cancel" }, juce::MessageBoxIconType::InfoIcon), result);
+    ASSERT_TRUE (driver.runUntilAnswered());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return result != -1; }));
+    EXPECT_EQ (result, 1) << "the click on OK answered the box";
+}
+
 TEST (AlertWindow, TheCheckBoxReportsEachClickAndLeavesTheWindowOpen)
 {
     DialogTestEnvironment env;

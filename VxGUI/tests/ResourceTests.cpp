@@ -344,7 +344,23 @@ TEST (ResourceManagerInitializer, WithoutResourcesWarnsTheUserWithoutWaiting)
     EXPECT_EQ (lookAndFeel.texts, juce::StringArray ("Configuration Error | Cannot find resources"));
     EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (box->getNumButtons(), 1);
+
+    // What waits for the warning runs once it is answered, once, from the message loop.
+    EXPECT_TRUE (gui::ResourceManagerInitializer::isWarningShowing());
+    std::vector<juce::String> order;
+    gui::ResourceManagerInitializer::callWhenWarningAnswered ([&] { order.push_back ("first"); });
+    gui::ResourceManagerInitializer::callWhenWarningAnswered ([&] { order.push_back ("second"); });
+    testsupport::drainMessageQueue();
+    EXPECT_TRUE (order.empty()) << "ran while the warning was up";
     box->exitModalState (0);
     testsupport::runMessageLoopUntil ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 2000);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return order.size() == 2; }, 2000));
+    EXPECT_EQ (order, (std::vector<juce::String> { "first", "second" }));
+    EXPECT_FALSE (gui::ResourceManagerInitializer::isWarningShowing());
+    testsupport::drainMessageQueue();
+    EXPECT_EQ (order.size(), 2u);
+    // With no warning up, a call runs at once.
+    gui::ResourceManagerInitializer::callWhenWarningAnswered ([&] { order.push_back ("now"); });
+    EXPECT_EQ (order.back(), "now");
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -155,7 +155,7 @@ model::Command::Status SwitchToPresetCommand::LoadPresetCabinetInPreviewOrStore(
             if (mode == 2)
                 remarks[c] = getIRMessage (channelLabels[c], speakerName (description_, c), 0, preview, messages);
             else if (mode == 1)
-                remarks[c] = getMissingCabMessage (speakerName (description_, c), preview, messages);
+                remarks[c] = getMissingCabMessage (channels > 1 ? c : -1, speakerName (description_, c), preview, messages);
         }
     }
     else if (description_.descriptor.mode == 2)
@@ -167,7 +167,7 @@ model::Command::Status SwitchToPresetCommand::LoadPresetCabinetInPreviewOrStore(
     }
     else
     {
-        remarks[0] = getMissingCabMessage (description_.speakerName0, preview, messages);
+        remarks[0] = getMissingCabMessage (-1, description_.speakerName0, preview, messages);
     }
 
     juce::String text;
@@ -186,11 +186,20 @@ model::Command::Status SwitchToPresetCommand::LoadPresetCabinetInPreviewOrStore(
                                                         [this, preview] { return setCabinet (preview); }));
 }
 
-juce::String SwitchToPresetCommand::getMissingCabMessage (const juce::String& name, bool preview,
+juce::String SwitchToPresetCommand::getMissingCabMessage (int channel, const juce::String& name, bool preview,
                                                           const common::UserMessageAccessor& messages) const
 {
+    // A preset that names no cabinet: the remark names the channel it concerns where the unit
+    // has two, and no channel on a unit with one.
     if (name.isEmpty())
-        return messages ("DefaultCabChannelB");
+    {
+        switch (channel)
+        {
+            case 0: return messages ("DefaultCabChannelA");
+            case 1: return messages ("DefaultCabChannelB");
+            default: return common::UserMessageAccessor ("Dialogs/CabinetSelection") ("NoCabinet");
+        }
+    }
     const auto* cabinet = session_.getCabinetLibrary().getCabinet (name);
     if (cabinet == nullptr)
         return messages ("UnknownCab", name);

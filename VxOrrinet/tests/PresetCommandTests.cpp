@@ -135,6 +135,19 @@ struct PresetCommandTest : ::testing::Test, CabinetSession
         return slots;
     }
 
+    /** Loads the preset file to play and answers its remark; the remark, empty when none came. */
+    juce::String remarkOnLoading (const juce::File& file)
+    {
+        testsupport::ModalDriver driver;
+        driver.answer().click (text ("Words", "Ok"));
+        run.post<remote::SwitchToPresetCommand> (*unitModel, *session, file.getFullPathName(), -1);
+        // A remark that never comes fails the driver: the end of the command is the bound.
+        if (! driver.runUntilAnswered (20000) || ! run.waitForEnd())
+            return {};
+        EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
+        return driver.getRecords().empty() ? juce::String() : driver.getRecords().front().message;
+    }
+
     juce::String text (const char* group, const char* id) const { return common::UserMessageAccessor (group) (id); }
     juce::String sendText (const char* id) const { return text (remote::SendFilePresetsToDravonCommand::messageGroup, id); }
     juce::String saveText (const char* id) const { return text (remote::SavePresetOnComputerCommand::messageGroup, id); }
@@ -364,6 +377,21 @@ TEST_F (PresetCommandTest, AFileWhoseCabinetIsOnTheUnitShowsAndPreviewsNothing)
     EXPECT_TRUE (audioHeaders().empty());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (unitName (dravon().getHardwareDescription().presetCount), "OWN") << "the file's preset went into the star preset";
+}
+
+TEST_F (PresetCommandTest, AFileNamingNoCabinetIsToldWithoutAChannelOnAUnitOfOneCabinet)
+{
+    const common::UserMessageAccessor messages (remote::SwitchToPresetCommand::messageGroup);
+    const std::pair<const char*, juce::String> cases[] = {
+        { "", text ("Dialogs/CabinetSelection", "NoCabinet") },
+        { "NOWHERE", messages ("UnknownCab", "NOWHERE") },
+    };
+    for (const auto& [speaker, expected] : cases)
+    {
+        const auto remark = remarkOnLoading (write ("one cabinet.kop", *document (preset (0, speaker))));
+        EXPECT_EQ (remark, expected) << speaker;
+        EXPECT_FALSE (remark.contains ("Channel")) << remark;
+    }
 }
 
 TEST_F (PresetCommandTest, AFileLoadedToPlayIsNamedByThePanelsInPlaceOfTheSlotLeft)
@@ -713,6 +741,37 @@ TEST_F (OrvelPresetCommandTest, AFileWhoseSecondChannelPlaysAnUnknownCabinetSays
     EXPECT_EQ (run.status, model::Command::statusFinished) << run.reason;
     ASSERT_FALSE (driver.getRecords().empty());
     EXPECT_EQ (driver.getRecords().front().message, common::UserMessageAccessor ("Dialogs/PresetSelection") ("UnknownCab", "NOWHERE"));
+}
+
+TEST_F (OrvelPresetCommandTest, AChannelNamingNoCabinetIsToldByItsOwnName)
+{
+    const common::UserMessageAccessor messages (remote::SwitchToPresetCommand::messageGroup);
+    const auto channelA = messages ("DefaultCabChannelA"), channelB = messages ("DefaultCabChannelB");
+    ASSERT_NE (channelA, common::DefaultUserMessageLibrary().getMissingText());
+    ASSERT_NE (channelA, channelB);
+    struct Case
+    {
+        const char* speaker0;
+        const char* speaker1;
+        juce::String expected;
+    };
+    // A is in the unit's bank: it is not remarked on.
+    const Case cases[] = {
+        { "", "A", channelA },
+        { "A", "", channelB },
+        { "", "", channelA + "\n\n" + channelB },
+        { "NOWHERE", "", messages ("UnknownCab", "NOWHERE") + "\n\n" + channelB },
+        { "A", "NOWHERE", messages ("UnknownCab", "NOWHERE") },
+    };
+    for (const auto& c : cases)
+    {
+        auto twoChannels = preset (0, c.speaker0);
+        twoChannels.values[0][dravon::symbolic::PARAM_SIMUHP_MODE] = 1;
+        twoChannels.values[1][dravon::symbolic::PARAM_SIMUHP_MODE] = 1;
+        twoChannels.speakerName1 = c.speaker1;
+        EXPECT_EQ (remarkOnLoading (write ("channels.kop", *document (twoChannels))), c.expected)
+            << "A: '" << c.speaker0 << "', B: '" << c.speaker1 << "'";
+    }
 }
 
 TEST_F (OrvelPresetCommandTest, ASaveOnTheUnitNamesTheStarFirstThenSaves)

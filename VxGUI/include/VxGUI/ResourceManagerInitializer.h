@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
+
 namespace gui
 {
 /** Finds the application's resources at start-up, and tells the user when there are none. */
@@ -15,5 +17,13 @@ public:
         replace them. */
     static bool initialize (juce::StringRef applicationName,
                             const juce::File& executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+
+    /** Whether the warning that there are no resources is up, not answered yet. */
+    static bool isWarningShowing();
+
+    /** Runs the call from the message loop once the warning is answered; at once when it is not
+        up. What the program would show by itself meanwhile waits for it so: a box over the
+        warning would hold the warning's clicks until it is answered. Message thread only. */
+    static void callWhenWarningAnswered (std::function<void()> call);
 };
 } // namespace gui

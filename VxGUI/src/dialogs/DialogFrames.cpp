@@ -75,7 +75,10 @@ VelaruneDialogWindowComponent::VelaruneDialogWindowComponent (juce::StringRef re
     logo_->setInterceptsMouseClicks (false, false);
 
     topSeparator_ = &addChild<BackgroundImage> (getResource (separatorImage));
-    const int separatorWidth = topSeparator_->getWidth();
+    // Without its pictures (a program started without its resources) the frame keeps a width
+    // of its own: a frame of no width hides what it holds, buttons included, and its box would
+    // take the input of the program while nobody can see or click it.
+    const int separatorWidth = topSeparator_->getWidth() > 0 ? topSeparator_->getWidth() : widthWithoutPictures;
     const int width = juce::jmin (DialogHelper::getDialogArea (nullptr).getWidth(), separatorWidth);
     topSeparator_->setInterceptsMouseClicks (false, false);
     topSeparator_->setBounds (0, logo_->getBottom(), width, topSeparator_->getHeight());

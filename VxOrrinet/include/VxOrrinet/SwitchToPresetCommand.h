@@ -38,7 +38,10 @@ private:
     Status LoadPresetCabinetInPreviewOrStore();
     Status setCabinet (bool preview);
     void setChannelCabinet (int channel, const juce::String& name, bool preview);
-    juce::String getMissingCabMessage (const juce::String& name, bool preview, const common::UserMessageAccessor& messages) const;
+    /** channel: the channel of a unit with two (0 or 1), named when its preset names no
+        cabinet; -1 on a unit with one. */
+    juce::String getMissingCabMessage (int channel, const juce::String& name, bool preview,
+                                       const common::UserMessageAccessor& messages) const;
     juce::String getIRMessage (const juce::String& label, const juce::String& name, int bankValue, bool preview,
                                const common::UserMessageAccessor& messages) const;
     void setUnitParameter (const juce::String& path, int value) const;

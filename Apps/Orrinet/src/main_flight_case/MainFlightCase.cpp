@@ -4,6 +4,7 @@
 #include <VxOrrinet/DravonSession.h>
 #include <VxOrrinet/ExecutionContexts.h>
 
+#include <VxGUI/ResourceManagerInitializer.h>
 #include <VxGUI/helpdesk/TicketCreation.h>
 
 #include <VxEcosystem/UserSession.h>
@@ -252,6 +253,17 @@ void MainFlightCase::closeAccessDeniedBox (const juce::String& serial)
 
 void MainFlightCase::openWindowOf (const juce::String& serial)
 {
+    // The warning that the program has no resources is read first: a unit racked meanwhile
+    // opens once it is answered, so that no box of the opening comes over it and holds its OK.
+    if (gui::ResourceManagerInitializer::isWarningShowing())
+    {
+        gui::ResourceManagerInitializer::callWhenWarningAnswered ([rack = juce::Component::SafePointer<MainFlightCase> (this), serial]
+        {
+            if (rack != nullptr)
+                rack->openWindowOf (serial);
+        });
+        return;
+    }
     if (auto* unit = findRackedDravon (serial))
         unit->showDravonWindow();
 }

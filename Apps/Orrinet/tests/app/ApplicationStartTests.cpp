@@ -18,6 +18,7 @@
 #include <VxEcosystem/Preferences.h>
 #include <VxEcosystemGUI/LoginManager.h>
 
+#include <testsupport/InputInjector.h>
 #include <testsupport/NamedPipe.h>
 #include <testsupport/Snapshot.h>
 #include <testsupport/WindowManager.h>
@@ -468,6 +469,70 @@ TEST (OrrinetApplication, ALaterStartIsLoggedAndBringsTheWindowForward)
     app.getMainWindow()->setMinimised (false);
     app.anotherInstanceStarted ({});
     EXPECT_TRUE (app.getMainWindow()->isVisible());
+}
+
+/** Started without its resource pack, on a unit, with nobody able to sign in: the warning that
+    the resources are missing answers a click on its OK at once, and the start goes on: the unit
+    is racked, and its opening says, once the warning is gone, that nobody is signed in, in a box
+    that shows its button and answers the mouse too. Nothing is left holding the window's input. */
+TEST (OrrinetApplication, WithoutItsResourcesTheWarningAnswersAClickAtOnceAndTheStartGoesOn)
+{
+    ::setenv ("VX_SIMULATED_UNITS", "tessel", 1);
+    ApplicationFixture f;
+    ASSERT_TRUE (f.program.getChildFile ("Orrinet.dat").deleteFile());
+    auto& app = f.make();
+
+    // Up while the start goes on, without waiting.
+    juce::Component::SafePointer<juce::AlertWindow> warning;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)); box != nullptr && box->getName() == "Configuration Error")
+            warning = box;
+    ASSERT_NE (warning, nullptr);
+    juce::Button* ok = nullptr;
+    for (int i = 0; i < warning->getNumChildComponents(); ++i)
+        if (auto* button = dynamic_cast<juce::Button*> (warning->getChildComponent (i)); button != nullptr && button->getButtonText() == "OK")
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+
+    // Made after the warning came: the driver answers the boxes that come after it.
+    ModalDriver driver;
+    bool cameOverTheWarning = false;
+    driver.answer().then ([&] (ModalView& view)
+    {
+        cameOverTheWarning = warning != nullptr;
+        auto& box = view.getComponent();
+        auto* button = view.findButton (common::UserMessageAccessor ("Words") ("Ok"));
+        ASSERT_NE (button, nullptr) << view.getTexts().joinIntoString ("|");
+        const auto area = box.getLocalArea (button, button->getLocalBounds());
+        const bool reachable = box.getLocalBounds().contains (area) && ! area.isEmpty();
+        EXPECT_TRUE (reachable) << "the button " << area.toString() << " lies outside its box " << box.getBounds().toString();
+        // One that cannot be clicked is closed, so that the test goes on.
+        if (reachable)
+            view.click (button->getButtonText());
+        else
+            view.close();
+    });
+    app.initialise ({});
+    auto* window = app.getMainWindow();
+    ASSERT_NE (window, nullptr);
+    auto* rack = dynamic_cast<vx::MainFlightCase*> (window->getRack());
+    ASSERT_NE (rack, nullptr);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([rack] { return rack->getRackedDravons().size() == 1; }, 30000));
+    // The unit's opening has had its turn.
+    testsupport::drainMessageQueue();
+
+    // The user clicks OK, with nothing over the warning to hold the click.
+    ASSERT_NE (warning, nullptr) << "the warning went by itself";
+    testsupport::InputInjector input;
+    input.click (*ok);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return warning == nullptr; }, 5000)) << "the warning did not answer its OK";
+
+    ASSERT_TRUE (driver.runUntilAnswered (20000));
+    EXPECT_FALSE (cameOverTheWarning) << "the unit's box came over the warning and held its clicks";
+    EXPECT_EQ (driver.getRecords().front().title, common::UserMessageAccessor ("Windows/DravonWindow/UserNotLogged") ("Title"));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000));
+    EXPECT_FALSE (window->isCurrentlyBlockedByAnotherModalComponent());
+    ::unsetenv ("VX_SIMULATED_UNITS");
 }
 
 /** Where the user's starts meet cannot be had (here a file stands in the folder's place): the

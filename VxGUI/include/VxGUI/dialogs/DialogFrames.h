@@ -32,6 +32,8 @@ class VelaruneDialogWindowComponent : public CompositeComponent
 public:
     static constexpr const char* logoImage = "velarune_logo.png";
     static constexpr const char* separatorImage = "popup_separator.png";
+    /** The frame's width when the separator picture cannot be found (the width it has). */
+    static constexpr int widthWithoutPictures = 720;
 
     VelaruneDialogWindowComponent (juce::StringRef resourceFolder, int contentHeight);
 
