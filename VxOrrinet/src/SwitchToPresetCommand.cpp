@@ -197,7 +197,7 @@ juce::String SwitchToPresetCommand::getMissingCabMessage (int channel, const juc
         {
             case 0: return messages ("DefaultCabChannelA");
             case 1: return messages ("DefaultCabChannelB");
-            default: return common::UserMessageAccessor ("Dialogs/CabinetSelection") ("NoCabinet");
+            default: return messages ("DefaultCab");
         }
     }
     const auto* cabinet = session_.getCabinetLibrary().getCabinet (name);

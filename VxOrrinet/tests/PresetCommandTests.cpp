@@ -383,7 +383,7 @@ TEST_F (PresetCommandTest, AFileNamingNoCabinetIsToldWithoutAChannelOnAUnitOfOne
 {
     const common::UserMessageAccessor messages (remote::SwitchToPresetCommand::messageGroup);
     const std::pair<const char*, juce::String> cases[] = {
-        { "", text ("Dialogs/CabinetSelection", "NoCabinet") },
+        { "", "This preset uses the default cabinet." },
         { "NOWHERE", messages ("UnknownCab", "NOWHERE") },
     };
     for (const auto& [speaker, expected] : cases)
