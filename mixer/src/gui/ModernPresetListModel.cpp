@@ -93,11 +93,19 @@ void PresetModel::mouseDown (const juce::MouseEvent& e)
 
     const auto shown = nameLabel.getText();
     const auto onX = e.eventComponent == &deleteButton || deleteButton.isParentOf (e.eventComponent);
-    const auto first = owner->rowPressed ({ shown, onX }, e);
+    const auto first = owner->rowPressed ({ shown, deleteButton.isVisible(), onX }, e);
     const auto clicks = e.getNumberOfClicks();
 
     if (onX)
-        return;
+    {
+        // Deleting asks nothing, so the X deletes only on a press aimed at it: one that begins
+        // a run of clicks, or one whose run began with this X in sight. The first press of a
+        // double click on an unselected row shows the X under the pointer; the second press is
+        // still the row's.
+        deleteArmed = clicks == 1 || (first.name == shown && first.deleteButtonShown);
+        if (deleteArmed)
+            return;
+    }
 
     // A double click loads only a row both of its presses were on, showing the same preset:
     // the first press of one on the X deletes, and a press that selects a row may move
@@ -152,6 +160,8 @@ void PresetModel::labelTextChanged (juce::Label*)
 
 void PresetModel::buttonClicked (juce::Button*, const juce::ModifierKeys&)
 {
+    if (! std::exchange (deleteArmed, false))
+        return;
     // Deleting refreshes the list, which may delete this row.
     owner->deletePreset (nameLabel.getText());
 }

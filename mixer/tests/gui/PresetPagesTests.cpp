@@ -492,6 +492,84 @@ juce::String nameOf (const Under& u)
 }
 } // namespace
 
+TEST_F (PresetPagesTest, ADoubleClickWhereTheXOfAnUnselectedRowShowsLoadsThatPresetAndDeletesNothing)
+{
+    // The first press selects Charlie, whose X then shows under the pointer: the presses
+    // after it are the row's double click, never a click on an X the user had not seen.
+    struct Case
+    {
+        const char* what;
+        int presses;
+        bool secondPressOnceTheRowsRest; // else at once, the rows still as they were
+    };
+    const Case cases[] = {
+        { "a double click", 2, false },
+        { "a double click whose second press comes once the rows have grown", 2, true },
+        { "a triple click", 3, false },
+        { "a triple click whose second press comes once the rows have grown", 3, true },
+    };
+    const auto rowsAtRest = [] (utility::FlexListBox& list) {
+        return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        input.reset();
+        content.reset();
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets ({ "Alpha", "Bravo", "Charlie", "Delta" });
+
+        // Where Charlie's X shows when the second press comes: in the row as it is drawn
+        // before the press, or in the grown row.
+        juce::Point<float> place;
+        {
+            auto& page = openLoadPage();
+            auto& list = page.getPresetList();
+            auto* charlie = page.getListModel().getRowComponent (2);
+            ASSERT_NE (charlie, nullptr);
+            if (c.secondPressOnceTheRowsRest)
+            {
+                input->advanceClock (1000);
+                input->click (*charlie, { 10.0f, 5.0f });
+                ASSERT_TRUE (rowsAtRest (list));
+            }
+            const auto x = list.getLocalArea (&charlie->getDeleteButton(), charlie->getDeleteButton().getLocalBounds());
+            // In the lower half of the X, where the row was before it grew.
+            place = { x.toFloat().getCentreX(), (float) x.getBottom() - 6.0f };
+            input.reset();
+            content.reset();
+        }
+
+        auto& page = openLoadPage();
+        ModalDriver noQuestion;
+        auto& list = page.getPresetList();
+        auto* charlie = page.getListModel().getRowComponent (2);
+        ASSERT_NE (charlie, nullptr);
+        ASSERT_FALSE (charlie->isSelected());
+        ASSERT_EQ (nameOf (under (list, place)), "Charlie") << "the first press is on the row, right of its name";
+        const auto inWindow = content->getLocalPoint (&list, place);
+
+        input->advanceClock (1000);
+        input->click (*content, inWindow);
+        ASSERT_TRUE (list.isRowSelected (2));
+        if (c.secondPressOnceTheRowsRest)
+        {
+            ASSERT_TRUE (rowsAtRest (list));
+        }
+        ASSERT_EQ (nameOf (under (list, place)), "Charlie (X)") << "the X came under the pointer";
+        for (int i = 1; i < c.presses; ++i)
+        {
+            input->followAtOnce();
+            input->click (*content, inWindow);
+        }
+        testsupport::drainMessageQueue();
+
+        EXPECT_EQ (storedNames().joinIntoString (", "), "Alpha, Bravo, Charlie, Delta") << "nothing is deleted";
+        EXPECT_EQ (content->names, std::vector<juce::String> { "Charlie" }) << "loaded as a double click on the row loads";
+        EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+    }
+}
+
 TEST_F (PresetPagesTest, ADoubleClickOnARowsNameLoadsItSelectedOrNot)
 {
     for (const bool selectedBefore : { false, true })
@@ -521,6 +599,34 @@ TEST_F (PresetPagesTest, ADoubleClickOnARowsNameLoadsItSelectedOrNot)
         EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
         EXPECT_EQ (storedNames().joinIntoString (", "), "Alpha, Bravo, Charlie");
     }
+}
+
+TEST_F (PresetPagesTest, APressOnAnXThatShowedBeforeDeletesAtOnceAlsoRightAfterAPressOnTheName)
+{
+    storePresets ({ "Alpha", "Bravo", "Charlie" });
+    auto& page = openLoadPage();
+    ModalDriver noQuestion;
+    auto& list = page.getPresetList();
+    auto* bravo = page.getListModel().getRowComponent (1);
+    ASSERT_NE (bravo, nullptr);
+    input->advanceClock (1000);
+    input->click (*bravo, { 10.0f, 5.0f });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+
+    // The name's right end, then the X beside it: close enough in place and time to make the
+    // second press the second of a double click.
+    const auto label = bravo->getNameLabel().getBounds();
+    input->advanceClock (1000);
+    input->click (*bravo, { (float) label.getRight() - 3.0f, 20.0f });
+    ASSERT_TRUE (bravo->isRenamePending());
+    input->followAtOnce();
+    input->click (*bravo, { (float) label.getRight() + 3.0f, 20.0f });
+    testsupport::drainMessageQueue();
+
+    EXPECT_EQ (storedNames().joinIntoString (", "), "Alpha, Charlie");
+    EXPECT_TRUE (content->names.empty()) << "deleting loads nothing";
+    EXPECT_EQ (content->fileManagement.getLoadPage(), &page);
+    EXPECT_TRUE (list.getSelectedRows().isEmpty());
 }
 
 TEST_F (PresetPagesTest, ADoubleClickLoadsARowOnlyWhenBothItsPressesWereOnIt)

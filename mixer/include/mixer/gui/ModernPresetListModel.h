@@ -20,10 +20,12 @@ public:
         not be written has been told already, and gives true: there is nothing more to say. */
     virtual bool renamePreset (PresetModel* row, const juce::String& newName) = 0;
 
-    /** A press on a row: the preset the row showed, and whether the press was on the X. */
+    /** A press on a row: the preset the row showed, whether its X showed, and whether the
+        press was on the X. */
     struct Press
     {
         juce::String name;
+        bool deleteButtonShown = false;
         bool onDeleteButton = false;
     };
     /** Told of every press on a row; gives the press that began the run of clicks this one
@@ -81,6 +83,8 @@ private:
     bool highlighted = false;
     juce::String storedName;
     presetUiInterface* owner = nullptr;
+    /** The latest press on the X may delete: its release clicks the X. */
+    bool deleteArmed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetModel)
 };
