@@ -91,21 +91,33 @@ void PresetModel::mouseDown (const juce::MouseEvent& e)
 {
     stopTimer();
 
-    // A double click loads only what its first click was on: the first click of one on the X
-    // deletes, and the row then under the pointer shows another preset.
-    const auto pressedBefore = std::exchange (namePressed, {});
-    if (e.eventComponent == &deleteButton || deleteButton.isParentOf (e.eventComponent))
-        return;
+    const auto shown = nameLabel.getText();
+    const auto onX = e.eventComponent == &deleteButton || deleteButton.isParentOf (e.eventComponent);
+    const auto first = owner->rowPressed ({ shown, deleteButton.isVisible(), onX }, e);
+    const auto clicks = e.getNumberOfClicks();
 
-    // Loading may close the page, and this row with it: nothing is touched afterwards.
-    if (e.getNumberOfClicks() == 2)
+    if (onX)
     {
-        if (pressedBefore.isNotEmpty() && pressedBefore == nameLabel.getText())
-            owner->loadPreset (nameLabel.getText());
+        // Deleting asks nothing, so the X deletes only on a press aimed at it: one that begins
+        // a run of clicks, or one whose run began with this X in sight. The first press of a
+        // double click on an unselected row shows the X under the pointer; the second press is
+        // still the row's.
+        deleteArmed = clicks == 1 || (first.name == shown && first.deleteButtonShown);
+        if (deleteArmed)
+            return;
     }
-    else if (e.getNumberOfClicks() == 1)
+
+    // A double click loads only a row both of its presses were on, showing the same preset:
+    // the first press of one on the X deletes, and a press that selects a row may move
+    // another under the pointer. Loading may close the page, and this row with it: nothing is
+    // touched afterwards.
+    if (clicks == 2)
     {
-        namePressed = nameLabel.getText();
+        if (first.name.isNotEmpty() && first.name == shown && ! first.onDeleteButton)
+            owner->loadPreset (shown);
+    }
+    else if (clicks == 1)
+    {
         if (! selected)
             owner->selectPreset (this);
         else
@@ -148,6 +160,8 @@ void PresetModel::labelTextChanged (juce::Label*)
 
 void PresetModel::buttonClicked (juce::Button*, const juce::ModifierKeys&)
 {
+    if (! std::exchange (deleteArmed, false))
+        return;
     // Deleting refreshes the list, which may delete this row.
     owner->deletePreset (nameLabel.getText());
 }
@@ -310,6 +324,21 @@ void ModernPresetListModel::deletePreset (const juce::String& name)
     // pointer, and the second click of a double click would delete that one too.
     selectPreset (nullptr);
     page->tellDeleted (name);
+}
+
+presetUiInterface::Press ModernPresetListModel::rowPressed (const Press& press, const juce::MouseEvent& e)
+{
+    // A press continues the run of the latest press on a row only as its next click: one
+    // between them off the rows (the list's edge, an arrow) began a run the rows never saw.
+    const auto clicks = e.getNumberOfClicks();
+    const auto continues = clicks > 1 && clicks == latestClicks + 1
+                        && e.eventTime - latestPressTime
+                               < juce::RelativeTime::milliseconds (juce::MouseEvent::getDoubleClickTimeout());
+    if (! continues)
+        firstPress = clicks == 1 ? press : Press();
+    latestClicks = clicks;
+    latestPressTime = e.eventTime;
+    return firstPress;
 }
 
 bool ModernPresetListModel::renamePreset (PresetModel* row, const juce::String& newName)

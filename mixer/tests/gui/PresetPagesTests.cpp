@@ -459,6 +459,312 @@ TEST_F (PresetPagesTest, ADoubleClickOnTheXOfTheSelectedRowDeletesThatPresetAlon
     }
 }
 
+namespace
+{
+/** The row under a point of the list, as a press there finds it, and whether the point is on
+    that row's X. */
+struct Under
+{
+    PresetModel* row = nullptr;
+    bool onX = false;
+};
+
+Under under (juce::Component& list, juce::Point<float> point)
+{
+    Under found;
+    auto* hit = list.getComponentAt (point.roundToInt());
+    if (hit == nullptr)
+        return found;
+    found.row = dynamic_cast<PresetModel*> (hit);
+    if (found.row == nullptr)
+        found.row = hit->findParentComponentOfClass<PresetModel>();
+    if (found.row != nullptr)
+    {
+        auto& x = found.row->getDeleteButton();
+        found.onX = hit == &x || x.isParentOf (hit);
+    }
+    return found;
+}
+
+juce::String nameOf (const Under& u)
+{
+    return u.row != nullptr ? u.row->getNameLabel().getText() + (u.onX ? " (X)" : "") : juce::String ("nothing");
+}
+} // namespace
+
+TEST_F (PresetPagesTest, ADoubleClickWhereTheXOfAnUnselectedRowShowsLoadsThatPresetAndDeletesNothing)
+{
+    // The first press selects Charlie, whose X then shows under the pointer: the presses
+    // after it are the row's double click, never a click on an X the user had not seen.
+    struct Case
+    {
+        const char* what;
+        int presses;
+        bool secondPressOnceTheRowsRest; // else at once, the rows still as they were
+    };
+    const Case cases[] = {
+        { "a double click", 2, false },
+        { "a double click whose second press comes once the rows have grown", 2, true },
+        { "a triple click", 3, false },
+        { "a triple click whose second press comes once the rows have grown", 3, true },
+    };
+    const auto rowsAtRest = [] (utility::FlexListBox& list) {
+        return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        input.reset();
+        content.reset();
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets ({ "Alpha", "Bravo", "Charlie", "Delta" });
+
+        // Where Charlie's X shows when the second press comes: in the row as it is drawn
+        // before the press, or in the grown row.
+        juce::Point<float> place;
+        {
+            auto& page = openLoadPage();
+            auto& list = page.getPresetList();
+            auto* charlie = page.getListModel().getRowComponent (2);
+            ASSERT_NE (charlie, nullptr);
+            if (c.secondPressOnceTheRowsRest)
+            {
+                input->advanceClock (1000);
+                input->click (*charlie, { 10.0f, 5.0f });
+                ASSERT_TRUE (rowsAtRest (list));
+            }
+            const auto x = list.getLocalArea (&charlie->getDeleteButton(), charlie->getDeleteButton().getLocalBounds());
+            // In the lower half of the X, where the row was before it grew.
+            place = { x.toFloat().getCentreX(), (float) x.getBottom() - 6.0f };
+            input.reset();
+            content.reset();
+        }
+
+        auto& page = openLoadPage();
+        ModalDriver noQuestion;
+        auto& list = page.getPresetList();
+        auto* charlie = page.getListModel().getRowComponent (2);
+        ASSERT_NE (charlie, nullptr);
+        ASSERT_FALSE (charlie->isSelected());
+        ASSERT_EQ (nameOf (under (list, place)), "Charlie") << "the first press is on the row, right of its name";
+        const auto inWindow = content->getLocalPoint (&list, place);
+
+        input->advanceClock (1000);
+        input->click (*content, inWindow);
+        ASSERT_TRUE (list.isRowSelected (2));
+        if (c.secondPressOnceTheRowsRest)
+        {
+            ASSERT_TRUE (rowsAtRest (list));
+        }
+        ASSERT_EQ (nameOf (under (list, place)), "Charlie (X)") << "the X came under the pointer";
+        for (int i = 1; i < c.presses; ++i)
+        {
+            input->followAtOnce();
+            input->click (*content, inWindow);
+        }
+        testsupport::drainMessageQueue();
+
+        EXPECT_EQ (storedNames().joinIntoString (", "), "Alpha, Bravo, Charlie, Delta") << "nothing is deleted";
+        EXPECT_EQ (content->names, std::vector<juce::String> { "Charlie" }) << "loaded as a double click on the row loads";
+        EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+    }
+}
+
+TEST_F (PresetPagesTest, ADoubleClickOnARowsNameLoadsItSelectedOrNot)
+{
+    for (const bool selectedBefore : { false, true })
+    {
+        SCOPED_TRACE (selectedBefore ? "selected before" : "not selected before");
+        input.reset();
+        content.reset();
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        storePresets ({ "Alpha", "Bravo", "Charlie" });
+        auto& page = openLoadPage();
+        ModalDriver noQuestion;
+        auto& list = page.getPresetList();
+        auto* bravo = page.getListModel().getRowComponent (1);
+        ASSERT_NE (bravo, nullptr);
+        if (selectedBefore)
+        {
+            input->advanceClock (1000);
+            input->click (*bravo, { 10.0f, 5.0f });
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+        }
+        const auto& label = bravo->getNameLabel();
+        input->advanceClock (1000);
+        input->doubleClick (*content, content->getLocalPoint (&label, label.getLocalBounds().toFloat().getCentre()));
+        testsupport::drainMessageQueue();
+
+        EXPECT_EQ (content->names, std::vector<juce::String> { "Bravo" });
+        EXPECT_EQ (content->fileManagement.getLoadPage(), nullptr);
+        EXPECT_EQ (storedNames().joinIntoString (", "), "Alpha, Bravo, Charlie");
+    }
+}
+
+TEST_F (PresetPagesTest, APressOnAnXThatShowedBeforeDeletesAtOnceAlsoRightAfterAPressOnTheName)
+{
+    storePresets ({ "Alpha", "Bravo", "Charlie" });
+    auto& page = openLoadPage();
+    ModalDriver noQuestion;
+    auto& list = page.getPresetList();
+    auto* bravo = page.getListModel().getRowComponent (1);
+    ASSERT_NE (bravo, nullptr);
+    input->advanceClock (1000);
+    input->click (*bravo, { 10.0f, 5.0f });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+
+    // The name's right end, then the X beside it: close enough in place and time to make the
+    // second press the second of a double click.
+    const auto label = bravo->getNameLabel().getBounds();
+    input->advanceClock (1000);
+    input->click (*bravo, { (float) label.getRight() - 3.0f, 20.0f });
+    ASSERT_TRUE (bravo->isRenamePending());
+    input->followAtOnce();
+    input->click (*bravo, { (float) label.getRight() + 3.0f, 20.0f });
+    testsupport::drainMessageQueue();
+
+    EXPECT_EQ (storedNames().joinIntoString (", "), "Alpha, Charlie");
+    EXPECT_TRUE (content->names.empty()) << "deleting loads nothing";
+    EXPECT_EQ (content->fileManagement.getLoadPage(), &page);
+    EXPECT_TRUE (list.getSelectedRows().isEmpty());
+}
+
+TEST_F (PresetPagesTest, ADoubleClickLoadsARowOnlyWhenBothItsPressesWereOnIt)
+{
+    // The second press of a double click lands on a row its first press was not on: the row
+    // below the one the first press selected, a few pixels lower, where a row clicked long
+    // before (and another row since) is; the row below at the same place, the view having
+    // scrolled it under the pointer; or a row clicked long before, the first press having
+    // been on the list just above it.
+    enum class Way
+    {
+        fewPixelsLower,
+        viewScrolled,
+        fromOffTheRows
+    };
+    struct Case
+    {
+        const char* what;
+        Way way;
+        bool secondPressOnceTheRowsRest;
+    };
+    const Case cases[] = {
+        { "a few pixels lower", Way::fewPixelsLower, false },
+        { "a few pixels lower, once the rows rest", Way::fewPixelsLower, true },
+        { "at the same place, the view scrolled", Way::viewScrolled, false },
+        { "at the same place, the view scrolled, once the rows rest", Way::viewScrolled, true },
+        { "from the list above the rows", Way::fromOffTheRows, false },
+    };
+    const auto rowsAtRest = [] (utility::FlexListBox& list) {
+        return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        input.reset();
+        content.reset();
+        SaveRestore::getProductFolder (definition).deleteRecursively();
+        if (c.way == Way::viewScrolled)
+            storePresets ({ "P01", "P02", "P03", "P04", "P05", "P06", "P07", "P08", "P09", "P10", "P11", "P12" });
+        else
+            storePresets ({ "Alpha", "Bravo", "Charlie", "Delta" });
+        showWindow (500, 660);
+        auto& page = openLoadPage();
+        ModalDriver noQuestion;
+        auto& list = page.getPresetList();
+        auto& model = page.getListModel();
+        auto& view = list.getViewport();
+        const auto names = storedNames();
+        const auto clickRows = [&] (std::initializer_list<int> rows) {
+            for (const int row : rows)
+            {
+                input->advanceClock (1000);
+                input->click (*model.getRowComponent (row), { 10.0f, 5.0f });
+                ASSERT_TRUE (list.isRowSelected (row));
+                ASSERT_TRUE (rowsAtRest (list));
+            }
+        };
+
+        int selected = -1; // the row selected once the first press is made
+        juce::String secondName;
+        juce::Point<float> firstPlace, secondPlace;
+        if (c.way == Way::fewPixelsLower)
+        {
+            // Delta clicked long before, Alpha since; the first press at the lower edge of
+            // Charlie's name.
+            clickRows ({ 3, 0 });
+            auto* charlie = model.getRowComponent (2);
+            firstPlace = list.getLocalPoint (charlie, juce::Point<float> ((float) charlie->getWidth() / 2.0f,
+                                                                          (float) charlie->getHeight() - 2.0f));
+            secondPlace = firstPlace.translated (0.0f, 6.0f);
+            selected = 2;
+            secondName = "Delta";
+        }
+        else if (c.way == Way::viewScrolled)
+        {
+            // End, then Home: the first row selected and the view at the top, whose lower edge
+            // cuts a row; the double click begins on the name of that row, in the part that shows.
+            input->keyPress (list, juce::KeyPress (juce::KeyPress::endKey));
+            input->keyPress (list, juce::KeyPress (juce::KeyPress::homeKey));
+            ASSERT_TRUE (list.isRowSelected (0));
+            ASSERT_TRUE (rowsAtRest (list));
+            ASSERT_EQ (view.getViewPositionY(), 0);
+            for (int i = 0; i < view.getNumRowComponents() && selected < 0; ++i)
+            {
+                auto* row = model.getRowComponent (i);
+                if (row != nullptr && view.getLocalArea (row, row->getLocalBounds()).getBottom() > view.getHeight())
+                    selected = i;
+            }
+            ASSERT_GT (selected, 0);
+            auto* row = model.getRowComponent (selected);
+            const auto shows = view.getLocalArea (row, row->getLocalBounds()).getIntersection (view.getLocalBounds());
+            ASSERT_GE (shows.getHeight(), 4) << "the cut row shows enough of itself to be pressed";
+            firstPlace = secondPlace = list.getLocalPoint (&view, shows.toFloat().getCentre());
+            secondName = names[selected + 1];
+        }
+        else
+        {
+            // Alpha clicked long before (Bravo first, so the click selects it); the first press
+            // on the list between its up arrow and Alpha's name, the second on the name.
+            clickRows ({ 1, 0 });
+            const auto x = (float) list.getWidth() / 2.0f;
+            firstPlace = { x, (float) view.getY() - 3.0f };
+            secondPlace = { x, (float) view.getY() + 3.0f };
+            ASSERT_EQ (list.getComponentAt (firstPlace.roundToInt()), &list) << "the first press is off the rows";
+            selected = 0;
+            secondName = "Alpha";
+        }
+        if (c.way != Way::fromOffTheRows)
+        {
+            auto* firstRow = model.getRowComponent (selected);
+            ASSERT_EQ (nameOf (under (list, firstPlace)), names[selected]);
+            ASSERT_TRUE (firstRow->getNameLabel().getBounds().contains (firstRow->getLocalPoint (&list, firstPlace).roundToInt()))
+                << "the first press is on the row's name";
+        }
+
+        input->advanceClock (1000);
+        input->click (*content, content->getLocalPoint (&list, firstPlace));
+        ASSERT_TRUE (list.isRowSelected (selected));
+        if (c.secondPressOnceTheRowsRest)
+        {
+            ASSERT_TRUE (rowsAtRest (list));
+        }
+        ASSERT_EQ (nameOf (under (list, secondPlace)), secondName) << "where the second press lands";
+        input->followAtOnce();
+        input->click (*content, content->getLocalPoint (&list, secondPlace));
+        testsupport::drainMessageQueue();
+
+        EXPECT_EQ (content->names, std::vector<juce::String>()) << "nothing is loaded";
+        EXPECT_EQ (storedNames(), names);
+        if (content->fileManagement.getLoadPage() != &page)
+        {
+            ADD_FAILURE() << "the page went";
+            continue;
+        }
+        EXPECT_TRUE (list.isRowSelected (selected));
+    }
+}
+
 TEST_F (PresetPagesTest, NoKeyOnTheLoadPageDeletesAPresetWhateverRowsWereClicked)
 {
     using K = juce::KeyPress;

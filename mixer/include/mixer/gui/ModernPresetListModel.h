@@ -19,6 +19,19 @@ public:
     /** False when the preset could not take the name (it is taken); a rename whose files could
         not be written has been told already, and gives true: there is nothing more to say. */
     virtual bool renamePreset (PresetModel* row, const juce::String& newName) = 0;
+
+    /** A press on a row: the preset the row showed, whether its X showed, and whether the
+        press was on the X. */
+    struct Press
+    {
+        juce::String name;
+        bool deleteButtonShown = false;
+        bool onDeleteButton = false;
+    };
+    /** Told of every press on a row; gives the press that began the run of clicks this one
+        belongs to, on whichever row that was (this one when it begins a run; one naming no
+        preset when the run began off the rows). */
+    virtual Press rowPressed (const Press& press, const juce::MouseEvent& event) = 0;
 };
 
 /** One row of the preset list: the preset's name centred, with a dark red "X" after it on the
@@ -70,9 +83,8 @@ private:
     bool highlighted = false;
     juce::String storedName;
     presetUiInterface* owner = nullptr;
-    /** The name this row showed when its name took the latest press of the mouse on this row;
-        empty when that press was on the X. */
-    juce::String namePressed;
+    /** The latest press on the X may delete: its release clicks the X. */
+    bool deleteArmed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetModel)
 };
@@ -104,6 +116,7 @@ public:
     void loadPreset (const juce::String& name) override;
     void deletePreset (const juce::String& name) override;
     bool renamePreset (PresetModel* row, const juce::String& newName) override;
+    Press rowPressed (const Press& press, const juce::MouseEvent& event) override;
 
     /** The row component of a row of the list, when there is one. */
     PresetModel* getRowComponent (int row) const;
@@ -118,6 +131,12 @@ private:
     const ProductDefinition& definition;
     /** The names the rows show: the folder as the list's last update read it. */
     juce::StringArray shownNames;
+    /** The press on a row that began the latest run of clicks on the rows, and the number
+        and time of the latest press in it: the rows move under the pointer as one grows, and
+        the presses of one double click may fall on two rows. */
+    Press firstPress;
+    int latestClicks = 0;
+    juce::Time latestPressTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernPresetListModel)
 };
