@@ -16,11 +16,32 @@ juce::String lastError()
     return std::strerror (errno);
 }
 
+/** "a named pipe, not a file", or with "a link to " before it, for what is not a plain file. */
+juce::String notAFileReason (mode_t mode, bool throughLink)
+{
+    const char* kind = S_ISDIR (mode)                       ? "a folder"
+                       : S_ISFIFO (mode)                    ? "a named pipe"
+                       : S_ISSOCK (mode)                    ? "a socket"
+                       : S_ISCHR (mode) || S_ISBLK (mode)   ? "a device"
+                                                            : "something other than a file";
+    return juce::String (throughLink ? "a link to " : "") + kind + ", not a file";
+}
+
+bool isLink (const juce::String& path)
+{
+    struct stat st {};
+    return ::lstat (path.toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
+}
+
 /** Writes through a hidden file beside the target, then moves it over the target. */
 juce::Result replaceWith (const juce::File& file, const std::function<void (juce::OutputStream&)>& write)
 {
     if (auto folder = CheckedFiles::makeFolder (file.getParentDirectory()); folder.failed())
         return folder;
+
+    // Only a plain file is replaced: a folder, a pipe or a device in its place is the user's.
+    if (const auto notAFile = CheckedFiles::whyNotAFile (file); notAFile.isNotEmpty())
+        return CheckedFiles::failure (file, notAFile + "; it was left as it is");
 
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     {
@@ -44,6 +65,103 @@ juce::Result replaceWith (const juce::File& file, const std::function<void (juce
     return juce::Result::ok();
 }
 } // namespace
+
+juce::String CheckedFiles::whyNotAFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat st {};
+    // Nothing there, or nothing that can be reached: reading or writing tells which.
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &st) != 0 || S_ISREG (st.st_mode))
+        return {};
+    return notAFileReason (st.st_mode, isLink (path));
+}
+
+bool CheckedFiles::isPlainFile (const juce::File& file)
+{
+    struct stat st {};
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode);
+}
+
+CheckedFiles::Reading CheckedFiles::readFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    Reading reading;
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return reading;
+    if (reading.reason = whyNotAFile (file); reading.reason.isNotEmpty())
+    {
+        reading.outcome = Reading::Outcome::notAFile;
+        return reading;
+    }
+
+    // Opened without waiting: a pipe put there since the look would hold the open until
+    // someone writes into it.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (errno != ENOENT && errno != ENOTDIR)
+        {
+            reading.outcome = Reading::Outcome::unreadable;
+            reading.reason = lastError();
+        }
+        return reading;
+    }
+
+    const auto tooLarge = [&reading, maximumBytes] {
+        reading.outcome = Reading::Outcome::tooLarge;
+        reading.reason = "larger than " + juce::String (maximumBytes) + " bytes";
+    };
+    struct stat st {};
+    if (::fstat (fd, &st) != 0)
+    {
+        reading.outcome = Reading::Outcome::unreadable;
+        reading.reason = lastError();
+    }
+    else if (! S_ISREG (st.st_mode))
+    {
+        reading.outcome = Reading::Outcome::notAFile;
+        reading.reason = notAFileReason (st.st_mode, isLink (path));
+    }
+    else if (st.st_size > maximumBytes)
+    {
+        tooLarge();
+    }
+    else
+    {
+        // One byte past the bound, so that a file that grew since its size was taken is
+        // refused as well.
+        juce::MemoryOutputStream collected (data, false);
+        char buffer[65536];
+        reading.outcome = Reading::Outcome::read;
+        for (;;)
+        {
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                reading.outcome = Reading::Outcome::unreadable;
+                reading.reason = lastError();
+                break;
+            }
+            if (got == 0)
+                break;
+            if ((juce::int64) collected.getDataSize() + got > maximumBytes)
+            {
+                tooLarge();
+                break;
+            }
+            collected.write (buffer, (size_t) got);
+        }
+        collected.flush();
+        data.setSize (collected.getDataSize());
+    }
+    ::close (fd);
+    if (! reading.wasRead())
+        data.reset();
+    return reading;
+}
 
 juce::Result CheckedFiles::failure (const juce::File& file, const juce::String& reason)
 {

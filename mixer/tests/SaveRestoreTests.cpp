@@ -1,5 +1,6 @@
 #include "HostileDocuments.h"
 #include "LyrelSimFixture.h"
+#include "PipeWatch.h"
 
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MarquenInterface.h>
@@ -8,10 +9,13 @@
 #include <testsupport/TempFolder.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace mixertest;
@@ -239,6 +243,50 @@ bool runsAsRoot()
 {
     return ::geteuid() == 0;
 }
+
+/** A link at `place` with exactly this text as its target (relative or not). */
+bool makeLink (const juce::String& target, const juce::File& place)
+{
+    return place.getParentDirectory().createDirectory() && ::symlink (target.toRawUTF8(), place.getFullPathName().toRawUTF8()) == 0;
+}
+
+/** Removes the folder with everything in it, sockets too (which juce::File takes for folders). */
+void removeAll (const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+}
+
+bool isPipe (const juce::File& place)
+{
+    struct stat st {};
+    return ::lstat (place.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode);
+}
+
+/** A listening socket at the place, as a program's would be; closed with the object. */
+struct SocketAt
+{
+    explicit SocketAt (const juce::File& place)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        path = place.getFullPathName().toStdString();
+        if (path.size() >= sizeof (address.sun_path) || (fd = ::socket (AF_UNIX, SOCK_STREAM, 0)) < 0)
+            return;
+        std::copy (path.begin(), path.end(), address.sun_path);
+        made = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && ::listen (fd, 1) == 0;
+    }
+    ~SocketAt()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        if (made)
+            ::unlink (path.c_str());
+    }
+    std::string path;
+    int fd = -1;
+    bool made = false;
+};
 } // namespace
 
 TEST_F (SaveRestoreTest, AWriteInTheWayOfAFileOrFolderNamesWhereAndWhyAndChangesNothing)
@@ -486,4 +534,85 @@ TEST_F (SaveRestoreTest, HostileFilesAreRefusedAndEveryReaderKeepsWhatItHad)
     saveRestore().restorePreset ("Good");
     EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -12.0);
 }
+
+//==============================================================================
+TEST_F (SaveRestoreTest, WhatIsNotAPlainFileIsNeverWaitedOnToldAsUnreadableAndNeverWrittenOver)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    const auto reasonAtState = [&] { return SaveRestore::checkStateFileReadable (definition).getErrorMessage(); };
+
+    // What the start's look at the state file says of each thing that is no file.
+    {
+        mixertest::PipeWatch pipes;
+        const auto elsewhere = data.temp.getChildFile ("elsewhere/pipe");
+        ASSERT_TRUE (pipes.make (elsewhere));
+        struct Case
+        {
+            const char* what;
+            std::function<bool()> make;
+            const char* reason;
+        };
+        std::unique_ptr<SocketAt> socket;
+        const Case cases[] = {
+            { "a named pipe", [&] { return pipes.make (state); }, "a named pipe, not a file" },
+            { "a link to a named pipe", [&] { return makeLink (elsewhere.getFullPathName(), state); }, "a link to a named pipe, not a file" },
+            { "a socket", [&] { socket = std::make_unique<SocketAt> (state); return socket->made; }, "a socket, not a file" },
+            { "a link to a device", [&] { return makeLink ("/dev/null", state); }, "a link to a device, not a file" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            removeAll (state.getParentDirectory());
+            ASSERT_TRUE (state.getParentDirectory().createDirectory());
+            ASSERT_TRUE (c.make());
+            testing::internal::CaptureStderr();
+            EXPECT_EQ (reasonAtState(), state.getFullPathName() + ": " + c.reason);
+            EXPECT_EQ (SaveRestore::setAsideDamagedStateFile (definition).problem, "") << "it is not moved aside as damaged";
+            testing::internal::GetCapturedStderr();
+            socket.reset();
+        }
+        pipes.done();
+        EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
+    }
+
+    // A pipe at the state file, among the presets (as x.xml) and chosen as a file: every reader
+    // and writer passes it by or refuses it, without waiting on it, and it stays.
+    removeAll (state.getParentDirectory());
+    ASSERT_TRUE (saveRestore().savePreset ("Good"));
+    mixertest::PipeWatch pipes;
+    const auto stray = presets.getChildFile ("x.xml");
+    const auto chosen = data.temp.getChildFile ("exports/chosen.xml");
+    for (const auto& pipe : { state, stray, chosen })
+        ASSERT_TRUE (pipes.make (pipe));
+    const auto stateText = state.getFullPathName() + ": a named pipe, not a file";
+    const auto chosenText = chosen.getFullPathName() + ": a named pipe, not a file";
+    const juce::String leftAsItIs ("; it could not be read, so it was left as it is");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (reasonAtState(), stateText);
+    EXPECT_EQ (SaveRestore::getGuiElementFromPreviousState (definition), nullptr);
+    EXPECT_EQ (SaveRestore::getDeviceElementFromFile (state.getFullPathName(), definition), nullptr);
+    EXPECT_EQ (SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition).getErrorMessage(),
+               stateText + leftAsItIs);
+
+    EXPECT_EQ (names(), juce::StringArray ({ "Good" })) << "the Load page's list passes the pipe by";
+    ASSERT_TRUE (saveRestore().savePreset ("x"));
+    EXPECT_TRUE (presets.getChildFile ("x-2.xml").existsAsFile()) << "a new preset takes a file of its own";
+    EXPECT_EQ (names(), juce::StringArray ({ "Good", "x" }));
+    EXPECT_TRUE (SaveRestore::renamePreset ("x", "y", definition));
+    EXPECT_TRUE (SaveRestore::deletePreset ("y", definition));
+
+    lyrel->clearRequestLog();
+    EXPECT_EQ (saveRestore().restoreFromFile (chosen).getErrorMessage(), chosenText);
+    EXPECT_EQ (saveRestore().saveToFile (chosen, {}).getErrorMessage(), chosenText + leftAsItIs);
+    EXPECT_EQ (SaveRestore::getDeviceElementFromFile (chosen.getFullPathName(), definition), nullptr);
+    testing::internal::GetCapturedStderr();
+
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
+    for (const auto& pipe : { state, stray, chosen })
+        EXPECT_TRUE (isPipe (pipe)) << pipe.getFullPathName() << " stays as it was";
+    EXPECT_TRUE (setRequests().empty()) << "nothing reached the interface";
+}
+
 } // namespace

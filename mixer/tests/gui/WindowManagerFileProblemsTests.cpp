@@ -1,3 +1,4 @@
+#include "../PipeWatch.h"
 #include "../ScopedEnvironment.h"
 #include "WindowManagerFixture.h"
 
@@ -331,18 +332,28 @@ TEST_F (FileProblemsTest, AtStartADamagedStateFileIsKeptAsideAndToldOnceAndTheQu
     }
 }
 
-TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadableAndLeftAsItIs)
+TEST_F (FileProblemsTest, AtStartAFolderOrAPipeAtThePlaceOfTheStateFileIsToldAsUnreadableAndLeftAsItIs)
 {
     const auto state = stateFile();
     const auto elsewhere = data.getFolder().getChildFile ("elsewhere");
+    // Whoever opens a pipe to read waits for a writer: the watch ends such a wait, so that a
+    // start that would hang for good fails instead.
+    std::unique_ptr<mixertest::PipeWatch> pipes;
     struct Case
     {
         const char* what;
         std::function<void()> make;
         bool link;
         juce::String reason;
+        bool pipe = false;
     };
     const Case cases[] = {
+        { "a named pipe", [&] { ASSERT_TRUE (pipes->make (state)); }, false, "a named pipe, not a file", true },
+        { "a link to a named pipe", [&] {
+              ASSERT_TRUE (pipes->make (elsewhere.getChildFile ("pipe")));
+              ASSERT_TRUE (elsewhere.getChildFile ("pipe").createSymbolicLink (state, false));
+          },
+          true, "a link to a named pipe, not a file", true },
         { "an empty folder", [&] { ASSERT_TRUE (state.createDirectory()); }, false, "a folder, not a file" },
         { "a folder holding files", [&] {
               ASSERT_TRUE (state.getChildFile ("older").createDirectory());
@@ -383,6 +394,7 @@ TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadab
         productFolder().getParentDirectory().deleteRecursively();
         elsewhere.deleteRecursively();
         ASSERT_TRUE (productFolder().createDirectory());
+        pipes = std::make_unique<mixertest::PipeWatch>();
         c.make();
         const auto held = contentOf (state);
         const auto problem = state.getFullPathName() + ": " + c.reason;
@@ -401,7 +413,15 @@ TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadab
         EXPECT_TRUE (note.loadFileAsString().startsWith (problem)) << note.loadFileAsString();
 
         EXPECT_EQ (state.isSymbolicLink(), c.link);
-        EXPECT_TRUE (state.isDirectory());
+        if (c.pipe)
+        {
+            struct stat st {};
+            EXPECT_TRUE (::stat (state.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << "the pipe stays";
+        }
+        else
+        {
+            EXPECT_TRUE (state.isDirectory());
+        }
         EXPECT_EQ (contentOf (state), held) << "nothing moved, deleted or written in it";
         EXPECT_EQ (besideIt(), names) << "nothing kept aside or left beside it";
 
@@ -414,5 +434,26 @@ TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadab
         EXPECT_FALSE (note.exists());
         manager.reset();
         EXPECT_EQ (contentOf (state), held);
+        pipes->done();
+        EXPECT_FALSE (pipes->someoneWaited()) << "the start, a save or the quit opened the pipe and waited on it";
     }
+}
+
+TEST_F (FileProblemsTest, AtStartAPipeAtThePlaceOfTheLastQuitsNoteIsNeverWaitedOnAndStays)
+{
+    mixertest::PipeWatch pipes;
+    const auto note = WindowManager::getUnsavedStateNote();
+    ASSERT_TRUE (pipes.make (note));
+
+    testing::internal::CaptureStderr();
+    auto& wm = makeManager (true);
+    wm.tellFileProblemsAtStart();
+    const auto output = juce::String (testing::internal::GetCapturedStderr());
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "the start opened the pipe and waited on it";
+    EXPECT_EQ (noticeOf (wm), "") << "it is no note of a quit";
+    EXPECT_TRUE (output.contains (note.getFullPathName() + ": a named pipe, not a file")) << output;
+    struct stat st {};
+    EXPECT_TRUE (::lstat (note.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << "the pipe stays";
+    manager.reset();
 }
