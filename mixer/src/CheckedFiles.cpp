@@ -1,11 +1,15 @@
 #include <mixer/CheckedFiles.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,35 +37,100 @@ bool isLink (const juce::String& path)
     return ::lstat (path.toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
 }
 
+/** Where a write to a file lands: the place itself, or, when a link (or a chain of links)
+    stands there, the place the last one names, whether anything is there or not. */
+struct Destination
+{
+    std::string path;
+    bool throughLink = false;
+    juce::String problem;
+};
+
+Destination destinationOf (const juce::File& file)
+{
+    Destination d;
+    d.path = file.getFullPathName().toStdString();
+    for (int hops = 0;; ++hops)
+    {
+        struct stat st {};
+        if (::lstat (d.path.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
+            return d;
+        if (hops == 40)
+        {
+            d.problem = std::strerror (ELOOP);
+            return d;
+        }
+        std::string target ((size_t) std::max<off_t> (st.st_size, 255) + 1, '\0');
+        const auto length = ::readlink (d.path.c_str(), target.data(), target.size());
+        if (length <= 0 || (size_t) length >= target.size())
+        {
+            d.problem = length < 0 ? lastError() : juce::String ("a link that could not be read");
+            return d;
+        }
+        target.resize ((size_t) length);
+        // A relative target is taken from the link's own folder, as the system takes it: the
+        // path is joined, never tidied, so ".." after a linked folder goes where it leads.
+        d.path = target.front() == '/' ? target : d.path.substr (0, d.path.rfind ('/') + 1) + target;
+        d.throughLink = true;
+    }
+}
+
 /** Writes through a hidden file beside the target, then moves it over the target. */
 juce::Result replaceWith (const juce::File& file, const std::function<void (juce::OutputStream&)>& write)
 {
-    if (auto folder = CheckedFiles::makeFolder (file.getParentDirectory()); folder.failed())
-        return folder;
+    const auto destination = destinationOf (file);
+    if (destination.problem.isNotEmpty())
+        return CheckedFiles::failure (file, destination.problem);
+
+    auto target = file;
+    juce::String via;
+    if (! destination.throughLink)
+    {
+        if (auto folder = CheckedFiles::makeFolder (file.getParentDirectory()); folder.failed())
+            return folder;
+    }
+    else
+    {
+        // The link is the user's: it stays, and the file goes where it leads, into a folder
+        // that is there. A folder is never made at the far end of a link.
+        const auto slash = destination.path.rfind ('/');
+        const auto folder = slash == 0 ? std::string ("/") : destination.path.substr (0, slash);
+        const auto name = destination.path.substr (slash + 1);
+        via = "a link to " + juce::String (destination.path) + ": ";
+        char resolved[PATH_MAX];
+        if (::realpath (folder.c_str(), resolved) == nullptr)
+            return CheckedFiles::failure (file, via + lastError());
+        struct stat folderStat {};
+        if (::stat (resolved, &folderStat) != 0 || ! S_ISDIR (folderStat.st_mode))
+            return CheckedFiles::failure (file, via + juce::String (std::strerror (ENOTDIR)));
+        if (name.empty() || name == "." || name == "..")
+            return CheckedFiles::failure (file, "a link to a folder, not a file");
+        target = juce::File (juce::String (resolved)).getChildFile (juce::String (name));
+    }
 
     // Only a plain file is replaced: a folder, a pipe or a device in its place is the user's.
     if (const auto notAFile = CheckedFiles::whyNotAFile (file); notAFile.isNotEmpty())
         return CheckedFiles::failure (file, notAFile + "; it was left as it is");
 
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
         if (out.failedToOpen())
-            return CheckedFiles::failure (file, out.getStatus().getErrorMessage());
+            return CheckedFiles::failure (file, via + out.getStatus().getErrorMessage());
         write (out);
         out.flush();
         if (out.getStatus().failed())
-            return CheckedFiles::failure (file, out.getStatus().getErrorMessage());
+            return CheckedFiles::failure (file, via + out.getStatus().getErrorMessage());
     }
 
-    const auto target = file.getFullPathName();
+    const auto targetPath = target.getFullPathName();
     const auto written = temporary.getFile().getFullPathName();
     // The user's own choice of permissions on a file stays with it.
     struct stat st {};
-    if (::stat (target.toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode))
+    if (::stat (targetPath.toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode))
         ::chmod (written.toRawUTF8(), st.st_mode & 07777);
-    if (::rename (written.toRawUTF8(), target.toRawUTF8()) != 0)
-        return CheckedFiles::failure (file, lastError());
+    if (::rename (written.toRawUTF8(), targetPath.toRawUTF8()) != 0)
+        return CheckedFiles::failure (file, via + lastError());
     return juce::Result::ok();
 }
 } // namespace

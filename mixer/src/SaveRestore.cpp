@@ -206,7 +206,10 @@ juce::File SaveRestore::uniquePresetFile (const ProductDefinition& definition, c
 {
     const juce::File folder (getPresetPath (definition));
     auto candidate = folder.getChildFile (stem + ".xml");
-    for (int n = 2; candidate.exists() && candidate != allowed; ++n)
+    // A link is taken too, one that leads nowhere as well: a preset written through it would
+    // lie outside the folder's presets, and the link would be the user's no more.
+    const auto taken = [] (const juce::File& f) { return f.exists() || f.isSymbolicLink(); };
+    for (int n = 2; taken (candidate) && candidate != allowed; ++n)
         candidate = folder.getChildFile (stem + "-" + juce::String (n) + ".xml");
     return candidate;
 }

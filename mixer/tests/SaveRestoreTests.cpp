@@ -250,6 +250,20 @@ bool makeLink (const juce::String& target, const juce::File& place)
     return place.getParentDirectory().createDirectory() && ::symlink (target.toRawUTF8(), place.getFullPathName().toRawUTF8()) == 0;
 }
 
+/** The text of the link at the place; empty when no link stands there. */
+juce::String linkText (const juce::File& place)
+{
+    char text[4096];
+    const auto length = ::readlink (place.getFullPathName().toRawUTF8(), text, sizeof (text));
+    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+}
+
+/** Writes the text into a file, making its folder. */
+bool writeText (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory() && file.replaceWithText (text);
+}
+
 /** Removes the folder with everything in it, sockets too (which juce::File takes for folders). */
 void removeAll (const juce::File& folder)
 {
@@ -615,4 +629,152 @@ TEST_F (SaveRestoreTest, WhatIsNotAPlainFileIsNeverWaitedOnToldAsUnreadableAndNe
     EXPECT_TRUE (setRequests().empty()) << "nothing reached the interface";
 }
 
+TEST_F (SaveRestoreTest, AStateFileOrExportThatIsALinkIsWrittenWhereItLeadsAndTheLinkStays)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    const auto product = state.getParentDirectory();
+    const auto root = data.temp.getFolder();
+    struct Case
+    {
+        const char* what;
+        juce::File place;                  // where the link stands
+        std::function<bool()> make;        // the link, and what it leads to
+        juce::File target;                 // the file it leads to
+        bool targetWasThere;
+    };
+    const auto export_ = root.getChildFile ("exports/mine.xml");
+    const Case cases[] = {
+        { "a link naming its target in full", state,
+          [&] { return writeText (root.getChildFile ("real/state.xml"), "<presets/>") && makeLink (root.getChildFile ("real/state.xml").getFullPathName(), state); },
+          root.getChildFile ("real/state.xml"), true },
+        { "a link naming its target from its own folder", state,
+          [&] { return writeText (root.getChildFile ("real/state.xml"), "<presets/>") && makeLink ("../../real/state.xml", state); },
+          root.getChildFile ("real/state.xml"), true },
+        // "via/.." is the folder above the one via leads to, not the product folder.
+        { "a chain of links through a linked folder", state,
+          [&] {
+              return root.getChildFile ("deep/inner").createDirectory() && writeText (root.getChildFile ("deep/target.xml"), "<presets/>")
+                     && makeLink (root.getChildFile ("deep/inner").getFullPathName(), product.getChildFile ("via"))
+                     && makeLink ("via/../target.xml", product.getChildFile ("hop.xml")) && makeLink ("hop.xml", state);
+          },
+          root.getChildFile ("deep/target.xml"), true },
+        { "a link leading nowhere yet, into a folder that is there", state,
+          [&] { return root.getChildFile ("real").createDirectory() && makeLink ("../../real/new.xml", state); },
+          root.getChildFile ("real/new.xml"), false },
+        { "an export chosen through a link", export_,
+          [&] { return writeText (root.getChildFile ("real/mine.xml"), "<song/>") && makeLink ("../real/mine.xml", export_); },
+          root.getChildFile ("real/mine.xml"), true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        root.deleteRecursively();
+        ASSERT_TRUE (product.createDirectory());
+        ASSERT_TRUE (c.make());
+        const auto text = linkText (c.place);
+        if (c.targetWasThere)
+        {
+            ASSERT_EQ (::chmod (c.target.getFullPathName().toRawUTF8(), 0640), 0);
+        }
+        const auto filesBefore = c.target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+
+        juce::Result written = juce::Result::ok();
+        if (c.place == state)
+            written = SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), juce::parseXML ("<gui window-open=\"1\"/>"), definition);
+        else
+            written = saveRestore().saveToFile (c.place, "Mine");
+        ASSERT_TRUE (written.wasOk()) << written.getErrorMessage();
+
+        EXPECT_EQ (linkText (c.place), text) << "the link stays as it was";
+        auto document = juce::parseXML (c.target);
+        ASSERT_NE (document, nullptr) << "the file it leads to holds what was written";
+        if (c.place == state)
+        {
+            EXPECT_EQ (document->getTagName(), "presets");
+            auto gui = SaveRestore::getGuiElementFromPreviousState (definition);
+            ASSERT_NE (gui, nullptr) << "read back through the link";
+            EXPECT_TRUE (gui->getBoolAttribute ("window-open"));
+        }
+        else
+        {
+            EXPECT_EQ (document->getStringAttribute ("name"), "Mine");
+        }
+        struct stat st {};
+        ASSERT_EQ (::stat (c.target.getFullPathName().toRawUTF8(), &st), 0);
+        if (c.targetWasThere)
+        {
+            EXPECT_EQ (st.st_mode & 07777, 0640u) << "the file keeps its permissions";
+        }
+        EXPECT_EQ (c.target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"),
+                   filesBefore + (c.targetWasThere ? 0 : 1))
+            << "nothing left beside it";
+    }
+}
+
+TEST_F (SaveRestoreTest, AStateLinkThatLeadsNowhereWritableFailsSaysWhyAndChangesNothing)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    const auto root = data.temp.getFolder();
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        juce::String reason;
+        bool needsOrdinaryUser;
+    };
+    const auto readOnly = root.getChildFile ("readonly");
+    const Case cases[] = {
+        { "a link into a folder that is not there", [&] { return makeLink ("../../missing/state.xml", state); },
+          "a link to " + state.getParentDirectory().getFullPathName() + "/../../missing/state.xml: No such file or directory", false },
+        { "a link into a folder the user cannot write", [&] {
+              return writeText (readOnly.getChildFile ("state.xml"), "<presets/>")
+                     && makeLink (readOnly.getChildFile ("state.xml").getFullPathName(), state)
+                     && ::chmod (readOnly.getFullPathName().toRawUTF8(), 0500) == 0;
+          },
+          "a link to " + readOnly.getChildFile ("state.xml").getFullPathName() + ": Permission denied", true },
+        { "a link that leads back to itself", [&] { return makeLink ("loop.xml", state) && makeLink ("state.xml", state.getSiblingFile ("loop.xml")); },
+          "Too many levels of symbolic links", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsOrdinaryUser && runsAsRoot())
+            continue; // root writes in any folder: run as an ordinary user (as scripts/test.sh does)
+        ::chmod (readOnly.getFullPathName().toRawUTF8(), 0700);
+        root.deleteRecursively();
+        ASSERT_TRUE (state.getParentDirectory().createDirectory());
+        ASSERT_TRUE (c.make());
+        const auto text = linkText (state);
+        const auto before = filesBelow (root);
+
+        const auto written = SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition);
+        ASSERT_TRUE (written.failed());
+        EXPECT_TRUE (written.getErrorMessage().startsWith (state.getFullPathName() + ": " + c.reason)) << written.getErrorMessage();
+        EXPECT_EQ (linkText (state), text) << "the link stays as it was";
+        EXPECT_EQ (filesBelow (root), before) << "nothing written, nothing made";
+        EXPECT_FALSE (root.getChildFile ("missing").exists());
+    }
+    ::chmod (readOnly.getFullPathName().toRawUTF8(), 0700);
+}
+
+TEST_F (SaveRestoreTest, ANewPresetNeverTakesTheFileNameOfALink)
+{
+    // A link leading nowhere where the new preset's file would go: the preset gets a file of
+    // its own in the folder, the link stays and nothing is made where it leads.
+    const auto elsewhere = data.temp.getChildFile ("elsewhere/mix.xml");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makeLink (elsewhere.getFullPathName(), presets.getChildFile ("mix.xml")));
+
+    ASSERT_TRUE (saveRestore().savePreset ("Mix"));
+    EXPECT_TRUE (presets.getChildFile ("mix-2.xml").existsAsFile());
+    EXPECT_EQ (linkText (presets.getChildFile ("mix.xml")), elsewhere.getFullPathName());
+    EXPECT_FALSE (elsewhere.exists());
+    EXPECT_EQ (names(), juce::StringArray ({ "Mix" }));
+
+    ASSERT_TRUE (saveRestore().savePreset ("Other"));
+    ASSERT_TRUE (SaveRestore::renamePreset ("Other", "mix", definition));
+    EXPECT_EQ (linkText (presets.getChildFile ("mix.xml")), elsewhere.getFullPathName()) << "nor does a renamed one";
+    EXPECT_FALSE (elsewhere.exists());
+    EXPECT_EQ (names(), juce::StringArray ({ "Mix", "mix" }));
+}
 } // namespace

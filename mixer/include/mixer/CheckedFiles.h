@@ -46,8 +46,11 @@ public:
     static juce::Result makeFolder (const juce::File& folder);
 
     /** Writes the document (the XML library's default format) in place of the file, making its
-        folder when it is missing. The file keeps its permissions. What is not a plain file at
-        the place is left as it is and the write fails. */
+        folder when it is missing. The file keeps its permissions. A link (or a chain of links)
+        at the place stays as it is: the file it leads to is replaced, or made when the link
+        leads nowhere yet, in the folder it names, which must be there (it is never made through
+        a link). What is not a plain file at the place, or where the link leads, is left as it
+        is and the write fails. */
     static juce::Result replaceWithXml (const juce::File& file, const juce::XmlElement& document);
     /** The same with bytes. */
     static juce::Result replaceWithData (const juce::File& file, const void* data, size_t size);

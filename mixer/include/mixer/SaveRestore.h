@@ -137,8 +137,8 @@ private:
     static juce::Array<juce::File> discoverPresetFiles (const ProductDefinition&);
     /** The name of the product's preset in the file, or empty when the file has none. */
     static juce::String presetNameInFile (const juce::File&, const ProductDefinition&);
-    /** `stem` + ".xml" in the preset folder, or a numbered variant of it when that file exists
-        and is not `allowed`. */
+    /** `stem` + ".xml" in the preset folder, or a numbered variant of it when something (a
+        file, a link, even one leading nowhere) stands there and is not `allowed`. */
     static juce::File uniquePresetFile (const ProductDefinition&, const juce::String& stem, const juce::File& allowed);
 
     MarquenInterface* interface = nullptr;

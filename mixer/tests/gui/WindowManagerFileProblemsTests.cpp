@@ -457,3 +457,69 @@ TEST_F (FileProblemsTest, AtStartAPipeAtThePlaceOfTheLastQuitsNoteIsNeverWaitedO
     EXPECT_TRUE (::lstat (note.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << "the pipe stays";
     manager.reset();
 }
+
+TEST_F (FileProblemsTest, AStateFileThatIsALinkIsSavedWhereItLeadsAndALinkIntoAPlaceNotWritableIsTold)
+{
+    const auto state = stateFile();
+    const auto real = data.getFolder().getChildFile ("real/state.xml");
+    const auto note = WindowManager::getUnsavedStateNote();
+    const juce::String linkText ("../../real/state.xml");
+    ASSERT_TRUE (productFolder().createDirectory());
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink (linkText.toRawUTF8(), state.getFullPathName().toRawUTF8()), 0);
+    const auto stillTheLink = [&] {
+        char text[1024];
+        const auto length = ::readlink (state.getFullPathName().toRawUTF8(), text, sizeof (text));
+        return length > 0 && juce::String::fromUTF8 (text, (int) length) == linkText;
+    };
+
+    // A link that leads nowhere yet, into a folder that is there: the quit makes the state there.
+    testing::internal::CaptureStderr();
+    auto& wm = makeManager (true, true);
+    wm.tellFileProblemsAtStart();
+    EXPECT_EQ (noticeOf (wm), "");
+    const auto output = goOnAsAFirstStartAndQuit (nullptr);
+    EXPECT_FALSE (output.contains ("not saved")) << output;
+    EXPECT_FALSE (note.exists());
+    EXPECT_TRUE (stillTheLink());
+    auto written = juce::parseXML (real);
+    ASSERT_NE (written, nullptr) << "the state is where the link leads";
+    EXPECT_EQ (written->getTagName(), "presets");
+    auto gui = SaveRestore::getGuiElementFromPreviousState (definition);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_EQ (gui->getIntAttribute ("window-open", -1), 0) << "the window was closed before the quit";
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder: run as an ordinary user (as scripts/test.sh does)";
+
+    // Where the link leads cannot be written: each save tells it as a state not saved, the quit
+    // leaves it for the next start, and the link and the file it leads to stay as they were.
+    const auto before = real.loadFileAsString();
+    ASSERT_EQ (::chmod (real.getParentDirectory().getFullPathName().toRawUTF8(), 0500), 0);
+    const auto problem = state.getFullPathName() + ": a link to " + productFolder().getFullPathName() + "/" + linkText
+                         + ": Permission denied";
+    {
+        auto& again = makeManager (true, true);
+        again.tellFileProblemsAtStart();
+        EXPECT_EQ (noticeOf (again), "") << "a state that can be read is nothing to tell at the start";
+        again.deviceAdded (nullptr);
+        again.launchGuiIfConnected();
+        ASSERT_NE (again.getConsoleWindow(), nullptr);
+        again.closeMixerWindow();
+        EXPECT_EQ (noticeOf (again), "STATE NOT SAVED | LYREL COULD NOT SAVE THE MIXER'S STATE:\n\n" + problem);
+        testing::internal::CaptureStderr();
+        manager.reset();
+        const auto quit = juce::String (testing::internal::GetCapturedStderr());
+        EXPECT_TRUE (quit.contains ("the mixer's state was not saved: " + problem)) << quit;
+        EXPECT_EQ (note.loadFileAsString(), problem);
+    }
+    EXPECT_TRUE (stillTheLink());
+    EXPECT_EQ (real.loadFileAsString(), before);
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "nothing left beside it";
+
+    auto& next = makeManager (true);
+    next.tellFileProblemsAtStart();
+    EXPECT_EQ (noticeOf (next), "STATE NOT SAVED | THE MIXER'S STATE COULD NOT BE SAVED AT THE LAST QUIT:\n\n" + problem);
+    manager.reset();
+    ::chmod (real.getParentDirectory().getFullPathName().toRawUTF8(), 0700);
+}
