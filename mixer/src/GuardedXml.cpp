@@ -343,30 +343,26 @@ std::unique_ptr<juce::XmlElement> GuardedXml::parse (const juce::String& text, c
 std::unique_ptr<juce::XmlElement> GuardedXml::parseFile (const juce::File& file, juce::int64 maximumBytes,
                                                          int maximumDepth)
 {
-    const auto source = file.getFullPathName();
-    if (file.getSize() > maximumBytes)
-    {
-        logRefusal (source, "larger than " + juce::String (maximumBytes) + " bytes");
-        return nullptr;
-    }
+    CheckedFiles::Reading reading;
+    auto root = parseFile (file, maximumBytes, reading, maximumDepth);
+    if (reading.outcome == CheckedFiles::Reading::Outcome::notAFile)
+        logRefusal (file.getFullPathName(), reading.reason);
+    else if (reading.outcome == CheckedFiles::Reading::Outcome::nothingThere
+             || reading.outcome == CheckedFiles::Reading::Outcome::unreadable)
+        logRefusal (file.getFullPathName(), "cannot be read");
+    return root;
+}
 
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-    {
-        logRefusal (source, "cannot be read");
-        return nullptr;
-    }
-
-    // Read one byte past the limit, so that a file that grew since its size was taken is
-    // refused as well.
+std::unique_ptr<juce::XmlElement> GuardedXml::parseFile (const juce::File& file, juce::int64 maximumBytes,
+                                                         CheckedFiles::Reading& reading, int maximumDepth)
+{
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, maximumBytes + 1);
-    if ((juce::int64) data.getSize() > maximumBytes)
-    {
-        logRefusal (source, "larger than " + juce::String (maximumBytes) + " bytes");
+    reading = CheckedFiles::readFile (file, maximumBytes, data);
+    const auto source = file.getFullPathName();
+    if (reading.outcome == CheckedFiles::Reading::Outcome::tooLarge)
+        logRefusal (source, reading.reason);
+    if (! reading.wasRead())
         return nullptr;
-    }
-
     return parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()), source, maximumBytes,
                   maximumDepth);
 }

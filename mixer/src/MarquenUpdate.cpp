@@ -60,32 +60,6 @@ bool isLocalOrLoopback (const juce::URL& feed)
     return scheme == "file" || (scheme == "http" && isLoopbackHost (feed)) || (scheme == "https" && isLoopbackHost (feed));
 }
 
-/** Reads at most `limit` bytes of a stream; false when it holds more, or when it is still
-    not read at the deadline (a millisecond counter value; 0 for none). */
-bool readLimited (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& out, juce::uint32 deadline = 0)
-{
-    const auto announced = in.getTotalLength();
-    if (announced > limit)
-        return false;
-
-    juce::MemoryOutputStream collected (out, false);
-    juce::HeapBlock<char> buffer (65536);
-    for (;;)
-    {
-        if (deadline != 0 && juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        const auto got = in.read (buffer.get(), 65536);
-        if (got <= 0)
-            break;
-        if (collected.getDataSize() + (size_t) got > (size_t) limit)
-            return false;
-        collected.write (buffer.get(), (size_t) got);
-    }
-    collected.flush();
-    out.setSize (collected.getDataSize());
-    return true;
-}
-
 /** An address as a log line shows it: servers choose redirect targets, so it is cut short. */
 juce::String shownAddress (const juce::URL& address)
 {
@@ -126,16 +100,18 @@ bool fetch (juce::URL address, const juce::URL& feed, bool isImage, juce::int64 
 
         if (address.isLocalFile())
         {
-            const auto file = address.getLocalFile();
-            if (! file.existsAsFile())
-                return failLoad (address, "no such file");
-            auto in = file.createInputStream();
-            if (in == nullptr)
-                return failLoad (address, "cannot be read");
-            if (readLimited (*in, limit, out))
-                return true;
-            answeredUnusably();
-            return failLoad (address, "larger than " + juce::String (limit) + " bytes");
+            // Never waits on a pipe or a device named there.
+            const auto reading = CheckedFiles::readFile (address.getLocalFile(), limit, out);
+            using Outcome = CheckedFiles::Reading::Outcome;
+            switch (reading.outcome)
+            {
+                case Outcome::read: return true;
+                case Outcome::nothingThere: return failLoad (address, "no such file");
+                case Outcome::tooLarge: answeredUnusably(); return failLoad (address, reading.reason);
+                case Outcome::notAFile: return failLoad (address, reading.reason);
+                case Outcome::unreadable: return failLoad (address, "cannot be read");
+            }
+            return false;
         }
 
         const auto now = juce::Time::getMillisecondCounter();
@@ -610,9 +586,11 @@ bool MarquenUpdate::loadImageForFlashing (const juce::File& file, juce::MemoryBl
             expected = known->second;
     }
 
-    auto in = file.existsAsFile() ? file.createInputStream() : nullptr;
-    if (in == nullptr || ! readLimited (*in, limit, image) || image.isEmpty())
+    // A pipe or a device named as the image is refused without waiting on it.
+    if (const auto reading = CheckedFiles::readFile (file, limit, image); ! reading.wasRead() || image.isEmpty())
     {
+        if (reading.outcome == CheckedFiles::Reading::Outcome::notAFile)
+            std::cerr << "Firmware update: " << CheckedFiles::failure (file, reading.reason).getErrorMessage() << std::endl;
         image.reset();
         return false;
     }

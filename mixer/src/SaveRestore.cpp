@@ -49,27 +49,19 @@ juce::File fileFromPath (const juce::String& path)
 //==============================================================================
 SaveRestore::ZoPresetFile::ZoPresetFile (const juce::File& file_, bool multiPreset_) : file (file_), multiPreset (multiPreset_)
 {
-    if (! file.existsAsFile())
-    {
-        // A folder in its place holds no document, yet it is the user's: it is told as a file
-        // that cannot be read, and no save moves it, replaces it or writes into it.
-        if (file.isDirectory())
-            readProblem = file.isSymbolicLink() ? "a link to a folder, not a file" : "a folder, not a file";
-        return;
-    }
-    // A file that is there but cannot be read is not taken for an empty one: what it holds
-    // is the user's, and no save may write over it.
-    if (juce::FileInputStream in (file); in.failedToOpen())
-    {
-        readProblem = in.getStatus().getErrorMessage();
-        if (readProblem.isEmpty())
-            readProblem = "cannot be read";
-        return;
-    }
-    document = GuardedXml::parseFile (file, maximumPresetFileSize);
-    if (document == nullptr)
-        damage = file.getSize() > maximumPresetFileSize ? "larger than " + juce::String (maximumPresetFileSize) + " bytes"
-                                                        : juce::String ("not a document Lyrel can read");
+    // What stands there but cannot be read, or is no file (a folder, a named pipe, a device,
+    // or a link to one), holds no document, yet it is the user's: it is told as a file that
+    // cannot be read, and no save moves it, replaces it or writes into it. Nothing here ever
+    // waits on it.
+    CheckedFiles::Reading reading;
+    document = GuardedXml::parseFile (file, maximumPresetFileSize, reading);
+    using Outcome = CheckedFiles::Reading::Outcome;
+    if (reading.outcome == Outcome::notAFile || reading.outcome == Outcome::unreadable)
+        readProblem = reading.reason.isNotEmpty() ? reading.reason : juce::String ("cannot be read");
+    else if (reading.outcome == Outcome::tooLarge)
+        damage = reading.reason;
+    else if (reading.wasRead() && document == nullptr)
+        damage = "not a document Lyrel can read";
 }
 
 juce::Result SaveRestore::ZoPresetFile::getReadFailure() const
@@ -197,7 +189,7 @@ juce::Array<juce::File> SaveRestore::discoverPresetFiles (const ProductDefinitio
     if (! folder.isDirectory())
         return files;
     for (auto& f : folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::no))
-        if (! f.isSymbolicLink() && f.getSize() <= maximumPresetFileSize)
+        if (! f.isSymbolicLink() && CheckedFiles::isPlainFile (f) && f.getSize() <= maximumPresetFileSize)
             files.add (f);
     return files;
 }
@@ -214,7 +206,10 @@ juce::File SaveRestore::uniquePresetFile (const ProductDefinition& definition, c
 {
     const juce::File folder (getPresetPath (definition));
     auto candidate = folder.getChildFile (stem + ".xml");
-    for (int n = 2; candidate.exists() && candidate != allowed; ++n)
+    // A link is taken too, one that leads nowhere as well: a preset written through it would
+    // lie outside the folder's presets, and the link would be the user's no more.
+    const auto taken = [] (const juce::File& f) { return f.exists() || f.isSymbolicLink(); };
+    for (int n = 2; taken (candidate) && candidate != allowed; ++n)
         candidate = folder.getChildFile (stem + "-" + juce::String (n) + ".xml");
     return candidate;
 }
@@ -261,10 +256,11 @@ void SaveRestore::restoreDeviceElement (juce::XmlElement* preset)
             deserialiser->deserialiseDeviceSettings (*device);
 }
 
-void SaveRestore::restoreFromFile (juce::File file)
+juce::Result SaveRestore::restoreFromFile (juce::File file)
 {
     ZoPresetFile presetFile (file, false);
     restoreFromPreset (presetFile.getPreset (definition));
+    return presetFile.getReadFailure();
 }
 
 void SaveRestore::restoreFromPreset (juce::XmlElement* preset)

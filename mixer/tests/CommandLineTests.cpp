@@ -1,3 +1,4 @@
+#include "PipeWatch.h"
 #include "ScopedEnvironment.h"
 
 #include <mixer/ProductDictionary.h>
@@ -186,4 +187,35 @@ TEST (ApplicationSettings, FileValuesWinOverDefaultsAndEnvironmentOverBoth)
 
     config.writeFile ("Marquen/Lyrel/settings.xml", "<PROPERTIES><VALUE name=");
     EXPECT_EQ (ApplicationSettings().getManualPath(), "") << "a broken file keeps the defaults";
+}
+
+TEST (ApplicationSettings, APipeOrAFolderAtThePlaceOfTheSettingsKeepsTheDefaultsSaysWhyAndNeverWaits)
+{
+    testsupport::TempFolder config;
+    ScopedEnvironment environment ("XDG_CONFIG_HOME", config.getFolder().getFullPathName().toRawUTF8());
+    environment.set ("LYREL_FIRMWARE_FEED_URL", nullptr);
+    const auto file = ApplicationSettings::getDefaultFile();
+    for (const char* what : { "a named pipe", "a folder" })
+    {
+        SCOPED_TRACE (what);
+        file.getParentDirectory().deleteRecursively();
+        mixertest::PipeWatch pipes;
+        ASSERT_TRUE (juce::String (what) == "a folder" ? file.createDirectory().wasOk() : pipes.make (file));
+
+        testing::internal::CaptureStderr();
+        const ApplicationSettings settings;
+        const auto log = juce::String (testing::internal::GetCapturedStderr());
+        pipes.done();
+        EXPECT_FALSE (pipes.someoneWaited()) << "the settings were read from the pipe, waiting on it";
+        EXPECT_EQ (settings.getFirmwareFeedUrl(), MarquenUpdate::defaultUpdateServerURL);
+        EXPECT_EQ (log, "Lyrel: the settings were not read: " + file.getFullPathName() + ": " + what + ", not a file\n");
+    }
+
+    // A link to a settings file is read as the file.
+    file.getParentDirectory().deleteRecursively();
+    const auto real = config.writeFile ("elsewhere/settings.xml",
+                                        "<PROPERTIES><VALUE name=\"manual-path\" val=\"/opt/manual.pdf\"/></PROPERTIES>");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.createSymbolicLink (file, false));
+    EXPECT_EQ (ApplicationSettings().getManualPath(), "/opt/manual.pdf");
 }

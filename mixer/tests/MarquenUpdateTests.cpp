@@ -1,3 +1,5 @@
+#include "PipeWatch.h"
+
 #include <gtest/gtest.h>
 #include <mixer/MarquenUpdate.h>
 #include <testsupport/FakeWebServer.h>
@@ -382,6 +384,52 @@ TEST_F (MarquenUpdateTest, FileFeedAndFileImageAreReadLocally)
     EXPECT_EQ (MarquenUpdate::getLatestVersionString ("lyrel", "firmware"), "1.4.0");
     const auto path = downloadInto (folder.getChildFile ("store").getFullPathName() + "/");
     EXPECT_EQ (path, folder.getChildFile ("store/image one.bin").getFullPathName());
+}
+
+TEST_F (MarquenUpdateTest, APipeNamedAsTheFeedTheImageOrTheFileToFlashIsNeverWaitedOnAndALinkIsRead)
+{
+    mixertest::PipeWatch pipes;
+    const auto pipedFeed = folder.getChildFile ("piped/products.json");
+    const auto pipedImage = folder.getChildFile ("piped/image.bin");
+    const auto storedPlace = folder.getChildFile ("store/image.bin");
+    for (const auto& pipe : { pipedFeed, pipedImage, storedPlace })
+        ASSERT_TRUE (pipes.make (pipe));
+    const auto image = imageBytes (200);
+    const auto imageFile = folder.writeFile ("source/image.bin", image);
+
+    testing::internal::CaptureStderr();
+    MarquenUpdate::setUpdateServerURL (juce::URL (pipedFeed).toString (false));
+    EXPECT_EQ (MarquenUpdate::getLatestVersionString ("lyrel", "firmware"), "") << "a pipe is no feed";
+
+    // A feed naming a pipe as its image, then one whose image's place in the store is a pipe.
+    const auto feedFile = folder.getChildFile ("products.json");
+    ASSERT_TRUE (feedFile.replaceWithText (feedWith (juce::URL (pipedImage).toString (false), md5Of (image))));
+    MarquenUpdate::setUpdateServerURL (juce::URL (feedFile).toString (false));
+    EXPECT_EQ (MarquenUpdate::downloadLatestVersion ("lyrel", "firmware", folder.getFolder().getFullPathName() + "/other/"), "");
+    ASSERT_TRUE (feedFile.replaceWithText (feedWith (juce::URL (imageFile).toString (false), md5Of (image))));
+    EXPECT_EQ (MarquenUpdate::downloadLatestVersion ("lyrel", "firmware", storedPlace.getParentDirectory().getFullPathName() + "/"), "")
+        << "the pipe in the store is not replaced";
+
+    juce::MemoryBlock loaded;
+    EXPECT_FALSE (MarquenUpdate::loadImageForFlashing (pipedImage, loaded));
+    EXPECT_TRUE (loaded.isEmpty());
+    const auto log = juce::String (testing::internal::GetCapturedStderr());
+    EXPECT_TRUE (log.contains (pipedImage.getFullPathName() + ": a named pipe, not a file")) << log;
+
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
+    EXPECT_FALSE (folder.getChildFile ("other/image.bin").exists());
+    for (const auto& pipe : { pipedFeed, pipedImage, storedPlace })
+    {
+        struct stat st {};
+        EXPECT_TRUE (::lstat (pipe.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << pipe.getFullPathName();
+    }
+
+    // A link to a plain file is read as the file itself.
+    const auto link = folder.getChildFile ("linked.bin");
+    ASSERT_TRUE (imageFile.createSymbolicLink (link, false));
+    EXPECT_TRUE (MarquenUpdate::loadImageForFlashing (link, loaded));
+    EXPECT_EQ (loaded, image);
 }
 
 TEST_F (MarquenUpdateTest, ImageIsCheckedAgainWhenLoadedForFlashing)

@@ -1,5 +1,6 @@
 #include "HostileDocuments.h"
 #include "LyrelSimFixture.h"
+#include "PipeWatch.h"
 
 #include <mixer/LyrelProductDefinition.h>
 #include <mixer/MarquenInterface.h>
@@ -8,10 +9,13 @@
 #include <testsupport/TempFolder.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace mixertest;
@@ -239,6 +243,64 @@ bool runsAsRoot()
 {
     return ::geteuid() == 0;
 }
+
+/** A link at `place` with exactly this text as its target (relative or not). */
+bool makeLink (const juce::String& target, const juce::File& place)
+{
+    return place.getParentDirectory().createDirectory() && ::symlink (target.toRawUTF8(), place.getFullPathName().toRawUTF8()) == 0;
+}
+
+/** The text of the link at the place; empty when no link stands there. */
+juce::String linkText (const juce::File& place)
+{
+    char text[4096];
+    const auto length = ::readlink (place.getFullPathName().toRawUTF8(), text, sizeof (text));
+    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+}
+
+/** Writes the text into a file, making its folder. */
+bool writeText (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory() && file.replaceWithText (text);
+}
+
+/** Removes the folder with everything in it, sockets too (which juce::File takes for folders). */
+void removeAll (const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+}
+
+bool isPipe (const juce::File& place)
+{
+    struct stat st {};
+    return ::lstat (place.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode);
+}
+
+/** A listening socket at the place, as a program's would be; closed with the object. */
+struct SocketAt
+{
+    explicit SocketAt (const juce::File& place)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        path = place.getFullPathName().toStdString();
+        if (path.size() >= sizeof (address.sun_path) || (fd = ::socket (AF_UNIX, SOCK_STREAM, 0)) < 0)
+            return;
+        std::copy (path.begin(), path.end(), address.sun_path);
+        made = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && ::listen (fd, 1) == 0;
+    }
+    ~SocketAt()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        if (made)
+            ::unlink (path.c_str());
+    }
+    std::string path;
+    int fd = -1;
+    bool made = false;
+};
 } // namespace
 
 TEST_F (SaveRestoreTest, AWriteInTheWayOfAFileOrFolderNamesWhereAndWhyAndChangesNothing)
@@ -485,5 +547,234 @@ TEST_F (SaveRestoreTest, HostileFilesAreRefusedAndEveryReaderKeepsWhatItHad)
     // The good preset is still found and applied.
     saveRestore().restorePreset ("Good");
     EXPECT_DOUBLE_EQ (mixer->getOutputChannel (0)->getVolume(), -12.0);
+}
+
+//==============================================================================
+TEST_F (SaveRestoreTest, WhatIsNotAPlainFileIsNeverWaitedOnToldAsUnreadableAndNeverWrittenOver)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    const auto reasonAtState = [&] { return SaveRestore::checkStateFileReadable (definition).getErrorMessage(); };
+
+    // What the start's look at the state file says of each thing that is no file.
+    {
+        mixertest::PipeWatch pipes;
+        const auto elsewhere = data.temp.getChildFile ("elsewhere/pipe");
+        ASSERT_TRUE (pipes.make (elsewhere));
+        struct Case
+        {
+            const char* what;
+            std::function<bool()> make;
+            const char* reason;
+        };
+        std::unique_ptr<SocketAt> socket;
+        const Case cases[] = {
+            { "a named pipe", [&] { return pipes.make (state); }, "a named pipe, not a file" },
+            { "a link to a named pipe", [&] { return makeLink (elsewhere.getFullPathName(), state); }, "a link to a named pipe, not a file" },
+            { "a socket", [&] { socket = std::make_unique<SocketAt> (state); return socket->made; }, "a socket, not a file" },
+            { "a link to a device", [&] { return makeLink ("/dev/null", state); }, "a link to a device, not a file" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            removeAll (state.getParentDirectory());
+            ASSERT_TRUE (state.getParentDirectory().createDirectory());
+            ASSERT_TRUE (c.make());
+            testing::internal::CaptureStderr();
+            EXPECT_EQ (reasonAtState(), state.getFullPathName() + ": " + c.reason);
+            EXPECT_EQ (SaveRestore::setAsideDamagedStateFile (definition).problem, "") << "it is not moved aside as damaged";
+            testing::internal::GetCapturedStderr();
+            socket.reset();
+        }
+        pipes.done();
+        EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
+    }
+
+    // A pipe at the state file, among the presets (as x.xml) and chosen as a file: every reader
+    // and writer passes it by or refuses it, without waiting on it, and it stays.
+    removeAll (state.getParentDirectory());
+    ASSERT_TRUE (saveRestore().savePreset ("Good"));
+    mixertest::PipeWatch pipes;
+    const auto stray = presets.getChildFile ("x.xml");
+    const auto chosen = data.temp.getChildFile ("exports/chosen.xml");
+    for (const auto& pipe : { state, stray, chosen })
+        ASSERT_TRUE (pipes.make (pipe));
+    const auto stateText = state.getFullPathName() + ": a named pipe, not a file";
+    const auto chosenText = chosen.getFullPathName() + ": a named pipe, not a file";
+    const juce::String leftAsItIs ("; it could not be read, so it was left as it is");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (reasonAtState(), stateText);
+    EXPECT_EQ (SaveRestore::getGuiElementFromPreviousState (definition), nullptr);
+    EXPECT_EQ (SaveRestore::getDeviceElementFromFile (state.getFullPathName(), definition), nullptr);
+    EXPECT_EQ (SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition).getErrorMessage(),
+               stateText + leftAsItIs);
+
+    EXPECT_EQ (names(), juce::StringArray ({ "Good" })) << "the Load page's list passes the pipe by";
+    ASSERT_TRUE (saveRestore().savePreset ("x"));
+    EXPECT_TRUE (presets.getChildFile ("x-2.xml").existsAsFile()) << "a new preset takes a file of its own";
+    EXPECT_EQ (names(), juce::StringArray ({ "Good", "x" }));
+    EXPECT_TRUE (SaveRestore::renamePreset ("x", "y", definition));
+    EXPECT_TRUE (SaveRestore::deletePreset ("y", definition));
+
+    lyrel->clearRequestLog();
+    EXPECT_EQ (saveRestore().restoreFromFile (chosen).getErrorMessage(), chosenText);
+    EXPECT_EQ (saveRestore().saveToFile (chosen, {}).getErrorMessage(), chosenText + leftAsItIs);
+    EXPECT_EQ (SaveRestore::getDeviceElementFromFile (chosen.getFullPathName(), definition), nullptr);
+    testing::internal::GetCapturedStderr();
+
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
+    for (const auto& pipe : { state, stray, chosen })
+        EXPECT_TRUE (isPipe (pipe)) << pipe.getFullPathName() << " stays as it was";
+    EXPECT_TRUE (setRequests().empty()) << "nothing reached the interface";
+}
+
+TEST_F (SaveRestoreTest, AStateFileOrExportThatIsALinkIsWrittenWhereItLeadsAndTheLinkStays)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    const auto product = state.getParentDirectory();
+    const auto root = data.temp.getFolder();
+    struct Case
+    {
+        const char* what;
+        juce::File place;                  // where the link stands
+        std::function<bool()> make;        // the link, and what it leads to
+        juce::File target;                 // the file it leads to
+        bool targetWasThere;
+    };
+    const auto export_ = root.getChildFile ("exports/mine.xml");
+    const Case cases[] = {
+        { "a link naming its target in full", state,
+          [&] { return writeText (root.getChildFile ("real/state.xml"), "<presets/>") && makeLink (root.getChildFile ("real/state.xml").getFullPathName(), state); },
+          root.getChildFile ("real/state.xml"), true },
+        { "a link naming its target from its own folder", state,
+          [&] { return writeText (root.getChildFile ("real/state.xml"), "<presets/>") && makeLink ("../../real/state.xml", state); },
+          root.getChildFile ("real/state.xml"), true },
+        // "via/.." is the folder above the one via leads to, not the product folder.
+        { "a chain of links through a linked folder", state,
+          [&] {
+              return root.getChildFile ("deep/inner").createDirectory() && writeText (root.getChildFile ("deep/target.xml"), "<presets/>")
+                     && makeLink (root.getChildFile ("deep/inner").getFullPathName(), product.getChildFile ("via"))
+                     && makeLink ("via/../target.xml", product.getChildFile ("hop.xml")) && makeLink ("hop.xml", state);
+          },
+          root.getChildFile ("deep/target.xml"), true },
+        { "a link leading nowhere yet, into a folder that is there", state,
+          [&] { return root.getChildFile ("real").createDirectory() && makeLink ("../../real/new.xml", state); },
+          root.getChildFile ("real/new.xml"), false },
+        { "an export chosen through a link", export_,
+          [&] { return writeText (root.getChildFile ("real/mine.xml"), "<song/>") && makeLink ("../real/mine.xml", export_); },
+          root.getChildFile ("real/mine.xml"), true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        root.deleteRecursively();
+        ASSERT_TRUE (product.createDirectory());
+        ASSERT_TRUE (c.make());
+        const auto text = linkText (c.place);
+        if (c.targetWasThere)
+        {
+            ASSERT_EQ (::chmod (c.target.getFullPathName().toRawUTF8(), 0640), 0);
+        }
+        const auto filesBefore = c.target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+
+        juce::Result written = juce::Result::ok();
+        if (c.place == state)
+            written = SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), juce::parseXML ("<gui window-open=\"1\"/>"), definition);
+        else
+            written = saveRestore().saveToFile (c.place, "Mine");
+        ASSERT_TRUE (written.wasOk()) << written.getErrorMessage();
+
+        EXPECT_EQ (linkText (c.place), text) << "the link stays as it was";
+        auto document = juce::parseXML (c.target);
+        ASSERT_NE (document, nullptr) << "the file it leads to holds what was written";
+        if (c.place == state)
+        {
+            EXPECT_EQ (document->getTagName(), "presets");
+            auto gui = SaveRestore::getGuiElementFromPreviousState (definition);
+            ASSERT_NE (gui, nullptr) << "read back through the link";
+            EXPECT_TRUE (gui->getBoolAttribute ("window-open"));
+        }
+        else
+        {
+            EXPECT_EQ (document->getStringAttribute ("name"), "Mine");
+        }
+        struct stat st {};
+        ASSERT_EQ (::stat (c.target.getFullPathName().toRawUTF8(), &st), 0);
+        if (c.targetWasThere)
+        {
+            EXPECT_EQ (st.st_mode & 07777, 0640u) << "the file keeps its permissions";
+        }
+        EXPECT_EQ (c.target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"),
+                   filesBefore + (c.targetWasThere ? 0 : 1))
+            << "nothing left beside it";
+    }
+}
+
+TEST_F (SaveRestoreTest, AStateLinkThatLeadsNowhereWritableFailsSaysWhyAndChangesNothing)
+{
+    const juce::File state (SaveRestore::getStateFilePath (definition));
+    const auto root = data.temp.getFolder();
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        juce::String reason;
+        bool needsOrdinaryUser;
+    };
+    const auto readOnly = root.getChildFile ("readonly");
+    const Case cases[] = {
+        { "a link into a folder that is not there", [&] { return makeLink ("../../missing/state.xml", state); },
+          "a link to " + state.getParentDirectory().getFullPathName() + "/../../missing/state.xml: No such file or directory", false },
+        { "a link into a folder the user cannot write", [&] {
+              return writeText (readOnly.getChildFile ("state.xml"), "<presets/>")
+                     && makeLink (readOnly.getChildFile ("state.xml").getFullPathName(), state)
+                     && ::chmod (readOnly.getFullPathName().toRawUTF8(), 0500) == 0;
+          },
+          "a link to " + readOnly.getChildFile ("state.xml").getFullPathName() + ": Permission denied", true },
+        { "a link that leads back to itself", [&] { return makeLink ("loop.xml", state) && makeLink ("state.xml", state.getSiblingFile ("loop.xml")); },
+          "Too many levels of symbolic links", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsOrdinaryUser && runsAsRoot())
+            continue; // root writes in any folder: run as an ordinary user (as scripts/test.sh does)
+        ::chmod (readOnly.getFullPathName().toRawUTF8(), 0700);
+        root.deleteRecursively();
+        ASSERT_TRUE (state.getParentDirectory().createDirectory());
+        ASSERT_TRUE (c.make());
+        const auto text = linkText (state);
+        const auto before = filesBelow (root);
+
+        const auto written = SaveRestore::saveToStateFile (std::make_unique<juce::XmlElement> ("device"), nullptr, definition);
+        ASSERT_TRUE (written.failed());
+        EXPECT_TRUE (written.getErrorMessage().startsWith (state.getFullPathName() + ": " + c.reason)) << written.getErrorMessage();
+        EXPECT_EQ (linkText (state), text) << "the link stays as it was";
+        EXPECT_EQ (filesBelow (root), before) << "nothing written, nothing made";
+        EXPECT_FALSE (root.getChildFile ("missing").exists());
+    }
+    ::chmod (readOnly.getFullPathName().toRawUTF8(), 0700);
+}
+
+TEST_F (SaveRestoreTest, ANewPresetNeverTakesTheFileNameOfALink)
+{
+    // A link leading nowhere where the new preset's file would go: the preset gets a file of
+    // its own in the folder, the link stays and nothing is made where it leads.
+    const auto elsewhere = data.temp.getChildFile ("elsewhere/mix.xml");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makeLink (elsewhere.getFullPathName(), presets.getChildFile ("mix.xml")));
+
+    ASSERT_TRUE (saveRestore().savePreset ("Mix"));
+    EXPECT_TRUE (presets.getChildFile ("mix-2.xml").existsAsFile());
+    EXPECT_EQ (linkText (presets.getChildFile ("mix.xml")), elsewhere.getFullPathName());
+    EXPECT_FALSE (elsewhere.exists());
+    EXPECT_EQ (names(), juce::StringArray ({ "Mix" }));
+
+    ASSERT_TRUE (saveRestore().savePreset ("Other"));
+    ASSERT_TRUE (SaveRestore::renamePreset ("Other", "mix", definition));
+    EXPECT_EQ (linkText (presets.getChildFile ("mix.xml")), elsewhere.getFullPathName()) << "nor does a renamed one";
+    EXPECT_FALSE (elsewhere.exists());
+    EXPECT_EQ (names(), juce::StringArray ({ "Mix", "mix" }));
 }
 } // namespace

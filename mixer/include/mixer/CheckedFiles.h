@@ -9,11 +9,48 @@
 class CheckedFiles
 {
 public:
+    /** What reading a file gave (see readFile). */
+    struct Reading
+    {
+        enum class Outcome
+        {
+            read,          ///< the whole file is in the data
+            nothingThere,  ///< no file at the place (a link that leads nowhere included)
+            notAFile,      ///< a folder, a named pipe, a socket or a device (or a link to one)
+            tooLarge,      ///< over the caller's bound
+            unreadable     ///< there, but the system refused it (e.g. "Permission denied")
+        };
+        Outcome outcome = Outcome::nothingThere;
+        /** Why it was not read: "a named pipe, not a file", "larger than 100 bytes", the
+            system's reason; empty when it was read or nothing is there. */
+        juce::String reason;
+
+        bool wasRead() const noexcept { return outcome == Outcome::read; }
+    };
+
+    /** Why what stands at the place of a file is no file to read or replace: "a folder, not a
+        file", "a named pipe, not a file", "a link to a socket, not a file", "a device, not a
+        file"; empty for a plain file, a link to one, or nothing at all. It only looks: what
+        stands there is never opened, so the look cannot wait on a pipe or a device. */
+    static juce::String whyNotAFile (const juce::File& file);
+    /** A plain file, or a link to one, stands there. */
+    static bool isPlainFile (const juce::File& file);
+
+    /** Reads the whole of a plain file (links followed), refused when it is larger than
+        `maximumBytes`. Nothing here can wait: what is not a plain file is refused unopened, and
+        the file is opened without waiting and looked at again once open, so one that became a
+        pipe since the look is refused as well. */
+    static Reading readFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& data);
+
     /** Makes the folder and every missing folder above it; fine when it is there already. */
     static juce::Result makeFolder (const juce::File& folder);
 
     /** Writes the document (the XML library's default format) in place of the file, making its
-        folder when it is missing. The file keeps its permissions. */
+        folder when it is missing. The file keeps its permissions. A link (or a chain of links)
+        at the place stays as it is: the file it leads to is replaced, or made when the link
+        leads nowhere yet, in the folder it names, which must be there (it is never made through
+        a link). What is not a plain file at the place, or where the link leads, is left as it
+        is and the write fails. */
     static juce::Result replaceWithXml (const juce::File& file, const juce::XmlElement& document);
     /** The same with bytes. */
     static juce::Result replaceWithData (const juce::File& file, const void* data, size_t size);

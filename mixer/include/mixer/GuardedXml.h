@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <mixer/CheckedFiles.h>
 
 /** The one way Lyrel parses XML that came from a file, a device or the network.
 
@@ -27,9 +28,15 @@ public:
                                                     juce::int64 maximumBytes, int maximumDepth = defaultMaximumDepth);
 
     /** Reads and parses a file. A file larger than `maximumBytes` is refused before it is read;
-        a missing or unreadable file gives null with a line as well. */
+        a missing or unreadable file, or what is not a plain file (a named pipe, a device), gives
+        null with a line as well. Reading never waits on what stands there. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes,
                                                         int maximumDepth = defaultMaximumDepth);
+    /** The same, telling how the reading went in `reading` and leaving a file that is not there
+        or could not be read to the caller: only what was refused for its size or its content
+        gives a line. */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes,
+                                                        CheckedFiles::Reading& reading, int maximumDepth = defaultMaximumDepth);
 
     /** Why `text` would be refused, or an empty string when JUCE may parse it. */
     static juce::String findProblem (const juce::String& text, int maximumDepth = defaultMaximumDepth);

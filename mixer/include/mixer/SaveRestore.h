@@ -78,8 +78,10 @@ public:
     juce::Result saveToFile (juce::File file, const juce::String& name);
     /** Saves the current device settings as the named preset in the preset folder. */
     juce::Result savePreset (const juce::String& name);
-    /** Restores this product's preset held in the file, if any. */
-    void restoreFromFile (juce::File file);
+    /** Restores this product's preset held in the file, if any. Failed, "<path>: <reason>",
+        when what is there cannot be read or is no file (a folder, a named pipe, a device);
+        a file without this product's preset restores nothing and is no failure. */
+    juce::Result restoreFromFile (juce::File file);
     /** Restores the stored preset with exactly this name, if any. */
     void restorePreset (const juce::String& name);
     /** Applies the preset's "device" element to the interface. */
@@ -130,13 +132,13 @@ private:
     /** Applies a preset's device settings to the interface and gives its "gui" element to the
         window content; nothing for null. */
     void restoreFromPreset (juce::XmlElement* preset);
-    /** Every preset file candidate of the preset folder: "*.xml", recursively, no symbolic links,
-        no oversized files. */
+    /** Every preset file candidate of the preset folder: "*.xml", recursively, plain files
+        only (no symbolic links, pipes or devices), no oversized files. */
     static juce::Array<juce::File> discoverPresetFiles (const ProductDefinition&);
     /** The name of the product's preset in the file, or empty when the file has none. */
     static juce::String presetNameInFile (const juce::File&, const ProductDefinition&);
-    /** `stem` + ".xml" in the preset folder, or a numbered variant of it when that file exists
-        and is not `allowed`. */
+    /** `stem` + ".xml" in the preset folder, or a numbered variant of it when something (a
+        file, a link, even one leading nowhere) stands there and is not `allowed`. */
     static juce::File uniquePresetFile (const ProductDefinition&, const juce::String& stem, const juce::File& allowed);
 
     MarquenInterface* interface = nullptr;

@@ -1,7 +1,10 @@
 #include <mixer/app/ApplicationSettings.h>
 
 #include <mixer/CheckedFiles.h>
+#include <mixer/GuardedXml.h>
 #include <mixer/MarquenUpdate.h>
+
+#include <iostream>
 
 namespace marquen
 {
@@ -14,13 +17,24 @@ juce::File ApplicationSettings::getDefaultFile()
 
 ApplicationSettings::ApplicationSettings (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // Read as a JUCE properties file in XML, never waiting on what stands there (a pipe would
+    // hold the start for good): what cannot be read keeps the defaults, and says why.
+    CheckedFiles::Reading reading;
+    const auto document = GuardedXml::parseFile (file, maximumFileSize, reading);
+    if (reading.outcome == CheckedFiles::Reading::Outcome::notAFile || reading.outcome == CheckedFiles::Reading::Outcome::unreadable)
+        std::cerr << "Lyrel: the settings were not read: " << CheckedFiles::failure (file, reading.reason).getErrorMessage()
+                  << std::endl;
+    if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
         return;
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = -1; // read only: the file is the user's
-    juce::PropertiesFile properties (file, options);
-    values = properties.getAllProperties();
+    for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = value->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        auto* inner = value->getFirstChildElement();
+        values.set (name, inner != nullptr ? inner->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                           : value->getStringAttribute ("val"));
+    }
 }
 
 juce::String ApplicationSettings::get (const char* key, const char* environmentVariable,

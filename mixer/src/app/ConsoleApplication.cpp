@@ -2,6 +2,7 @@
 #include <uaclib/Diagnostics.h>
 
 #include <mixer/ApplicationCommands.h>
+#include <mixer/CheckedFiles.h>
 #include <mixer/app/ApplicationSettings.h>
 #include <mixer/app/CommandLine.h>
 #include <mixer/app/SingleInstance.h>
@@ -67,7 +68,14 @@ void ConsoleApplication::initialise (const juce::String&)
     windowManager = std::make_unique<WindowManager>();
     windowManager->tellFileProblemsAtStart (guiTypeStored);
     if (values.presetPath.isNotEmpty())
-        windowManager->setPresetPath (resolvePresetPath (values.presetPath).getFullPathName());
+    {
+        // Passed over, as what is not there is: the state file is used.
+        const auto preset = resolvePresetPath (values.presetPath);
+        if (const auto notAFile = CheckedFiles::whyNotAFile (preset); notAFile.isNotEmpty())
+            std::cerr << "Lyrel: the preset given is not read: "
+                      << CheckedFiles::failure (preset, notAFile).getErrorMessage() << std::endl;
+        windowManager->setPresetPath (preset.getFullPathName());
+    }
     windowManager->setClockCorrection (values.clockCorrection);
 
     auto* devices = UacLib::UsbDevices::getInstance();

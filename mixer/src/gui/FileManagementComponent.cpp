@@ -261,8 +261,12 @@ bool FileManagementComponent::keyPressed (const juce::KeyPress& key)
 
 void FileManagementComponent::loadFile (juce::File file)
 {
+    if (const auto loaded = saveRestore.restoreFromFile (file); loaded.failed())
+    {
+        WriteFailures::tell ("Preset not loaded", "Lyrel could not read the file:", loaded, ZoTypes::GUI_STYLE::Modern, this);
+        return;
+    }
     currentPresetName = file.getFileNameWithoutExtension();
-    saveRestore.restoreFromFile (file);
 }
 
 void FileManagementComponent::loadPreset (const juce::String& name)

@@ -1,3 +1,4 @@
+#include <mixer/CheckedFiles.h>
 #include <mixer/MarquenUpdate.h>
 #include <mixer/WebTransfer.h>
 #include <mixer/gui/FileChooserHelper.h>
@@ -170,7 +171,7 @@ juce::String UpdateSourceBehaviour::next (const Controls& controls, const juce::
     }
 
     const auto typed = controls.pathEditor.getText();
-    if (typed.isNotEmpty() && juce::File::isAbsolutePath (typed) && juce::File (typed).existsAsFile())
+    if (typed.isNotEmpty() && juce::File::isAbsolutePath (typed) && CheckedFiles::isPlainFile (juce::File (typed)))
         return typed;
     return current;
 }
@@ -205,5 +206,9 @@ FirmwareSourceProblem UpdateSourceBehaviour::whyNothingChosen (const juce::Butto
                  {} };
     if (! juce::File::isAbsolutePath (typed))
         return { juce::translate ("The firmware file must be given with its full path, starting with /."), {} };
+    // A pipe or a device there is named for what it is: the path looks like a file's.
+    if (const auto notAFile = CheckedFiles::whyNotAFile (juce::File (typed)); notAFile.isNotEmpty() && ! juce::File (typed).isDirectory())
+        return { juce::translate ("The firmware file named in the field is not a file:"),
+                 "\n\n" + CheckedFiles::failure (juce::File (typed), notAFile).getErrorMessage() };
     return { juce::translate ("The firmware file named in the field does not exist, or is a folder."), {} };
 }

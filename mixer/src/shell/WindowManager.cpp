@@ -709,7 +709,8 @@ void WindowManager::closeSystemWindow()
 //==============================================================================
 bool WindowManager::hasPresetFile() const
 {
-    return juce::File::isAbsolutePath (presetPath) && juce::File (presetPath).existsAsFile();
+    // A pipe or a device named there is passed over as a folder is: it holds no preset.
+    return juce::File::isAbsolutePath (presetPath) && CheckedFiles::isPlainFile (juce::File (presetPath));
 }
 
 bool WindowManager::stateHoldsGui() const
@@ -813,13 +814,19 @@ void WindowManager::tellFileProblemsAtStart (const juce::Result& fromCommandLine
     // The note is taken away once read, so that it is told once.
     juce::String lastQuit;
     const auto note = getUnsavedStateNote();
-    if (note.existsAsFile())
+    juce::MemoryBlock noted;
+    if (const auto reading = CheckedFiles::readFile (note, 64 * 1024, noted); reading.wasRead())
     {
-        lastQuit = note.loadFileAsString().trim();
+        lastQuit = noted.toString().trim();
         if (lastQuit.isEmpty())
             lastQuit = "unknown reason";
         if (const auto removed = CheckedFiles::remove (note); removed.failed())
             std::cerr << "Lyrel: " << removed.getErrorMessage() << std::endl;
+    }
+    else if (reading.outcome != CheckedFiles::Reading::Outcome::nothingThere)
+    {
+        // Not a note of ours: left where it is.
+        std::cerr << "Lyrel: " << CheckedFiles::failure (note, reading.reason).getErrorMessage() << std::endl;
     }
 
     // A data folder the user cannot write explains every other failure: it alone is told.

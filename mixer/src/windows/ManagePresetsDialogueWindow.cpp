@@ -1,5 +1,6 @@
 #include <mixer/windows/DialogueLaunch.h>
 #include <mixer/windows/ManagePresetsDialogueWindow.h>
+#include <mixer/windows/WriteFailures.h>
 
 ManagePresetsDialogueWindow::ManagePresetsDialogueWindow (std::unique_ptr<SaveRestore> store,
                                                           const ProductDefinition& definition)
@@ -38,7 +39,14 @@ void ManagePresetsDialogueWindow::loadFile (juce::File file)
     if (ownerIsGone())
         return;
     if (saveRestore != nullptr)
-        saveRestore->restoreFromFile (file);
+        if (const auto loaded = saveRestore->restoreFromFile (file); loaded.failed())
+        {
+            // The box runs a loop of its own, in which the window below may go.
+            WriteFailures::tell ("Preset not loaded", "Lyrel could not read the file:", loaded, ZoTypes::GUI_STYLE::Classic,
+                                 content.get());
+            if (ownerIsGone())
+                return;
+        }
     endDialogue();
 }
 

@@ -1,3 +1,4 @@
+#include "../PipeWatch.h"
 #include "ClassicFixture.h"
 #include "PresetPagesFixture.h"
 
@@ -563,6 +564,37 @@ TEST_F (ClassicPresetDialoguesTest, BrowseLoadsAndSavesAnyFile)
     }
     EXPECT_EQ (interface->getMixerModel()->getInputChannel (0)->getCustomName(), "Desk Mic");
     EXPECT_TRUE (waitUntilNoDialogs());
+}
+
+TEST_F (ClassicPresetDialoguesTest, BrowsingToAPipeLoadsNothingAndSaysWhy)
+{
+    // Whoever opens a pipe to read waits for a writer: the watch ends such a wait, so that a
+    // dialogue that would hang for good fails instead.
+    mixertest::PipeWatch pipes;
+    const auto pipe = data.temp.getFolder().getChildFile ("elsewhere").getChildFile ("desk.xml");
+    ASSERT_TRUE (pipes.make (pipe));
+    lyrel->clearRequestLog();
+    juce::String title, texts;
+    {
+        ModalDriver driver;
+        driver.answer().click ("Browse Button");
+        driver.answer().pickFile (pipe);
+        driver.answer()
+            .then ([&] (ModalView& v) {
+                title = v.getTitle();
+                texts = v.getTexts().joinIntoString ("|");
+            })
+            .click ("Ok Button");
+        content().showLoadPresetUI();
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    EXPECT_EQ (title, "PRESET NOT LOADED");
+    EXPECT_TRUE (texts.contains ("LYREL COULD NOT READ THE FILE:")) << texts;
+    EXPECT_TRUE (texts.contains (pipe.getFullPathName() + ": a named pipe, not a file")) << texts;
+    EXPECT_TRUE (setRequests().empty());
+    EXPECT_TRUE (waitUntilNoDialogs()) << "the dialogue closes as after any load";
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "the dialogue opened the pipe and waited on it";
 }
 
 TEST_F (ClassicPresetDialoguesTest, OnlyTheSaveDialoguesFrameIsResizable)

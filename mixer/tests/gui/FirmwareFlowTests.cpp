@@ -1,3 +1,4 @@
+#include "../PipeWatch.h"
 #include "../ScopedEnvironment.h"
 #include "DialogueFixture.h"
 #include "WindowManagerFixture.h"
@@ -1175,6 +1176,11 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
         bool storeBlocked = false;
     };
     const auto folder = cache.getFolder().getFullPathName();
+    // A pipe named as the file: whoever opens it to read waits for a writer, which the watch
+    // ends so that the test fails instead of hanging.
+    mixertest::PipeWatch pipes;
+    const auto pipe = cache.getFolder().getChildFile ("pipe.bin");
+    ASSERT_TRUE (pipes.make (pipe));
     // The image's store, where a file stands in the way of its folder (for root too).
     const auto store = cache.getFolder().getChildFile ("Marquen");
     const auto garbled = [this] {
@@ -1196,7 +1202,10 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
                            Case { "a relative path", WebReply::bytes (image), "firmware.bin", true, { "FULL PATH" } },
                            Case { "a folder", WebReply::bytes (image), folder, true, { "DOES NOT EXIST, OR IS A FOLDER" } },
                            Case { "a missing file", WebReply::bytes (image), folder + "/none.bin", true,
-                                  { "DOES NOT EXIST, OR IS A FOLDER" } } })
+                                  { "DOES NOT EXIST, OR IS A FOLDER" } },
+                           Case { "a named pipe", WebReply::bytes (image), pipe.getFullPathName(), true,
+                                  { "THE FIRMWARE FILE NAMED IN THE FIELD IS NOT A FILE:", pipe.getFullPathName() + ": a named pipe, not a file" },
+                                  { "DOES NOT EXIST" } } })
     {
         SCOPED_TRACE (c.name);
         startBus ({});
@@ -1233,6 +1242,8 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
             << "the mixer comes back as after a cancelled choice";
         manager.reset();
     }
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "the firmware step opened the pipe and waited on it";
 }
 
 TEST_F (FirmwareFlowTest, WhatGoesOnIsWhatTheSourceDialogueShowsChosenWhenAFileIsPickedDuringTheDownload)

@@ -1,3 +1,4 @@
+#include "../PipeWatch.h"
 #include "PresetPagesFixture.h"
 
 #include <mixer/gui/LoadPresetComponent.h>
@@ -1328,6 +1329,45 @@ TEST_F (PresetPagesTest, LoadingAFileNamesTheCurrentPresetWithoutRetitlingTheWin
 
     auto& save = openSavePage();
     EXPECT_EQ (save.getNameEditor().getText(), "Late Show");
+}
+
+TEST_F (PresetPagesTest, APipeAmongThePresetsIsPassedByAndOneChosenToLoadIsTold)
+{
+    // Whoever opens a pipe to read waits for a writer: the watch ends such a wait, so that a
+    // page that would hang for good fails instead.
+    mixertest::PipeWatch pipes;
+    storePresets ({ "Mix A" });
+    ASSERT_TRUE (pipes.make (juce::File (SaveRestore::getPresetPath (definition)).getChildFile ("x.xml")));
+    testsupport::TempFolder files;
+    const auto chosen = files.getChildFile ("chosen.xml");
+    ASSERT_TRUE (pipes.make (chosen));
+    const auto problem = chosen.getFullPathName() + ": a named pipe, not a file";
+
+    auto& load = openLoadPage();
+    EXPECT_EQ (load.getPresetList().getNumRows(), 1) << "the pipe is no preset";
+    lyrel->clearRequestLog();
+    std::vector<Said> said;
+    {
+        ModalDriver driver;
+        driver.answer().pickFile (chosen);
+        driver.answer().then (record (said)).click ("OK Button");
+        input->click (load.getFileButton());
+        EXPECT_TRUE (driver.runUntilAnswered());
+    }
+    ASSERT_EQ (said.size(), 1u);
+    EXPECT_EQ (said[0].title, "PRESET NOT LOADED");
+    const auto texts = said[0].texts.joinIntoString ("|");
+    EXPECT_TRUE (texts.contains ("LYREL COULD NOT READ THE FILE:")) << texts;
+    EXPECT_TRUE (texts.contains (problem)) << texts;
+    EXPECT_EQ (content->fileManagement.getCurrentPresetName(), "") << "nothing was loaded to name";
+    EXPECT_TRUE (setRequests().empty());
+    EXPECT_TRUE (waitUntilHidden());
+
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "the pages opened a pipe and waited on it";
+    struct stat st {};
+    EXPECT_TRUE (::lstat (chosen.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << "the pipe stays";
+    EXPECT_EQ (storedNames(), juce::StringArray ({ "Mix A" }));
 }
 
 TEST_F (PresetPagesTest, ExportingKeepsTheSavePageAndTheCurrentName)

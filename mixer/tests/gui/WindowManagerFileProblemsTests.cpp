@@ -1,3 +1,4 @@
+#include "../PipeWatch.h"
 #include "../ScopedEnvironment.h"
 #include "WindowManagerFixture.h"
 
@@ -331,18 +332,28 @@ TEST_F (FileProblemsTest, AtStartADamagedStateFileIsKeptAsideAndToldOnceAndTheQu
     }
 }
 
-TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadableAndLeftAsItIs)
+TEST_F (FileProblemsTest, AtStartAFolderOrAPipeAtThePlaceOfTheStateFileIsToldAsUnreadableAndLeftAsItIs)
 {
     const auto state = stateFile();
     const auto elsewhere = data.getFolder().getChildFile ("elsewhere");
+    // Whoever opens a pipe to read waits for a writer: the watch ends such a wait, so that a
+    // start that would hang for good fails instead.
+    std::unique_ptr<mixertest::PipeWatch> pipes;
     struct Case
     {
         const char* what;
         std::function<void()> make;
         bool link;
         juce::String reason;
+        bool pipe = false;
     };
     const Case cases[] = {
+        { "a named pipe", [&] { ASSERT_TRUE (pipes->make (state)); }, false, "a named pipe, not a file", true },
+        { "a link to a named pipe", [&] {
+              ASSERT_TRUE (pipes->make (elsewhere.getChildFile ("pipe")));
+              ASSERT_TRUE (elsewhere.getChildFile ("pipe").createSymbolicLink (state, false));
+          },
+          true, "a link to a named pipe, not a file", true },
         { "an empty folder", [&] { ASSERT_TRUE (state.createDirectory()); }, false, "a folder, not a file" },
         { "a folder holding files", [&] {
               ASSERT_TRUE (state.getChildFile ("older").createDirectory());
@@ -383,6 +394,7 @@ TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadab
         productFolder().getParentDirectory().deleteRecursively();
         elsewhere.deleteRecursively();
         ASSERT_TRUE (productFolder().createDirectory());
+        pipes = std::make_unique<mixertest::PipeWatch>();
         c.make();
         const auto held = contentOf (state);
         const auto problem = state.getFullPathName() + ": " + c.reason;
@@ -401,7 +413,15 @@ TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadab
         EXPECT_TRUE (note.loadFileAsString().startsWith (problem)) << note.loadFileAsString();
 
         EXPECT_EQ (state.isSymbolicLink(), c.link);
-        EXPECT_TRUE (state.isDirectory());
+        if (c.pipe)
+        {
+            struct stat st {};
+            EXPECT_TRUE (::stat (state.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << "the pipe stays";
+        }
+        else
+        {
+            EXPECT_TRUE (state.isDirectory());
+        }
         EXPECT_EQ (contentOf (state), held) << "nothing moved, deleted or written in it";
         EXPECT_EQ (besideIt(), names) << "nothing kept aside or left beside it";
 
@@ -414,5 +434,92 @@ TEST_F (FileProblemsTest, AtStartAFolderAtThePlaceOfTheStateFileIsToldAsUnreadab
         EXPECT_FALSE (note.exists());
         manager.reset();
         EXPECT_EQ (contentOf (state), held);
+        pipes->done();
+        EXPECT_FALSE (pipes->someoneWaited()) << "the start, a save or the quit opened the pipe and waited on it";
     }
+}
+
+TEST_F (FileProblemsTest, AtStartAPipeAtThePlaceOfTheLastQuitsNoteIsNeverWaitedOnAndStays)
+{
+    mixertest::PipeWatch pipes;
+    const auto note = WindowManager::getUnsavedStateNote();
+    ASSERT_TRUE (pipes.make (note));
+
+    testing::internal::CaptureStderr();
+    auto& wm = makeManager (true);
+    wm.tellFileProblemsAtStart();
+    const auto output = juce::String (testing::internal::GetCapturedStderr());
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "the start opened the pipe and waited on it";
+    EXPECT_EQ (noticeOf (wm), "") << "it is no note of a quit";
+    EXPECT_TRUE (output.contains (note.getFullPathName() + ": a named pipe, not a file")) << output;
+    struct stat st {};
+    EXPECT_TRUE (::lstat (note.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << "the pipe stays";
+    manager.reset();
+}
+
+TEST_F (FileProblemsTest, AStateFileThatIsALinkIsSavedWhereItLeadsAndALinkIntoAPlaceNotWritableIsTold)
+{
+    const auto state = stateFile();
+    const auto real = data.getFolder().getChildFile ("real/state.xml");
+    const auto note = WindowManager::getUnsavedStateNote();
+    const juce::String linkText ("../../real/state.xml");
+    ASSERT_TRUE (productFolder().createDirectory());
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink (linkText.toRawUTF8(), state.getFullPathName().toRawUTF8()), 0);
+    const auto stillTheLink = [&] {
+        char text[1024];
+        const auto length = ::readlink (state.getFullPathName().toRawUTF8(), text, sizeof (text));
+        return length > 0 && juce::String::fromUTF8 (text, (int) length) == linkText;
+    };
+
+    // A link that leads nowhere yet, into a folder that is there: the quit makes the state there.
+    testing::internal::CaptureStderr();
+    auto& wm = makeManager (true, true);
+    wm.tellFileProblemsAtStart();
+    EXPECT_EQ (noticeOf (wm), "");
+    const auto output = goOnAsAFirstStartAndQuit (nullptr);
+    EXPECT_FALSE (output.contains ("not saved")) << output;
+    EXPECT_FALSE (note.exists());
+    EXPECT_TRUE (stillTheLink());
+    auto written = juce::parseXML (real);
+    ASSERT_NE (written, nullptr) << "the state is where the link leads";
+    EXPECT_EQ (written->getTagName(), "presets");
+    auto gui = SaveRestore::getGuiElementFromPreviousState (definition);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_EQ (gui->getIntAttribute ("window-open", -1), 0) << "the window was closed before the quit";
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder: run as an ordinary user (as scripts/test.sh does)";
+
+    // Where the link leads cannot be written: each save tells it as a state not saved, the quit
+    // leaves it for the next start, and the link and the file it leads to stay as they were.
+    const auto before = real.loadFileAsString();
+    ASSERT_EQ (::chmod (real.getParentDirectory().getFullPathName().toRawUTF8(), 0500), 0);
+    const auto problem = state.getFullPathName() + ": a link to " + productFolder().getFullPathName() + "/" + linkText
+                         + ": Permission denied";
+    {
+        auto& again = makeManager (true, true);
+        again.tellFileProblemsAtStart();
+        EXPECT_EQ (noticeOf (again), "") << "a state that can be read is nothing to tell at the start";
+        again.deviceAdded (nullptr);
+        again.launchGuiIfConnected();
+        ASSERT_NE (again.getConsoleWindow(), nullptr);
+        again.closeMixerWindow();
+        EXPECT_EQ (noticeOf (again), "STATE NOT SAVED | LYREL COULD NOT SAVE THE MIXER'S STATE:\n\n" + problem);
+        testing::internal::CaptureStderr();
+        manager.reset();
+        const auto quit = juce::String (testing::internal::GetCapturedStderr());
+        EXPECT_TRUE (quit.contains ("the mixer's state was not saved: " + problem)) << quit;
+        EXPECT_EQ (note.loadFileAsString(), problem);
+    }
+    EXPECT_TRUE (stillTheLink());
+    EXPECT_EQ (real.loadFileAsString(), before);
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "nothing left beside it";
+
+    auto& next = makeManager (true);
+    next.tellFileProblemsAtStart();
+    EXPECT_EQ (noticeOf (next), "STATE NOT SAVED | THE MIXER'S STATE COULD NOT BE SAVED AT THE LAST QUIT:\n\n" + problem);
+    manager.reset();
+    ::chmod (real.getParentDirectory().getFullPathName().toRawUTF8(), 0700);
 }

@@ -1,3 +1,4 @@
+#include "../PipeWatch.h"
 #include "WindowManagerFixture.h"
 
 #include <mixer/LyrelFactory.h>
@@ -424,15 +425,19 @@ TEST_F (WindowManagerTest, APresetFileReplacesTheStateAtConnectionAndIsNeverWrit
     ASSERT_NE (storedGui(), nullptr);
     EXPECT_EQ (storedGui()->getStringAttribute ("window-open"), "0");
 
-    // A preset path naming a folder or nothing is ignored.
+    // A preset path naming a folder, a pipe or nothing is ignored; the pipe is never waited on.
+    mixertest::PipeWatch pipes;
+    ASSERT_TRUE (pipes.make (data.getChildFile ("pipe.xml")));
     for (auto path : { data.getFolder().getFullPathName(), data.getChildFile ("missing.xml").getFullPathName(),
-                       juce::String ("relative.xml") })
+                       juce::String ("relative.xml"), data.getChildFile ("pipe.xml").getFullPathName() })
     {
         wm.setPresetPath (path);
         EXPECT_FALSE (wm.getDisplayGuiOnLaunch()) << path;
         wm.restoreState();
         EXPECT_EQ (lyrel->getControl (mixerUnit, 0x01, 0), presetValue) << "the state file holds the preset's value now";
     }
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "the restore opened the pipe and waited on it";
 }
 
 TEST_F (WindowManagerTest, TheStoredStyleCountsOnlyWhereTheProductSupportsIt)

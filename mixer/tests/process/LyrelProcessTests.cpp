@@ -1,3 +1,5 @@
+#include "../PipeWatch.h"
+
 #include <gtest/gtest.h>
 #include <mixer/app/SingleInstance.h>
 #include <testsupport/ChildPrograms.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -460,6 +463,35 @@ TEST_F (LyrelProcessTest, ExitallReachesTheRunningLyrelAfterTheRuntimeFolderCame
         // A copy that did not hear it would be found by the next case's starts.
         programs.stop (second);
         programs.stop (first);
+    }
+}
+
+TEST_F (LyrelProcessTest, PipesAtThePlacesOfTheStateAndTheSettingsNeitherHoldTheStartNorAreReplaced)
+{
+    // Whoever opens a pipe to read waits for a writer: the watch ends such a wait, so that a
+    // start that would hang for good fails instead.
+    mixertest::PipeWatch pipes;
+    const auto state = home.getChildFile (".local/share/Marquen/Lyrel/state.xml");
+    const auto settings = home.getChildFile (".config/Marquen/Lyrel/settings.xml");
+    ASSERT_TRUE (pipes.make (state));
+    ASSERT_TRUE (pipes.make (settings));
+
+    const auto first = start ({});
+    EXPECT_TRUE (testsupport::waitForWindow (first, "^STATE NOT READ$", 60)) << logFile().loadFileAsString();
+    EXPECT_TRUE (waitForMixerWindow (first, 60)) << "no window named Lyrel:\n" << logFile().loadFileAsString();
+    EXPECT_TRUE (answerBox (first, "STATE NOT READ", true, 30));
+    EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0) << "the second start hands over and ends at once";
+    EXPECT_EQ (waitForExit (first, 60), 0);
+
+    pipes.done();
+    EXPECT_FALSE (pipes.someoneWaited()) << "Lyrel opened a pipe and waited on it";
+    const auto log = logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("the mixer's saved state cannot be read: " + state.getFullPathName() + ": a named pipe, not a file")) << log;
+    EXPECT_TRUE (log.contains ("the settings were not read: " + settings.getFullPathName() + ": a named pipe, not a file")) << log;
+    for (const auto& pipe : { state, settings })
+    {
+        struct stat st {};
+        EXPECT_TRUE (::lstat (pipe.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << pipe.getFullPathName() << " stays";
     }
 }
 

@@ -7,7 +7,9 @@ namespace marquen
 /** Lyrel's own settings: $XDG_CONFIG_HOME (default ~/.config)/Marquen/Lyrel/settings.xml, a
     JUCE properties file in XML. A missing file or key keeps the default; the environment
     variables LYREL_FIRMWARE_FEED_URL and LYREL_SOFTWARE_FEED_URL, when set, win over the
-    file (for development and tests). The program only reads the file. */
+    file (for development and tests). The program only reads the file; what stands there
+    but cannot be read (a named pipe, a folder, a file it may not read) keeps the defaults and
+    is told on the standard error stream. */
 class ApplicationSettings
 {
 public:
@@ -15,6 +17,8 @@ public:
     static constexpr const char* softwareFeedKey = "software-feed-url";
     static constexpr const char* manualPathKey = "manual-path";
     static const char* const defaultSoftwareFeedUrl;
+    /** A settings file above this size is not read. */
+    static constexpr juce::int64 maximumFileSize = 1024 * 1024;
 
     static juce::File getDefaultFile();
 
