@@ -271,7 +271,12 @@ juce::Result CheckedFiles::remove (const juce::File& file)
 
 juce::Result CheckedFiles::moveAside (const juce::File& file, const juce::String& suffix, juce::File& movedTo)
 {
-    const auto from = file.getFullPathName();
+    // Through a link, the file it leads to is set aside beside itself: the link is the user's
+    // and stays, so that what is written next goes where it leads.
+    const auto destination = destinationOf (file);
+    if (destination.problem.isNotEmpty())
+        return failure (file, destination.problem);
+    const juce::String from (destination.path);
     for (int n = 1; n <= 1000; ++n)
     {
         const auto candidate = from + suffix + (n > 1 ? "-" + juce::String (n) : juce::String());

@@ -59,7 +59,8 @@ public:
     static juce::Result remove (const juce::File& file);
 
     /** Renames the file beside itself, to its name followed by `suffix`, or by `suffix` and
-        "-2", "-3"... when that is taken: no file is ever replaced. `movedTo` is the new file
+        "-2", "-3"... when that is taken: no file is ever replaced. Where a link stands, the file
+        it leads to is the one renamed, beside itself; the link stays. `movedTo` is the new file
         when it succeeded. */
     static juce::Result moveAside (const juce::File& file, const juce::String& suffix, juce::File& movedTo);
 

@@ -278,6 +278,7 @@ TEST_F (FileProblemsTest, AtStartADamagedStateFileIsKeptAsideAndToldOnceAndTheQu
         juce::MemoryBlock bytes;
         bool olderKeptAside; // a damaged state kept aside at an earlier start
         juce::String message;
+        bool throughLink = false; // the state file is the user's link to the file that holds it
     };
     const auto big = oversized();
     const Case cases[] = {
@@ -285,20 +286,31 @@ TEST_F (FileProblemsTest, AtStartADamagedStateFileIsKeptAsideAndToldOnceAndTheQu
         { "garbage bytes, an earlier one kept aside", garbage(), true, "THE MIXER'S SAVED STATE IS DAMAGED AND WAS KEPT ASIDE AS:" },
         { "over the size bound", juce::MemoryBlock (big.toRawUTF8(), big.getNumBytesAsUTF8()), false,
           "THE MIXER'S SAVED STATE IS TOO LARGE TO BE READ AND WAS KEPT ASIDE AS:" },
+        { "garbage bytes where a link leads", garbage(), false, "THE MIXER'S SAVED STATE IS DAMAGED AND WAS KEPT ASIDE AS:", true },
     };
     const auto state = stateFile();
+    const auto real = data.getFolder().getChildFile ("real/state.xml");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         productFolder().deleteRecursively();
+        real.getParentDirectory().deleteRecursively();
         ASSERT_TRUE (productFolder().createDirectory());
-        ASSERT_TRUE (state.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const auto older = state.getSiblingFile ("state.xml.damaged");
+        // Through a link, what is damaged is the file it leads to: that one is kept aside,
+        // beside itself, and the link stays for the fresh state to go where it leads.
+        const auto holder = c.throughLink ? real : state;
+        ASSERT_TRUE (holder.getParentDirectory().createDirectory());
+        ASSERT_TRUE (holder.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        if (c.throughLink)
+        {
+            ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), state.getFullPathName().toRawUTF8()), 0);
+        }
+        const auto older = holder.getSiblingFile ("state.xml.damaged");
         if (c.olderKeptAside)
         {
             ASSERT_TRUE (older.replaceWithText ("kept before"));
         }
-        const auto keptAs = state.getSiblingFile (c.olderKeptAside ? "state.xml.damaged-2" : "state.xml.damaged");
+        const auto keptAs = holder.getSiblingFile (c.olderKeptAside ? "state.xml.damaged-2" : "state.xml.damaged");
 
         testing::internal::CaptureStderr();
         auto& wm = makeManager (true, true);
@@ -323,6 +335,11 @@ TEST_F (FileProblemsTest, AtStartADamagedStateFileIsKeptAsideAndToldOnceAndTheQu
         kept.reset();
         EXPECT_TRUE (keptAs.loadFileAsData (kept));
         EXPECT_EQ (kept, c.bytes) << "the kept file stays as it was";
+        EXPECT_EQ (state.isSymbolicLink(), c.throughLink) << "a link stays a link";
+        if (c.throughLink)
+        {
+            EXPECT_NE (juce::parseXML (real), nullptr) << "the fresh state is where the link leads";
+        }
 
         // The next start finds the fresh state and says nothing.
         auto& next = makeManager (true);
