@@ -10,38 +10,16 @@
 
 #include <testsupport/NamedPipe.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/UnixSocket.h>
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 
 namespace common
 {
-namespace
-{
-/** A socket bound at the place, as a program of the user's leaves one; closed (the socket file
-    stays) when the object goes. */
-struct BoundSocket
-{
-    explicit BoundSocket (const juce::File& place)
-    {
-        fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const auto path = place.getFullPathName().toStdString();
-        EXPECT_LT (path.size(), sizeof (address.sun_path)) << path;
-        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
-        EXPECT_EQ (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0) << std::strerror (errno);
-    }
-    ~BoundSocket() { ::close (fd); }
-    int fd = -1;
-};
-} // namespace
-
 TEST (PlainFile, TellsWhatStandsAtThePlaceWithoutOpeningIt)
 {
     testsupport::TempFolder temp;
@@ -49,7 +27,8 @@ TEST (PlainFile, TellsWhatStandsAtThePlaceWithoutOpeningIt)
     const auto folder = temp.getChildFile ("folder");
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const testsupport::NamedPipe pipe (temp.getChildFile ("pipe.dat"));
-    const BoundSocket socket (temp.getChildFile ("s"));
+    const testsupport::UnixSocket socket (temp.getChildFile ("s"), false);
+    ASSERT_TRUE (socket.isBound()) << socket.getProblem();
     const auto link = [&temp] (const juce::File& target, const char* name)
     {
         const auto place = temp.getChildFile (name);

@@ -24,6 +24,20 @@ using remote::PostInstaller;
 
 using orrinettest::LogLines;
 
+/** Collects what the program tells the user of the files it cannot use, while it lives. */
+struct ToldProblems
+{
+    ToldProblems()
+    {
+        auto& problems = common::UserFileProblems::instance();
+        problems.reset();
+        problems.setTeller ([this] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    }
+    ~ToldProblems() { common::UserFileProblems::instance().reset(); }
+
+    std::vector<common::UserFileProblems::Problem> told;
+};
+
 struct PostInstallerTest : ::testing::Test
 {
     PostInstallerTest()
@@ -193,10 +207,8 @@ TEST_F (PostInstallerTest, APresetCopyThatCannotWriteIsToldAndTriedAgainByTheNex
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes in any folder";
-    auto& problems = common::UserFileProblems::instance();
-    problems.reset();
-    std::vector<common::UserFileProblems::Problem> told;
-    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    auto problems = std::make_unique<ToldProblems>();
+    const auto& told = problems->told;
     write (source.getChildFile ("Presets"), { { "Factory/Solo.kop", "shipped solo" } });
     write (presetsFolder(), { { "Factory/Mine.kop", "mine" } });
     const auto folder = presetsFolder().getFullPathName();
@@ -214,16 +226,16 @@ TEST_F (PostInstallerTest, APresetCopyThatCannotWriteIsToldAndTriedAgainByTheNex
     EXPECT_EQ (told[0].access, common::UserFileProblems::Access::write);
     EXPECT_EQ (told[0].reason, "Permission denied in the folder " + folder + "; 1 shipped preset was not copied, a later start tries again");
 
+    // The one before lets go of the teller first.
     problems.reset();
-    told.clear();
-    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    problems = std::make_unique<ToldProblems>();
     log.clear();
     ASSERT_TRUE (start());
     EXPECT_EQ (filesUnder (presetsFolder()),
                (Files { { "clean.kop", "<preset/>" }, { "Factory/Mine.kop", "mine" }, { "Factory/Solo.kop", "shipped solo" } }));
     EXPECT_TRUE (log.information().contains ("Post-installer done"));
     EXPECT_FALSE (log.contains (common::Logger::Warning, {}));
-    EXPECT_TRUE (told.empty());
+    EXPECT_TRUE (problems->told.empty());
 
     log.clear();
     ASSERT_TRUE (start());
@@ -237,10 +249,8 @@ TEST_F (PostInstallerTest, PresetsThatFindNoFolderAtAllAreToldAndTriedAgain)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes in any folder";
-    auto& problems = common::UserFileProblems::instance();
-    problems.reset();
-    std::vector<common::UserFileProblems::Problem> told;
-    problems.setTeller ([&told] (const auto& some) { told.insert (told.end(), some.begin(), some.end()); });
+    auto problems = std::make_unique<ToldProblems>();
+    const auto& told = problems->told;
     const auto company = presetsFolder().getParentDirectory();
     ASSERT_TRUE (company.createDirectory().wasOk());
     ASSERT_TRUE (desktop.deleteRecursively());

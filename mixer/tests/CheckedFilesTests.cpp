@@ -3,43 +3,18 @@
 #include <gtest/gtest.h>
 #include <mixer/CheckedFiles.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/UnixSocket.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace
 {
 using Outcome = CheckedFiles::Reading::Outcome;
-
-/** A listening socket at the place, as a program's would be; gone with the object. */
-struct SocketAt
-{
-    explicit SocketAt (const juce::File& place) : path (place.getFullPathName().toStdString())
-    {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof (address.sun_path) || (fd = ::socket (AF_UNIX, SOCK_STREAM, 0)) < 0)
-            return;
-        path.copy (address.sun_path, path.size());
-        made = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && ::listen (fd, 1) == 0;
-    }
-    ~SocketAt()
-    {
-        if (fd >= 0)
-            ::close (fd);
-        if (made)
-            ::unlink (path.c_str());
-    }
-    std::string path;
-    int fd = -1;
-    bool made = false;
-};
 
 bool link (const juce::String& target, const juce::File& place)
 {
@@ -63,7 +38,7 @@ TEST (CheckedFiles, ReadingTakesPlainFilesAndLinksToThemAndRefusesAllElseWithout
     mixertest::PipeWatch pipes;
     const auto pipe = temp.getChildFile ("pipe");
     ASSERT_TRUE (pipes.make (pipe));
-    std::unique_ptr<SocketAt> socket;
+    std::unique_ptr<testsupport::UnixSocket> socket;
 
     struct Case
     {
@@ -84,7 +59,7 @@ TEST (CheckedFiles, ReadingTakesPlainFilesAndLinksToThemAndRefusesAllElseWithout
         { "a link to a folder", [&] { return link (folder.getFullPathName(), place); }, Outcome::notAFile, "a link to a folder, not a file" },
         { "a named pipe", [&] { return pipes.make (place); }, Outcome::notAFile, "a named pipe, not a file" },
         { "a link to a named pipe", [&] { return link ("pipe", place); }, Outcome::notAFile, "a link to a named pipe, not a file" },
-        { "a socket", [&] { socket = std::make_unique<SocketAt> (place); return socket->made; }, Outcome::notAFile, "a socket, not a file" },
+        { "a socket", [&] { socket = std::make_unique<testsupport::UnixSocket> (place); return socket->isBound(); }, Outcome::notAFile, "a socket, not a file" },
         // It would never end: what is read from it is endless.
         { "a link to a device", [&] { return link ("/dev/zero", place); }, Outcome::notAFile, "a link to a device, not a file" },
         { "a link that leads round", [&] { return link ("place", place); }, Outcome::unreadable, "Too many levels of symbolic links" },
@@ -107,7 +82,6 @@ TEST (CheckedFiles, ReadingTakesPlainFilesAndLinksToThemAndRefusesAllElseWithout
             << "the look says what reading says";
     }
     socket.reset();
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "reading opened a pipe and waited on it";
 
     if (::geteuid() != 0)
@@ -127,7 +101,7 @@ TEST (CheckedFiles, AWriteLeavesWhatIsNotAPlainFileAsItIsAndSaysWhat)
     testsupport::TempFolder temp;
     const auto place = temp.getChildFile ("place");
     mixertest::PipeWatch pipes;
-    std::unique_ptr<SocketAt> socket;
+    std::unique_ptr<testsupport::UnixSocket> socket;
     struct Case
     {
         const char* what;
@@ -137,7 +111,7 @@ TEST (CheckedFiles, AWriteLeavesWhatIsNotAPlainFileAsItIsAndSaysWhat)
     };
     const Case cases[] = {
         { "a named pipe", [&] { return pipes.make (place); }, S_IFIFO, "a named pipe, not a file" },
-        { "a socket", [&] { socket = std::make_unique<SocketAt> (place); return socket->made; }, S_IFSOCK, "a socket, not a file" },
+        { "a socket", [&] { socket = std::make_unique<testsupport::UnixSocket> (place); return socket->isBound(); }, S_IFSOCK, "a socket, not a file" },
         { "a link to a device", [&] { return link ("/dev/null", place); }, S_IFLNK, "a link to a device, not a file" },
         { "a folder", [&] { return place.createDirectory().wasOk(); }, S_IFDIR, "a folder, not a file" },
     };
@@ -155,6 +129,5 @@ TEST (CheckedFiles, AWriteLeavesWhatIsNotAPlainFileAsItIsAndSaysWhat)
         EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "nothing left beside it";
     }
     socket.reset();
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited());
 }

@@ -205,7 +205,6 @@ TEST (ApplicationSettings, APipeOrAFolderAtThePlaceOfTheSettingsKeepsTheDefaults
         testing::internal::CaptureStderr();
         const ApplicationSettings settings;
         const auto log = juce::String (testing::internal::GetCapturedStderr());
-        pipes.done();
         EXPECT_FALSE (pipes.someoneWaited()) << "the settings were read from the pipe, waiting on it";
         EXPECT_EQ (settings.getFirmwareFeedUrl(), MarquenUpdate::defaultUpdateServerURL);
         EXPECT_EQ (log, "Lyrel: the settings were not read: " + file.getFullPathName() + ": " + what + ", not a file\n");

@@ -416,7 +416,6 @@ TEST_F (MarquenUpdateTest, APipeNamedAsTheFeedTheImageOrTheFileToFlashIsNeverWai
     const auto log = juce::String (testing::internal::GetCapturedStderr());
     EXPECT_TRUE (log.contains (pipedImage.getFullPathName() + ": a named pipe, not a file")) << log;
 
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
     EXPECT_FALSE (folder.getChildFile ("other/image.bin").exists());
     for (const auto& pipe : { pipedFeed, pipedImage, storedPlace })

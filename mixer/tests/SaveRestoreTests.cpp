@@ -7,15 +7,14 @@
 #include <mixer/SaveRestore.h>
 #include <mixer/WindowContent.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/UnixSocket.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace mixertest;
@@ -277,30 +276,6 @@ bool isPipe (const juce::File& place)
     return ::lstat (place.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode);
 }
 
-/** A listening socket at the place, as a program's would be; closed with the object. */
-struct SocketAt
-{
-    explicit SocketAt (const juce::File& place)
-    {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        path = place.getFullPathName().toStdString();
-        if (path.size() >= sizeof (address.sun_path) || (fd = ::socket (AF_UNIX, SOCK_STREAM, 0)) < 0)
-            return;
-        std::copy (path.begin(), path.end(), address.sun_path);
-        made = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && ::listen (fd, 1) == 0;
-    }
-    ~SocketAt()
-    {
-        if (fd >= 0)
-            ::close (fd);
-        if (made)
-            ::unlink (path.c_str());
-    }
-    std::string path;
-    int fd = -1;
-    bool made = false;
-};
 } // namespace
 
 TEST_F (SaveRestoreTest, AWriteInTheWayOfAFileOrFolderNamesWhereAndWhyAndChangesNothing)
@@ -566,11 +541,11 @@ TEST_F (SaveRestoreTest, WhatIsNotAPlainFileIsNeverWaitedOnToldAsUnreadableAndNe
             std::function<bool()> make;
             const char* reason;
         };
-        std::unique_ptr<SocketAt> socket;
+        std::unique_ptr<testsupport::UnixSocket> socket;
         const Case cases[] = {
             { "a named pipe", [&] { return pipes.make (state); }, "a named pipe, not a file" },
             { "a link to a named pipe", [&] { return makeLink (elsewhere.getFullPathName(), state); }, "a link to a named pipe, not a file" },
-            { "a socket", [&] { socket = std::make_unique<SocketAt> (state); return socket->made; }, "a socket, not a file" },
+            { "a socket", [&] { socket = std::make_unique<testsupport::UnixSocket> (state); return socket->isBound(); }, "a socket, not a file" },
             { "a link to a device", [&] { return makeLink ("/dev/null", state); }, "a link to a device, not a file" },
         };
         for (const auto& c : cases)
@@ -585,7 +560,6 @@ TEST_F (SaveRestoreTest, WhatIsNotAPlainFileIsNeverWaitedOnToldAsUnreadableAndNe
             testing::internal::GetCapturedStderr();
             socket.reset();
         }
-        pipes.done();
         EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
     }
 
@@ -622,7 +596,6 @@ TEST_F (SaveRestoreTest, WhatIsNotAPlainFileIsNeverWaitedOnToldAsUnreadableAndNe
     EXPECT_EQ (SaveRestore::getDeviceElementFromFile (chosen.getFullPathName(), definition), nullptr);
     testing::internal::GetCapturedStderr();
 
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "something opened a pipe and waited on it";
     for (const auto& pipe : { state, stray, chosen })
         EXPECT_TRUE (isPipe (pipe)) << pipe.getFullPathName() << " stays as it was";

@@ -593,7 +593,6 @@ TEST_F (ClassicPresetDialoguesTest, BrowsingToAPipeLoadsNothingAndSaysWhy)
     EXPECT_TRUE (texts.contains (pipe.getFullPathName() + ": a named pipe, not a file")) << texts;
     EXPECT_TRUE (setRequests().empty());
     EXPECT_TRUE (waitUntilNoDialogs()) << "the dialogue closes as after any load";
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "the dialogue opened the pipe and waited on it";
 }
 

@@ -1242,7 +1242,6 @@ TEST_F (FirmwareFlowTest, NextThatChoosesNoFirmwareSaysWhy)
             << "the mixer comes back as after a cancelled choice";
         manager.reset();
     }
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "the firmware step opened the pipe and waited on it";
 }
 

@@ -455,8 +455,12 @@ TEST_F (PresetPagesTest, ADoubleClickOnTheXOfTheSelectedRowDeletesThatPresetAlon
         EXPECT_EQ (content->fileManagement.getLoadPage(), &page) << "the page stays";
         EXPECT_TRUE (list.getSelectedRows().isEmpty());
         for (int i = 0; i < list.getNumRows(); ++i)
+        {
             if (auto* shown = page.getListModel().getRowComponent (i))
+            {
                 EXPECT_FALSE (shown->getDeleteButton().isVisible()) << "row " << i;
+            }
+        }
     }
 }
 
@@ -491,6 +495,13 @@ juce::String nameOf (const Under& u)
 {
     return u.row != nullptr ? u.row->getNameLabel().getText() + (u.onX ? " (X)" : "") : juce::String ("nothing");
 }
+
+/** Runs the message loop until the list's rows have stopped growing and shrinking; whether
+    they did within the bound. */
+bool rowsAtRest (utility::FlexListBox& list)
+{
+    return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
+}
 } // namespace
 
 TEST_F (PresetPagesTest, ADoubleClickWhereTheXOfAnUnselectedRowShowsLoadsThatPresetAndDeletesNothing)
@@ -508,9 +519,6 @@ TEST_F (PresetPagesTest, ADoubleClickWhereTheXOfAnUnselectedRowShowsLoadsThatPre
         { "a double click whose second press comes once the rows have grown", 2, true },
         { "a triple click", 3, false },
         { "a triple click whose second press comes once the rows have grown", 3, true },
-    };
-    const auto rowsAtRest = [] (utility::FlexListBox& list) {
-        return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
     };
     for (const auto& c : cases)
     {
@@ -655,9 +663,6 @@ TEST_F (PresetPagesTest, ADoubleClickLoadsARowOnlyWhenBothItsPressesWereOnIt)
         { "at the same place, the view scrolled", Way::viewScrolled, false },
         { "at the same place, the view scrolled, once the rows rest", Way::viewScrolled, true },
         { "from the list above the rows", Way::fromOffTheRows, false },
-    };
-    const auto rowsAtRest = [] (utility::FlexListBox& list) {
-        return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
     };
     for (const auto& c : cases)
     {
@@ -1363,7 +1368,6 @@ TEST_F (PresetPagesTest, APipeAmongThePresetsIsPassedByAndOneChosenToLoadIsTold)
     EXPECT_TRUE (setRequests().empty());
     EXPECT_TRUE (waitUntilHidden());
 
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "the pages opened a pipe and waited on it";
     struct stat st {};
     EXPECT_TRUE (::lstat (chosen.getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode)) << "the pipe stays";

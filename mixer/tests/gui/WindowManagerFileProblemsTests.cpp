@@ -451,7 +451,6 @@ TEST_F (FileProblemsTest, AtStartAFolderOrAPipeAtThePlaceOfTheStateFileIsToldAsU
         EXPECT_FALSE (note.exists());
         manager.reset();
         EXPECT_EQ (contentOf (state), held);
-        pipes->done();
         EXPECT_FALSE (pipes->someoneWaited()) << "the start, a save or the quit opened the pipe and waited on it";
     }
 }
@@ -466,7 +465,6 @@ TEST_F (FileProblemsTest, AtStartAPipeAtThePlaceOfTheLastQuitsNoteIsNeverWaitedO
     auto& wm = makeManager (true);
     wm.tellFileProblemsAtStart();
     const auto output = juce::String (testing::internal::GetCapturedStderr());
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "the start opened the pipe and waited on it";
     EXPECT_EQ (noticeOf (wm), "") << "it is no note of a quit";
     EXPECT_TRUE (output.contains (note.getFullPathName() + ": a named pipe, not a file")) << output;

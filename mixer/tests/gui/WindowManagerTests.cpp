@@ -436,7 +436,6 @@ TEST_F (WindowManagerTest, APresetFileReplacesTheStateAtConnectionAndIsNeverWrit
         wm.restoreState();
         EXPECT_EQ (lyrel->getControl (mixerUnit, 0x01, 0), presetValue) << "the state file holds the preset's value now";
     }
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "the restore opened the pipe and waited on it";
 }
 

@@ -483,7 +483,6 @@ TEST_F (LyrelProcessTest, PipesAtThePlacesOfTheStateAndTheSettingsNeitherHoldThe
     EXPECT_EQ (waitForExit (start ({ "-exitall" }), 30), 0) << "the second start hands over and ends at once";
     EXPECT_EQ (waitForExit (first, 60), 0);
 
-    pipes.done();
     EXPECT_FALSE (pipes.someoneWaited()) << "Lyrel opened a pipe and waited on it";
     const auto log = logFile().loadFileAsString();
     EXPECT_TRUE (log.contains ("the mixer's saved state cannot be read: " + state.getFullPathName() + ": a named pipe, not a file")) << log;
