@@ -59,8 +59,9 @@ int rawSocketAt (const juce::File& file, bool bindIt)
     return fd;
 }
 
-/** A folder below `base` whose path is `length` bytes long with `tail` more bytes after it (or
-    `base` itself when that is longer already), in names of at most 100 bytes. Made. */
+/** A folder below `base` whose path is `length` bytes long with `tail` more bytes after it, in
+    names of at most 100 bytes; a byte shorter when a single byte is left to fill (a name costs
+    two at least), and `base` itself when that is as long already. Made. */
 juce::File folderForPathLength (const juce::File& base, size_t length, size_t tail)
 {
     auto folder = base;
@@ -448,7 +449,8 @@ TEST (SingleInstanceFolder, StartsMeetWhateverTheLengthOfTheirFoldersPaths)
         juce::Array<juce::File> sockets;
         for (const auto& f : inSession)
             sockets.add (f.getChildFile ("instance.sock"));
-        EXPECT_GE (sockets.getLast().getFullPathName().getNumBytesAsUTF8(), length);
+        EXPECT_GT (sockets.getLast().getFullPathName().getNumBytesAsUTF8(), sizeof (sockaddr_un::sun_path))
+            << "no socket address holds it";
         EXPECT_GT (sockets.getFirst().getFullPathName().getNumBytesAsUTF8(), sockets.getLast().getFullPathName().getNumBytesAsUTF8());
 
         // A socket left behind there by a process that ended without cleaning up.
