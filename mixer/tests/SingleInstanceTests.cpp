@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,6 +29,54 @@ using mixertest::ScopedEnvironment;
 
 namespace
 {
+/** A raw socket bound or connected to the socket file, whatever the length of its path (a test's
+    temporary folder may lie deep): through its folder, opened first, when the path does not fit
+    in sun_path. Its descriptor, or -1. */
+int rawSocketAt (const juce::File& file, bool bindIt)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+    int folder = -1;
+    if (path.size() < sizeof (address.sun_path))
+    {
+        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    }
+    else
+    {
+        folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::snprintf (address.sun_path, sizeof (address.sun_path), "/proc/self/fd/%d/%s", folder, file.getFileName().toRawUTF8());
+    }
+    int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    const auto* named = reinterpret_cast<const sockaddr*> (&address);
+    if (fd >= 0 && (bindIt ? ::bind (fd, named, sizeof (address)) : ::connect (fd, named, sizeof (address))) != 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+    if (folder >= 0)
+        ::close (folder);
+    return fd;
+}
+
+/** A folder below `base` whose path is `length` bytes long with `tail` more bytes after it, in
+    names of at most 100 bytes; a byte shorter when a single byte is left to fill (a name costs
+    two at least), and `base` itself when that is as long already. Made. */
+juce::File folderForPathLength (const juce::File& base, size_t length, size_t tail)
+{
+    auto folder = base;
+    const auto used = [&] { return (size_t) folder.getFullPathName().getNumBytesAsUTF8() + tail; };
+    // Each name costs its bytes and a slash; none is left with a single byte to fill.
+    while (used() + 2 <= length)
+    {
+        const auto left = length - used();
+        const auto name = left - 1 <= 100 ? left - 1 : std::min<size_t> (100, left - 3);
+        folder = folder.getChildFile (juce::String::repeatedString ("d", (int) name));
+    }
+    EXPECT_TRUE (folder.createDirectory());
+    return folder;
+}
+
 class SingleInstanceTest : public ::testing::Test
 {
 protected:
@@ -49,12 +100,8 @@ protected:
     /** A raw connection to the first instance's socket. */
     int connectRaw() const
     {
-        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const auto path = folder().getChildFile ("instance.sock").getFullPathName();
-        std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
-        EXPECT_EQ (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        const int fd = rawSocketAt (folder().getChildFile ("instance.sock"), false);
+        EXPECT_GE (fd, 0) << std::strerror (errno);
         return fd;
     }
 
@@ -103,12 +150,8 @@ TEST_F (SingleInstanceTest, AStaleSocketIsReplacedAndTheFirstRemovesItsOwn)
 
     // A socket left behind by a process that ended without cleaning up.
     {
-        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy (address.sun_path, folder().getChildFile ("instance.sock").getFullPathName().toRawUTF8(),
-                      sizeof (address.sun_path) - 1);
-        ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        const int fd = rawSocketAt (folder().getChildFile ("instance.sock"), true);
+        ASSERT_GE (fd, 0) << std::strerror (errno);
         ::close (fd);
     }
     auto first = startFirst();
@@ -382,4 +425,63 @@ TEST (SingleInstanceFolder, StartsAtOnceWithAndWithoutTheRuntimeFolderAgreeOnOne
     EXPECT_EQ (std::count (roles.begin(), roles.end(), SingleInstance::Role::first), 1);
     EXPECT_EQ (std::count (roles.begin(), roles.end(), SingleInstance::Role::second), starts - 1);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&received] { return received.size() == starts - 1; }));
+}
+
+/** A socket's path must fit in 107 bytes, and the folders of a user whose temporary folder lies
+    deep below others (a test runner's, a sandbox's) make it longer: the starts meet all the
+    same, in the runtime folder and in the temporary folder alike, a stale socket there is
+    replaced, and "-exitall" reaches the first. */
+TEST (SingleInstanceFolder, StartsMeetWhateverTheLengthOfTheirFoldersPaths)
+{
+    const auto uid = ::geteuid();
+    for (const size_t length : { 150, 250 })
+    {
+        SCOPED_TRACE ("socket paths of " + std::to_string (length) + " bytes");
+        testsupport::TempFolder temp;
+        const auto tail = ("/tmp/lyrel-" + juce::String ((juce::int64) uid) + "/instance.sock").getNumBytesAsUTF8();
+        const auto root = folderForPathLength (temp.getFolder(), length, tail);
+        const auto runtimeRoot = root.getChildFile ("run/user"), temporaryRoot = root.getChildFile ("tmp");
+        const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
+        ASSERT_TRUE (runtime.createDirectory());
+        ASSERT_EQ (::chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
+        const auto inSession = SingleInstance::getFoldersForUser (uid, runtimeRoot, temporaryRoot);
+        ASSERT_EQ (inSession.size(), 2);
+        juce::Array<juce::File> sockets;
+        for (const auto& f : inSession)
+            sockets.add (f.getChildFile ("instance.sock"));
+        EXPECT_GT (sockets.getLast().getFullPathName().getNumBytesAsUTF8(), sizeof (sockaddr_un::sun_path))
+            << "no socket address holds it";
+        EXPECT_GT (sockets.getFirst().getFullPathName().getNumBytesAsUTF8(), sockets.getLast().getFullPathName().getNumBytesAsUTF8());
+
+        // A socket left behind there by a process that ended without cleaning up.
+        ASSERT_TRUE (inSession.getLast().createDirectory());
+        ASSERT_EQ (::chmod (inSession.getLast().getFullPathName().toRawUTF8(), 0700), 0);
+        const int stale = rawSocketAt (sockets.getLast(), true);
+        ASSERT_GE (stale, 0) << std::strerror (errno);
+        ::close (stale);
+
+        juce::StringArray received;
+        {
+            SingleInstance first (inSession);
+            ASSERT_EQ (first.start ("", [&received] (const juce::String& text) { received.add (text); }), SingleInstance::Role::first);
+            for (const auto& socket : sockets)
+            {
+                struct stat st {};
+                EXPECT_TRUE (::lstat (socket.getFullPathName().toRawUTF8(), &st) == 0 && S_ISSOCK (st.st_mode))
+                    << "listening at " << socket.getFullPathName();
+            }
+
+            // A later start in the session, then one after the last logout, which has the
+            // temporary folder alone.
+            SingleInstance later (inSession);
+            EXPECT_EQ (later.start ("-hide", [] (const juce::String&) {}), SingleInstance::Role::second);
+            SingleInstance afterLogout (juce::Array<juce::File> { inSession.getLast() });
+            EXPECT_EQ (afterLogout.start ("-exitall", [] (const juce::String&) {}), SingleInstance::Role::second);
+            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&received] { return received.size() >= 2; }));
+            EXPECT_EQ (received, juce::StringArray ({ "-hide", "-exitall" }));
+            EXPECT_EQ (marquen::readSecondStart (received[1]), marquen::SecondStart::quit);
+        }
+        for (const auto& socket : sockets)
+            EXPECT_FALSE (socket.exists()) << "the first removes its sockets";
+    }
 }

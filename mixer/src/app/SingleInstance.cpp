@@ -1,6 +1,7 @@
 #include <mixer/app/SingleInstance.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -19,16 +20,54 @@ namespace marquen
 {
 namespace
 {
-bool socketAddress (const juce::File& file, sockaddr_un& address)
+/** The address of a socket file, whatever the length of its path. sun_path holds 107 bytes,
+    and a runtime or temporary folder below deep ones (a sandbox's, a test runner's) makes the
+    path longer: such a socket is reached through its folder, opened first and held while the
+    address is in use, as "/proc/self/fd/<folder>/<name>". No working folder changes, which the
+    process's other threads rely on. */
+class SocketAddress
 {
-    std::memset (&address, 0, sizeof (address));
-    address.sun_family = AF_UNIX;
-    const auto path = file.getFullPathName().toStdString();
-    if (path.size() >= sizeof (address.sun_path))
-        return false;
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+public:
+    explicit SocketAddress (const juce::File& file)
+    {
+        address.sun_family = AF_UNIX;
+        const auto path = file.getFullPathName().toStdString();
+        if (path.size() < sizeof (address.sun_path))
+        {
+            std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+            usable = true;
+            return;
+        }
+        folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        const auto length = std::snprintf (address.sun_path, sizeof (address.sun_path), "/proc/self/fd/%d/%s", folder,
+                                           file.getFileName().toRawUTF8());
+        usable = length > 0 && (size_t) length < sizeof (address.sun_path);
+        if (! usable)
+            errno = ENAMETOOLONG;
+    }
+
+    ~SocketAddress()
+    {
+        if (folder >= 0)
+            ::close (folder);
+    }
+
+    SocketAddress (const SocketAddress&) = delete;
+    SocketAddress& operator= (const SocketAddress&) = delete;
+
+    bool isUsable() const noexcept { return usable; }
+    const sockaddr* get() const noexcept { return reinterpret_cast<const sockaddr*> (&address); }
+    socklen_t size() const noexcept { return sizeof (address); }
+    /** A path to the socket file that the file calls take as well, while this object lives. */
+    const char* path() const noexcept { return address.sun_path; }
+
+private:
+    sockaddr_un address {};
+    int folder = -1;
+    bool usable = false;
+};
 
 /** Holds the lock file; a start that cannot take it within a few seconds goes on without. */
 class FileLock
@@ -239,8 +278,7 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
     juce::Array<juce::File> usable;
     for (const auto& candidate : folders)
     {
-        sockaddr_un address {};
-        if (prepareFolder (candidate) && socketAddress (candidate.getChildFile ("instance.sock"), address))
+        if (prepareFolder (candidate) && SocketAddress (candidate.getChildFile ("instance.sock")).isUsable())
             usable.add (candidate);
         else
             std::cerr << "Lyrel: cannot use " << candidate.getFullPathName() << " to find a running Lyrel" << std::endl;
@@ -269,12 +307,11 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
     for (const auto& candidate : usable)
     {
         const auto socketFile = candidate.getChildFile ("instance.sock");
-        sockaddr_un address {};
-        socketAddress (socketFile, address);
+        const SocketAddress address (socketFile);
         const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (client < 0)
             return Role::unavailable;
-        if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+        if (address.isUsable() && ::connect (client, address.get(), address.size()) == 0)
         {
             uid_t uid = 0;
             const bool sameUser = peerUid (client, uid) && uid == ::geteuid();
@@ -313,20 +350,24 @@ bool SingleInstance::listen (const juce::File& place)
 {
     Listener made;
     made.file = place.getChildFile ("instance.sock");
-    sockaddr_un address {};
-    socketAddress (made.file, address);
-    ::unlink (address.sun_path); // a stale socket of an ended process
+    const SocketAddress address (made.file);
+    if (! address.isUsable())
+    {
+        std::cerr << "Lyrel: cannot listen on " << made.file.getFullPathName() << ": " << std::strerror (errno) << std::endl;
+        return false;
+    }
+    ::unlink (address.path()); // a stale socket of an ended process
 
     made.socket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (made.socket < 0)
         return false;
     struct stat st {};
-    if (::bind (made.socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
-        || ::chmod (address.sun_path, 0600) != 0 || ::listen (made.socket, 8) != 0 || ::lstat (address.sun_path, &st) != 0)
+    if (::bind (made.socket, address.get(), address.size()) != 0 || ::chmod (address.path(), 0600) != 0
+        || ::listen (made.socket, 8) != 0 || ::lstat (address.path(), &st) != 0)
     {
-        std::cerr << "Lyrel: cannot listen on " << address.sun_path << ": " << std::strerror (errno) << std::endl;
+        std::cerr << "Lyrel: cannot listen on " << made.file.getFullPathName() << ": " << std::strerror (errno) << std::endl;
         ::close (made.socket);
-        ::unlink (address.sun_path);
+        ::unlink (address.path());
         return false;
     }
     made.inode = st.st_ino;

@@ -271,7 +271,43 @@ protected:
                                                       << whatHappened (desktopHome);
     }
 
-    int waitForExit (pid_t pid, int maxSeconds) { return programs.waitForExit (pid, maxSeconds); }
+    /** Waits (bounded) for the program to end; its exit status, or -1. A start that cannot use
+        the folders where the starts meet says so and runs alone, beside the copy it was meant
+        to reach, which then waits for nothing: the wait ends at once, failing with what the
+        programs wrote. */
+    int waitForExit (pid_t pid, int maxSeconds)
+    {
+        int status = -1;
+        juce::String alone;
+        if (pid <= 0)
+            return status;
+        testsupport::waitUntil ([&] {
+            if (programs.hasEnded (pid, status))
+                return true;
+            alone = startsThatDidNotMeet();
+            return alone.isNotEmpty();
+        }, maxSeconds);
+        if (alone.isNotEmpty() && ! toldWhyStartsDidNotMeet)
+        {
+            toldWhyStartsDidNotMeet = true;
+            ADD_FAILURE() << "a start did not meet the others (" << alone << "):\n" << logFile().loadFileAsString();
+        }
+        return alone.isNotEmpty() ? -1 : status;
+    }
+
+    /** The first line of the programs' output saying that a start could not use its meeting
+        folders, or an empty text. */
+    juce::String startsThatDidNotMeet() const
+    {
+        const auto log = logFile().loadFileAsString();
+        if (! log.contains ("Lyrel: cannot ") && ! log.contains ("; running alone"))
+            return {};
+        for (const auto& line : juce::StringArray::fromLines (log))
+            if ((line.startsWith ("Lyrel: cannot use ") && line.endsWith (" to find a running Lyrel"))
+                || line.startsWith ("Lyrel: cannot listen on ") || line.endsWith ("; running alone"))
+                return line;
+        return {};
+    }
 
     /** Whether a window named exactly "Lyrel" of the process shows within the bound. A first
         connection asks, in a "WARNING" box, before the software mixer takes over from the
@@ -398,6 +434,7 @@ protected:
     testsupport::TempFolder temp;
     juce::File home = temp.getFolder();
     testsupport::ChildPrograms programs;
+    bool toldWhyStartsDidNotMeet = false;
 };
 } // namespace
 

@@ -58,16 +58,59 @@ juce::String describeFolderProblem (const juce::File& folder, int error)
     return juce::String (std::strerror (error != 0 ? error : EACCES));
 }
 
-bool makeAddress (const juce::File& file, sockaddr_un& address)
+/** The address of a socket file, whatever the length of its path. sun_path holds 107 bytes,
+    and a runtime or temporary folder below deep ones (a sandbox's, a test runner's) makes the
+    path longer: such a socket is reached through its folder, opened first and held while the
+    address is in use, as "/proc/self/fd/<folder>/<name>". No working folder changes, which the
+    process's other threads rely on. */
+class SocketAddress
 {
-    std::memset (&address, 0, sizeof (address));
-    address.sun_family = AF_UNIX;
-    const auto path = file.getFullPathName().toStdString();
-    if (path.empty() || path.size() >= sizeof (address.sun_path))
-        return false;
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+public:
+    explicit SocketAddress (const juce::File& file)
+    {
+        address.sun_family = AF_UNIX;
+        const auto path = file.getFullPathName().toStdString();
+        if (path.empty())
+        {
+            errno = ENOENT;
+            return;
+        }
+        if (path.size() < sizeof (address.sun_path))
+        {
+            std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+            usable = true;
+            return;
+        }
+        folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        const auto length = std::snprintf (address.sun_path, sizeof (address.sun_path), "/proc/self/fd/%d/%s", folder,
+                                           file.getFileName().toRawUTF8());
+        usable = length > 0 && (size_t) length < sizeof (address.sun_path);
+        if (! usable)
+            errno = ENAMETOOLONG;
+    }
+
+    ~SocketAddress()
+    {
+        if (folder >= 0)
+            ::close (folder);
+    }
+
+    SocketAddress (const SocketAddress&) = delete;
+    SocketAddress& operator= (const SocketAddress&) = delete;
+
+    bool isUsable() const noexcept { return usable; }
+    const sockaddr* get() const noexcept { return reinterpret_cast<const sockaddr*> (&address); }
+    socklen_t size() const noexcept { return sizeof (address); }
+    /** A path to the socket file that the file calls take as well, while this object lives. */
+    const char* path() const noexcept { return address.sun_path; }
+
+private:
+    sockaddr_un address {};
+    int folder = -1;
+    bool usable = false;
+};
 
 /** The lock file that serialises the connect-or-listen decision. A start that cannot take it
     within a few seconds (a holder that hangs) decides without it. */
@@ -295,10 +338,9 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
     Problem unusable;
     for (const auto& folder : folders_)
     {
-        sockaddr_un address {};
         juce::String reason;
-        if (prepareFolder (folder, &reason) && ! makeAddress (folder.getChildFile ("instance.sock"), address))
-            reason = "its path is too long for a socket";
+        if (prepareFolder (folder, &reason) && ! SocketAddress (folder.getChildFile ("instance.sock")).isUsable())
+            reason = "its socket cannot be reached: " + juce::String (std::strerror (errno));
         if (reason.isEmpty())
             usable.add (folder);
         else if (unusable.reason.isEmpty())
@@ -331,8 +373,7 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
     for (const auto& folder : usable)
     {
         const auto socketFile = folder.getChildFile ("instance.sock");
-        sockaddr_un address {};
-        makeAddress (socketFile, address);
+        const SocketAddress address (socketFile);
         const int client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (client < 0)
         {
@@ -340,7 +381,7 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine, Mes
             return role_ = Role::unavailable;
         }
 
-        if (::connect (client, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+        if (address.isUsable() && ::connect (client, address.get(), address.size()) == 0)
         {
             uid_t uid = 0;
             const bool sameUser = peerCredentials_ (client, uid) && uid == ::geteuid();
@@ -387,9 +428,13 @@ bool SingleInstance::listen (const juce::File& folder)
 {
     Listener listener;
     listener.file = folder.getChildFile ("instance.sock");
-    sockaddr_un address {};
-    makeAddress (listener.file, address);
-    ::unlink (address.sun_path); // left by a process that ended without removing it
+    const SocketAddress address (listener.file);
+    if (! address.isUsable())
+    {
+        problem_ = { listener.file, "its socket cannot be reached: " + juce::String (std::strerror (errno)) };
+        return false;
+    }
+    ::unlink (address.path()); // left by a process that ended without removing it
 
     listener.socket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener.socket < 0)
@@ -399,14 +444,14 @@ bool SingleInstance::listen (const juce::File& folder)
     }
 
     struct stat st {};
-    if (::bind (listener.socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
-        || ::chmod (address.sun_path, 0600) != 0 || ::listen (listener.socket, 8) != 0 || ::lstat (address.sun_path, &st) != 0)
+    if (::bind (listener.socket, address.get(), address.size()) != 0 || ::chmod (address.path(), 0600) != 0
+        || ::listen (listener.socket, 8) != 0 || ::lstat (address.path(), &st) != 0)
     {
         const int error = errno;  // before anything else can change it
         problem_ = { listener.file, "it cannot be listened on: " + juce::String (std::strerror (error)) };
-        report (common::Logger::Warning, "Cannot listen on " + juce::String (address.sun_path) + ": " + juce::String (std::strerror (error)));
+        report (common::Logger::Warning, "Cannot listen on " + listener.file.getFullPathName() + ": " + juce::String (std::strerror (error)));
         ::close (listener.socket);
-        ::unlink (address.sun_path);
+        ::unlink (address.path());
         return false;
     }
     listener.inode = st.st_ino;

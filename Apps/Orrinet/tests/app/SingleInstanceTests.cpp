@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,18 +42,57 @@ struct Received
     }
 };
 
-int connectTo (const juce::File& socketFile)
+/** A raw socket bound or connected to the socket file, whatever the length of its path (a test's
+    temporary folder may lie deep): through its folder, opened first, when the path does not fit
+    in sun_path. Its descriptor, or -1. */
+int rawSocketAt (const juce::File& socketFile, bool bindIt)
 {
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    const auto path = socketFile.getFullPathName().toStdString();
+    int folder = -1;
+    if (path.size() < sizeof (address.sun_path))
+    {
+        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    }
+    else
+    {
+        folder = ::open (socketFile.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::snprintf (address.sun_path, sizeof (address.sun_path), "/proc/self/fd/%d/%s", folder, socketFile.getFileName().toRawUTF8());
+    }
+    int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto* named = reinterpret_cast<const sockaddr*> (&address);
+    if (fd >= 0 && (bindIt ? ::bind (fd, named, sizeof (address)) : ::connect (fd, named, sizeof (address))) != 0)
     {
         ::close (fd);
-        return -1;
+        fd = -1;
     }
+    if (folder >= 0)
+        ::close (folder);
     return fd;
+}
+
+int connectTo (const juce::File& socketFile)
+{
+    return rawSocketAt (socketFile, false);
+}
+
+/** A folder below `base` whose path is `length` bytes long with `tail` more bytes after it, in
+    names of at most 100 bytes; a byte shorter when a single byte is left to fill (a name costs
+    two at least), and `base` itself when that is as long already. Made. */
+juce::File folderForPathLength (const juce::File& base, size_t length, size_t tail)
+{
+    auto folder = base;
+    const auto used = [&] { return (size_t) folder.getFullPathName().getNumBytesAsUTF8() + tail; };
+    // Each name costs its bytes and a slash; none is left with a single byte to fill.
+    while (used() + 2 <= length)
+    {
+        const auto left = length - used();
+        const auto name = left - 1 <= 100 ? left - 1 : std::min<size_t> (100, left - 3);
+        folder = folder.getChildFile (juce::String::repeatedString ("d", (int) name));
+    }
+    EXPECT_TRUE (folder.createDirectory().wasOk());
+    return folder;
 }
 
 class SingleInstanceTest : public ::testing::Test
@@ -96,11 +137,8 @@ TEST_F (SingleInstanceTest, AStaleSocketIsReplacedAndTheEndedFirstRemovesItsOwn)
     ASSERT_TRUE (SingleInstance::prepareFolder (folder));
     {
         // A socket left by a process that ended without cleaning up: bound, never listened on.
-        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy (address.sun_path, folder.getChildFile ("instance.sock").getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-        ASSERT_EQ (0, ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)));
+        const int fd = rawSocketAt (folder.getChildFile ("instance.sock"), true);
+        ASSERT_GE (fd, 0) << std::strerror (errno);
         ::close (fd);
     }
 
@@ -408,6 +446,64 @@ TEST (SingleInstanceFolder, StartsAtOnceWithAndWithoutTheRuntimeFolderAgreeOnOne
     EXPECT_EQ (1, std::count (roles.begin(), roles.end(), SingleInstance::Role::first));
     EXPECT_EQ (starts - 1, std::count (roles.begin(), roles.end(), SingleInstance::Role::second));
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.lines.size() == starts - 1; }));
+}
+
+/** A socket's path must fit in 107 bytes, and the folders of a user whose temporary folder lies
+    deep below others (a test runner's, a sandbox's) make it longer: the starts meet all the
+    same, in the runtime folder and in the temporary folder alike, a stale socket there is
+    replaced, and the first removes its sockets at its end. */
+TEST (SingleInstanceFolder, StartsMeetWhateverTheLengthOfTheirFoldersPaths)
+{
+    const auto uid = juce::String ((int) ::geteuid());
+    for (const size_t length : { 150, 250 })
+    {
+        SCOPED_TRACE ("socket paths of " + std::to_string (length) + " bytes");
+        testsupport::TempFolder temp;
+        const auto tail = ("/tmp/orrinet-" + uid + "/instance.sock").getNumBytesAsUTF8();
+        const auto root = folderForPathLength (temp.getFolder(), length, tail);
+        const auto runtimeRoot = root.getChildFile ("run/user"), temporary = root.getChildFile ("tmp");
+        const auto runtime = runtimeRoot.getChildFile (uid);
+        ASSERT_TRUE (runtime.createDirectory().wasOk());
+        ASSERT_EQ (0, ::chmod (runtime.getFullPathName().toRawUTF8(), 0700));
+        const auto inSession = SingleInstance::findMeetingFolders (runtimeRoot, temporary, ::geteuid());
+        ASSERT_EQ (2, inSession.size());
+        juce::Array<juce::File> sockets;
+        for (const auto& f : inSession)
+            sockets.add (f.getChildFile ("instance.sock"));
+        EXPECT_GT (sockets.getLast().getFullPathName().getNumBytesAsUTF8(), sizeof (sockaddr_un::sun_path))
+            << "no socket address holds it";
+        EXPECT_GT (sockets.getFirst().getFullPathName().getNumBytesAsUTF8(), sockets.getLast().getFullPathName().getNumBytesAsUTF8());
+
+        // A socket left behind there by a process that ended without cleaning up.
+        ASSERT_TRUE (SingleInstance::prepareFolder (inSession.getLast()));
+        const int stale = rawSocketAt (sockets.getLast(), true);
+        ASSERT_GE (stale, 0) << std::strerror (errno);
+        ::close (stale);
+
+        Received received;
+        {
+            SingleInstance first (inSession);
+            ASSERT_EQ (SingleInstance::Role::first, first.start ("--first", received.callback())) << first.getProblem().reason;
+            for (const auto& socket : sockets)
+            {
+                struct stat st {};
+                EXPECT_TRUE (::lstat (socket.getFullPathName().toRawUTF8(), &st) == 0 && S_ISSOCK (st.st_mode))
+                    << "listening at " << socket.getFullPathName();
+            }
+
+            // A later start in the session, then one after the last logout, which has the
+            // temporary folder alone.
+            SingleInstance later (inSession);
+            EXPECT_EQ (SingleInstance::Role::second, later.start ("--in-session", Received().callback())) << later.getProblem().reason;
+            SingleInstance afterLogout (juce::Array<juce::File> { inSession.getLast() });
+            EXPECT_EQ (SingleInstance::Role::second, afterLogout.start ("--after-logout", Received().callback()))
+                << afterLogout.getProblem().reason;
+            EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.lines.size() >= 2; }));
+            EXPECT_EQ (received.lines, juce::StringArray ({ "--in-session", "--after-logout" }));
+        }
+        for (const auto& socket : sockets)
+            EXPECT_FALSE (socket.exists()) << "the first removes its sockets";
+    }
 }
 
 /** The meeting place over stand-ins for "/run/user" and the system's temporary folder: the
