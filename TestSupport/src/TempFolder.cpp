@@ -1,5 +1,8 @@
 #include <testsupport/TempFolder.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -61,5 +64,20 @@ juce::File writeFileOrThrow (const juce::File& file, const juce::MemoryBlock& da
     if (! file.replaceWithData (data.getData(), data.getSize()))
         throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
     return file;
+}
+
+juce::File folderForPathLength (const juce::File& base, size_t length, size_t tail)
+{
+    auto folder = base;
+    const auto used = [&] { return (size_t) folder.getFullPathName().getNumBytesAsUTF8() + tail; };
+    // Each name costs its bytes and a slash; none is left with a single byte to fill.
+    while (used() + 2 <= length)
+    {
+        const auto left = length - used();
+        const auto name = left - 1 <= 100 ? left - 1 : std::min<size_t> (100, left - 3);
+        folder = folder.getChildFile (juce::String::repeatedString ("d", (int) name));
+    }
+    EXPECT_TRUE (folder.createDirectory().wasOk()) << folder.getFullPathName();
+    return folder;
 }
 } // namespace testsupport

@@ -139,7 +139,9 @@ TEST (UserFileProblems, TheReasonsNameWhatStandsInTheWay)
     for (const auto& c : cases)
     {
         if (c.applies)
+        {
             EXPECT_EQ (c.reason, c.expected) << c.label;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/UnixSocket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,54 +30,6 @@ using mixertest::ScopedEnvironment;
 
 namespace
 {
-/** A raw socket bound or connected to the socket file, whatever the length of its path (a test's
-    temporary folder may lie deep): through its folder, opened first, when the path does not fit
-    in sun_path. Its descriptor, or -1. */
-int rawSocketAt (const juce::File& file, bool bindIt)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const auto path = file.getFullPathName().toStdString();
-    int folder = -1;
-    if (path.size() < sizeof (address.sun_path))
-    {
-        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    }
-    else
-    {
-        folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        std::snprintf (address.sun_path, sizeof (address.sun_path), "/proc/self/fd/%d/%s", folder, file.getFileName().toRawUTF8());
-    }
-    int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    const auto* named = reinterpret_cast<const sockaddr*> (&address);
-    if (fd >= 0 && (bindIt ? ::bind (fd, named, sizeof (address)) : ::connect (fd, named, sizeof (address))) != 0)
-    {
-        ::close (fd);
-        fd = -1;
-    }
-    if (folder >= 0)
-        ::close (folder);
-    return fd;
-}
-
-/** A folder below `base` whose path is `length` bytes long with `tail` more bytes after it, in
-    names of at most 100 bytes; a byte shorter when a single byte is left to fill (a name costs
-    two at least), and `base` itself when that is as long already. Made. */
-juce::File folderForPathLength (const juce::File& base, size_t length, size_t tail)
-{
-    auto folder = base;
-    const auto used = [&] { return (size_t) folder.getFullPathName().getNumBytesAsUTF8() + tail; };
-    // Each name costs its bytes and a slash; none is left with a single byte to fill.
-    while (used() + 2 <= length)
-    {
-        const auto left = length - used();
-        const auto name = left - 1 <= 100 ? left - 1 : std::min<size_t> (100, left - 3);
-        folder = folder.getChildFile (juce::String::repeatedString ("d", (int) name));
-    }
-    EXPECT_TRUE (folder.createDirectory());
-    return folder;
-}
-
 class SingleInstanceTest : public ::testing::Test
 {
 protected:
@@ -100,7 +53,7 @@ protected:
     /** A raw connection to the first instance's socket. */
     int connectRaw() const
     {
-        const int fd = rawSocketAt (folder().getChildFile ("instance.sock"), false);
+        const int fd = testsupport::UnixSocket::open (folder().getChildFile ("instance.sock"), false);
         EXPECT_GE (fd, 0) << std::strerror (errno);
         return fd;
     }
@@ -150,7 +103,7 @@ TEST_F (SingleInstanceTest, AStaleSocketIsReplacedAndTheFirstRemovesItsOwn)
 
     // A socket left behind by a process that ended without cleaning up.
     {
-        const int fd = rawSocketAt (folder().getChildFile ("instance.sock"), true);
+        const int fd = testsupport::UnixSocket::open (folder().getChildFile ("instance.sock"), true);
         ASSERT_GE (fd, 0) << std::strerror (errno);
         ::close (fd);
     }
@@ -439,7 +392,7 @@ TEST (SingleInstanceFolder, StartsMeetWhateverTheLengthOfTheirFoldersPaths)
         SCOPED_TRACE ("socket paths of " + std::to_string (length) + " bytes");
         testsupport::TempFolder temp;
         const auto tail = ("/tmp/lyrel-" + juce::String ((juce::int64) uid) + "/instance.sock").getNumBytesAsUTF8();
-        const auto root = folderForPathLength (temp.getFolder(), length, tail);
+        const auto root = testsupport::folderForPathLength (temp.getFolder(), length, tail);
         const auto runtimeRoot = root.getChildFile ("run/user"), temporaryRoot = root.getChildFile ("tmp");
         const auto runtime = runtimeRoot.getChildFile (juce::String ((juce::int64) uid));
         ASSERT_TRUE (runtime.createDirectory());
@@ -456,7 +409,7 @@ TEST (SingleInstanceFolder, StartsMeetWhateverTheLengthOfTheirFoldersPaths)
         // A socket left behind there by a process that ended without cleaning up.
         ASSERT_TRUE (inSession.getLast().createDirectory());
         ASSERT_EQ (::chmod (inSession.getLast().getFullPathName().toRawUTF8(), 0700), 0);
-        const int stale = rawSocketAt (sockets.getLast(), true);
+        const int stale = testsupport::UnixSocket::open (sockets.getLast(), true);
         ASSERT_GE (stale, 0) << std::strerror (errno);
         ::close (stale);
 

@@ -4,6 +4,7 @@
 
 #include <testsupport/MessageLoop.h>
 #include <testsupport/TempFolder.h>
+#include <testsupport/UnixSocket.h>
 
 #include <gtest/gtest.h>
 
@@ -41,59 +42,6 @@ struct Received
         };
     }
 };
-
-/** A raw socket bound or connected to the socket file, whatever the length of its path (a test's
-    temporary folder may lie deep): through its folder, opened first, when the path does not fit
-    in sun_path. Its descriptor, or -1. */
-int rawSocketAt (const juce::File& socketFile, bool bindIt)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const auto path = socketFile.getFullPathName().toStdString();
-    int folder = -1;
-    if (path.size() < sizeof (address.sun_path))
-    {
-        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    }
-    else
-    {
-        folder = ::open (socketFile.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        std::snprintf (address.sun_path, sizeof (address.sun_path), "/proc/self/fd/%d/%s", folder, socketFile.getFileName().toRawUTF8());
-    }
-    int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto* named = reinterpret_cast<const sockaddr*> (&address);
-    if (fd >= 0 && (bindIt ? ::bind (fd, named, sizeof (address)) : ::connect (fd, named, sizeof (address))) != 0)
-    {
-        ::close (fd);
-        fd = -1;
-    }
-    if (folder >= 0)
-        ::close (folder);
-    return fd;
-}
-
-int connectTo (const juce::File& socketFile)
-{
-    return rawSocketAt (socketFile, false);
-}
-
-/** A folder below `base` whose path is `length` bytes long with `tail` more bytes after it, in
-    names of at most 100 bytes; a byte shorter when a single byte is left to fill (a name costs
-    two at least), and `base` itself when that is as long already. Made. */
-juce::File folderForPathLength (const juce::File& base, size_t length, size_t tail)
-{
-    auto folder = base;
-    const auto used = [&] { return (size_t) folder.getFullPathName().getNumBytesAsUTF8() + tail; };
-    // Each name costs its bytes and a slash; none is left with a single byte to fill.
-    while (used() + 2 <= length)
-    {
-        const auto left = length - used();
-        const auto name = left - 1 <= 100 ? left - 1 : std::min<size_t> (100, left - 3);
-        folder = folder.getChildFile (juce::String::repeatedString ("d", (int) name));
-    }
-    EXPECT_TRUE (folder.createDirectory().wasOk());
-    return folder;
-}
 
 class SingleInstanceTest : public ::testing::Test
 {
@@ -137,7 +85,7 @@ TEST_F (SingleInstanceTest, AStaleSocketIsReplacedAndTheEndedFirstRemovesItsOwn)
     ASSERT_TRUE (SingleInstance::prepareFolder (folder));
     {
         // A socket left by a process that ended without cleaning up: bound, never listened on.
-        const int fd = rawSocketAt (folder.getChildFile ("instance.sock"), true);
+        const int fd = testsupport::UnixSocket::open (folder.getChildFile ("instance.sock"), true);
         ASSERT_GE (fd, 0) << std::strerror (errno);
         ::close (fd);
     }
@@ -209,14 +157,14 @@ TEST_F (SingleInstanceTest, BadMessagesAreDroppedAndASilentPeerDoesNotBlockTheNe
                          { "not UTF-8", { notUtf8, sizeof (notUtf8) } } };
     for (const auto& c : cases)
     {
-        const int fd = connectTo (first.getSocketFile());
+        const int fd = testsupport::UnixSocket::open (first.getSocketFile(), false);
         ASSERT_GE (fd, 0) << c.name;
         ASSERT_EQ ((ssize_t) c.bytes.getSize(), ::send (fd, c.bytes.getData(), c.bytes.getSize(), MSG_NOSIGNAL)) << c.name;
         ::close (fd);
     }
 
     // Connected and silent until the first gives up on it.
-    const int silent = connectTo (first.getSocketFile());
+    const int silent = testsupport::UnixSocket::open (first.getSocketFile(), false);
     ASSERT_GE (silent, 0);
 
     SingleInstance second (folder);
@@ -460,7 +408,7 @@ TEST (SingleInstanceFolder, StartsMeetWhateverTheLengthOfTheirFoldersPaths)
         SCOPED_TRACE ("socket paths of " + std::to_string (length) + " bytes");
         testsupport::TempFolder temp;
         const auto tail = ("/tmp/orrinet-" + uid + "/instance.sock").getNumBytesAsUTF8();
-        const auto root = folderForPathLength (temp.getFolder(), length, tail);
+        const auto root = testsupport::folderForPathLength (temp.getFolder(), length, tail);
         const auto runtimeRoot = root.getChildFile ("run/user"), temporary = root.getChildFile ("tmp");
         const auto runtime = runtimeRoot.getChildFile (uid);
         ASSERT_TRUE (runtime.createDirectory().wasOk());
@@ -476,7 +424,7 @@ TEST (SingleInstanceFolder, StartsMeetWhateverTheLengthOfTheirFoldersPaths)
 
         // A socket left behind there by a process that ended without cleaning up.
         ASSERT_TRUE (SingleInstance::prepareFolder (inSession.getLast()));
-        const int stale = rawSocketAt (sockets.getLast(), true);
+        const int stale = testsupport::UnixSocket::open (sockets.getLast(), true);
         ASSERT_GE (stale, 0) << std::strerror (errno);
         ::close (stale);
 
