@@ -96,13 +96,6 @@ void removeTemporariesOf (const juce::Array<juce::File>& shipped, const juce::Fi
     a shipped file goes, and counts as no such file. */
 bool copyMissing (const juce::File& source, const juce::File& destination, PostInstaller::Unwritten& unwritten)
 {
-    const auto notWritten = [&unwritten] (const juce::File& target, int files)
-    {
-        if (unwritten.files == 0)
-            unwritten.first = target;
-        unwritten.files += files;
-    };
-
     bool copied = true;
     // What is no plain file in the installation is nothing to copy.
     auto files = source.findChildFiles (juce::File::findFiles, false);
@@ -119,7 +112,7 @@ bool copyMissing (const juce::File& source, const juce::File& destination, PostI
                                  return in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
                              });
         if (! written)
-            notWritten (target, 1);
+            unwritten.add (target, 1);
         copied = written && copied;
     }
     for (const auto& folder : source.findChildFiles (juce::File::findDirectories, false))
@@ -135,7 +128,7 @@ bool copyMissing (const juce::File& source, const juce::File& destination, PostI
             }
             if (! target.createDirectory().wasOk())
             {
-                notWritten (target, folder.findChildFiles (juce::File::findFiles, true).size());
+                unwritten.add (target, folder.findChildFiles (juce::File::findFiles, true).size());
                 copied = false;
                 continue;
             }
@@ -250,10 +243,8 @@ bool PostInstaller::copyFolder (const juce::File& source, const juce::File& dest
         {
             log (common::Logger::Error, "copyFolder", __LINE__,
                  "Failed to create " + destination.getFullPathName() + "because of the following error: " + created.getErrorMessage());
-            if (unwritten != nullptr && unwritten->files == 0)
-                unwritten->first = destination;
             if (unwritten != nullptr)
-                unwritten->files += source.findChildFiles (juce::File::findFiles, true).size();
+                unwritten->add (destination, source.findChildFiles (juce::File::findFiles, true).size());
             return false;
         }
     }

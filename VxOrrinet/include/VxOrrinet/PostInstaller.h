@@ -51,6 +51,14 @@ public:
     {
         juce::File first;
         int files = 0;
+
+        /** Counts files that could not be written at the place. */
+        void add (const juce::File& place, int count)
+        {
+            if (files == 0)
+                first = place;
+            files += count;
+        }
     };
 
     /** Copies the whole content of the source folder into the destination, made when
