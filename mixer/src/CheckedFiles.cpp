@@ -198,7 +198,7 @@ CheckedFiles::Reading CheckedFiles::readFile (const juce::File& file, juce::int6
     }
     else
     {
-        // One byte past the bound, so that a file that grew since its size was taken is
+        // Read to its end, not to the size taken: a file that grew past the bound since is
         // refused as well.
         juce::MemoryOutputStream collected (data, false);
         char buffer[65536];

@@ -20,6 +20,13 @@ using Rect = juce::Rectangle<int>;
 
 namespace
 {
+/** Runs the message loop until the list's rows have stopped growing and shrinking; whether
+    they did within the bound. */
+bool rowsAtRest (utility::FlexListBox& list)
+{
+    return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
+}
+
 /** The five animated children of a page, in entrance order. */
 std::vector<juce::Component*> animatedChildren (LoadPresetComponent& page)
 {
@@ -424,14 +431,13 @@ TEST_F (PresetPagesTest, ADoubleClickOnTheXOfTheSelectedRowDeletesThatPresetAlon
         auto& page = openLoadPage();
         ModalDriver noQuestion;
         auto& list = page.getPresetList();
-        const auto rowsAtRest = [&list] { return ! list.getViewport().getAnimator().isAnimating(); };
         auto* row = page.getListModel().getRowComponent (c.row);
         ASSERT_NE (row, nullptr);
         if (! row->isSelected())
         {
             input->advanceClock (1000);
             input->click (*row, { 10.0f, 5.0f });
-            ASSERT_TRUE (testsupport::runMessageLoopUntil (rowsAtRest));
+            ASSERT_TRUE (rowsAtRest (list));
         }
         auto& x = row->getDeleteButton();
         ASSERT_TRUE (x.isVisible());
@@ -441,7 +447,7 @@ TEST_F (PresetPagesTest, ADoubleClickOnTheXOfTheSelectedRowDeletesThatPresetAlon
         if (c.secondClickOnceTheRowsRest)
         {
             input->click (list, pointer);
-            ASSERT_TRUE (testsupport::runMessageLoopUntil (rowsAtRest));
+            ASSERT_TRUE (rowsAtRest (list));
             input->followAtOnce();
             input->click (list, pointer);
         }
@@ -496,12 +502,6 @@ juce::String nameOf (const Under& u)
     return u.row != nullptr ? u.row->getNameLabel().getText() + (u.onX ? " (X)" : "") : juce::String ("nothing");
 }
 
-/** Runs the message loop until the list's rows have stopped growing and shrinking; whether
-    they did within the bound. */
-bool rowsAtRest (utility::FlexListBox& list)
-{
-    return testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); });
-}
 } // namespace
 
 TEST_F (PresetPagesTest, ADoubleClickWhereTheXOfAnUnselectedRowShowsLoadsThatPresetAndDeletesNothing)
@@ -597,7 +597,7 @@ TEST_F (PresetPagesTest, ADoubleClickOnARowsNameLoadsItSelectedOrNot)
         {
             input->advanceClock (1000);
             input->click (*bravo, { 10.0f, 5.0f });
-            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+            ASSERT_TRUE (rowsAtRest (list));
         }
         const auto& label = bravo->getNameLabel();
         input->advanceClock (1000);
@@ -620,7 +620,7 @@ TEST_F (PresetPagesTest, APressOnAnXThatShowedBeforeDeletesAtOnceAlsoRightAfterA
     ASSERT_NE (bravo, nullptr);
     input->advanceClock (1000);
     input->click (*bravo, { 10.0f, 5.0f });
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+    ASSERT_TRUE (rowsAtRest (list));
 
     // The name's right end, then the X beside it: close enough in place and time to make the
     // second press the second of a double click.
@@ -812,7 +812,7 @@ TEST_F (PresetPagesTest, NoKeyOnTheLoadPageDeletesAPresetWhateverRowsWereClicked
             input->advanceClock (1000);
             input->click (*page.getListModel().getRowComponent (row), { 10.0f, 5.0f });
             ASSERT_TRUE (list.isRowSelected (row));
-            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+            ASSERT_TRUE (rowsAtRest (list));
             EXPECT_FALSE (deleteButtonHasFocus (page));
         }
         EXPECT_TRUE (list.hasKeyboardFocus (false)) << "a click on a row gives the list the keyboard";
@@ -902,7 +902,7 @@ TEST_F (PresetPagesTest, EveryWayOfLoadingLoadsThePresetTheRowShowsWhileFilesCom
         input->advanceClock (1000);
         input->click (*picked, { 10.0f, 5.0f });
         ASSERT_TRUE (list.isRowSelected (1));
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+        ASSERT_TRUE (rowsAtRest (list));
         c.change();
 
         std::vector<Said> said;
@@ -954,7 +954,7 @@ TEST_F (PresetPagesTest, NoRowChangesItsNameUnderThePointerWhileFilesComeAndARow
     ASSERT_NE (picked, nullptr);
     input->advanceClock (1000);
     input->click (*picked, { 10.0f, 5.0f });
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&list] { return ! list.getViewport().getAnimator().isAnimating(); }));
+    ASSERT_TRUE (rowsAtRest (list));
     storePresets ({ "Mix A0" });
 
     // The pointer passes over every row and leaves the list.
